@@ -1,0 +1,35 @@
+#pragma once
+// The one transform effect of the kit: scales, moves and fades a widget (children
+// included) about its centre, since widgets cannot transform in place. A widget carries
+// one effect at a time, so press feedback, entrances and bobbing all share this one.
+
+#include <QGraphicsEffect>
+#include <QPointF>
+
+class PmEffect : public QGraphicsEffect {
+    Q_OBJECT
+public:
+    explicit PmEffect(QObject* parent = nullptr);
+
+    void setScale(qreal s);
+    void setOpacity(qreal o);
+    void setOffset(QPointF o);  // translation in pixels
+    qreal scale() const { return scale_; }
+    qreal opacity() const { return opacity_; }
+    QPointF offset() const { return offset_; }
+
+    // The effect of a widget, created and installed on first use.
+    static PmEffect* of(QWidget* w);
+
+    QRectF boundingRectFor(const QRectF& rect) const override;
+
+protected:
+    void draw(QPainter* painter) override;
+
+private:
+    bool identity() const;
+    void changed();
+    qreal scale_ = 1;
+    qreal opacity_ = 1;
+    QPointF offset_;
+};

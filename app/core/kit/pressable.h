@@ -1,0 +1,48 @@
+#pragma once
+// Press feedback: the widget (children included) shrinks to 96 % about its centre while
+// pressed and springs back, each change over 110 ms; a completed tap runs the action.
+// Every tappable component of the kit is a Pressable or wraps its content in one.
+
+#include <QWidget>
+
+#include <functional>
+
+class QVariantAnimation;
+
+class Pressable : public QWidget {
+    Q_OBJECT
+public:
+    explicit Pressable(QWidget* parent = nullptr);
+    // Wraps a child: it fills the pressable.
+    Pressable(QWidget* child, std::function<void()> onTap, QWidget* parent = nullptr);
+
+    void setOnTap(std::function<void()> onTap);
+    bool hasTap() const { return bool(onTap_); }
+    bool isPressed() const { return pressed_; }
+    // Whether taps are taken at all (a busy button refuses them).
+    void setTapEnabled(bool enabled);
+    bool tapEnabled() const { return tapEnabled_; }
+
+    // Runs the action as a tap would.
+    void tap();
+
+signals:
+    void tapped();
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+    virtual void pressedChanged() {}
+
+private:
+    void setPressed(bool pressed);
+    bool reacts() const { return tapEnabled_ && onTap_; }
+
+    std::function<void()> onTap_;
+    bool pressed_ = false;
+    bool tapEnabled_ = true;
+    QVariantAnimation* scale_ = nullptr;
+};

@@ -1,0 +1,20 @@
+#pragma once
+// The error panel shown wherever a load failed: a leaf, the message and "Try again".
+
+#include <QWidget>
+
+#include <functional>
+
+class PmText;
+class PmButton;
+
+class PmProblem : public QWidget {
+    Q_OBJECT
+public:
+    PmProblem(const QString& message, std::function<void()> onRetry, QWidget* parent = nullptr);
+    QString message() const;
+
+private:
+    PmText* message_;
+    PmButton* retry_;
+};

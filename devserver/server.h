@@ -1,0 +1,126 @@
+#pragma once
+// The stand-in server: one dispatcher for every path, accounts and tokens in memory,
+// content from the JSON files compiled in, a request log and fault injection for tests.
+//
+// Each area adds its paths in a file of its own with a Routes registrar:
+//     static Routes lessons([](DevServer& s) { s.on("GET", "/api/lessons", ...); });
+
+#include <nlohmann/json.hpp>
+
+#include <QByteArray>
+#include <QHash>
+#include <QHttpServer>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrlQuery>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+using Json = nlohmann::ordered_json;
+
+struct Account {
+    QString id;
+    QString token;
+    bool guest = true;
+    QString email;
+    QByteArray salt;          // password kept only as a salted hash
+    QByteArray passwordHash;
+    Json user = Json::object();   // the record /api/me returns
+    Json state = Json::object();  // per-learner progress kept by the areas' routes
+};
+
+struct Request {
+    QString method;
+    QString path;
+    QUrlQuery query;
+    QHash<QString, QString> params;   // captured <name> segments, decoded
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    Json json;                        // the body parsed, or null
+    Account* account = nullptr;       // from the bearer token, when valid
+
+    QByteArray header(const QByteArray& name) const;
+    QString param(const QString& name) const { return params.value(name); }
+};
+
+struct Reply {
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = "application/json";
+
+    static Reply json(const Json& j, int status = 200);
+    static Reply error(int status, const QString& message);
+    static Reply empty(int status = 204);
+    static Reply bytes(QByteArray data, QByteArray contentType);
+};
+
+class DevServer : public QObject {
+    Q_OBJECT
+public:
+    using Handler = std::function<Reply(Request&)>;
+
+    explicit DevServer(QObject* parent = nullptr);
+    quint16 listen(quint16 port);
+
+    // A path pattern: literal segments and <name> captures, e.g. "/api/lessons/<id>/complete".
+    void on(const QString& method, const QString& pattern, Handler handler);
+    // The same, refusing requests without a valid bearer token with 401.
+    void authed(const QString& method, const QString& pattern, Handler handler);
+
+    // Content files compiled in from devserver/content.
+    Json content(const QString& name) const;
+
+    Account& createAccount(bool guest);
+    Account* accountByToken(const QString& token);
+    Account* accountByEmail(const QString& email);
+    static QByteArray hashPassword(const QByteArray& salt, const QString& password);
+    void reset();
+
+    QHttpServer& http() { return http_; }
+
+private:
+    struct Route {
+        QString method;
+        QStringList segments;
+        Handler handler;
+    };
+    struct Fault {
+        QString method;     // "" for any
+        QString path;       // exact path
+        int status = 0;     // 0: pass through to the real handler after the delay
+        QByteArray body;
+        QByteArray contentType;
+        int delayMs = 0;
+        bool hang = false;  // never answer
+        int times = -1;     // how many requests it applies to; -1 for all
+    };
+
+    void dispatch(const QHttpServerRequest& request, QHttpServerResponder&& responder);
+    Reply route(Request& req);
+    Reply control(Request& req);
+    void respond(QHttpServerResponder& responder, const Reply& reply);
+
+    QHttpServer http_;
+    std::vector<Route> routes_;
+    std::vector<Fault> faults_;
+    Json log_ = Json::array();
+    std::vector<std::unique_ptr<Account>> accounts_;
+    std::vector<std::shared_ptr<QHttpServerResponder>> held_;  // hung requests
+    mutable QHash<QString, Json> contentCache_;
+    int nextId_ = 1;
+};
+
+// Registers an area's routes with every server made.
+class Routes {
+public:
+    using Install = std::function<void(DevServer&)>;
+    explicit Routes(Install install);
+    static void installAll(DevServer& server);
+
+private:
+    static std::vector<Install>& all();
+};

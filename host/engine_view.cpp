@@ -1,0 +1,47 @@
+#include "host/engine_view.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLibrary>
+#include <QVBoxLayout>
+
+namespace {
+using Entry = bool (*)(platform::Registry*, QWidget*);
+constexpr char kSymbol[] = "parlemontier_app_main";
+}  // namespace
+
+EngineView::EngineView(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("engineView"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+bool EngineView::run() {
+    // A fixed path beside the program: never a name from outside.
+    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libparlemontier-app.so"));
+    static QLibrary library;  // stays loaded for the whole run
+    library.setFileName(path);
+    if (!library.load()) {
+        showFailure(library.errorString());
+        return false;
+    }
+    auto entry = reinterpret_cast<Entry>(library.resolve(kSymbol));
+    if (!entry) {
+        showFailure(library.errorString());
+        return false;
+    }
+    if (!entry(&registry_, this)) {
+        showFailure(QStringLiteral("The app did not start."));
+        return false;
+    }
+    return true;
+}
+
+void EngineView::showFailure(const QString& why) {
+    auto* label = new QLabel(QStringLiteral("Parlemontier could not start: %1").arg(why), this);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    layout()->addWidget(label);
+}

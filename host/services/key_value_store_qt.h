@@ -1,0 +1,36 @@
+#pragma once
+// The key-value store of this machine: "token" goes to the OS credential store
+// (QtKeychain), or, where no credential service runs, to an owner-only file in the
+// app's config folder; every other key lives in the app's settings file.
+
+#include "platform/key_value_store.h"
+
+#include <QString>
+
+class QtKeyValueStore : public platform::KeyValueStore {
+    Q_OBJECT
+public:
+    explicit QtKeyValueStore(QObject* parent = nullptr);
+
+    QFuture<platform::StoreResult> read(const QString& key) override;
+    QFuture<platform::StoreResult> write(const QString& key, const QVariant& value) override;
+    QFuture<platform::StoreResult> remove(const QString& key) override;
+
+    // Where secrets go when no credential service answers.
+    QString secretFilePath(const QString& key) const;
+    // Tests and machines without a credential service use the file only.
+    void setUseKeychain(bool use) { useKeychain_ = use; }
+    bool usesKeychain() const { return useKeychain_; }
+
+private:
+    static bool isSecret(const QString& key);
+    QFuture<platform::StoreResult> readSecret(const QString& key);
+    QFuture<platform::StoreResult> writeSecret(const QString& key, const QString& value);
+    QFuture<platform::StoreResult> removeSecret(const QString& key);
+    platform::StoreResult readFile(const QString& key) const;
+    platform::StoreResult writeFile(const QString& key, const QString& value) const;
+    platform::StoreResult removeFile(const QString& key) const;
+    QString configDir() const;
+
+    bool useKeychain_;
+};

@@ -1,0 +1,30 @@
+#pragma once
+// Audio recorder: the microphone as a 16 kHz mono 16-bit PCM stream, or an AAC file.
+
+#include <QFuture>
+#include <QObject>
+#include <QString>
+
+namespace platform {
+
+class AudioRecorder : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // "Can record": an input device exists and opens.
+    virtual QFuture<bool> hasPermission() = 0;
+    // PCM stream: chunks arrive through pcm(); false when it cannot start.
+    virtual QFuture<bool> startStream(int sampleRate, int channels) = 0;
+    // AAC-LC file at the given path; levels arrive through amplitude().
+    virtual QFuture<bool> startFile(const QString& path, int bitRate, int sampleRate, int channels) = 0;
+    // Stops either mode; the file (if any) is complete when the future finishes.
+    virtual QFuture<QString> stop() = 0;
+    virtual bool isRecording() const = 0;
+
+signals:
+    void pcm(const QByteArray& chunk);
+    void amplitude(double dbfs);     // current input level in dBFS (≤ 0)
+    void failed(const QString& reason);
+};
+
+}  // namespace platform

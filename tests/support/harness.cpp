@@ -1,0 +1,30 @@
+#include "tests/support/harness.h"
+
+#include "app/core/services.h"
+#include "app/core/theme.h"
+#include "platform/registry.h"
+#include "tests/support/fake_store.h"
+
+#include <QApplication>
+#include <QPointer>
+
+namespace harness {
+
+namespace {
+QPointer<platform::Registry> gRegistry;
+QPointer<FakeStore> gStore;
+}  // namespace
+
+platform::Registry* installFakes() {
+    delete gRegistry.data();
+    gRegistry = new platform::Registry(qApp);
+    gStore = new FakeStore;
+    gRegistry->add(QString::fromLatin1(platform::kStore), gStore);
+    services::install(gRegistry);
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) Pm::theme(*app);
+    return gRegistry;
+}
+
+FakeStore* store() { return gStore; }
+
+}  // namespace harness
