@@ -53,7 +53,7 @@ public:
 
 private:
     void load();
-    void show(const QString& gloss);
+    void showGloss(const QString& gloss);
 
     Options options_;
     QString key_;

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QMetaObject>
 #include <QString>
 
 #include <functional>
@@ -16,6 +17,7 @@
 
 namespace platform {
 class AudioPlayer;
+class AudioPlayerFactory;
 class SpeechSynthesis;
 class AudioRecorder;
 }  // namespace platform
@@ -70,8 +72,8 @@ private:
 
     double speed_ = 0.75;
     QPointer<platform::AudioPlayer> player_;
-    QPointer<platform::SpeechSynthesis> connectedEngine_;
-    quint64 speechCall_ = 0;  // the call whose handlers the engine holds
+    QPointer<platform::AudioPlayerFactory> playerFactory_;
+    QPointer<QObject> speechShot_;  // the completion signal of the call whose handlers the engine holds
 
     // Recording
     QElapsedTimer recordingSince_;  // valid exactly while a recording runs
