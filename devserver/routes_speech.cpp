@@ -1,5 +1,5 @@
 // Speech: live-transcription tokens, the speech check, meanings, server audio for a text,
-// and a stand-in of the realtime speech-to-text websocket on the same port.
+// and a stand-in of the realtime speech-to-text websocket (on a loopback port of its own).
 //
 // Test controls (the stand-in's script and what it received):
 //   POST /_stt/script {"partial": text, "committed": text, "check": verdict}  answers to come
@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QUrlQuery>
 #include <QWebSocket>
+#include <QWebSocketServer>
 
 #include <memory>
 #include <vector>
@@ -67,9 +68,9 @@ void onFrame(QWebSocket* ws, const QString& text) {
         sendJson(ws, Json{{"message_type", "committed_transcript"}, {"text", stt().committed.toStdString()}});
 }
 
-void acceptSockets(DevServer& s) {
-    while (s.http().hasPendingWebSocketConnections()) {
-        std::unique_ptr<QWebSocket> socket = s.http().nextPendingWebSocketConnection();
+void acceptSockets(QWebSocketServer* server) {
+    while (server->hasPendingConnections()) {
+        std::unique_ptr<QWebSocket> socket(server->nextPendingConnection());
         QWebSocket* ws = socket.get();
         const QUrl url = ws->requestUrl();
         const QUrlQuery q(url);
@@ -135,7 +136,12 @@ QHash<QByteArray, Part> parseMultipart(const Request& r) {
 }
 
 Routes speech([](DevServer& s) {
-    QObject::connect(&s.http(), &QAbstractHttpServer::newWebSocketConnection, &s, [&s] { acceptSockets(s); });
+    // Qt 6.4's HTTP server hands upgrades only to requests no handler took, and the
+    // dispatcher takes every request: the websocket listens on a loopback port of its own,
+    // which GET /_stt/received tells.
+    auto* ws = new QWebSocketServer(QStringLiteral("stt"), QWebSocketServer::NonSecureMode, &s);
+    ws->listen(QHostAddress::LocalHost, 0);
+    QObject::connect(ws, &QWebSocketServer::newConnection, ws, [ws] { acceptSockets(ws); });
 
     s.authed(QStringLiteral("POST"), QStringLiteral("/api/live-token"), [](Request&) {
         const QString token = newToken();
@@ -186,8 +192,9 @@ Routes speech([](DevServer& s) {
         stt().uploads = Json::array();
         return Reply::empty();
     });
-    s.on(QStringLiteral("GET"), QStringLiteral("/_stt/received"), [](Request&) {
-        return Reply::json(Json{{"frames", stt().frames}, {"connections", stt().connections}, {"uploads", stt().uploads}});
+    s.on(QStringLiteral("GET"), QStringLiteral("/_stt/received"), [ws](Request&) {
+        return Reply::json(Json{{"port", ws->serverPort()}, {"frames", stt().frames}, {"connections", stt().connections},
+                                {"uploads", stt().uploads}});
     });
 });
 
