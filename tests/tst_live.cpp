@@ -70,7 +70,6 @@ private slots:
         Live::I().feed(QByteArray(1, '\x01'));
         Live::I().feed(QByteArray(4001, '\x02'));
         QTRY_COMPARE(frameBytes(), (std::vector<int>{4000, 4000}));
-        qInfo("%s", received().dump().c_str());
         const QString heard = harness::run(Live::I().stop());
         QCOMPARE(heard, QStringLiteral("Bonjour je suis là"));
         QCOMPARE(Live::I().text(), QString());
