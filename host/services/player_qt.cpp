@@ -7,7 +7,8 @@ namespace {
 class UnavailablePlayer : public platform::AudioPlayer {
 public:
     using AudioPlayer::AudioPlayer;
-    void setSource(const QUrl&) override {}
+    QFuture<bool> load(const QUrl&) override { return QtFuture::makeReadyFuture(false); }
+    bool isPlaying() const override { return false; }
     void setRate(double) override {}
     void play() override {
         QMetaObject::invokeMethod(this, [this] { emit failed(QStringLiteral("no audio output")); }, Qt::QueuedConnection);

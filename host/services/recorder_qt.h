@@ -9,7 +9,7 @@ public:
     using AudioRecorder::AudioRecorder;
     QFuture<bool> hasPermission() override;
     QFuture<bool> startStream(int sampleRate, int channels) override;
-    QFuture<bool> startFile(const QString& path, int bitRate, int sampleRate, int channels) override;
+    QFuture<bool> startFile(const QString& path, int bitRate, int sampleRate, int channels, int amplitudeIntervalMs) override;
     QFuture<QString> stop() override;
     bool isRecording() const override { return false; }
 };

@@ -11,4 +11,5 @@ public:
     void setRate(double rate) override;
     void speak(const QString& text) override;
     void stop() override;
+    bool isSpeaking() const override { return false; }
 };
