@@ -1,6 +1,7 @@
 #include "app/core/navigator.h"
 
 #include "app/core/kit/effect.h"
+#include "app/core/kit/game.h"
 #include "app/core/theme.h"
 
 #include <QApplication>
@@ -119,6 +120,15 @@ RouteHost* hostOf(QWidget* w) { return static_cast<RouteHost*>(w); }
 
 Navigator::Navigator(QWidget* first, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("navigator"));
+    // The kit's back buttons leave a page through the stack that holds it.
+    static const bool leaveInstalled = [] {
+        pmSetLeaveHandler([](QWidget* from) {
+            Navigator* nav = Navigator::of(from);
+            return nav && nav->maybePop();
+        });
+        return true;
+    }();
+    Q_UNUSED(leaveInstalled);
     if (first) setFirst(first);
 }
 
