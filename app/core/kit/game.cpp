@@ -492,8 +492,8 @@ CountUp::CountUp(qint64 value, const Pm::TextStyle& style, CountUpOptions option
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(text_);
     clock_ = new PmClock(this, 1200);
-    connect(clock_, &PmClock::ticked, this, [this](double v) { show(from_ + (double(value_) - from_) * ease::outCubic(v)); });
-    connect(clock_, &PmClock::finished, this, [this] { show(double(value_)); });
+    connect(clock_, &PmClock::ticked, this, [this](double v) { display(from_ + (double(value_) - from_) * ease::outCubic(v)); });
+    connect(clock_, &PmClock::finished, this, [this] { display(double(value_)); });
 }
 
 QString CountUp::textFor(const QString& prefix, double number, const QString& suffix) {
@@ -512,7 +512,7 @@ QSize CountUp::sizeHint() const {
 
 void CountUp::setAlignment(Qt::Alignment a) { text_->setAlignment(a); }
 
-void CountUp::show(double v) {
+void CountUp::display(double v) {
     shown_ = v;
     text_->setText(textFor(options_.prefix, v, options_.suffix));
 }
