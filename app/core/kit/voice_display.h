@@ -11,7 +11,7 @@
 class PmClock;
 class QVariantAnimation;
 
-enum class MicState { ready, recording, thinking, waiting };
+#include "app/core/mic_state.h"  // one MicState for the kit and the speech check
 
 struct KaraokeOptions {
     Pm::TextStyle style = Pm::display(22);  // its colour is that of the words already spoken
