@@ -3,6 +3,7 @@
 // microphone's level as a row of bars, and the large round microphone button.
 
 #include "app/core/kit/pressable.h"
+#include "app/core/mic_state.h"
 #include "app/core/theme.h"
 
 #include <QVector>
@@ -10,8 +11,6 @@
 
 class PmClock;
 class QVariantAnimation;
-
-enum class MicState { ready, recording, thinking, waiting };
 
 struct KaraokeOptions {
     Pm::TextStyle style = Pm::display(22);  // its colour is that of the words already spoken
