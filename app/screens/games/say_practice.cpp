@@ -73,8 +73,7 @@ void clear(QLayout* layout, QWidget* keep) {
             w->deleteLater();
         } else if (QLayout* inner = item->layout()) {
             clear(inner, keep);
-            delete inner;
-            delete item;
+            delete inner;  // the item is the layout itself
             continue;
         }
         delete item;
@@ -178,7 +177,6 @@ QCoro::Task<void> SayPractice::shadow() {
 }
 
 QCoro::Task<void> SayPractice::hearMine() {
-    QPointer<SayPractice> self(this);
     ++plays_;
     playing_ = false;
     progress_ = 1;
