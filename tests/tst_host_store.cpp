@@ -47,6 +47,7 @@ private slots:
     }
 
     void otherKeysInSettings() {
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, "Parlemontier", "Parlemontier").remove("reminders_on");
         QtKeyValueStore store;
         store.setUseKeychain(false);
         auto missing = harness::run([&]() -> QCoro::Task<platform::StoreResult> { co_return co_await store.read("reminders_on"); }());

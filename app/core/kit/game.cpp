@@ -124,7 +124,7 @@ GmChip::GmChip(const QString& text, GmChipOptions options, QWidget* parent) : Pr
     label_ = new PmText(text, Pm::text(options_.fontSize, {.color = options_.ink, .height = 1.25, .weight = 800}), this);
     label_->setMaxLines(options_.multiline ? 6 : 2);
     label_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QSizePolicy sp(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    QSizePolicy sp(QSizePolicy::Maximum, QSizePolicy::Preferred);
     sp.setHeightForWidth(true);
     setSizePolicy(sp);
     refresh();
@@ -182,7 +182,9 @@ QSize GmChip::minimumSizeHint() const {
 void GmChip::resizeEvent(QResizeEvent*) {
     const QRect inner = rect().marginsRemoved(options_.padding);
     const int h = label_->heightForWidth(inner.width());
-    label_->setGeometry(inner.left(), inner.top() + (inner.height() - h) / 2, inner.width(), h);
+    label_->setGeometry(inner.left(), inner.top() + qMax(0, (inner.height() - h) / 2), inner.width(), h);
+    // A wrapped text needs the height its width gives; ask for it when the layout gave less.
+    if (height() < heightForWidth(width())) setMinimumHeight(heightForWidth(width()));
 }
 
 void GmChip::paintEvent(QPaintEvent*) {
@@ -492,8 +494,8 @@ CountUp::CountUp(qint64 value, const Pm::TextStyle& style, CountUpOptions option
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(text_);
     clock_ = new PmClock(this, 1200);
-    connect(clock_, &PmClock::ticked, this, [this](double v) { show(from_ + (double(value_) - from_) * ease::outCubic(v)); });
-    connect(clock_, &PmClock::finished, this, [this] { show(double(value_)); });
+    connect(clock_, &PmClock::ticked, this, [this](double v) { display(from_ + (double(value_) - from_) * ease::outCubic(v)); });
+    connect(clock_, &PmClock::finished, this, [this] { display(double(value_)); });
 }
 
 QString CountUp::textFor(const QString& prefix, double number, const QString& suffix) {
@@ -512,7 +514,7 @@ QSize CountUp::sizeHint() const {
 
 void CountUp::setAlignment(Qt::Alignment a) { text_->setAlignment(a); }
 
-void CountUp::show(double v) {
+void CountUp::display(double v) {
     shown_ = v;
     text_->setText(textFor(options_.prefix, v, options_.suffix));
 }

@@ -281,7 +281,7 @@ protected:
 
 private:
     void animateTo(double v);
-    void show(double v);
+    void display(double v);
     qint64 value_;
     CountUpOptions options_;
     double shown_ = 0, from_ = 0;

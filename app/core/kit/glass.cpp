@@ -72,7 +72,7 @@ QImage Glass::backdrop() {
     for (int level = 0; level + 1 < branch.size(); ++level) {
         QWidget* ancestor = branch[level];
         QWidget* next = branch[level + 1];
-        const QPoint at = ancestor->mapTo(this, QPoint(0, 0));
+        const QPoint at = -mapTo(ancestor, QPoint(0, 0));
         const QRect region = QRect(area.topLeft() - at, area.size()).intersected(ancestor->rect());
         if (region.isEmpty()) continue;
         ancestor->render(&p, at + region.topLeft(), QRegion(region), QWidget::DrawWindowBackground);
@@ -83,7 +83,7 @@ QImage Glass::backdrop() {
             if (sibling->isHidden() || sibling->isWindow()) continue;
             const QRect sr = sibling->geometry().intersected(region);
             if (sr.isEmpty()) continue;
-            const QPoint sat = sibling->mapTo(this, QPoint(0, 0));
+            const QPoint sat = at + sibling->pos();
             sibling->render(&p, sat + (sr.topLeft() - sibling->pos()), QRegion(sr.translated(-sibling->pos())),
                             QWidget::DrawWindowBackground | QWidget::DrawChildren);
         }

@@ -86,7 +86,7 @@ void PmShadow::rehost() {
         chain_ << w;
         w->installEventFilter(this);
         // Transforms of the chain move the shadow with them.
-        connect(PmEffect::of(w), &PmEffect::lookChanged, this, [this] { follow(); update(); }, Qt::UniqueConnection);
+        connect(PmEffect::of(w), &PmEffect::lookChanged, this, [this] { follow(); update(); });
         if (!isWrapper(w->parentWidget())) break;
         w = w->parentWidget();
     }
