@@ -102,7 +102,7 @@ class TestSayPractice : public QObject {
         const int checks = server_->checks;
         find<MicButton>(view, "sayPractice.mic")->tap();
         QVERIFY(QTest::qWaitFor([&] { return view.speechCheck()->state() == MicState::recording; }, 2000));
-        recorder_->feed(400);
+        recorder_->push(QByteArray(12800, char(0x10)));
         find<MicButton>(view, "sayPractice.mic")->tap();
         QVERIFY(QTest::qWaitFor([&] { return view.check() && server_->checks == checks + 1; }, 10000));
     }
@@ -300,7 +300,7 @@ private slots:
         view->show();
         find<MicButton>(*view, "sayPractice.mic")->tap();
         QVERIFY(QTest::qWaitFor([&] { return view->speechCheck()->state() == MicState::recording; }, 2000));
-        recorder_->feed(400);
+        recorder_->push(QByteArray(12800, char(0x10)));
         find<MicButton>(*view, "sayPractice.mic")->tap();
         delete view;
         QTest::qWait(300);  // the late verdict finds nobody

@@ -141,7 +141,8 @@ void Voice::onAmplitude(double dbfs) { emit loudness(recording::levelOfDbfs(dbfs
 
 QCoro::Task<bool> Voice::startRecording() {
     co_await stop();
-    if (!co_await canRecord()) co_return false;
+    const bool allowed = co_await canRecord();
+    if (!allowed) co_return false;
     QPointer<platform::AudioRecorder> rec = services::recorder();
     if (!rec) co_return false;
     recorder_ = rec;
@@ -188,7 +189,8 @@ QCoro::Task<std::optional<Recording>> Voice::stopRecording() {
     if (!pcm_) {
         QObject::disconnect(amplitudeConnection_);
         const QString expected = std::exchange(filePath_, QString());
-        const QString path = rec ? co_await rec->stop() : QString();
+        QString path;
+        if (rec) path = co_await rec->stop();
         if (path.isEmpty()) {
             QFile::remove(expected);
             co_return std::nullopt;

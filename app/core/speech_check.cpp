@@ -142,7 +142,9 @@ QCoro::Task<void> SpeechCheck::playMine() {
         p->stop();
         const QUrl file = co_await recordingUri(bytes, mime);
         if (!self || !alive_ || !p) co_return;
-        if (!file.isEmpty() && co_await p->load(file) && p) {
+        bool loaded = false;
+        if (!file.isEmpty()) loaded = co_await p->load(file);
+        if (loaded && p) {
             p->setRate(1.0);
             OneShot end;
             bool failed = false;

@@ -60,7 +60,8 @@ QCoro::Task<void> Voice::speak(QString text, SpeakOptions options) {
     const double rate = clampRate(options.speedOverride.value_or(speed_));
     if (!options.audioPath.isEmpty()) {
         const QString address = Api::I().url(options.audioPath);
-        if (co_await playServerAudio(address, rate, options.onProgress)) co_return;
+        const bool played = co_await playServerAudio(address, rate, options.onProgress);
+        if (played) co_return;
     }
     if (text.isEmpty()) co_return;
     co_await speakWithEngine(text, rate, options.onProgress);

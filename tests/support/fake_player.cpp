@@ -1,20 +1,21 @@
 #include "tests/support/fake_player.h"
 
-#include <QPromise>
+#include <QTimer>
 
 QFuture<bool> FakePlayer::load(const QUrl& source) {
-    loads << source;
-    QPromise<bool> promise;
-    promise.start();
-    promise.addResult(true);
-    promise.finish();
-    return promise.future();
+    sources.push_back(source);
+    playing_ = false;
+    position_ = 0;
+    return QtFuture::makeReadyFuture(loadOk);
 }
 
 void FakePlayer::play() {
     ++plays;
     playing_ = true;
     emit started();
+    if (completeAfterMs >= 0) QTimer::singleShot(completeAfterMs, this, [this] {
+        if (playing_) complete();
+    });
 }
 
 void FakePlayer::stop() {
@@ -23,14 +24,26 @@ void FakePlayer::stop() {
     emit stopped();
 }
 
+void FakePlayer::moveTo(qint64 ms) {
+    position_ = ms;
+    emit positionChanged(ms);
+}
+
 void FakePlayer::complete() {
-    if (!playing_) return;
     playing_ = false;
     emit completed();
 }
 
+void FakePlayer::breakDown() {
+    playing_ = false;
+    emit failed(QStringLiteral("broken"));
+}
+
 platform::AudioPlayer* FakePlayers::createPlayer(QObject* owner) {
     auto* p = new FakePlayer(owner);
-    made << p;
+    p->loadOk = loadOk;
+    p->durationMs = durationMs;
+    p->completeAfterMs = completeAfterMs;
+    made.push_back(p);
     return p;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Audio players that load anything and complete on cue; the factory keeps what it made.
+// Players that load and end on cue, and their factory, which keeps every player made.
 
 #include "platform/audio_player.h"
 
@@ -11,22 +11,27 @@ class FakePlayer : public platform::AudioPlayer {
 public:
     using AudioPlayer::AudioPlayer;
     QFuture<bool> load(const QUrl& source) override;
-    void setRate(double rate) override { rate_ = rate; }
+    void setRate(double r) override { rates.push_back(r); }
     void play() override;
     void stop() override;
     bool isPlaying() const override { return playing_; }
-    qint64 position() const override { return 0; }
-    qint64 duration() const override { return 1000; }
+    qint64 position() const override { return position_; }
+    qint64 duration() const override { return loadOk ? durationMs : 0; }
 
-    // Plays to the end.
-    void complete();
+    void moveTo(qint64 ms);   // reports a position
+    void complete();          // reaches the end
+    void breakDown();         // fails while playing
 
-    QVector<QUrl> loads;
+    bool loadOk = true;
+    qint64 durationMs = 1000;
+    int completeAfterMs = -1; // -1: only on cue
+    QVector<QUrl> sources;
+    QVector<double> rates;
     int plays = 0;
-    double rate_ = 1;
 
 private:
     bool playing_ = false;
+    qint64 position_ = 0;
 };
 
 class FakePlayers : public platform::AudioPlayerFactory {
@@ -34,5 +39,9 @@ class FakePlayers : public platform::AudioPlayerFactory {
 public:
     using AudioPlayerFactory::AudioPlayerFactory;
     platform::AudioPlayer* createPlayer(QObject* owner) override;
+    // Settings copied into each new player.
+    bool loadOk = true;
+    qint64 durationMs = 1000;
+    int completeAfterMs = -1;
     QVector<QPointer<FakePlayer>> made;
 };

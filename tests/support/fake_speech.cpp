@@ -1,29 +1,30 @@
 #include "tests/support/fake_speech.h"
 
-#include <QPromise>
+#include <QTimer>
 
 QFuture<bool> FakeSpeech::setLanguage(const QString& bcp47) {
-    language = bcp47;
-    QPromise<bool> promise;
-    promise.start();
-    promise.addResult(true);
-    promise.finish();
-    return promise.future();
+    languages << bcp47;
+    return QtFuture::makeReadyFuture(true);
 }
 
 void FakeSpeech::speak(const QString& text) {
     spoken << text;
-    rates << rate_;
     speaking_ = true;
     emit started();
+    if (finishAfterMs >= 0 && !silent) QTimer::singleShot(finishAfterMs, this, &FakeSpeech::finish);
 }
 
 void FakeSpeech::stop() {
-    if (!speaking_) return;
-    finish();
+    ++stops;
+    if (speaking_ && !silent) finish();
 }
 
 void FakeSpeech::finish() {
     speaking_ = false;
     emit finished();
+}
+
+void FakeSpeech::fail() {
+    speaking_ = false;
+    emit failed(QStringLiteral("engine error"));
 }

@@ -1,5 +1,6 @@
 #pragma once
-// A speech engine that records what it was asked and finishes on cue (or when stopped).
+// A speech engine that records what it was asked and ends an utterance on cue
+// (or after finishAfterMs when that is 0 or more).
 
 #include "platform/speech_synthesis.h"
 
@@ -11,19 +12,21 @@ class FakeSpeech : public platform::SpeechSynthesis {
 public:
     using SpeechSynthesis::SpeechSynthesis;
     QFuture<bool> setLanguage(const QString& bcp47) override;
-    void setRate(double rate) override { rate_ = rate; }
+    void setRate(double rate) override { rates.push_back(rate); }
     void speak(const QString& text) override;
     void stop() override;
     bool isSpeaking() const override { return speaking_; }
 
-    // Ends the utterance being spoken.
-    void finish();
+    void finish();               // the utterance ends
+    void fail();                 // the engine reports an error
 
+    QStringList languages;
+    QVector<double> rates;
     QStringList spoken;
-    QVector<double> rates;  // the engine rate of each utterance
-    QString language;
+    int stops = 0;
+    int finishAfterMs = -1;      // -1: only on cue
+    bool silent = false;         // never reports the end
 
 private:
-    double rate_ = 0.5;
     bool speaking_ = false;
 };
