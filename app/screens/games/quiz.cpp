@@ -6,177 +6,164 @@
 #include "app/core/kit/pressable.h"
 #include "app/core/kit/text.h"
 #include "app/core/meaning.h"
+#include "app/core/motion.h"
 #include "app/core/theme.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 namespace {
-
 struct Colours {
-    QColor fill, border, text, disc, sign;
-    qreal opacity;
+    QColor fill, border, disc;
+    qreal opacity = 1;
 };
 
 Colours coloursOf(Quiz::Look look) {
     switch (look) {
-    case Quiz::Look::right: return {Pm::mint, Pm::green, Pm::deepGreen, Pm::green, Pm::white, 1};
-    case Quiz::Look::wrong: return {QColor::fromRgba(0xFFFDE8E8), Pm::red, QColor::fromRgba(0xFFB42318), Pm::red, Pm::white, 1};
-    case Quiz::Look::dimmed: return {Pm::white, Pm::line, Pm::ink, Pm::lilac, Pm::purple, 0.5};
+    case Quiz::Look::right: return {Pm::mint, Pm::green, Pm::green};
+    case Quiz::Look::wrong: return {QColor::fromRgba(0xFFFDE8E8), Pm::red, Pm::red};
+    case Quiz::Look::dimmed: return {Pm::white, Pm::line, Pm::lilac, 0.5};
     case Quiz::Look::plain: break;
     }
-    return {Pm::white, Pm::line, Pm::ink, Pm::lilac, Pm::purple, 1};
+    return {Pm::white, Pm::line, Pm::lilac};
 }
 
-QColor mix(const QColor& a, const QColor& b, qreal t) {
+QColor blend(const QColor& a, const QColor& b, qreal t) {
     return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
                             float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
 }
 
-// One option: a rounded box with the letter disc and the text; its colours glide over 250 ms.
-class OptionBox : public Pressable {
+constexpr int kDisc = 26;
+constexpr int kChangeMs = 250;
+}  // namespace
+
+// One option: a painted box and letter disc around the option's text and gloss line.
+class Quiz::Option : public Pressable {
 public:
-    OptionBox(int index, const QString& text, bool french, std::function<void()> onTap, QWidget* parent = nullptr)
-        : Pressable(parent), index_(index) {
-        setObjectName(QStringLiteral("quizOption%1").arg(index));
-        setAccessibleName(text);
+    Option(int index, const QString& text, bool french, QWidget* parent) : Pressable(parent), letter_(Quiz::letterFor(index)) {
+        setObjectName(QStringLiteral("quiz.option.%1").arg(index));
+        setAccessibleName(letter_ + QStringLiteral(". ") + text);
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(14 + 26 + 10, 13, 14, 13);
-        auto* col = new QVBoxLayout;
-        col->setSpacing(1);
-        text_ = new PmText(text, Pm::text(14.5, {.height = 1.35, .weight = 700}), this);
-        text_->setObjectName(QStringLiteral("quizOptionText"));
-        col->addWidget(text_);
-        if (french) {
-            Meaning::Options gloss;
-            gloss.text = text;
-            gloss.fontSize = 12.5;
-            gloss.padding = {0, 1, 0, 0};
-            col->addWidget(new Meaning(gloss, this));
-        }
-        row->addLayout(col, 1);
-        from_ = to_ = now_ = coloursOf(Quiz::Look::plain);
-        anim_ = new QVariantAnimation(this);
-        anim_->setDuration(250);
-        anim_->setStartValue(0.0);
-        anim_->setEndValue(1.0);
-        connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-            const qreal t = v.toReal();
-            now_ = {mix(from_.fill, to_.fill, t), mix(from_.border, to_.border, t), mix(from_.text, to_.text, t),
-                    mix(from_.disc, to_.disc, t), mix(from_.sign, to_.sign, t), from_.opacity + (to_.opacity - from_.opacity) * t};
-            text_->setColor(now_.text);
-            PmEffect::of(this)->setOpacity(now_.opacity);
-            update();
-        });
-        setOnTap(std::move(onTap));
+        row->setContentsMargins(14, 13, 14, 13);
+        row->setSpacing(10);
+        row->addSpacing(kDisc);
+        auto* column = new QVBoxLayout;
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        text_ = new PmText(text, Pm::text(14.5, {.color = Pm::ink, .height = 1.35, .weight = 700}), this);
+        column->addWidget(text_);
+        if (french) column->addWidget(new Meaning({.text = text, .fontSize = 12.5, .padding = {0, 1, 0, 0}}, this));
+        row->addLayout(column, 1);
+        clock_ = new PmClock(this, kChangeMs);
+        connect(clock_, &PmClock::ticked, this, [this](double v) { apply(v); });
+        from_ = to_ = shown_ = coloursOf(Look::plain);
     }
 
-    void setLook(Quiz::Look look) {
+    void setLook(Look look) {
         if (look == look_) return;
         look_ = look;
-        from_ = now_;
+        from_ = shown_;
         to_ = coloursOf(look);
-        anim_->stop();
-        anim_->start();
+        text_->setColor(look == Look::right ? Pm::deepGreen : look == Look::wrong ? QColor::fromRgba(0xFFB42318) : Pm::ink);
+        clock_->forward(0);
     }
-    Quiz::Look look() const { return look_; }
+    Look look() const { return look_; }
+    QString letter() const { return letter_; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath box;
-        const QRectF r = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
-        box.addRoundedRect(r, 16, 16);
-        p.fillPath(box, now_.fill);
-        p.strokePath(box, QPen(now_.border, 1.5));
-        const QRectF disc(14, (height() - 26) / 2.0, 26, 26);
+        const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+        p.setPen(QPen(shown_.border, 1.5));
+        p.setBrush(shown_.fill);
+        p.drawRoundedRect(box, 16, 16);
+
+        const QRectF disc(14, (height() - kDisc) / 2.0, kDisc, kDisc);
         p.setPen(Qt::NoPen);
-        p.setBrush(now_.disc);
+        p.setBrush(shown_.disc);
         p.drawEllipse(disc);
-        QString sign = Quiz::letter(index_);
-        if (look_ == Quiz::Look::right) sign = QStringLiteral("✓");
-        if (look_ == Quiz::Look::wrong) sign = QStringLiteral("✕");
-        p.setFont(Pm::text(12, {.weight = 800}).font());
-        p.setPen(now_.sign);
+        QString sign = letter_;
+        QColor ink = Pm::purple;
+        if (look_ == Look::right) sign = QStringLiteral("✓"), ink = Pm::white;
+        if (look_ == Look::wrong) sign = QStringLiteral("✕"), ink = Pm::white;
+        const Pm::TextStyle style = Pm::text(12, {.color = ink, .weight = 800});
+        p.setFont(style.font());
+        p.setPen(ink);
         p.drawText(disc, Qt::AlignCenter, sign);
     }
 
 private:
-    int index_;
-    Quiz::Look look_ = Quiz::Look::plain;
-    Colours from_, to_, now_;
-    QVariantAnimation* anim_;
+    void apply(double v) {
+        shown_.fill = blend(from_.fill, to_.fill, v);
+        shown_.border = blend(from_.border, to_.border, v);
+        shown_.disc = blend(from_.disc, to_.disc, v);
+        shown_.opacity = from_.opacity + (to_.opacity - from_.opacity) * v;
+        // The option shares the press effect, so its fade never needs a second effect.
+        PmEffect::of(this)->setOpacity(shown_.opacity);
+        update();
+    }
+
+    QString letter_;
+    Look look_ = Look::plain;
     PmText* text_;
+    PmClock* clock_;
+    Colours from_, to_, shown_;
 };
 
-}  // namespace
-
-QString Quiz::letter(int index) {
-    if (index >= 0 && index < 6) return QString(QChar(u'A' + index));
-    return QString::number(index + 1);
-}
-
-Quiz::Quiz(QuizOptions options, QWidget* parent) : QWidget(parent), options_(std::move(options)) {
+Quiz::Quiz(Config config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
     setObjectName(QStringLiteral("quiz"));
-    layout_ = new QVBoxLayout(this);
-    layout_->setContentsMargins(0, 0, 0, 0);
-    layout_->setSpacing(0);
-    if (options_.french) {
-        auto* q = new PmText(options_.question, Pm::display(19, {.height = 1.3, .weight = 700}), this);
-        q->setObjectName(QStringLiteral("quizQuestion"));
-        layout_->addWidget(q);
-        Meaning::Options gloss;
-        gloss.text = options_.question;
-        gloss.fontSize = 13;
-        gloss.padding = {0, 4, 0, 0};
-        layout_->addWidget(new Meaning(gloss, this));
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(0);
+
+    if (config_.french) {
+        auto* q = new PmText(config_.question, Pm::display(19, {.height = 1.3, .weight = 700}), this);
+        q->setObjectName(QStringLiteral("quiz.question"));
+        column_->addWidget(q);
+        column_->addSpacing(4);
+        column_->addWidget(new Meaning({.text = config_.question, .fontSize = 13, .padding = {0, 0, 0, 0}}, this));
     } else {
-        auto* q = new PmText(options_.question, Pm::text(17, {.height = 1.3, .weight = 800}), this);
-        q->setObjectName(QStringLiteral("quizQuestion"));
-        layout_->addWidget(q);
+        auto* q = new PmText(config_.question, Pm::text(17, {.height = 1.3, .weight = 800}), this);
+        q->setObjectName(QStringLiteral("quiz.question"));
+        column_->addWidget(q);
     }
-    layout_->addSpacing(12);
-    QPointer<Quiz> self(this);
-    for (int i = 0; i < options_.options.size(); ++i) {
-        if (i > 0) layout_->addSpacing(8);
-        auto* box = new OptionBox(i, options_.options[i], options_.french, [self, i] {
-            if (self) self->pick(i);
-        });
-        // A right pick flashes once, a wrong one shakes once.
-        auto* flash = new Fx(FxKind::flash, QVariant(), box);
-        auto* shake = new Fx(FxKind::shake, QVariant(), flash);
-        shake->setParent(this);
-        layout_->addWidget(shake);
-        rows_.push_back(box);
+    column_->addSpacing(12);
+
+    for (int i = 0; i < config_.options.size(); ++i) {
+        if (i > 0) column_->addSpacing(8);
+        auto* option = new Option(i, config_.options[i], config_.french, nullptr);
+        option->setOnTap([this, i] { pick(i); });
+        auto* flash = new Fx(FxKind::flash, QVariant(), option);
+        auto* shake = new Fx(FxKind::shake, QVariant(), flash, this);
+        options_.push_back(option);
+        flashes_.push_back(flash);
+        shakes_.push_back(shake);
+        column_->addWidget(shake);
     }
+    column_->addStretch(1);
 }
 
-Quiz::Look Quiz::lookOf(int i) const {
+QString Quiz::letterFor(int option) {
+    if (option >= 0 && option < 6) return QString(QChar(u'A' + option));
+    return QString::number(option + 1);
+}
+
+Quiz::Look Quiz::lookOf(int option) const {
     if (!picked_) return Look::plain;
-    const bool isRight = i == options_.answer;
-    if (isRight) return reveal_ ? Look::right : Look::plain;
-    if (i == *picked_) return Look::wrong;
+    if (isAnswer(option)) return reveal_ ? Look::right : Look::plain;
+    if (option == *picked_) return Look::wrong;
     return Look::dimmed;
 }
 
-void Quiz::pick(int index) {
-    if (picked_ || index < 0 || index >= int(rows_.size())) return;
-    picked_ = index;
-    const bool right = index == options_.answer;
+void Quiz::pick(int option) {
+    if (picked_) return;
+    const bool right = isAnswer(option);
+    picked_ = option;
     reveal_ = right;
-    for (size_t i = 0; i < rows_.size(); ++i) {
-        auto* box = static_cast<OptionBox*>(rows_[i]);
-        box->setOnTap({});
-        auto* flash = static_cast<Fx*>(box->parentWidget());
-        auto* shake = static_cast<Fx*>(flash->parentWidget());
-        if (right && int(i) == options_.answer) flash->setTrigger(true);
-        if (!right && int(i) == index) shake->setTrigger(true);
-    }
+    for (Option* o : options_) o->setTapEnabled(false);
     if (!right) {
         timer_ = new QTimer(this);
         timer_->setSingleShot(true);
@@ -186,28 +173,31 @@ void Quiz::pick(int index) {
         });
         timer_->start(kRevealMs);
     }
-    refresh();
-    // The feedback and the button come at once, also while the reveal is pending.
+
     auto* after = new QWidget;
-    auto* col = new QVBoxLayout(after);
-    col->setContentsMargins(0, 12, 0, 0);
-    col->setSpacing(8);
-    auto* line = right ? new PmText(QStringLiteral("✓ That is right."), Pm::text(12.5, {.color = Pm::deepGreen, .weight = 800}))
-                       : new PmText(QStringLiteral("Not this time. The right answer is in green."),
-                                    Pm::text(12.5, {.color = Pm::muted, .weight = 800}));
-    line->setObjectName(QStringLiteral("quizFeedback"));
-    col->addWidget(line);
-    auto done = options_.onDone;
-    auto* next = new PmButton(options_.nextLabel, [done, right] {
-        if (done) done(right);
-    });
-    next->setObjectName(QStringLiteral("quizNext"));
-    col->addWidget(next);
-    after_ = new Pop(after, 0);
-    layout_->addWidget(after_);
-    after_->show();
+    auto* column = new QVBoxLayout(after);
+    column->setContentsMargins(0, 12, 0, 0);
+    column->setSpacing(8);
+    auto* line = new PmText(right ? QStringLiteral("✓ That is right.") : QStringLiteral("Not this time. The right answer is in green."),
+                            Pm::text(12.5, {.color = right ? Pm::deepGreen : Pm::muted, .weight = 800}), after);
+    line->setObjectName(QStringLiteral("quiz.feedback"));
+    column->addWidget(line);
+    auto* button = new PmButton(config_.nextLabel, [this, right] {
+        if (config_.onDone) config_.onDone(right);
+    }, {}, after);
+    button->setObjectName(QStringLiteral("quiz.next"));
+    column->addWidget(button);
+    after_ = new Pop(after, 0, this);
+    column_->insertWidget(column_->count() - 1, after_);
+    refresh();
 }
 
 void Quiz::refresh() {
-    for (size_t i = 0; i < rows_.size(); ++i) static_cast<OptionBox*>(rows_[i])->setLook(lookOf(int(i)));
+    for (int i = 0; i < options_.size(); ++i) {
+        options_[i]->setLook(lookOf(i));
+        const bool rightPick = picked_ && isAnswer(*picked_) && isAnswer(i);
+        const bool wrongPick = picked_ && i == *picked_ && !isAnswer(i);
+        if (rightPick) flashes_[i]->setTrigger(true);
+        if (wrongPick) shakes_[i]->setTrigger(true);
+    }
 }

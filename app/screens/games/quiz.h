@@ -1,52 +1,58 @@
 #pragma once
-// One multiple-choice question with one final pick: a right pick turns green and
-// flashes; a wrong one turns red and shakes, and the right option turns green 450 ms
-// later. Then a line of feedback and a button that reports the outcome.
+// One multiple-choice question with a single, final pick. A right pick turns green at
+// once; a wrong one turns red and the right option turns green 450 ms later. A caller
+// moves to the next question by creating a new Quiz.
 
 #include <QPointer>
+#include <QString>
 #include <QStringList>
+#include <QTimer>
+#include <QVector>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
-#include <vector>
 
-class QTimer;
+class Fx;
 class QVBoxLayout;
-
-struct QuizOptions {
-    QString question;
-    QStringList options;
-    int answer = -1;                 // index of the right option
-    std::function<void(bool)> onDone;
-    QString nextLabel;
-    bool french = false;             // display face, and a gloss under the question and each option
-};
 
 class Quiz : public QWidget {
     Q_OBJECT
 public:
-    explicit Quiz(QuizOptions options, QWidget* parent = nullptr);
+    struct Config {
+        QString question;
+        QStringList options;                 // in the order shown
+        int answer = -1;                      // index of the right option
+        std::function<void(bool right)> onDone;  // each tap of the button after the pick
+        QString nextLabel;
+        bool french = false;                  // display face and a gloss line under every text
+    };
+    explicit Quiz(Config config, QWidget* parent = nullptr);
 
     enum class Look { plain, right, wrong, dimmed };
-    // "A" to "F", then the position counted from 1.
-    static QString letter(int index);
-
-    void pick(int index);
+    Look lookOf(int option) const;
     std::optional<int> picked() const { return picked_; }
     bool revealed() const { return reveal_; }
-    Look lookOf(int index) const;
+    bool right() const { return picked_ && *picked_ == config_.answer; }
+
+    // "A" to "F", then the position counted from 1.
+    static QString letterFor(int option);
 
     static constexpr int kRevealMs = 450;
 
 private:
+    void pick(int option);
     void refresh();
+    bool isAnswer(int option) const { return option == config_.answer; }
 
-    QuizOptions options_;
+    Config config_;
     std::optional<int> picked_;
     bool reveal_ = false;
-    QPointer<QTimer> timer_;
-    std::vector<QWidget*> rows_;
-    QVBoxLayout* layout_;
-    QWidget* after_ = nullptr;
+    QTimer* timer_ = nullptr;  // the pending reveal; a child, so it dies with the quiz
+    class Option;
+    QVector<Option*> options_;
+    QVector<Fx*> flashes_;
+    QVector<Fx*> shakes_;
+    QVBoxLayout* column_;
+    QPointer<QWidget> after_;  // feedback line and button, once picked
 };
