@@ -467,6 +467,9 @@ HomeScreen::HomeScreen(QWidget* parent) : QWidget(parent) {
     column_->setSpacing(14);
     column_->addStretch(1);
     scroll_->setWidget(content_);
+    content_->setAutoFillBackground(false);
+    // The hero spans the page's width, which is known only once the page is laid out.
+    content_->installEventFilter(this);
     outer->addWidget(scroll_);
     connect(&App::I(), &App::changed, this, [this] { rebuild(); });
     narrowShown_ = narrow();
@@ -488,9 +491,14 @@ bool HomeScreen::event(QEvent* e) {
     return QWidget::event(e);
 }
 
+bool HomeScreen::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == content_ && e->type() == QEvent::Resize) hero_->setGeometry(0, 0, content_->width(), kHeroHeight);
+    return QWidget::eventFilter(watched, e);
+}
+
 void HomeScreen::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
-    hero_->setGeometry(0, 0, scroll_->viewport()->width(), kHeroHeight);
+    hero_->setGeometry(0, 0, content_->width(), kHeroHeight);
     if (narrow() != narrowShown_) rebuild();
 }
 

@@ -51,6 +51,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent*) override;
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void rebuild();
