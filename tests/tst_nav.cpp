@@ -34,11 +34,7 @@ private slots:
     void initTestCase() { QVERIFY(server_.start()); }
 
     void init() {
-        server_.reset();
-        harness::installFakes();
-        Api::I().setBase(server_.origin());
-        harness::run(App::I().start());
-        server_.clearLog();
+        server_.startGuestSession();
     }
 
     void refreshAfterClosing_data() {

@@ -19,11 +19,7 @@ class TestResult : public QObject {
 private slots:
     void initTestCase() { QVERIFY(server_.start()); }
     void init() {
-        server_.reset();
-        harness::installFakes();
-        Api::I().setBase(server_.origin());
-        harness::run(App::I().start());
-        server_.clearLog();
+        server_.startGuestSession();
     }
 
     void scoreAndBand_data() {
