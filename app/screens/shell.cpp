@@ -144,14 +144,14 @@ public:
         for (int i = 0; i < 4; ++i) {
             items_[size_t(i)] = new TabItem(i, [shell, i] { shell->goTo(i); }, this);
         }
-        tutor_ = new TutorButton([shell] { pmDetach(callTutor(shell)); }, this);
+        tutor_ = new TutorButton([this] { pmDetach(callTutor(this)); }, this);
         back_ = new BarBack(this);
     }
 
-    static QCoro::Task<void> callTutor(QPointer<Shell> shell) {
-        // With the frame's own context: the call opens over the whole frame.
+    static QCoro::Task<void> callTutor(QPointer<QWidget> page) {
+        // From inside the frame's stack, like every other page opened in this layout.
         try {
-            if (shell) co_await Nav::tutorCall(shell);
+            if (page) co_await Nav::tutorCall(page);
         } catch (...) {
         }
     }
