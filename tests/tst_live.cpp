@@ -150,10 +150,11 @@ private slots:
         for (int i = 0; i < 401; ++i) Live::I().feed(QByteArray(4000, '\x01'));
         QCOMPARE(Live::I().queued(), 400);
         bool done = false;
-        auto stopping = [&]() -> QCoro::Task<void> {
+        auto stop = [&]() -> QCoro::Task<void> {
             co_await Live::I().stop();
             done = true;
-        }();
+        };
+        auto stopping = stop();
         QCOMPARE(Live::I().queued(), 401);  // the commit frame is kept; without it no answer comes
         QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
         QCOMPARE(Live::I().queued(), 0);
