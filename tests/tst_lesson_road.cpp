@@ -1,6 +1,8 @@
 // The main road, end to end against the stand-in server: Today's grid opens the lessons,
 // the proposed lesson is followed sentence by sentence aloud and through its questions,
-// the done page shows the experience, and the list then shows the lesson done.
+// the done page shows the experience, and the list then shows the lesson done. Each
+// sentence is spoken by espeak-ng into a virtual microphone and recorded by the real
+// recorder; without PulseAudio or espeak-ng a recorder fed from a PCM fixture stands in.
 
 #include "app/core/api.h"
 #include "app/core/kit/button.h"
@@ -9,6 +11,7 @@
 #include "app/core/kit/pressable.h"
 #include "app/core/kit/text.h"
 #include "app/core/kit/voice_display.h"
+#include "app/core/live.h"
 #include "app/core/navigator.h"
 #include "app/core/origins.h"
 #include "app/core/services.h"
@@ -20,6 +23,7 @@
 #include "app/screens/lesson.h"
 #include "app/screens/lessons.h"
 #include "app/screens/shell.h"
+#include "host/services/recorder_qt.h"
 #include "platform/registry.h"
 #include "tests/support/devserver.h"
 #include "tests/support/fake_player.h"
@@ -27,6 +31,7 @@
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
 #include "tests/support/paths.h"
+#include "tests/support/virtual_mic.h"
 
 #include <QFile>
 #include <QPointer>
@@ -43,8 +48,9 @@ T* find(const QObject* root, const QString& name) {
 
 class TestLessonRoad : public QObject {
     Q_OBJECT
+    VirtualMic mic_;
+    bool realMic_ = false;
     TestServer server_;
-    FakeRecorder* recorder_ = nullptr;
 
     Json sttReceived() { return server_.call(QStringLiteral("GET"), QStringLiteral("/_stt/received")).json; }
     void script(const QString& committed) {
@@ -54,21 +60,34 @@ class TestLessonRoad : public QObject {
 
 private slots:
     void initTestCase() {
+        // Before anything of QtMultimedia runs: it must find the private daemon.
+        realMic_ = mic_.start();
+        if (realMic_) qInfo("Speaking through the virtual microphone at %s", qPrintable(mic_.server()));
+        else qInfo("No virtual microphone (%s): a recorder fed from a fixture stands in.", qPrintable(mic_.reason()));
         QVERIFY(server_.start());
         server_.startGuestSession();
         auto* registry = services::registry();
         auto* speech = new FakeSpeech;
         speech->finishAfterMs = 30;
-        recorder_ = new FakeRecorder;
-        // A second of the learner's voice, fed in 100 ms chunks while the microphone is open.
-        QFile pcm(testpaths::fixture(QStringLiteral("bonjour_16k.pcm")));
-        QVERIFY(pcm.open(QIODevice::ReadOnly));
-        recorder_->source = pcm.readAll();
+        if (realMic_) {
+            registry->add(QString::fromLatin1(platform::kRecorder), new QtAudioRecorder);
+        } else {
+            auto* recorder = new FakeRecorder;
+            // A second of a learner's voice, fed in 100 ms chunks while the microphone is open.
+            QFile pcm(testpaths::fixture(QStringLiteral("bonjour_16k.pcm")));
+            QVERIFY(pcm.open(QIODevice::ReadOnly));
+            recorder->source = pcm.readAll();
+            registry->add(QString::fromLatin1(platform::kRecorder), recorder);
+        }
         registry->add(QString::fromLatin1(platform::kSpeech), speech);
-        registry->add(QString::fromLatin1(platform::kRecorder), recorder_);
         registry->add(QString::fromLatin1(platform::kPlayer), new FakePlayers);
         Origins::setCurrent(Origins::from(server_.origin(), QStringLiteral("ws://127.0.0.1:%1").arg(sttReceived()["port"].get<int>())));
         harness::run(App::I().refresh());
+    }
+
+    void cleanupTestCase() {
+        Live::I().cancel();
+        mic_.stop();
     }
 
     void lessonFromTodayToDone() {
@@ -114,10 +133,30 @@ private slots:
             QCOMPARE(find<GmChip>(lesson, QStringLiteral("lesson.chip"))->text(), QStringLiteral("Say it · %1/%2").arg(i + 1).arg(phrases.size()));
             find<MicButton>(say, QStringLiteral("sayPractice.mic"))->tap();
             QVERIFY(QTest::qWaitFor([&] { return say->speechCheck()->state() == MicState::recording; }, 3000));
-            QTest::qWait(600);
+            if (realMic_) {
+                QVERIFY(QTest::qWaitFor([] { return Live::I().isOpen(); }, 5000));
+                QVERIFY(mic_.say(fr));
+                QTest::qWait(300);  // the tail of the sentence reaches the recorder
+            } else {
+                QTest::qWait(600);
+            }
             find<MicButton>(say, QStringLiteral("sayPractice.mic"))->tap();
             QVERIFY2(QTest::qWaitFor([&] { return bool(say->check()); }, 15000), qPrintable(fr));
             QCOMPARE(say->check()->score, 100);
+            QCOMPARE(say->check()->heard, fr);
+            // Scored on the device from the live transcript of what went over the websocket.
+            const Json got = sttReceived();
+            QVERIFY(got["uploads"].empty());
+            qint64 audio = 0;
+            double peak = 0;
+            for (const Json& f : got["frames"]) {
+                if (f.value("commit", false)) continue;
+                audio += f.value("bytes", 0);
+                peak = std::max(peak, f.value("rms", 0.0));
+            }
+            QVERIFY2(audio >= 16000, qPrintable(fr));
+            // Silence through the remapped monitor is 0; espeak-ng's speech is in the thousands.
+            if (realMic_) QVERIFY2(peak > 300, qPrintable(QStringLiteral("%1: loudest frame RMS %2").arg(fr).arg(peak)));
             find<PmButton>(say, QStringLiteral("sayPractice.next"))->tap();
             QVERIFY(QTest::qWaitFor([&] { return !say || !say->isVisible(); }, 3000));
         }
