@@ -56,7 +56,8 @@ void Tint::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath box;
-    box.addRoundedRect(QRectF(rect()), radius_, radius_);
+    const qreal r = std::min(radius_, height() / 2.0);
+    box.addRoundedRect(QRectF(rect()), r, r);
     p.fillPath(box, colour_);
 }
 
