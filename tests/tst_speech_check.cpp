@@ -164,6 +164,7 @@ private slots:
         QCOMPARE(uploads.size(), size_t(1));
         QCOMPARE(uploads[0]["bytes"].get<int>(), 2000);
         QCOMPARE(uploads[0]["filename"].get<std::string>(), std::string("speech.m4a"));
+        QVERIFY(server.requests(QStringLiteral("/api/live-token")).empty());
         // The file-mode recording does not stay behind in the temporary folder.
         QVERIFY(!QFileInfo::exists(recorder->lastFilePath));
         QCOMPARE(QFileInfo(recorder->lastFilePath).absolutePath(), recording::privateDir());
