@@ -8,6 +8,7 @@
 #include "app/core/kit/label.h"
 #include "app/core/kit/phone_frame.h"
 #include "app/core/kit/pressable.h"
+#include "app/core/kit/scroll.h"
 #include "app/core/kit/text.h"
 #include "app/core/nav.h"
 #include "app/core/navigator.h"
@@ -55,11 +56,11 @@ qint64 streakOf() {
     return n && std::isfinite(*n) ? qint64(std::trunc(*n)) : 0;
 }
 
-QScrollArea* clearScroll(QWidget* content, QWidget* parent) {
+QScrollArea* clearScroll(QWidget* content, QColor thumb, QWidget* parent) {
     auto* scroll = new QScrollArea(parent);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pmThinScrollBars(scroll, thumb);
     scroll->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(content);
@@ -80,6 +81,7 @@ public:
     void setSelected(bool s) {
         if (s == selected_) return;
         selected_ = s;
+        setProperty("selected", s);
         update();
     }
     bool selected() const { return selected_; }
@@ -290,7 +292,7 @@ public:
             if (s) pmDetach(openLink(s, link.id, link.open));
         }, content));
         col->addStretch(1);
-        column_ = clearScroll(content, this);
+        column_ = clearScroll(content, Pm::alpha(Pm::ink, 0.22), this);
         column_->setObjectName(QStringLiteral("linkColumn"));
     }
 
@@ -342,11 +344,13 @@ public:
         setObjectName(name);
         setAccessibleName(title);
         setFixedHeight(38);
+        setProperty("lit", false);
         setOnTap(std::move(onTap));
     }
     void setLit(bool lit) {
         if (lit == lit_) return;
         lit_ = lit;
+        setProperty("lit", lit);
         update();
     }
     bool lit() const { return lit_; }
@@ -432,7 +436,7 @@ public:
         addTab(3);
         addLinks(QStringLiteral("You"));
         rows->addStretch(1);
-        layout->addWidget(clearScroll(list, this), 1);
+        layout->addWidget(clearScroll(list, Pm::alpha(Pm::white, 0.30), this), 1);
         layout->addSpacing(12);
         QPointer<Shell> s(shell);
         auto* call = new PmButton(QStringLiteral("Call your tutor"), [s] {
