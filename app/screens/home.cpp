@@ -242,6 +242,7 @@ public:
         softShadow(line_);
         texts->addWidget(greeting_);
         texts->addWidget(line_);
+        texts->addStretch(1);  // the two lines stay together at the top of the hero
         row->addLayout(texts, 1);
         streak_ = new PmChip({}, {.onDark = true}, row_);
         streak_->setObjectName(QStringLiteral("homeStreak"));
