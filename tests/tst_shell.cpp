@@ -250,12 +250,31 @@ private slots:
     }
 
     // The platform's scroll bars would look foreign beside the sidebar and on the page.
+    void scrollBarsAreThin_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("phone") << 800;
+        QTest::newRow("wide") << 1300;
+    }
     void scrollBarsAreThin() {
-        auto shell = shown(1300);
+        QFETCH(int, width);
+        App::I().setUser(Json{{"name", "Léa"}});
+        auto shell = shown(width);
+        shell->resize(width, 420);  // shorter than the Today page, even before its data comes
+        auto* page = shell->findChild<QScrollArea*>("homeScroll");
+        QVERIFY(QTest::qWaitFor([&] { return page->verticalScrollBar()->maximum() > 0; }));
+        QVERIFY(page->findChild<QScrollBar*>("thinScrollBar")->isVisibleTo(page));
         for (auto* area : shell->findChildren<QScrollArea*>()) {
             QCOMPARE(area->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-            QCOMPARE(area->verticalScrollBar()->objectName(), QStringLiteral("thinScrollBar"));
-            QVERIFY(area->verticalScrollBar()->width() <= 6);
+            QCOMPARE(area->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+            auto* thin = area->findChild<QScrollBar*>("thinScrollBar", Qt::FindDirectChildrenOnly);
+            QVERIFY(thin);
+            QVERIFY(thin->width() <= 6);
+            // It follows the content: shown only when there is more than fits.
+            QCOMPARE(thin->isVisibleTo(area), area->verticalScrollBar()->maximum() > 0);
+            if (thin->isVisibleTo(area)) {
+                thin->setValue(thin->maximum());
+                QCOMPARE(area->verticalScrollBar()->value(), area->verticalScrollBar()->maximum());
+            }
         }
     }
 

@@ -1,9 +1,11 @@
 #include "app/core/kit/scroll.h"
 
 #include <QAbstractScrollArea>
+#include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScrollBar>
 
 #include <cmath>
@@ -29,7 +31,9 @@ public:
         const int range = maximum() - minimum();
         if (range <= 0) return {};
         const qreal h = height() - 4;
-        const qreal len = qBound(qreal(kMinThumb), h * pageStep() / qreal(range + pageStep()), h);
+        // The followed bar's page step is read at paint time: it changes without a signal.
+        const int page = follow_ ? follow_->pageStep() : pageStep();
+        const qreal len = qBound(qreal(kMinThumb), h * page / qreal(range + page), h);
         const qreal top = 2 + (h - len) * (value() - minimum()) / qreal(range);
         return QRectF(1, top, kWidth - 2, len);
     }
@@ -82,16 +86,57 @@ private:
         setValue(minimum() + int(std::lround(share * (maximum() - minimum()))));
     }
 
+public:
+    QPointer<QScrollBar> follow_;
+
+private:
     QColor thumb_;
     qreal grab_ = 0;
     bool dragging_ = false;
+};
+
+// Keeps the overlay at the right edge of the area, over the content.
+class EdgeKeeper : public QObject {
+public:
+    EdgeKeeper(QAbstractScrollArea* area, QScrollBar* bar) : QObject(bar), area_(area), bar_(bar) {
+        area->installEventFilter(this);
+        place();
+    }
+    void place() {
+        bar_->setGeometry(area_->width() - kWidth - 2, 0, kWidth, area_->height());
+        bar_->raise();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Resize || e->type() == QEvent::Show) place();
+        return false;
+    }
+
+private:
+    QAbstractScrollArea* area_;
+    QScrollBar* bar_;
 };
 
 }  // namespace
 
 void pmThinScrollBars(QAbstractScrollArea* area, QColor thumb) {
     if (!area) return;
+    // The area's own bars take no room; a thin bar lies over the content's right edge and
+    // follows the hidden vertical one.
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    area->setVerticalScrollBar(new ThinScrollBar(thumb, area));
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScrollBar* real = area->verticalScrollBar();
+    auto* overlay = new ThinScrollBar(thumb, area);
+    overlay->follow_ = real;
+    auto sync = [real, overlay] {
+        overlay->setRange(real->minimum(), real->maximum());
+        overlay->setValue(real->value());
+        overlay->setVisible(real->maximum() > real->minimum());
+    };
+    QObject::connect(real, &QScrollBar::rangeChanged, overlay, sync);
+    QObject::connect(real, &QScrollBar::valueChanged, overlay, &QScrollBar::setValue);
+    QObject::connect(overlay, &QScrollBar::valueChanged, real, &QScrollBar::setValue);
+    new EdgeKeeper(area, overlay);
+    sync();
 }
