@@ -109,12 +109,13 @@ private slots:
         QCOMPARE(shell->openId().value_or(""), QStringLiteral("lessons"));
         QCOMPARE(litRows(*shell), QStringList{"sideLink_lessons"});
         // The lesson list opens beside the sidebar, not over it.
-        QWidget* page = shell->navigator()->top();
-        QCOMPARE(qobject_cast<PlaceholderPage*>(page)->title(), QStringLiteral("Lessons"));
+        QPointer<QWidget> page = shell->navigator()->top();
+        QVERIFY(page->inherits("LessonsScreen"));
         QVERIFY(page->mapTo(shell.get(), QPoint(0, 0)).x() >= 250);
         // Another link closes the open one first.
         pressable(shell.get(), "sideLink_verbs")->tap();
-        QVERIFY(QTest::qWaitFor([&] { return qobject_cast<PlaceholderPage*>(shell->navigator()->top())->title() == "First verbs"; }));
+        QVERIFY(QTest::qWaitFor([&] { return shell->navigator()->top() != page.data() && shell->navigator()->depth() == 2; }));
+        QVERIFY(QTest::qWaitFor([&] { return page.isNull() || !shell->navigator()->contains(page); }));
         QCOMPARE(shell->navigator()->depth(), 2);
         QCOMPARE(litRows(*shell), QStringList{"sideLink_verbs"});
         // A tab closes it and lights the tab.
