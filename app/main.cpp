@@ -11,7 +11,14 @@
 #include "app/gate.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <cstdio>
+#include <ctime>
+#include <unistd.h>
 
 namespace {
 
@@ -27,6 +34,50 @@ public:
         root->setObjectName(QStringLiteral("rootNavigator"));
         layout->addWidget(root);
     }
+};
+
+// Milliseconds since the process started: from PM_STARTUP_T0 (epoch milliseconds taken by
+// the launcher) when given, else from the start time the kernel keeps (10 ms steps).
+qint64 msSinceLaunch() {
+    bool ok = false;
+    const qint64 t0 = qEnvironmentVariable("PM_STARTUP_T0").toLongLong(&ok);
+    if (ok) return QDateTime::currentMSecsSinceEpoch() - t0;
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray line = stat.readAll();
+    // Fields after the command name, which may hold spaces, start after the last ')'.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 20) return -1;
+    const qint64 startTicks = fields[19].toLongLong();
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const qint64 nowMs = qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    return nowMs - startTicks * 1000 / sysconf(_SC_CLK_TCK);
+}
+
+// PM_STARTUP_PROBE=1: prints the milliseconds from launch to the first painted Today plan
+// ("startup_ms=N") and quits. For scripts/startup-time; nothing else sets it.
+class StartupProbe : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (!done_ && e->type() == QEvent::Paint && watched->objectName() == QLatin1String("planCard")) {
+            done_ = true;
+            const qint64 ms = msSinceLaunch();
+            // After this paint has reached the screen.
+            QTimer::singleShot(0, qApp, [ms] {
+                std::printf("startup_ms=%lld\n", static_cast<long long>(ms));
+                std::fflush(stdout);
+                QCoreApplication::quit();
+            });
+        }
+        return false;
+    }
+
+private:
+    bool done_ = false;
 };
 
 }  // namespace
@@ -45,6 +96,8 @@ extern "C" bool parlemontier_app_main(platform::Registry* registry, QWidget* vie
 
     // 2. Reminders get ready in the background; nothing waits for them.
     pmDetach(Reminders::init());
+
+    if (qEnvironmentVariableIsSet("PM_STARTUP_PROBE")) app->installEventFilter(new StartupProbe(app));
 
     // 3. The root.
     view->setWindowTitle(QStringLiteral("Parlemontier"));

@@ -12,6 +12,7 @@
 #include "app/core/kit/pressable.h"
 #include "app/core/kit/problem.h"
 #include "app/core/kit/progress.h"
+#include "app/core/kit/scroll.h"
 #include "app/core/kit/spinner.h"
 #include "app/core/kit/text.h"
 #include "app/core/kit/voice_display.h"
@@ -241,6 +242,7 @@ public:
         softShadow(line_);
         texts->addWidget(greeting_);
         texts->addWidget(line_);
+        texts->addStretch(1);  // the two lines stay together at the top of the hero
         row->addLayout(texts, 1);
         streak_ = new PmChip({}, {.onDark = true}, row_);
         streak_->setObjectName(QStringLiteral("homeStreak"));
@@ -457,7 +459,7 @@ HomeScreen::HomeScreen(QWidget* parent) : QWidget(parent) {
     scroll_->setObjectName(QStringLiteral("homeScroll"));
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pmThinScrollBars(scroll_, Pm::alpha(Pm::ink, 0.22));
     scroll_->viewport()->setAutoFillBackground(false);
     content_ = new QWidget;
     content_->setAutoFillBackground(false);
@@ -557,11 +559,15 @@ QCoro::Task<void> HomeScreen::open(Json step) {
     const QString kind = str(field(step, "kind"));
     hush();
     QPointer<HomeScreen> self(this);
-    if (kind == QLatin1String("review")) co_await Nav::review(self);
-    else if (kind == QLatin1String("basics")) co_await Nav::basic(self, ref);
-    else if (kind == QLatin1String("lesson")) co_await Nav::lesson(self, ref);
-    else if (kind == QLatin1String("scene")) co_await Nav::scene(self, ref, 1);
-    else if (kind == QLatin1String("game")) co_await Nav::game(self, ref);
+    try {
+        if (kind == QLatin1String("review")) co_await Nav::review(self);
+        else if (kind == QLatin1String("basics")) co_await Nav::basic(self, ref);
+        else if (kind == QLatin1String("lesson")) co_await Nav::lesson(self, ref);
+        else if (kind == QLatin1String("scene")) co_await Nav::scene(self, ref, 1);
+        else if (kind == QLatin1String("game")) co_await Nav::game(self, ref);
+    } catch (...) {
+        // Started from a tap: nothing may reach the event loop.
+    }
 }
 
 QWidget* HomeScreen::planCard(const Json& home, int hour) {

@@ -8,6 +8,7 @@
 #include "app/core/kit/label.h"
 #include "app/core/kit/phone_frame.h"
 #include "app/core/kit/pressable.h"
+#include "app/core/kit/scroll.h"
 #include "app/core/kit/text.h"
 #include "app/core/nav.h"
 #include "app/core/navigator.h"
@@ -55,11 +56,11 @@ qint64 streakOf() {
     return n && std::isfinite(*n) ? qint64(std::trunc(*n)) : 0;
 }
 
-QScrollArea* clearScroll(QWidget* content, QWidget* parent) {
+QScrollArea* clearScroll(QWidget* content, QColor thumb, QWidget* parent) {
     auto* scroll = new QScrollArea(parent);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pmThinScrollBars(scroll, thumb);
     scroll->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(content);
@@ -80,6 +81,7 @@ public:
     void setSelected(bool s) {
         if (s == selected_) return;
         selected_ = s;
+        setProperty("selected", s);
         update();
     }
     bool selected() const { return selected_; }
@@ -219,6 +221,42 @@ private:
 
 // ---- wide layout --------------------------------------------------------------------
 
+// The panel's soft shadow. Blurring it at the panel's size would cost a large blur at every
+// height the window takes; it is blurred once round a small box and stretched along the
+// edges, where a long box's shadow does not change.
+void paintPanelShadow(QPainter& p, const QRectF& panel) {
+    constexpr int kHalf = 90;    // half the small box: more than the radius plus the blur's reach
+    constexpr int kMargin = 90;  // room round it for the blur and the offset
+    const QColor colour = Pm::alpha(Pm::ink, 0.10);
+    auto draw = [&](QPainter& to, const QRectF& box) { pmPaintShadow(to, box, kPanelRadius, colour, 30, -10, {0, 12}); };
+    if (panel.width() < 2 * kHalf || panel.height() < 2 * kHalf) {
+        draw(p, panel);
+        return;
+    }
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    static QImage tile;
+    const int side = 2 * (kHalf + kMargin);
+    if (tile.isNull() || tile.devicePixelRatio() != dpr) {
+        tile = QImage(QSize(side, side) * dpr, QImage::Format_ARGB32_Premultiplied);
+        tile.setDevicePixelRatio(dpr);
+        tile.fill(Qt::transparent);
+        QPainter tp(&tile);
+        tp.setRenderHint(QPainter::Antialiasing);
+        draw(tp, QRectF(kMargin, kMargin, 2 * kHalf, 2 * kHalf));
+    }
+    const QRectF out = panel.adjusted(-kMargin, -kMargin, kMargin, kMargin);
+    const qreal c = kMargin + kHalf - 1;  // corner piece, logical px; one px of the middle is stretched
+    const qreal xs[] = {out.left(), out.left() + c, out.right() - c, out.right()};
+    const qreal ys[] = {out.top(), out.top() + c, out.bottom() - c, out.bottom()};
+    const qreal sx[] = {0, c, side - c, qreal(side)};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const QRectF target(QPointF(xs[i], ys[j]), QPointF(xs[i + 1], ys[j + 1]));
+            const QRectF source(QPointF(sx[i] * dpr, sx[j] * dpr), QPointF(sx[i + 1] * dpr, sx[j + 1] * dpr));
+            p.drawImage(target, tile, source);
+        }
+}
+
 // Covers the panel's corners with the sand backdrop, since child widgets cannot be clipped round.
 class PanelCorners : public QWidget {
 public:
@@ -290,7 +328,7 @@ public:
             if (s) pmDetach(openLink(s, link.id, link.open));
         }, content));
         col->addStretch(1);
-        column_ = clearScroll(content, this);
+        column_ = clearScroll(content, Pm::alpha(Pm::ink, 0.22), this);
         column_->setObjectName(QStringLiteral("linkColumn"));
     }
 
@@ -326,7 +364,7 @@ protected:
         QPainter p(this);
         p.fillRect(rect(), Pm::sand);
         p.setRenderHint(QPainter::Antialiasing);
-        pmPaintShadow(p, QRectF(panel_->geometry()), kPanelRadius, Pm::alpha(Pm::ink, 0.10), 30, -10, {0, 12});
+        paintPanelShadow(p, QRectF(panel_->geometry()));
     }
 
 private:
@@ -342,11 +380,13 @@ public:
         setObjectName(name);
         setAccessibleName(title);
         setFixedHeight(38);
+        setProperty("lit", false);
         setOnTap(std::move(onTap));
     }
     void setLit(bool lit) {
         if (lit == lit_) return;
         lit_ = lit;
+        setProperty("lit", lit);
         update();
     }
     bool lit() const { return lit_; }
@@ -432,7 +472,7 @@ public:
         addTab(3);
         addLinks(QStringLiteral("You"));
         rows->addStretch(1);
-        layout->addWidget(clearScroll(list, this), 1);
+        layout->addWidget(clearScroll(list, Pm::alpha(Pm::white, 0.30), this), 1);
         layout->addSpacing(12);
         QPointer<Shell> s(shell);
         auto* call = new PmButton(QStringLiteral("Call your tutor"), [s] {

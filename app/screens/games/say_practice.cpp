@@ -6,6 +6,7 @@
 #include "app/core/kit/card.h"
 #include "app/core/kit/effects.h"
 #include "app/core/kit/game.h"
+#include "app/core/kit/scroll.h"
 #include "app/core/kit/text.h"
 #include "app/core/kit/voice_display.h"
 #include "app/core/meaning.h"
@@ -97,7 +98,7 @@ SayPractice::SayPractice(Config config, QWidget* parent)
     scroll->setObjectName(QStringLiteral("sayPractice.list"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pmThinScrollBars(scroll, Pm::alpha(Pm::ink, 0.22));
     auto* content = new QWidget(scroll);
     content->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
