@@ -8,7 +8,9 @@
 
 #include "devserver/server.h"
 
+#include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSet>
 #include <QUrlQuery>
 #include <QWebSocket>
@@ -199,6 +201,16 @@ Routes speech([](DevServer& s) {
 
     // No recorded audio in the stand-in: the app speaks with its own voice.
     s.authed(QStringLiteral("POST"), QStringLiteral("/api/say"), [](Request&) { return Reply::json(Json{{"audio", nullptr}}); });
+
+    // Recorded voices of the content (Ogg Vorbis). Only plain names reach the resources.
+    s.on(QStringLiteral("GET"), QStringLiteral("/audio/<name>"), [](Request& r) {
+        static const QRegularExpression plain(QStringLiteral("^[a-z0-9_]+\\.ogg$"));
+        const QString name = r.param(QStringLiteral("name"));
+        QFile f(QStringLiteral(":/content/audio/") + name);
+        if (!plain.match(name).hasMatch() || !f.open(QIODevice::ReadOnly))
+            return Reply::error(404, QStringLiteral("No such recording."));
+        return Reply::bytes(f.readAll(), "audio/ogg");
+    });
 
     s.on(QStringLiteral("POST"), QStringLiteral("/_stt/script"), [](Request& r) {
         const Json& j = r.json;
