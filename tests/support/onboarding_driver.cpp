@@ -1,0 +1,67 @@
+#include "tests/support/onboarding_driver.h"
+
+#include "app/core/api.h"
+#include "app/core/kit/button.h"
+#include "app/core/kit/toast.h"
+#include "app/gate.h"
+#include "app/screens/onboarding.h"
+#include "app/screens/onboarding_choices.h"
+#include "tests/support/devserver.h"
+#include "tests/support/fake_store.h"
+#include "tests/support/harness.h"
+
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace onbtest {
+
+bool tap(QWidget* root, const QString& name) {
+    auto* p = shown<Pressable>(root, name);
+    if (!p || !p->hasTap() || !p->tapEnabled()) return false;
+    p->tap();
+    return true;
+}
+
+QString toastText(QWidget* inside) {
+    Toast* t = Toast::current(inside);
+    return t ? t->text() : QString();
+}
+
+bool toastIsError(QWidget* inside) {
+    Toast* t = Toast::current(inside);
+    return t && t->isError();
+}
+
+OnboardingScreen* Flow::screen() const { return shown<OnboardingScreen>(window.get()); }
+
+PmButton* Flow::next() const { return shown<PmButton>(window.get(), QStringLiteral("next")); }
+
+Flow open(TestServer& server, const QString& token) {
+    harness::installFakes();
+    if (!token.isEmpty()) harness::store()->values.insert(QStringLiteral("token"), token);
+    Api::I().setBase(server.origin());
+    Api::I().setConfigError({});
+    Flow app;
+    app.window = std::make_unique<QWidget>();
+    app.window->resize(420, 860);
+    auto* layout = new QVBoxLayout(app.window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    app.gate = new Gate(app.window.get());
+    layout->addWidget(app.gate);
+    app.window->show();
+    if (!QTest::qWaitFor([&] { return app.gate->showing() == Gate::Showing::Onboarding ||
+                                       app.gate->showing() == Gate::Showing::Shell; },
+                         10000))
+        qWarning("the gate did not get past its splash");
+    return app;
+}
+
+bool waitForStep(const Flow& app, int step) {
+    return QTest::qWaitFor([&] { return app.screen() && app.screen()->step() == step; }, 5000);
+}
+
+bool waitForTutors(const Flow& app) {
+    return QTest::qWaitFor([&] { return app.screen() && app.screen()->voices()->list().has_value(); }, 5000);
+}
+
+}  // namespace onbtest

@@ -1,0 +1,52 @@
+#pragma once
+// Drives the first-run flow inside a real start gate against the stand-in server:
+// opens the app as a fresh guest, finds what is shown by object name and taps it.
+
+#include "app/core/json.h"
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+class Gate;
+class OnboardingScreen;
+class PmButton;
+class TestServer;
+
+namespace onbtest {
+
+// The shown widget of a type with an object name (hidden and dying ones skipped), or null.
+template <class T = QWidget>
+T* shown(QWidget* root, const QString& name = {}) {
+    if (!root) return nullptr;
+    for (T* w : root->findChildren<T*>(name))
+        if (w->isVisible()) return w;
+    return nullptr;
+}
+
+// Taps the shown Pressable with that name; false when none is shown or it ignores taps.
+bool tap(QWidget* root, const QString& name);
+
+// The text of the toast on screen, or "".
+QString toastText(QWidget* inside);
+bool toastIsError(QWidget* inside);
+
+struct Flow {
+    std::unique_ptr<QWidget> window;
+    Gate* gate = nullptr;
+    OnboardingScreen* screen() const;
+    PmButton* next() const;  // the steps frame's bottom button
+};
+
+// Points Api at the server, installs fresh fakes (optionally with a stored token) and
+// opens a window holding the gate; waits until onboarding (or the shell) shows.
+Flow open(TestServer& server, const QString& token = {});
+
+// Waits until the flow shows a step (and, on the steps frame, has rebuilt).
+bool waitForStep(const Flow& app, int step);
+// Waits until the tutors are on step 2.
+bool waitForTutors(const Flow& app);
+
+}  // namespace onbtest
