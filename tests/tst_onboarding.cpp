@@ -9,6 +9,7 @@
 #include "app/core/state.h"
 #include "app/core/voice.h"
 #include "app/gate.h"
+#include "app/core/kit/text.h"
 #include "app/screens/onboarding.h"
 #include "app/screens/onboarding_choices.h"
 #include "app/screens/onboarding_date_picker.h"

@@ -3,6 +3,7 @@
 // guards when the learner goes back.
 
 #include "app/core/kit/button.h"
+#include "app/core/kit/text.h"
 #include "app/screens/onboarding.h"
 #include "app/screens/onboarding_level_check.h"
 #include "tests/support/devserver.h"
@@ -23,10 +24,10 @@ class TestOnboardingCheck : public QObject {
         tap(f.window.get(), "commencer");
         if (auto* name = shown<QLineEdit>(f.window.get(), "nameField")) name->setText(QStringLiteral("Lou"));
         tap(f.window.get(), "next");
-        waitForTutors(f);
-        QTest::qWaitFor([&] { return tap(f.window.get(), "next"); }, 3000);
+        if (!waitForTutors(f)) qWarning("no tutors");
+        if (!QTest::qWaitFor([&] { return tap(f.window.get(), "next"); }, 3000)) qWarning("step 2 stuck");
         tap(f.window.get(), "next");
-        waitForStep(f, 4);
+        if (!waitForStep(f, 4)) qWarning("not on step 4");
         return f;
     }
 

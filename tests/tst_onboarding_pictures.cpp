@@ -3,6 +3,7 @@
 // there as PNG files:
 //     PM_SHOTS_DIR=/tmp/shots build/tests/tst_onboarding_pictures
 
+#include "app/core/kit/text.h"
 #include "app/screens/onboarding.h"
 #include "app/screens/onboarding_level_check.h"
 #include "tests/support/devserver.h"

@@ -7,6 +7,7 @@
 #include "app/core/state.h"
 #include "app/core/voice.h"
 #include "app/gate.h"
+#include "app/core/kit/text.h"
 #include "app/screens/onboarding.h"
 #include "app/screens/onboarding_sheet.h"
 #include "app/screens/onboarding_sign_in.h"

@@ -3,6 +3,7 @@
 #include "app/core/api.h"
 #include "app/core/async.h"
 #include "app/core/kit/spinner.h"
+#include "app/core/state.h"
 #include "app/core/kit/text.h"
 #include "app/core/theme.h"
 #include "app/screens/onboarding_parts.h"

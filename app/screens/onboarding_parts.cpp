@@ -431,9 +431,8 @@ Picture::Picture(const Json& path, const QString& emoji, QWidget* parent, qreal 
     : QWidget(parent), emoji_(emoji), yAlign_(yAlign) {
     const QString url = Api::I().url(path);
     if (url.isEmpty()) return;
-    QPointer<Picture> self(this);
-    auto load = [](QPointer<Picture> self, QString url) -> QCoro::Task<void> {
-        QNetworkReply* reply = Api::I().network()->get(Api::I().mediaRequest(QUrl(url)));
+    auto load = [](QPointer<Picture> self, QString address) -> QCoro::Task<void> {
+        QNetworkReply* reply = Api::I().network()->get(Api::I().mediaRequest(QUrl(address)));
         QPointer<QNetworkReply> guard(reply);
         try {
             co_await qCoro(reply).waitForFinished(std::chrono::seconds(30));
@@ -449,7 +448,7 @@ Picture::Picture(const Json& path, const QString& emoji, QWidget* parent, qreal 
         }
         if (guard) reply->deleteLater();
     };
-    pmDetach(load(self, url));
+    pmDetach(load(QPointer<Picture>(this), url));
 }
 
 void Picture::paintEvent(QPaintEvent*) {
