@@ -64,7 +64,7 @@ QCoro::Task<void> Gate::boot() {
     rebuild();
 }
 
-void Gate::show(QWidget* view, Showing what) {
+void Gate::present(QWidget* view, Showing what) {
     showing_ = what;
     if (view == current_) return;
     stack_->addWidget(view);
@@ -83,7 +83,7 @@ void Gate::rebuild() {
         auto* page = new QWidget;
         page->setObjectName(QStringLiteral("errorPage"));
         (new QVBoxLayout(page))->addWidget(problem);
-        show(new PhoneFrame(page), Showing::Error);
+        present(new PhoneFrame(page), Showing::Error);
         return;
     }
     if (!ready_) {
@@ -93,13 +93,13 @@ void Gate::rebuild() {
         QPalette pal = page->palette();
         pal.setColor(QPalette::Window, Pm::night);
         page->setPalette(pal);
-        show(frame, Showing::Splash);
+        present(frame, Showing::Splash);
         return;
     }
     if (App::I().onboarded()) {
         if (showing_ == Showing::Shell) return;
         QWidget* old = onboarding_;
-        show(new Shell, Showing::Shell);
+        present(new Shell, Showing::Shell);
         // The onboarding flow ends with the switch; a later sign-out makes a new one.
         if (old) {
             old->hide();
@@ -109,5 +109,5 @@ void Gate::rebuild() {
         return;
     }
     if (!onboarding_) onboarding_ = new PhoneFrame(new OnboardingScreen);
-    show(onboarding_, Showing::Onboarding);
+    present(onboarding_, Showing::Onboarding);
 }

@@ -23,7 +23,7 @@ public:
 private:
     QCoro::Task<void> boot();
     void rebuild();
-    void show(QWidget* view, Showing what);
+    void present(QWidget* view, Showing what);
 
     std::optional<QString> error_;
     bool ready_ = false;

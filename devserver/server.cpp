@@ -163,6 +163,7 @@ Reply DevServer::control(Request& req) {
         f.path = QString::fromStdString(j.value("path", std::string()));
         f.status = j.value("status", 0);
         if (j.contains("body")) f.body = QByteArray::fromStdString(j["body"].is_string() ? j["body"].get<std::string>() : j["body"].dump());
+        if (j.contains("body_base64")) f.body = QByteArray::fromBase64(QByteArray::fromStdString(j.value("body_base64", std::string())));
         f.contentType = QByteArray::fromStdString(j.value("content_type", std::string("application/json")));
         f.delayMs = j.value("delay_ms", 0);
         f.hang = j.value("hang", false);

@@ -196,6 +196,8 @@ QCoro::Task<void> Api::setToken(std::optional<QString> token) {
     token_ = token;
     auto* store = services::store();
     if (!store) throw StoreError("no key-value store");
-    const platform::StoreResult r = co_await (token ? store->write(kTokenKey, *token) : store->remove(kTokenKey));
+    platform::StoreResult r;
+    if (token) r = co_await store->write(kTokenKey, QVariant(*token));
+    else r = co_await store->remove(kTokenKey);
     if (!r.ok) throw StoreError(r.error.toStdString());
 }

@@ -51,7 +51,7 @@ Origins Origins::from(const QString& server, const QString& stt) {
 }
 
 Origins Origins::fromSettings() {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Parlemontier"), QStringLiteral("Parlemontier"));
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Parlemontier"), QStringLiteral("Parlemontier"));
     return from(settings.value(QStringLiteral("server"), QStringLiteral(PM_DEFAULT_SERVER)).toString(),
                 settings.value(QStringLiteral("stt"), QStringLiteral(PM_DEFAULT_STT)).toString());
 }

@@ -25,7 +25,7 @@ const QString kService = QStringLiteral("Parlemontier");
 constexpr int kKeychainWaitMs = 5000;
 
 QSettings settings() {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Parlemontier"), QStringLiteral("Parlemontier"));
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Parlemontier"), QStringLiteral("Parlemontier"));
 }
 
 QFuture<StoreResult> ready(StoreResult r) { return QtFuture::makeReadyFuture(std::move(r)); }

@@ -1,12 +1,204 @@
 #include "host/services/notifications_linux.h"
 
-// Not available yet: every request answers "no".
-QFuture<bool> LinuxNotifications::initialize() { return QtFuture::makeReadyFuture(false); }
-QFuture<bool> LinuxNotifications::requestPermission(bool, bool) { return QtFuture::makeReadyFuture(false); }
-QFuture<bool> LinuxNotifications::cancelAll() { return QtFuture::makeReadyFuture(false); }
-QFuture<bool> LinuxNotifications::scheduleWeekly(const platform::WeeklyNotification&) {
-    return QtFuture::makeReadyFuture(false);
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QPromise>
+#include <QSettings>
+
+#include <algorithm>
+#include <memory>
+
+using platform::WeeklyNotification;
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+const QString kGroup = QStringLiteral("scheduled_notifications");
+constexpr int kCallTimeoutMs = 10000;
+// The timer's clock stands still while the machine sleeps, and the wall clock may be
+// changed: waking at least this often keeps a reminder close to its time.
+constexpr qint64 kLongestWaitMs = 60 * 1000;
+
+QSettings settings() {
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Parlemontier"), QStringLiteral("Parlemontier"));
 }
-QFuture<bool> LinuxNotifications::showNow(int, const QString&, const QString&, const QString&) {
-    return QtFuture::makeReadyFuture(false);
+
+QFuture<bool> answer(bool value) { return QtFuture::makeReadyFuture(value); }
+
+// Sends a call without waiting; the future tells whether the desktop answered without an error.
+template <class OnReply>
+QFuture<bool> callAsync(QDBusConnection& bus, const QDBusMessage& call, QObject* context, OnReply onReply) {
+    if (!bus.isConnected()) return answer(false);
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kCallTimeoutMs), context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context, [promise, watcher, onReply] {
+        watcher->deleteLater();
+        const QDBusMessage reply = watcher->reply();
+        const bool ok = reply.type() == QDBusMessage::ReplyMessage;
+        if (ok) onReply(reply);
+        promise->addResult(ok);
+        promise->finish();
+    });
+    return promise->future();
+}
+
+bool validTime(int weekday, int hour, int minute) {
+    return weekday >= 0 && weekday <= 6 && hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59;
+}
+
+}  // namespace
+
+LinuxNotifications::LinuxNotifications(QObject* parent) : LinuxNotifications(QDBusConnection::sessionBus(), parent) {}
+
+LinuxNotifications::LinuxNotifications(const QDBusConnection& bus, QObject* parent)
+    : LocalNotifications(parent), bus_(bus) {
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, &LinuxNotifications::fireDue);
+    load();
+    arm();
+}
+
+QTimeZone LinuxNotifications::zoneOf(const QString& name) {
+    if (name.isEmpty()) return QTimeZone::systemTimeZone();
+    const QTimeZone zone(name.toUtf8());
+    return zone.isValid() ? zone : QTimeZone::utc();
+}
+
+QDateTime LinuxNotifications::nextFire(int weekday, int hour, int minute, const QTimeZone& zone, const QDateTime& after) {
+    if (!validTime(weekday, hour, minute) || !zone.isValid() || !after.isValid()) return {};
+    const QTime time(hour, minute);
+    QDate day = after.toTimeZone(zone).date();
+    for (int i = 0; i < 15; ++i, day = day.addDays(1)) {
+        if (day.dayOfWeek() % 7 != weekday) continue;
+        QDateTime at(day, time, zone);
+        if (!at.isValid()) {
+            // Skipped by the change: read with the offset in force before it.
+            const QDateTime naive(day, time, Qt::UTC);
+            at = naive.addSecs(-zone.offsetFromUtc(naive.addDays(-1))).toTimeZone(zone);
+        }
+        if (at > after) return at;
+    }
+    return {};
+}
+
+void LinuxNotifications::load() {
+    QSettings s = settings();
+    const QDateTime now = QDateTime::currentDateTime();
+    const int count = s.beginReadArray(kGroup);
+    for (int i = 0; i < count; ++i) {
+        s.setArrayIndex(i);
+        WeeklyNotification n;
+        n.id = s.value(QStringLiteral("id")).toInt();
+        n.title = s.value(QStringLiteral("title")).toString();
+        n.body = s.value(QStringLiteral("body")).toString();
+        n.payload = s.value(QStringLiteral("payload")).toString();
+        n.weekday = s.value(QStringLiteral("weekday"), -1).toInt();
+        n.hour = s.value(QStringLiteral("hour"), -1).toInt();
+        n.minute = s.value(QStringLiteral("minute"), -1).toInt();
+        n.zone = s.value(QStringLiteral("zone")).toString();
+        if (!validTime(n.weekday, n.hour, n.minute)) continue;
+        n.firstFire = QDateTime::fromString(s.value(QStringLiteral("next")).toString(), Qt::ISODateWithMs);
+        // A time that passed while the program was closed is not shown late.
+        if (!n.firstFire.isValid() || n.firstFire <= now)
+            n.firstFire = nextFire(n.weekday, n.hour, n.minute, zoneOf(n.zone), now);
+        if (n.firstFire.isValid()) weekly_.append(n);
+    }
+    s.endArray();
+}
+
+bool LinuxNotifications::save() const {
+    QSettings s = settings();
+    s.remove(kGroup);
+    s.beginWriteArray(kGroup, int(weekly_.size()));
+    for (int i = 0; i < weekly_.size(); ++i) {
+        const WeeklyNotification& n = weekly_[i];
+        s.setArrayIndex(i);
+        s.setValue(QStringLiteral("id"), n.id);
+        s.setValue(QStringLiteral("title"), n.title);
+        s.setValue(QStringLiteral("body"), n.body);
+        s.setValue(QStringLiteral("payload"), n.payload);
+        s.setValue(QStringLiteral("weekday"), n.weekday);
+        s.setValue(QStringLiteral("hour"), n.hour);
+        s.setValue(QStringLiteral("minute"), n.minute);
+        s.setValue(QStringLiteral("zone"), n.zone);
+        s.setValue(QStringLiteral("next"), n.firstFire.toString(Qt::ISODateWithMs));
+    }
+    s.endArray();
+    s.sync();
+    return s.status() == QSettings::NoError;
+}
+
+void LinuxNotifications::arm() {
+    timer_.stop();
+    if (weekly_.isEmpty()) return;
+    const QDateTime now = QDateTime::currentDateTime();
+    qint64 wait = kLongestWaitMs;
+    for (const WeeklyNotification& n : weekly_) wait = std::min(wait, now.msecsTo(n.firstFire));
+    timer_.start(int(std::max<qint64>(wait, 0)));
+}
+
+void LinuxNotifications::fireDue() {
+    const QDateTime now = QDateTime::currentDateTime();
+    bool changed = false;
+    for (WeeklyNotification& n : weekly_) {
+        if (n.firstFire > now) continue;
+        // Shown once, however long the machine slept past it; then the same time next week.
+        showNow(n.id, n.title, n.body, n.payload);
+        emit fired(n.id);
+        n.firstFire = nextFire(n.weekday, n.hour, n.minute, zoneOf(n.zone), now);
+        changed = true;
+    }
+    weekly_.removeIf([](const WeeklyNotification& n) { return !n.firstFire.isValid(); });
+    if (changed) save();
+    arm();
+}
+
+QList<WeeklyNotification> LinuxNotifications::pending() const {
+    QList<WeeklyNotification> list = weekly_;
+    std::stable_sort(list.begin(), list.end(),
+                     [](const WeeklyNotification& a, const WeeklyNotification& b) { return a.firstFire < b.firstFire; });
+    return list;
+}
+
+QFuture<bool> LinuxNotifications::initialize() { return answer(bus_.isConnected()); }
+
+// There is no permission to ask for: the learner can notify when the desktop's service answers.
+QFuture<bool> LinuxNotifications::requestPermission(bool, bool) {
+    const QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetServerInformation"));
+    return callAsync(bus_, call, this, [](const QDBusMessage&) {});
+}
+
+QFuture<bool> LinuxNotifications::cancelAll() {
+    weekly_.clear();
+    arm();
+    return answer(save());
+}
+
+QFuture<bool> LinuxNotifications::scheduleWeekly(const WeeklyNotification& n) {
+    if (!validTime(n.weekday, n.hour, n.minute)) return answer(false);
+    WeeklyNotification entry = n;
+    const QDateTime now = QDateTime::currentDateTime();
+    if (!entry.firstFire.isValid() || entry.firstFire <= now)
+        entry.firstFire = nextFire(n.weekday, n.hour, n.minute, zoneOf(n.zone), now);
+    if (!entry.firstFire.isValid()) return answer(false);
+    weekly_.removeIf([&](const WeeklyNotification& other) { return other.id == n.id; });
+    weekly_.append(entry);
+    arm();
+    return answer(save());
+}
+
+QFuture<bool> LinuxNotifications::showNow(int id, const QString& title, const QString& body, const QString&) {
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
+    QVariantMap hints;
+    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("parlemontier"));
+    call << QStringLiteral("Parlemontier") << shownIds_.value(id, 0u) << QString() << title << body << QStringList()
+         << hints << qint32(-1);
+    return callAsync(bus_, call, this, [this, id](const QDBusMessage& reply) {
+        const QList<QVariant> args = reply.arguments();
+        if (!args.isEmpty()) shownIds_.insert(id, args.first().toUInt());
+    });
 }

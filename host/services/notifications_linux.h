@@ -1,15 +1,54 @@
 #pragma once
-// Local notifications through the desktop's notification service.
+// Local notifications through the desktop's notification service
+// (org.freedesktop.Notifications on the session bus).
+//
+// Linux has no scheduled notifications, so this service keeps the weekly schedule
+// itself: it is saved in the app's settings file, armed again when the program starts,
+// and shown while the program runs. Each next time is worked out from the wall clock
+// of the reminder's zone, so a daylight-saving change keeps the hour.
 
 #include "platform/local_notifications.h"
+
+#include <QDBusConnection>
+#include <QHash>
+#include <QList>
+#include <QTimeZone>
+#include <QTimer>
 
 class LinuxNotifications : public platform::LocalNotifications {
     Q_OBJECT
 public:
-    using LocalNotifications::LocalNotifications;
+    explicit LinuxNotifications(QObject* parent = nullptr);
+    // Tests hand in a bus of their own.
+    explicit LinuxNotifications(const QDBusConnection& bus, QObject* parent = nullptr);
+
     QFuture<bool> initialize() override;
     QFuture<bool> requestPermission(bool alert, bool sound) override;
     QFuture<bool> cancelAll() override;
     QFuture<bool> scheduleWeekly(const platform::WeeklyNotification& n) override;
     QFuture<bool> showNow(int id, const QString& title, const QString& body, const QString& payload) override;
+
+    // The weekly reminders still to come, each with its next time in firstFire, soonest first.
+    QList<platform::WeeklyNotification> pending() const;
+
+    // The first moment strictly after `after` on weekday (0 Sunday … 6 Saturday) at
+    // hour:minute on the wall clock of zone. A wall-clock time that a daylight-saving
+    // change skips falls just after the gap.
+    static QDateTime nextFire(int weekday, int hour, int minute, const QTimeZone& zone, const QDateTime& after);
+
+signals:
+    // A weekly reminder's time came and it was handed to the desktop.
+    void fired(int id);
+
+private:
+    void load();
+    bool save() const;
+    void arm();
+    void fireDue();
+    static QTimeZone zoneOf(const QString& name);
+
+    QDBusConnection bus_;
+    QList<platform::WeeklyNotification> weekly_;  // firstFire holds the next time
+    QHash<int, uint> shownIds_;                   // our id → the desktop's, so a repeat replaces
+    QTimer timer_;
 };

@@ -20,7 +20,8 @@ public:
     // The logged requests to one path (any method when method is empty).
     std::vector<Json> requests(const QString& path, const QString& method = {});
     void clearLog();
-    // A fault for requests to path: {"status", "body", "delay_ms", "hang", "times", "method"}.
+    // A fault for requests to path: {"status", "body", "body_base64", "content_type", "delay_ms", "hang",
+    // "times", "method"}; without a status it only delays the real answer.
     void fault(const QString& path, Json spec);
     void clearFaults();
     void reset();

@@ -28,3 +28,17 @@ platform::Registry* installFakes() {
 FakeStore* store() { return gStore; }
 
 }  // namespace harness
+
+namespace harness::detail {
+
+void waitDone(Outcome& out, int timeoutMs) {
+    if (out.done) return;
+    QEventLoop loop;
+    out.loop = &loop;
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    out.loop = nullptr;
+    if (!out.done) throw std::runtime_error("harness::run: the task did not finish in time");
+}
+
+}  // namespace harness::detail

@@ -3,10 +3,14 @@
 // coroutine to its end inside a test.
 
 #include <QCoroTask>
+#include <QEventLoop>
 #include <QObject>
+#include <QTimer>
 
 #include <exception>
 #include <optional>
+#include <stdexcept>
+#include <type_traits>
 
 namespace platform {
 class Registry;
@@ -20,11 +24,46 @@ namespace harness {
 platform::Registry* installFakes();
 FakeStore* store();
 
-// Runs a task to completion on the event loop; rethrows what it threw.
-template <class T>
-T run(QCoro::Task<T>&& task) {
-    return QCoro::waitFor(std::move(task));
+namespace detail {
+struct Outcome {
+    bool done = false;
+    std::exception_ptr error;
+    QEventLoop* loop = nullptr;
+};
+
+template <class T, class Slot>
+QCoro::Task<void> drive(QCoro::Task<T> task, Outcome* out, Slot* slot) {
+    try {
+        if constexpr (std::is_void_v<T>) co_await std::move(task);
+        else slot->emplace(co_await std::move(task));
+    } catch (...) {
+        out->error = std::current_exception();
+    }
+    out->done = true;
+    if (out->loop) out->loop->quit();
 }
-inline void run(QCoro::Task<void>&& task) { QCoro::waitFor(std::move(task)); }
+
+void waitDone(Outcome& out, int timeoutMs);
+}  // namespace detail
+
+// Runs a task to completion on the event loop (at most timeoutMs) and rethrows what it
+// threw. QCoro::waitFor would hang on a task that throws.
+template <class T>
+T run(QCoro::Task<T>&& task, int timeoutMs = 60000) {
+    detail::Outcome out;
+    std::optional<T> value;
+    auto driver = detail::drive(std::move(task), &out, &value);
+    detail::waitDone(out, timeoutMs);
+    if (out.error) std::rethrow_exception(out.error);
+    return std::move(*value);
+}
+
+inline void run(QCoro::Task<void>&& task, int timeoutMs = 60000) {
+    detail::Outcome out;
+    std::optional<int> unused;
+    auto driver = detail::drive(std::move(task), &out, &unused);
+    detail::waitDone(out, timeoutMs);
+    if (out.error) std::rethrow_exception(out.error);
+}
 
 }  // namespace harness
