@@ -2,6 +2,7 @@
 
 #include "app/core/api.h"
 #include "app/core/async.h"
+#include "app/core/navigator.h"
 #include "app/core/origins.h"
 #include "app/core/reminders.h"
 #include "app/core/services.h"
@@ -14,14 +15,17 @@
 
 namespace {
 
-// The root: holds the start gate and fills the host's view.
+// The root: the window-wide page stack with the start gate as its first page, so that
+// sheets and pages opened before the main frame (sign-in, onboarding) have a stack.
 class ParlemontierApp : public QWidget {
 public:
     explicit ParlemontierApp(QWidget* parent) : QWidget(parent) {
         setObjectName(QStringLiteral("parlemontierApp"));
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new Gate(this));
+        auto* root = new Navigator(new Gate, this);
+        root->setObjectName(QStringLiteral("rootNavigator"));
+        layout->addWidget(root);
     }
 };
 

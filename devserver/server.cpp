@@ -216,9 +216,12 @@ void DevServer::dispatch(const QHttpServerRequest& request, QHttpServerResponder
 
     Json headers = Json::object();
     for (const auto& h : req.headers) headers[h.first.toLower().toStdString()] = utf8(h.second);
+    // Passwords never stand in the log, not even the stand-in's.
+    Json loggedBody = req.json.is_null() ? Json(utf8(req.body)) : req.json;
+    if (loggedBody.is_object() && loggedBody.contains("password")) loggedBody["password"] = "(hidden)";
     Json entry{{"method", req.method.toStdString()}, {"path", req.path.toStdString()},
                {"query", req.query.toString(QUrl::FullyDecoded).toStdString()}, {"headers", headers},
-               {"body", req.json.is_null() ? Json(utf8(req.body)) : req.json}};
+               {"body", loggedBody}};
     log_.push_back(entry);
 
     for (auto it = faults_.begin(); it != faults_.end(); ++it) {

@@ -1,7 +1,8 @@
 #pragma once
 // Audio player: plays an address or a file. One player per owner: the factory
-// registered by the host makes them.
+// registered by the host makes them (the voice owns one, the speech check a second).
 
+#include <QFuture>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -12,10 +13,15 @@ class AudioPlayer : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-    virtual void setSource(const QUrl& source) = 0;
+    // Loads a source; true once it can play (duration() is then known, 0 when the
+    // media reports none), false when it cannot be loaded. A newer load or stop()
+    // settles an older load with false.
+    virtual QFuture<bool> load(const QUrl& source) = 0;
     virtual void setRate(double rate) = 0;
     virtual void play() = 0;
+    // Stops playing; a playing player reports stopped().
     virtual void stop() = 0;
+    virtual bool isPlaying() const = 0;
     virtual qint64 position() const = 0;  // ms
     virtual qint64 duration() const = 0;  // ms, 0 while unknown
 
@@ -24,6 +30,7 @@ signals:
     void positionChanged(qint64 ms);
     void durationChanged(qint64 ms);
     void completed();               // reached the end
+    void stopped();                 // stopped before the end
     void failed(const QString& reason);
 };
 
@@ -31,6 +38,7 @@ class AudioPlayerFactory : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
+    // A new player owned by owner.
     virtual AudioPlayer* createPlayer(QObject* owner) = 0;
 };
 

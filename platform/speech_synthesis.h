@@ -13,12 +13,15 @@ public:
     using QObject::QObject;
     // Chooses the voice for a language such as "fr-FR"; false when none is available.
     virtual QFuture<bool> setLanguage(const QString& bcp47) = 0;
-    // rate: 1.0 is the engine's normal speed, 0.5 half as fast.
+    // rate from 0 (slowest) through 0.5 (the engine's normal speed) to 1 (fastest).
     virtual void setRate(double rate) = 0;
+    // Speaks; the utterance ends with finished(), or failed() when it cannot be spoken.
     virtual void speak(const QString& text) = 0;
     virtual void stop() = 0;
+    virtual bool isSpeaking() const = 0;
 
 signals:
+    void started();                // the engine began speaking
     void finished();               // the utterance ended or was stopped
     void failed(const QString& reason);
 };

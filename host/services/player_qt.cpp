@@ -1,21 +1,95 @@
 #include "host/services/player_qt.h"
 
-#include <QMetaObject>
+#include <QAudioOutput>
+#include <QMediaPlayer>
+#include <QPromise>
+#include <QTimer>
+
+#include <memory>
 
 namespace {
-// Not available yet: every playback fails at once.
-class UnavailablePlayer : public platform::AudioPlayer {
+
+constexpr int kLoadLimitMs = 15000;
+
+// One QMediaPlayer with its own output. setSource is asynchronous and the player reports
+// "stopped" before play() takes effect, so the end is watched only once playing began.
+class QtPlayer : public platform::AudioPlayer {
 public:
-    using AudioPlayer::AudioPlayer;
-    void setSource(const QUrl&) override {}
-    void setRate(double) override {}
-    void play() override {
-        QMetaObject::invokeMethod(this, [this] { emit failed(QStringLiteral("no audio output")); }, Qt::QueuedConnection);
+    explicit QtPlayer(QObject* owner) : AudioPlayer(owner), player_(new QMediaPlayer(this)), output_(new QAudioOutput(this)) {
+        player_->setAudioOutput(output_);
+        connect(player_, &QMediaPlayer::positionChanged, this, &AudioPlayer::positionChanged);
+        connect(player_, &QMediaPlayer::durationChanged, this, &AudioPlayer::durationChanged);
+        connect(player_, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
+            if (s == QMediaPlayer::LoadedMedia || s == QMediaPlayer::BufferedMedia) settle(true);
+            else if (s == QMediaPlayer::InvalidMedia) settle(false);
+            else if (s == QMediaPlayer::EndOfMedia && playing_) {
+                playing_ = false;
+                emit completed();
+            }
+        });
+        connect(player_, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState s) {
+            if (s == QMediaPlayer::PlayingState && !playing_) {
+                playing_ = true;
+                emit started();
+            }
+        });
+        connect(player_, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString& why) {
+            settle(false);
+            if (playing_ || playRequested_) {
+                playing_ = playRequested_ = false;
+                emit failed(why);
+            }
+        });
     }
-    void stop() override {}
-    qint64 position() const override { return 0; }
-    qint64 duration() const override { return 0; }
+    ~QtPlayer() override { settle(false); }
+
+    QFuture<bool> load(const QUrl& source) override {
+        settle(false);
+        playing_ = playRequested_ = false;
+        player_->stop();
+        loading_ = std::make_shared<QPromise<bool>>();
+        loading_->start();
+        auto future = loading_->future();
+        player_->setSource(source);
+        if (player_->mediaStatus() == QMediaPlayer::LoadedMedia) settle(true);
+        else if (player_->mediaStatus() == QMediaPlayer::InvalidMedia || source.isEmpty()) settle(false);
+        QTimer::singleShot(kLoadLimitMs, this, [this, p = loading_] {
+            if (p == loading_) settle(false);
+        });
+        return future;
+    }
+    void setRate(double rate) override { player_->setPlaybackRate(rate); }
+    void play() override {
+        playRequested_ = true;
+        player_->play();
+    }
+    void stop() override {
+        settle(false);
+        const bool was = playing_ || playRequested_;
+        playing_ = playRequested_ = false;
+        player_->stop();
+        if (was) emit stopped();
+    }
+    bool isPlaying() const override { return playing_; }
+    qint64 position() const override { return player_->position(); }
+    qint64 duration() const override { return player_->duration(); }
+
+private:
+    void settle(bool ok) {
+        if (!loading_) return;
+        auto p = std::move(loading_);
+        loading_.reset();
+        p->addResult(ok);
+        p->finish();
+    }
+
+    QMediaPlayer* player_;
+    QAudioOutput* output_;
+    std::shared_ptr<QPromise<bool>> loading_;
+    bool playing_ = false;
+    bool playRequested_ = false;
 };
+
 }  // namespace
 
-platform::AudioPlayer* QtAudioPlayerFactory::createPlayer(QObject* owner) { return new UnavailablePlayer(owner); }
+platform::AudioPlayer* QtAudioPlayerFactory::createPlayer(QObject* owner) { return new QtPlayer(owner); }

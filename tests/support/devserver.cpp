@@ -1,5 +1,9 @@
 #include "tests/support/devserver.h"
 #include "tests/support/paths.h"
+#include "tests/support/harness.h"
+
+#include "app/core/api.h"
+#include "app/core/state.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -77,4 +81,12 @@ void TestServer::reset() { call(QStringLiteral("POST"), QStringLiteral("/_dev/re
 
 Json TestServer::account(Json user, bool guest) {
     return call(QStringLiteral("POST"), QStringLiteral("/_dev/account"), Json{{"user", std::move(user)}, {"guest", guest}}).json;
+}
+
+void TestServer::startGuestSession() {
+    reset();
+    harness::installFakes();
+    Api::I().setBase(origin_);
+    harness::run(App::I().start());
+    clearLog();
 }

@@ -25,6 +25,8 @@ public:
     void fault(const QString& path, Json spec);
     void clearFaults();
     void reset();
+    // A clean server, fresh fakes, Api pointed here and a started guest session; log cleared.
+    void startGuestSession();
     // A new account holding the given record members; returns {"token", "user"}.
     Json account(Json user, bool guest = false);
 

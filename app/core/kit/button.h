@@ -6,6 +6,7 @@
 
 #include <QString>
 
+class PmShadow;
 class PmSpinner;
 
 struct PmButtonOptions {
@@ -27,6 +28,7 @@ public:
     // An absent action dims the button and it ignores taps.
     void setAction(std::function<void()> onTap);
     bool enabledLook() const { return hasTap() && !options_.busy; }
+    bool glows() const;
     const PmButtonOptions& options() const { return options_; }
 
     QSize sizeHint() const override;
@@ -41,4 +43,5 @@ private:
     QString label_;
     PmButtonOptions options_;
     PmSpinner* spinner_ = nullptr;
+    PmShadow* glow_ = nullptr;
 };

@@ -12,13 +12,16 @@ PmEffect* PmEffect::of(QWidget* w) {
     return e;
 }
 
-bool PmEffect::identity() const { return qFuzzyCompare(scale_, 1.0) && qFuzzyCompare(opacity_, 1.0) && offset_.isNull(); }
+bool PmEffect::identity() const {
+    return qFuzzyCompare(scale_, 1.0) && qFuzzyCompare(opacity_, 1.0) && offset_.isNull() && rotation_ == 0;
+}
 
 void PmEffect::changed() {
     // While it changes nothing the effect stays off, so the widget paints directly.
     setEnabled(!identity());
     updateBoundingRect();
     update();
+    emit lookChanged();
 }
 
 void PmEffect::setScale(qreal s) {
@@ -40,12 +43,23 @@ void PmEffect::setOffset(QPointF o) {
     changed();
 }
 
-QRectF PmEffect::boundingRectFor(const QRectF& rect) const {
-    const QPointF c = rect.center();
-    const qreal s = qMax<qreal>(scale_, 1.0);
-    QRectF scaled(c.x() - rect.width() * s / 2, c.y() - rect.height() * s / 2, rect.width() * s, rect.height() * s);
-    return scaled.translated(offset_).united(rect);
+void PmEffect::setRotation(qreal radians) {
+    if (radians == rotation_) return;
+    rotation_ = radians;
+    changed();
 }
+
+QTransform PmEffect::transformFor(const QRectF& box) const {
+    const QPointF c = box.center();
+    QTransform t;
+    t.translate(c.x() + offset_.x(), c.y() + offset_.y());
+    if (rotation_ != 0) t.rotateRadians(rotation_);
+    t.scale(scale_, scale_);
+    t.translate(-c.x(), -c.y());
+    return t;
+}
+
+QRectF PmEffect::boundingRectFor(const QRectF& rect) const { return transformFor(rect).mapRect(rect).united(rect); }
 
 void PmEffect::draw(QPainter* painter) {
     if (identity()) {
@@ -57,13 +71,10 @@ void PmEffect::draw(QPainter* painter) {
     const QPixmap pix = sourcePixmap(Qt::LogicalCoordinates, &origin, QGraphicsEffect::NoPad);
     if (pix.isNull()) return;
     const QRectF src = sourceBoundingRect(Qt::LogicalCoordinates);
-    const QPointF c = src.center();
     painter->save();
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     painter->setOpacity(painter->opacity() * opacity_);
-    painter->translate(c + offset_);
-    painter->scale(scale_, scale_);
-    painter->translate(-c);
+    painter->setTransform(transformFor(src), true);
     painter->drawPixmap(origin, pix);
     painter->restore();
 }

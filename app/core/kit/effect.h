@@ -5,6 +5,7 @@
 
 #include <QGraphicsEffect>
 #include <QPointF>
+#include <QTransform>
 
 class PmEffect : public QGraphicsEffect {
     Q_OBJECT
@@ -14,14 +15,21 @@ public:
     void setScale(qreal s);
     void setOpacity(qreal o);
     void setOffset(QPointF o);  // translation in pixels
+    void setRotation(qreal radians);
     qreal scale() const { return scale_; }
     qreal opacity() const { return opacity_; }
     QPointF offset() const { return offset_; }
+    qreal rotation() const { return rotation_; }
+    // The transform that draws the widget, in its parent's coordinates.
+    QTransform transformFor(const QRectF& widgetBox) const;
 
     // The effect of a widget, created and installed on first use.
     static PmEffect* of(QWidget* w);
 
     QRectF boundingRectFor(const QRectF& rect) const override;
+
+signals:
+    void lookChanged();
 
 protected:
     void draw(QPainter* painter) override;
@@ -32,4 +40,5 @@ private:
     qreal scale_ = 1;
     qreal opacity_ = 1;
     QPointF offset_;
+    qreal rotation_ = 0;
 };

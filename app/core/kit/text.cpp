@@ -61,6 +61,7 @@ void PmText::setWrap(bool wrap) {
 
 void PmText::changeEvent(QEvent* e) {
     if (e->type() == QEvent::FontChange) invalidate();
+    if (e->type() == QEvent::PaletteChange) update();
     QWidget::changeEvent(e);
 }
 
@@ -157,7 +158,8 @@ void PmText::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::TextAntialiasing);
     const QFont font = style_.font();
     p.setFont(font);
-    p.setPen(style_.color);
+    // A style without a colour takes the surrounding default (a frosted panel sets it).
+    p.setPen(style_.color.isValid() ? style_.color : palette().color(QPalette::WindowText));
     const QFontMetricsF fm(font);
     const qreal lh = style_.lineHeight();
     const auto ls = lines(width());

@@ -1,0 +1,49 @@
+#pragma once
+// The frosted panel laid over pictures and dark scenes: what lies behind it is blurred
+// (sigma 14), under a translucent fill and a thin border. Texts inside whose style leaves
+// the colour unset (PmText with an invalid colour) take ink (light) or white (dark).
+
+#include <QImage>
+#include <QMargins>
+#include <QWidget>
+
+class QVBoxLayout;
+
+struct PmCorners {
+    qreal topLeft = 20, topRight = 20, bottomRight = 20, bottomLeft = 20;
+    PmCorners() = default;
+    PmCorners(qreal all) : topLeft(all), topRight(all), bottomRight(all), bottomLeft(all) {}  // NOLINT: implicit on purpose
+    PmCorners(qreal tl, qreal tr, qreal br, qreal bl) : topLeft(tl), topRight(tr), bottomRight(br), bottomLeft(bl) {}
+};
+
+struct GlassOptions {
+    QMargins padding{14, 14, 14, 14};
+    bool light = false;
+    PmCorners radius{20};
+};
+
+class Glass : public QWidget {
+    Q_OBJECT
+public:
+    explicit Glass(QWidget* child = nullptr, GlassOptions options = {}, QWidget* parent = nullptr);
+
+    QVBoxLayout* column() const { return column_; }
+    bool isLight() const { return options_.light; }
+    // The colour texts inside take by default.
+    QColor textColour() const;
+    // Drops the blurred backdrop so that it is made again at the next paint (the
+    // backdrop changed under a still panel).
+    void refreshBackdrop();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void moveEvent(QMoveEvent*) override;
+
+private:
+    QImage backdrop();
+    GlassOptions options_;
+    QVBoxLayout* column_;
+    QImage blurred_;
+    bool grabbing_ = false;
+};

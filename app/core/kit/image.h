@@ -1,0 +1,54 @@
+#pragma once
+// A server picture filling its box (cover by default), fading in when it arrives; the
+// emoji on the night gradient when there is no picture or it cannot be loaded.
+
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+class PmClock;
+class QNetworkReply;
+
+enum class PmFit { cover, contain, fill };
+
+struct PmImageOptions {
+    QString emoji;
+    PmFit fit = PmFit::cover;
+    Qt::Alignment alignment = Qt::AlignCenter;
+};
+
+class PmImage : public QWidget {
+    Q_OBJECT
+public:
+    // path: a server path or an absolute address; empty for none.
+    explicit PmImage(const QString& path, PmImageOptions options = {}, QWidget* parent = nullptr);
+    ~PmImage() override;
+
+    void setPath(const QString& path);
+    QString path() const { return path_; }
+    bool hasPicture() const { return !image_.isNull(); }
+    bool showsFallback() const { return failed_ || path_.isEmpty(); }
+    qreal opacity() const { return opacity_; }
+
+    // The in-memory cache shared by every picture (address → decoded image).
+    static void clearCache();
+
+signals:
+    void loaded();
+    void failed();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void load();
+    void finish(QNetworkReply* reply, int generation);
+    QString path_;
+    PmImageOptions options_;
+    QImage image_;
+    bool failed_ = false;
+    qreal opacity_ = 1;
+    int generation_ = 0;
+    QPointer<QNetworkReply> reply_;
+    PmClock* fade_ = nullptr;
+};

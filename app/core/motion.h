@@ -1,0 +1,71 @@
+#pragma once
+// The one animation approach of the kit. Every animated component owns PmClock objects
+// (children of the widget, so they die with it); a clock that repeats pauses while its
+// widget is hidden. Delays go through pmAfter, which does nothing once its owner is gone.
+
+#include <QList>
+#include <QObject>
+
+#include <functional>
+#include <vector>
+
+class QVariantAnimation;
+class QWidget;
+class Pop;
+
+// Piecewise-linear interpolation through (times[i], values[i]); times ascend and the
+// lists are non-empty and of equal length. Before the first time the first value, past
+// the last time (or for a t that is not a number) the last value.
+double keyframes(const std::vector<double>& times, const std::vector<double>& values, double t);
+
+namespace ease {
+double outCubic(double v);
+double outBack(double v);
+double inOut(double v);  // cubic ease-in-out
+}  // namespace ease
+
+// A value running from 0 to 1 over a duration, owned by a widget.
+class PmClock : public QObject {
+    Q_OBJECT
+public:
+    PmClock(QWidget* owner, int durationMs);
+
+    void setDuration(int ms);
+    int duration() const { return duration_; }
+    double value() const { return value_; }
+    bool isRunning() const;
+
+    // Runs from `from` to 1 once.
+    void forward(double from = 0);
+    // 0 → 1, again from 0, while the owner is shown.
+    void repeat();
+    // 0 → 1 → 0 … while the owner is shown (each way one duration).
+    void bounce();
+    // Stops where it stands, or at the given value.
+    void stop();
+    void stopAt(double value);
+
+signals:
+    void ticked(double value);
+    void finished();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void ensure();
+    QWidget* owner_;
+    int duration_;
+    double value_ = 0;
+    bool looping_ = false;  // paused while hidden, resumed when shown
+    QVariantAnimation* anim_ = nullptr;
+};
+
+// Runs fn after ms milliseconds unless owner has gone by then.
+void pmAfter(QObject* owner, int ms, std::function<void()> fn);
+
+// The entrance delay of the block at position i of a page: min(60 × i, 360) ms.
+int riseDelay(int index);
+// Wraps each block in a Pop with its rise delay, so the blocks of a page enter one after the other.
+// Each Pop takes its child's place under the child's parent (or under parent when given).
+QList<Pop*> rise(const QList<QWidget*>& children, QWidget* parent = nullptr);

@@ -1,0 +1,201 @@
+// Speech: live-transcription tokens, the speech check, meanings, server audio for a text,
+// and a stand-in of the realtime speech-to-text websocket (on a loopback port of its own).
+//
+// Test controls (the stand-in's script and what it received):
+//   POST /_stt/script {"partial": text, "committed": text, "check": verdict}  answers to come
+//   GET  /_stt/received   frames, connections and uploads seen since the last script
+
+#include "devserver/server.h"
+
+#include <QRandomGenerator>
+#include <QSet>
+#include <QUrlQuery>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct Stt {
+    QString partial;
+    QString committed;
+    Json check;                  // the speech-check verdict; null: the target, all heard
+    QSet<QString> tokens;        // issued by /api/live-token
+    Json frames = Json::array();
+    Json connections = Json::array();
+    Json uploads = Json::array();
+    std::vector<std::unique_ptr<QWebSocket>> sockets;
+};
+
+Stt& stt() {
+    static Stt s;
+    return s;
+}
+
+QString newToken() {
+    return QStringLiteral("stt-%1%2").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'))
+        .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+}
+
+void sendJson(QWebSocket* ws, const Json& j) { ws->sendTextMessage(QString::fromStdString(j.dump())); }
+
+void onFrame(QWebSocket* ws, const QString& text) {
+    const std::string raw = text.toStdString();
+    Json j = Json::parse(raw, nullptr, false);
+    Json entry = Json::object();
+    if (j.is_discarded() || !j.is_object()) {
+        entry["invalid"] = raw;
+        stt().frames.push_back(entry);
+        return;
+    }
+    Json keys = Json::array();
+    for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
+    entry["keys"] = keys;
+    entry["message_type"] = j.value("message_type", Json());
+    entry["commit"] = j.value("commit", Json());
+    entry["sample_rate"] = j.value("sample_rate", Json());
+    const std::string b64 = j.value("audio_base_64", std::string());
+    entry["bytes"] = QByteArray::fromBase64(QByteArray::fromStdString(b64)).size();
+    entry["compact"] = raw == j.dump();
+    stt().frames.push_back(entry);
+
+    const bool commit = j.value("commit", false);
+    if (!commit && !stt().partial.isEmpty())
+        sendJson(ws, Json{{"message_type", "partial_transcript"}, {"text", stt().partial.toStdString()}});
+    if (commit && !stt().committed.isEmpty())
+        sendJson(ws, Json{{"message_type", "committed_transcript"}, {"text", stt().committed.toStdString()}});
+}
+
+void acceptSockets(QWebSocketServer* server) {
+    while (server->hasPendingConnections()) {
+        std::unique_ptr<QWebSocket> socket(server->nextPendingConnection());
+        QWebSocket* ws = socket.get();
+        const QUrl url = ws->requestUrl();
+        const QUrlQuery q(url);
+        Json c = Json::object();
+        c["path"] = url.path().toStdString();
+        c["query"] = url.query(QUrl::FullyEncoded).toStdString();
+        const QString token = q.queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded);
+        const bool known = stt().tokens.contains(token);
+        c["accepted"] = known && url.path() == QLatin1String("/v1/speech-to-text/realtime");
+        stt().connections.push_back(c);
+        if (!c["accepted"].get<bool>()) {
+            ws->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("unauthorised"));
+        } else {
+            QObject::connect(ws, &QWebSocket::textMessageReceived, ws, [ws](const QString& m) { onFrame(ws, m); });
+        }
+        stt().sockets.push_back(std::move(socket));
+    }
+}
+
+// The parts of a multipart/form-data body, by name: {filename, bytes}.
+struct Part {
+    QByteArray filename;
+    QByteArray contentType;
+    QByteArray body;
+};
+QHash<QByteArray, Part> parseMultipart(const Request& r) {
+    QHash<QByteArray, Part> parts;
+    const QByteArray type = r.header("content-type");
+    const int at = type.indexOf("boundary=");
+    if (at < 0) return parts;
+    QByteArray boundary = type.mid(at + 9);
+    if (boundary.startsWith('"')) boundary = boundary.mid(1, boundary.indexOf('"', 1) - 1);
+    const QByteArray delimiter = "--" + boundary;
+    qsizetype pos = r.body.indexOf(delimiter);
+    while (pos >= 0) {
+        pos += delimiter.size();
+        if (r.body.mid(pos, 2) == "--") break;
+        pos += 2;  // CRLF
+        const qsizetype headersEnd = r.body.indexOf("\r\n\r\n", pos);
+        const qsizetype next = r.body.indexOf(delimiter, pos);
+        if (headersEnd < 0 || next < 0) break;
+        const QByteArray headers = r.body.mid(pos, headersEnd - pos);
+        Part part;
+        part.body = r.body.mid(headersEnd + 4, next - headersEnd - 4 - 2);
+        QByteArray name;
+        for (const QByteArray& line : headers.split('\n')) {
+            const QByteArray l = line.trimmed();
+            if (l.toLower().startsWith("content-type:")) part.contentType = l.mid(13).trimmed();
+            for (const char* key : {"name=\"", "filename=\""}) {
+                const qsizetype k = l.indexOf(key);
+                if (k < 0) continue;
+                if (std::string_view(key) == "name=\"" && k > 0 && l[k - 1] != ' ' && l[k - 1] != ';') continue;
+                const qsizetype start = k + qsizetype(strlen(key));
+                const QByteArray value = l.mid(start, l.indexOf('"', start) - start);
+                if (std::string_view(key) == "name=\"") name = value;
+                else part.filename = value;
+            }
+        }
+        parts.insert(name, part);
+        pos = next;
+    }
+    return parts;
+}
+
+Routes speech([](DevServer& s) {
+    // Qt 6.4's HTTP server hands upgrades only to requests no handler took, and the
+    // dispatcher takes every request: the websocket listens on a loopback port of its own,
+    // which GET /_stt/received tells.
+    auto* ws = new QWebSocketServer(QStringLiteral("stt"), QWebSocketServer::NonSecureMode, &s);
+    ws->listen(QHostAddress::LocalHost, 0);
+    QObject::connect(ws, &QWebSocketServer::newConnection, ws, [ws] { acceptSockets(ws); });
+
+    s.authed(QStringLiteral("POST"), QStringLiteral("/api/live-token"), [](Request&) {
+        const QString token = newToken();
+        stt().tokens.insert(token);
+        return Reply::json(Json{{"token", token.toStdString()}});
+    });
+
+    s.authed(QStringLiteral("POST"), QStringLiteral("/api/speech/check"), [](Request& r) {
+        const auto parts = parseMultipart(r);
+        const Part audio = parts.value("audio");
+        const QString target = QString::fromUtf8(parts.value("target").body);
+        Json upload = Json::object();
+        upload["target"] = target.toStdString();
+        upload["filename"] = audio.filename.toStdString();
+        upload["content_type"] = audio.contentType.toStdString();
+        upload["bytes"] = audio.body.size();
+        upload["riff"] = audio.body.startsWith("RIFF");
+        stt().uploads.push_back(upload);
+        if (audio.body.isEmpty()) return Reply::error(422, QStringLiteral("Please send a recording."));
+        if (!stt().check.is_null()) return Reply::json(stt().check);
+        Json words = Json::array();
+        for (const QString& w : target.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            words.push_back(Json{{"text", w.toStdString()}, {"ok", true}});
+        return Reply::json(Json{{"heard", target.toStdString()}, {"score", 100}, {"words", words}});
+    });
+
+    s.authed(QStringLiteral("POST"), QStringLiteral("/api/meaning"), [&s](Request& r) {
+        const Json glossary = s.content(QStringLiteral("meanings"));
+        Json out = Json::array();
+        const Json texts = r.json.is_object() ? r.json.value("texts", Json::array()) : Json::array();
+        for (const Json& t : texts) {
+            const std::string text = t.is_string() ? t.get<std::string>() : t.dump();
+            out.push_back(glossary.is_object() && glossary.contains(text) ? glossary[text] : Json("(" + text + ")"));
+        }
+        return Reply::json(Json{{"meanings", out}});
+    });
+
+    // No recorded audio in the stand-in: the app speaks with its own voice.
+    s.authed(QStringLiteral("POST"), QStringLiteral("/api/say"), [](Request&) { return Reply::json(Json{{"audio", nullptr}}); });
+
+    s.on(QStringLiteral("POST"), QStringLiteral("/_stt/script"), [](Request& r) {
+        const Json& j = r.json;
+        stt().partial = QString::fromStdString(j.value("partial", std::string()));
+        stt().committed = QString::fromStdString(j.value("committed", std::string()));
+        stt().check = j.is_object() && j.contains("check") ? j["check"] : Json();
+        stt().frames = Json::array();
+        stt().connections = Json::array();
+        stt().uploads = Json::array();
+        return Reply::empty();
+    });
+    s.on(QStringLiteral("GET"), QStringLiteral("/_stt/received"), [ws](Request&) {
+        return Reply::json(Json{{"port", ws->serverPort()}, {"frames", stt().frames}, {"connections", stt().connections},
+                                {"uploads", stt().uploads}});
+    });
+});
+
+}  // namespace

@@ -1,0 +1,69 @@
+// One frame of the heaviest components: each must paint well under 4 ms to hold 60 fps.
+
+#include "app/core/kit/card.h"
+#include "app/core/kit/effects.h"
+#include "app/core/kit/glass.h"
+#include "app/core/kit/text.h"
+#include "tests/support/harness.h"
+
+#include <QPainter>
+#include <QTest>
+
+namespace {
+class Busy : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillRect(rect(), Pm::nightGradient(rect()));
+        const QColor cs[] = {Pm::coral, Pm::amber, Pm::green, Pm::violet, Pm::white};
+        for (int i = 0; i < 80; ++i) {
+            p.setBrush(cs[i % 5]);
+            p.setPen(Qt::NoPen);
+            p.drawEllipse(QPointF((i * 53) % width(), (i * 37) % height()), 8 + i % 5 * 5, 8 + i % 5 * 5);
+        }
+    }
+};
+}  // namespace
+
+class TestKitBench : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { harness::installFakes(); }
+
+    void glassOverABusyBackdrop() {
+        Busy stage;
+        stage.resize(480, 800);
+        auto* glass = new Glass(new PmText("Le marché du samedi", Pm::text(15).withColor(QColor())), {}, &stage);
+        glass->setGeometry(16, 500, 448, 180);
+        stage.show();
+        QImage frame(stage.size(), QImage::Format_ARGB32_Premultiplied);
+        QBENCHMARK { stage.render(&frame); }
+    }
+
+    void confettiWithSixtyPieces() {
+        QWidget page;
+        page.resize(480, 800);
+        auto* c = new Confetti(&page);
+        page.show();
+        QImage frame(page.size(), QImage::Format_ARGB32_Premultiplied);
+        double t = 0.9;
+        QBENCHMARK {
+            c->setTime(t += 0.001);
+            c->render(&frame, QPoint(), QRegion(), QWidget::DrawChildren);
+        }
+    }
+
+    void cardWithShadow() {
+        QWidget page;
+        page.resize(480, 300);
+        auto* card = new PmCard(new PmText("Lesson 3 · Au café", Pm::text(15)), {}, &page);
+        card->setGeometry(16, 40, 448, 160);
+        page.show();
+        QImage frame(page.size(), QImage::Format_ARGB32_Premultiplied);
+        QBENCHMARK { page.render(&frame); }
+    }
+};
+
+QTEST_MAIN(TestKitBench)
+#include "tst_kit_bench.moc"
