@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QUuid>
 
 namespace {
 
@@ -18,8 +17,9 @@ void ensureSeeded(DevServer& s) {
         if (s.accountByEmail(email)) continue;
         Account& a = s.createAccount(false);
         a.email = email;
-        a.salt = QUuid::createUuid().toRfc4122();
-        a.passwordHash = DevServer::hashPassword(a.salt, QString::fromStdString(seed.value("password", std::string())));
+        // Seeds carry only a salt and a PBKDF2 hash (hex), never the password itself.
+        a.salt = QByteArray::fromHex(QByteArray::fromStdString(seed.value("salt", std::string())));
+        a.passwordHash = QByteArray::fromHex(QByteArray::fromStdString(seed.value("password_hash", std::string())));
         if (seed.contains("user") && seed["user"].is_object())
             for (auto it = seed["user"].begin(); it != seed["user"].end(); ++it) a.user[it.key()] = it.value();
         a.user["guest"] = false;

@@ -257,7 +257,7 @@ private slots:
         typeName(f, QStringLiteral("Lou"));
         QVERIFY(tap(f.window.get(), "next"));
         QVERIFY(waitForTutors(f));
-        QTRY_VERIFY(tap(f.window.get(), "hearMe"));
+        QVERIFY(tapWhenReady(f.window.get(), "hearMe"));
         QTRY_COMPARE(f.screen()->voices()->helloTutor().value_or(QString()), QStringLiteral("elise"));
         QTRY_COMPARE(f.screen()->voices()->voiceState(), TutorVoices::VoiceState::Idle);
         QCOMPARE(f.screen()->voices()->helloText(), QString());
@@ -273,7 +273,7 @@ private slots:
         typeName(f, QStringLiteral("Lou"));
         QVERIFY(tap(f.window.get(), "next"));
         QVERIFY(waitForTutors(f));
-        QTRY_VERIFY(tap(f.window.get(), "hearMe"));
+        QVERIFY(tapWhenReady(f.window.get(), "hearMe"));
         QTRY_COMPARE(toastText(f.window.get()), QStringLiteral("No voice today."));
         QVERIFY(toastIsError(f.window.get()));
         QCOMPARE(f.screen()->voices()->cachedGreetings(), 0);
@@ -287,7 +287,7 @@ private slots:
         typeName(f, QStringLiteral("Lou"));
         QVERIFY(tap(f.window.get(), "next"));
         QVERIFY(waitForTutors(f));
-        QTRY_VERIFY(tap(f.window.get(), "hearMe"));
+        QVERIFY(tapWhenReady(f.window.get(), "hearMe"));
         QCOMPARE(f.screen()->voices()->voiceState(), TutorVoices::VoiceState::Loading);
         QVERIFY(tap(f.window.get(), "next"));
         QVERIFY(waitForStep(f, 3));
@@ -304,7 +304,7 @@ private slots:
         typeName(f, QStringLiteral("Lou"));
         QVERIFY(tap(f.window.get(), "next"));
         QVERIFY(waitForTutors(f));
-        QTRY_VERIFY(tap(f.window.get(), "next"));
+        QVERIFY(tapWhenReady(f.window.get(), "next"));
         QVERIFY(tap(f.window.get(), "next"));
         QVERIFY(tap(f.window.get(), "startFromZero"));
         QVERIFY(waitForStep(f, 5));
@@ -346,7 +346,7 @@ private slots:
         typeName(f, QStringLiteral("Lou"));
         QVERIFY(tap(f.window.get(), "next"));
         QVERIFY(waitForTutors(f));
-        QTRY_VERIFY(tap(f.window.get(), "next"));
+        QVERIFY(tapWhenReady(f.window.get(), "next"));
         QVERIFY(waitForStep(f, 3));
         QCOMPARE(shown<PmText>(f.window.get(), "dateText")->text(), QStringLiteral("Choose a date"));
         QVERIFY(!shown<QWidget>(f.window.get(), "clearDate"));
@@ -372,13 +372,13 @@ private slots:
     void backRequests() {
         Flow f = open(server_);
         OnboardingScreen* s = f.screen();
-        QVERIFY(!s->systemBack());  // let through on the welcome page
+        QVERIFY(!f.back());  // let through on the welcome page
         QCOMPARE(s->step(), 0);
         QVERIFY(tap(f.window.get(), "commencer"));
         typeName(f, QStringLiteral("Lou"));
         QVERIFY(tap(f.window.get(), "next"));
         QVERIFY(waitForStep(f, 2));
-        QVERIFY(s->systemBack());
+        QVERIFY(f.back());
         QCOMPARE(s->step(), 1);
         QCOMPARE(shown<QLineEdit>(f.window.get(), "nameField")->text(), QStringLiteral("Lou"));
         QVERIFY(tap(f.window.get(), "back"));
@@ -396,7 +396,7 @@ private slots:
         typeName(f, QStringLiteral("Lou"));
         QVERIFY(tap(f.window.get(), "next"));
         QVERIFY(waitForTutors(f));
-        QTRY_VERIFY(tap(f.window.get(), "next"));
+        QVERIFY(tapWhenReady(f.window.get(), "next"));
         QVERIFY(waitForStep(f, 3));
         QTest::keyClick(f.window.get(), Qt::Key_Escape);
         QCOMPARE(s->step(), 2);
@@ -415,7 +415,7 @@ private slots:
         typeName(f, QStringLiteral("Lou"));
         QVERIFY(tap(f.window.get(), "next"));
         QVERIFY(waitForTutors(f));
-        QTRY_VERIFY(tap(f.window.get(), "next"));
+        QVERIFY(tapWhenReady(f.window.get(), "next"));
         QVERIFY(tap(f.window.get(), "next"));
         QVERIFY(tap(f.window.get(), "startFromZero"));
         QVERIFY(waitForStep(f, 5));
@@ -424,7 +424,7 @@ private slots:
         QVERIFY(tap(f.window.get(), "next"));
         QVERIFY(f.screen()->finishing());
         QVERIFY(f.next()->isBusy());
-        QVERIFY(f.screen()->systemBack());  // refused, and the save goes on
+        QVERIFY(f.back());  // refused, and the save goes on
         QCOMPARE(f.screen()->step(), 5);
         QTRY_COMPARE(toastText(f.window.get()), QStringLiteral("Saving is paused."));
         QVERIFY(toastIsError(f.window.get()));

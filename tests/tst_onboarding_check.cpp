@@ -25,7 +25,7 @@ class TestOnboardingCheck : public QObject {
         if (auto* name = shown<QLineEdit>(f.window.get(), "nameField")) name->setText(QStringLiteral("Lou"));
         tap(f.window.get(), "next");
         if (!waitForTutors(f)) qWarning("no tutors");
-        if (!QTest::qWaitFor([&] { return tap(f.window.get(), "next"); }, 3000)) qWarning("step 2 stuck");
+        if (!tapWhenReady(f.window.get(), "next")) qWarning("step 2 stuck");
         tap(f.window.get(), "next");
         if (!waitForStep(f, 4)) qWarning("not on step 4");
         return f;
@@ -126,7 +126,7 @@ private slots:
         LevelCheck* c = f.screen()->levelCheck();
         QVERIFY(tap(f.window.get(), "option1"));
         QVERIFY(c->timerPending());
-        QVERIFY(f.screen()->systemBack());
+        QVERIFY(f.back());
         QCOMPARE(f.screen()->step(), 4);
         QCOMPARE(c->phase(), LevelCheck::Phase::Choose);
         QVERIFY(!c->timerPending());
@@ -217,7 +217,7 @@ private slots:
         QVERIFY(answer(f, 0));
         QVERIFY(inPhase(f, LevelCheck::Phase::Saving));
         QCOMPARE(f.screen()->contentKey(), QStringLiteral("4wait"));
-        QVERIFY(f.screen()->systemBack());
+        QVERIFY(f.back());
         QCOMPARE(f.screen()->levelCheck()->phase(), LevelCheck::Phase::Choose);
         QVERIFY(tap(f.window.get(), "checkMyLevel"));
         QVERIFY(inPhase(f, LevelCheck::Phase::Quiz));

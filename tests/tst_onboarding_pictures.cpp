@@ -52,7 +52,8 @@ private slots:
         shoot(f, tag + "-0-welcome");
         QVERIFY(tap(f.window.get(), "haveAccount"));
         shoot(f, tag + "-sign-in");
-        QTest::keyClick(shown<QWidget>(f.window.get(), "sheet"), Qt::Key_Escape);
+        QVERIFY(f.back());
+        QTRY_VERIFY(!shown<QWidget>(f.window.get(), "signInSheet"));
         QVERIFY(tap(f.window.get(), "commencer"));
         shown<QLineEdit>(f.window.get(), "nameField")->setText(QStringLiteral("Priya"));
         shoot(f, tag + "-1-name");
@@ -68,7 +69,7 @@ private slots:
         QVERIFY(tap(f.window.get(), "option0"));
         QTest::qWait(100);
         shoot(f, tag + "-4-answered");
-        QVERIFY(f.screen()->systemBack());
+        QVERIFY(f.back());
         QVERIFY(tap(f.window.get(), "startFromZero"));
         QVERIFY(tap(f.window.get(), "speed-0.9"));
         shoot(f, tag + "-5-speed");

@@ -9,7 +9,7 @@
 #include "app/gate.h"
 #include "app/core/kit/text.h"
 #include "app/screens/onboarding.h"
-#include "app/screens/onboarding_sheet.h"
+#include "app/core/navigator.h"
 #include "app/screens/onboarding_sign_in.h"
 #include "tests/support/devserver.h"
 #include "tests/support/fake_store.h"
@@ -55,7 +55,7 @@ private slots:
         fill(sheet, QStringLiteral("  demo@parlemontier.test "), QStringLiteral("bonjour-demo"));
         QVERIFY(tap(sheet, "signIn"));
         QTRY_COMPARE(f.gate->showing(), Gate::Showing::Shell);
-        QVERIFY(!shown<onb::Sheet>(f.window.get()));
+        QVERIFY(!f.sheetOpen());
         const auto logins = server_.requests("/api/auth/login", "POST");
         QCOMPARE(logins.size(), size_t(1));
         QCOMPARE(logins[0]["body"]["email"], Json("demo@parlemontier.test"));
@@ -134,21 +134,23 @@ private slots:
         server_.fault("/api/auth/login", Json{{"status", 401}, {"body", "{}"}, {"delay_ms", 300}, {"times", 1}});
         Flow f = open(server_);
         SignInSheet* sheet = openSheet(f);
-        auto* host = onb::Sheet::of(sheet);
         fill(sheet, QStringLiteral("ana@example.test"), QStringLiteral("right"));
         QVERIFY(tap(sheet, "signIn"));
         QVERIFY(sheet->busy());
         QVERIFY(button(sheet)->isBusy());
         QVERIFY(!tap(sheet, "signIn"));
         emit sheet->findChild<QLineEdit*>("password")->returnPressed();
-        QVERIFY(!host->dismiss());
-        QTest::keyClick(host, Qt::Key_Escape);
+        // Neither the back request nor a tap beside the sheet closes it now.
+        QVERIFY(f.back());
+        QTest::mouseClick(shown<QWidget>(f.window.get(), "pmSheetRoute"), Qt::LeftButton, {}, QPoint(4, 4));
+        QVERIFY(f.sheetOpen());
         QVERIFY(shown<SignInSheet>(f.window.get()));
         QTRY_VERIFY(!sheet->busy());
         QCOMPARE(server_.requests("/api/auth/login").size(), size_t(1));
         QCOMPARE(sheet->error().value_or(QString()), QStringLiteral("Something went wrong. Please try again."));
         // After the failure it closes with nothing: the welcome page stays as it was.
-        QVERIFY(host->dismiss());
+        QTest::mouseClick(shown<QWidget>(f.window.get(), "pmSheetRoute"), Qt::LeftButton, {}, QPoint(4, 4));
+        QVERIFY(!f.sheetOpen());
         QTRY_VERIFY(!shown<SignInSheet>(f.window.get()));
         QCOMPARE(f.screen()->step(), 0);
         QCOMPARE(toastText(f.window.get()), QString());

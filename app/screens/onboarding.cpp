@@ -4,10 +4,20 @@
 #include "app/core/async.h"
 #include "app/core/kit/blur.h"
 #include "app/core/kit/button.h"
+#include "app/core/kit/card.h"
+#include "app/core/kit/chip.h"
 #include "app/core/kit/effect.h"
+#include "app/core/kit/game.h"
+#include "app/core/kit/icon.h"
+#include "app/core/kit/image.h"
+#include "app/core/kit/label.h"
 #include "app/core/kit/problem.h"
+#include "app/core/kit/progress.h"
 #include "app/core/kit/spinner.h"
 #include "app/core/kit/text.h"
+#include "app/core/kit/voice_display.h"
+#include "app/core/motion.h"
+#include "app/core/navigator.h"
 #include "app/core/state.h"
 #include "app/core/theme.h"
 #include "app/core/voice.h"
@@ -15,7 +25,6 @@
 #include "app/screens/onboarding_date_picker.h"
 #include "app/screens/onboarding_level_check.h"
 #include "app/screens/onboarding_parts.h"
-#include "app/screens/onboarding_sheet.h"
 #include "app/screens/onboarding_sign_in.h"
 
 #include <QApplication>
@@ -24,9 +33,7 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -40,186 +47,16 @@ QString englishMonth(int month) {
     return month >= 1 && month <= 12 ? QString::fromLatin1(names[month - 1]) : QString();
 }
 
-// ---- Stand-ins for kit pieces (progress bar, chip, karaoke line) kept to this screen.
-
-// The step progress: a rounded bar with a purple-to-coral fill that eases to its value.
-class StepBar : public QWidget {
-public:
-    explicit StepBar(QWidget* parent) : QWidget(parent), anim_(new QVariantAnimation(this)) {
-        setFixedHeight(8);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        anim_->setDuration(1200);
-        anim_->setEasingCurve(QEasingCurve::OutCubic);
-        connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-            shown_ = v.toReal();
-            update();
-        });
-    }
-    void setValue(qreal v) {
-        v = std::clamp(v, 0.0, 1.0);
-        if (qFuzzyCompare(v + 1, target_ + 1)) return;
-        target_ = v;
-        anim_->stop();
-        anim_->setStartValue(shown_);
-        anim_->setEndValue(v);
-        anim_->start();
-    }
-    qreal value() const { return target_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        const QRectF r(rect());
-        p.setBrush(Pm::track);
-        p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-        if (shown_ <= 0) return;
-        const QRectF fill(r.left(), r.top(), std::max(r.height(), r.width() * shown_), r.height());
-        p.setBrush(Pm::progressGradient(fill));
-        p.drawRoundedRect(fill, r.height() / 2, r.height() / 2);
-    }
-
-private:
-    QVariantAnimation* anim_;
-    qreal target_ = -1;
-    qreal shown_ = 0;
-};
-
-// A pill on the dark welcome page: translucent white, light border, white text.
-class DarkChip : public QWidget {
-public:
-    DarkChip(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        setAccessibleName(text);
-    }
-    QSize sizeHint() const override {
-        const QFontMetricsF fm(font());
-        return {int(std::ceil(fm.horizontalAdvance(text_))) + 26, 32};
-    }
-
-protected:
-    QFont font() const { return Pm::text(12.5, {.weight = 700}).font(); }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setPen(QPen(Pm::alpha(Pm::white, 0.28), 1));
-        p.setBrush(Pm::alpha(Pm::white, 0.14));
-        p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-        p.setPen(Pm::white);
-        p.setFont(font());
-        p.drawText(rect(), Qt::AlignCenter, text_);
-    }
-
-private:
-    QString text_;
-};
-
-// The greeting lit word by word: floor(words × progress × 1.06) lit, the next coral.
-class KaraokeLine : public QWidget {
-public:
-    KaraokeLine(const Pm::TextStyle& lit, const QColor& dim, QWidget* parent)
-        : QWidget(parent), lit_(lit), dim_(dim) {
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        setObjectName(QStringLiteral("karaoke"));
-    }
-    void set(const QString& text, qreal progress) {
-        if (text == text_ && qFuzzyCompare(progress + 1, progress_ + 1)) return;
-        const bool relayout = text != text_;
-        text_ = text;
-        progress_ = progress;
-        if (relayout) updateGeometry();
-        update();
-    }
-    QString text() const { return text_; }
-    qreal progress() const { return progress_; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int w) const override { return int(std::ceil(lines(w).size() * lit_.lineHeight())); }
-    QSize sizeHint() const override { return {300, heightForWidth(300)}; }
-    QSize minimumSizeHint() const override { return {60, int(lit_.lineHeight())}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setFont(lit_.font());
-        const QFontMetricsF fm(lit_.font());
-        const QStringList words = text_.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        const int litCount = progress_ >= 1 ? int(words.size()) : int(std::floor(words.size() * progress_ * 1.06));
-        int index = 0;
-        qreal y = (lit_.lineHeight() - fm.height()) / 2 + fm.ascent();
-        for (const QStringList& line : lines(width())) {
-            qreal x = 0;
-            for (const QString& w : line) {
-                p.setPen(index < litCount ? lit_.color : index == litCount ? Pm::coral : dim_);
-                p.drawText(QPointF(x, y), w);
-                x += fm.horizontalAdvance(w + QLatin1Char(' '));
-                ++index;
-            }
-            y += lit_.lineHeight();
-        }
-    }
-
-private:
-    QVector<QStringList> lines(int width) const {
-        const QFontMetricsF fm(lit_.font());
-        QVector<QStringList> out;
-        QStringList line;
-        qreal x = 0;
-        for (const QString& w : text_.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            const qreal adv = fm.horizontalAdvance(w);
-            if (!line.isEmpty() && x + adv > width) {
-                out.push_back(line);
-                line.clear();
-                x = 0;
-            }
-            line.push_back(w);
-            x += adv + fm.horizontalAdvance(QLatin1Char(' '));
-        }
-        if (!line.isEmpty()) out.push_back(line);
-        if (out.isEmpty()) out.push_back({});
-        return out;
-    }
-    Pm::TextStyle lit_;
-    QColor dim_;
-    QString text_;
-    qreal progress_ = 1;
-};
-
 // ---- Pieces of this screen
 
-// The round back button of the steps frame.
-class BackButton : public Pressable {
-public:
-    explicit BackButton(QWidget* parent) : Pressable(parent) {
-        setFixedSize(40, 40);
-        setObjectName(QStringLiteral("back"));
-        setAccessibleName(QStringLiteral("Back"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect()).adjusted(2, 2, -2, -2);
-        pmPaintShadow(p, r, r.width() / 2, Pm::alpha(Pm::ink, 0.08), 8, -1, {0, 2});
-        p.setPen(Qt::NoPen);
-        p.setBrush(Pm::white);
-        p.drawEllipse(r);
-        QPen pen(Pm::ink, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        p.setPen(pen);
-        const QPointF c = r.center();
-        p.drawPolyline(QVector<QPointF>{c + QPointF(3, -6), c + QPointF(-3, 0), c + QPointF(3, 6)});
-    }
-};
-
-// The tutor's portrait on the card: darkening towards the bottom, name and origin over it.
+// The tutor's portrait at the top of the card: darkening towards the bottom, name and
+// origin over it. The card's rounded top corners are painted over it in the page colour.
 class Portrait : public QWidget {
 public:
-    Portrait(const Json& tutor, QWidget* parent) : QWidget(parent) {
+    Portrait(const Json& tutor, qreal radius, QWidget* parent) : QWidget(parent), radius_(radius) {
         setFixedHeight(230);
-        picture_ = new onb::Picture(tutors::imageOf(tutor), QStringLiteral("🧑‍🏫"), this, 0.35);
-        picture_->setRounded(20);
+        picture_ = new PmImage(str(tutors::imageOf(tutor)), {.emoji = QStringLiteral("🧑‍🏫")}, this);
+        picture_->setObjectName(QStringLiteral("tutorPicture"));
         auto* shade = new Shade(this);
         shade->setAttribute(Qt::WA_TransparentForMouseEvents);
         auto* layout = new QVBoxLayout(shade);
@@ -244,7 +81,7 @@ protected:
 private:
     class Shade : public QWidget {
     public:
-        using QWidget::QWidget;
+        Shade(Portrait* parent) : QWidget(parent), portrait_(parent) {}
 
     protected:
         void paintEvent(QPaintEvent*) override {
@@ -253,12 +90,20 @@ private:
             QLinearGradient g(0, height() * 0.35, 0, height());
             g.setColorAt(0, Pm::alpha(Pm::night, 0));
             g.setColorAt(1, Pm::alpha(Pm::night, 0.82));
-            QPainterPath path;
-            path.addRoundedRect(QRectF(rect()), 20, 20);
-            p.fillPath(path, g);
+            p.fillRect(rect(), g);
+            const qreal r = portrait_->radius_;
+            QPainterPath inside;
+            inside.addRoundedRect(QRectF(0, 0, width(), height() + 2 * r), r, r);
+            QPainterPath corners;
+            corners.addRect(QRectF(0, 0, width(), r));
+            p.fillPath(corners.subtracted(inside), Pm::cream);
         }
+
+    private:
+        Portrait* portrait_;
     };
-    onb::Picture* picture_;
+    qreal radius_;
+    PmImage* picture_;
     QWidget* shade_;
 };
 
@@ -287,18 +132,10 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(Pm::purple);
         p.drawEllipse(circle);
-        p.setBrush(Pm::white);
-        const QPointF c = circle.center();
-        if (state_ == TutorVoices::VoiceState::Playing) {
-            QPolygonF speaker{c + QPointF(-7, -3), c + QPointF(-4, -3), c + QPointF(1, -7),
-                              c + QPointF(1, 7),   c + QPointF(-4, 3),  c + QPointF(-7, 3)};
-            p.drawPolygon(speaker);
-            p.setPen(QPen(Pm::white, 1.8, Qt::SolidLine, Qt::RoundCap));
-            p.setBrush(Qt::NoBrush);
-            p.drawArc(QRectF(c.x() - 3, c.y() - 5, 9, 10), -60 * 16, 120 * 16);
-        } else if (state_ == TutorVoices::VoiceState::Idle) {
-            p.drawPolygon(QPolygonF{c + QPointF(-4, -6), c + QPointF(7, 0), c + QPointF(-4, 6)});
-        }
+        if (state_ == TutorVoices::VoiceState::Playing)
+            PmIcon::paint(p, PmIcon::Kind::speaker, circle.adjusted(9, 9, -9, -9), Pm::white);
+        else if (state_ == TutorVoices::VoiceState::Idle)
+            PmIcon::paint(p, PmIcon::Kind::play, circle.adjusted(10, 10, -10, -10), Pm::white);
     }
 
 private:
@@ -315,7 +152,7 @@ public:
         QPalette pal = palette();
         pal.setColor(QPalette::Window, Pm::night);
         setPalette(pal);
-        hero_ = new onb::Picture(Json("/img/town_hero.jpg"), QStringLiteral("🏘️"), this);
+        hero_ = new PmImage(QStringLiteral("/img/town_hero.jpg"), {.emoji = QStringLiteral("🏘️")}, this);
         hero_->setObjectName(QStringLiteral("townHero"));
         onb::zoom(hero_);
         leaves_ = new onb::Leaves(10, this);
@@ -335,7 +172,7 @@ public:
         auto* layout = new QVBoxLayout(column);
         layout->setContentsMargins(26, 26, 26, 30);
         layout->setSpacing(14);
-        auto* chip = new DarkChip(QStringLiteral("🍁 Bienvenue"), column);
+        auto* chip = new PmChip(QStringLiteral("🍁 Bienvenue"), {.onDark = true}, column);
         layout->addWidget(chip, 0, Qt::AlignLeft);
         layout->addStretch(1);
         auto* title = new PmText(QStringLiteral("Parlemontier"), Pm::display(46, {.color = Pm::white}), column);
@@ -352,7 +189,7 @@ public:
         chipRow->setSpacing(8);
         for (const QString& c : {QStringLiteral("🗣️ Real conversations"), QStringLiteral("🎯 NCLC goal"),
                                  QStringLiteral("हिंदी · ਪੰਜਾਬੀ")})
-            chipRow->addWidget(new DarkChip(c, chips));
+            chipRow->addWidget(new PmChip(c, {.onDark = true}, chips));
         chipRow->addStretch(1);
         layout->addWidget(chips);
         auto* start = new PmButton(QStringLiteral("Commencer →"), std::move(onStart), {.warm = true}, column);
@@ -397,21 +234,19 @@ private:
             p.fillRect(rect(), g);
         }
     };
-    onb::Picture* hero_;
+    PmImage* hero_;
     onb::Leaves* leaves_;
     QWidget* shade_;
     QScrollArea* scroll_;
 };
 
 // A card with a small label on top, for the grouped settings of steps 1 and 3.
-onb::Card* labelledCard(const QString& label, const QList<QWidget*>& children) {
-    auto* inner = new QWidget;
-    auto* layout = new QVBoxLayout(inner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
-    if (!label.isEmpty()) layout->addWidget(onb::label(label, Pm::coral, inner));
-    for (QWidget* c : children) layout->addWidget(c);
-    return new onb::Card(inner, nullptr, nullptr, 16);
+PmCard* labelledCard(const QString& label, const QList<QWidget*>& children) {
+    auto* card = new PmCard;
+    card->column()->setSpacing(10);
+    if (!label.isEmpty()) card->column()->addWidget(new PmLabel(label, Pm::coral, card));
+    for (QWidget* c : children) card->column()->addWidget(c);
+    return card;
 }
 
 }  // namespace
@@ -434,12 +269,6 @@ OnboardingScreen::OnboardingScreen(QWidget* parent)
     frame_->hide();
     welcome_->show();
 
-    for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_Left)}) {
-        auto* s = new QShortcut(key, this);
-        s->setContext(Qt::WindowShortcut);
-        s->setEnabled(false);
-        connect(s, &QShortcut::activated, this, [this] { systemBack(); });
-    }
     pmDetach(voices_->loadTutors());
     rebuild();
 }
@@ -447,7 +276,6 @@ OnboardingScreen::OnboardingScreen(QWidget* parent)
 OnboardingScreen::~OnboardingScreen() {
     refreshBody_ = nullptr;
     refreshBar_ = nullptr;
-    TutorVoices::stopVoice();
 }
 
 void OnboardingScreen::seedFrom(const Json& user, bool account) {
@@ -525,12 +353,6 @@ void OnboardingScreen::back() {
     go(std::max(step_ - 1, 0));
 }
 
-bool OnboardingScreen::systemBack() {
-    if (step_ == 0) return false;
-    back();
-    return true;
-}
-
 void OnboardingScreen::resizeEvent(QResizeEvent*) {
     welcome_->setGeometry(rect());
     frame_->setGeometry(rect());
@@ -546,24 +368,22 @@ void OnboardingScreen::showPage(bool steps) {
     auto* inFx = PmEffect::of(in);
     auto* outFx = PmEffect::of(out);
     inFx->setOpacity(0);
-    auto* fade = new QVariantAnimation(this);
-    fade->setDuration(380);
-    fade->setStartValue(0.0);
-    fade->setEndValue(1.0);
-    connect(fade, &QVariantAnimation::valueChanged, this, [inFx, outFx](const QVariant& v) {
-        inFx->setOpacity(v.toReal());
-        outFx->setOpacity(1 - v.toReal());
+    if (!fade_) fade_ = new PmClock(this, 380);
+    fade_->disconnect(this);
+    connect(fade_, &PmClock::ticked, this, [inFx, outFx](double v) {
+        inFx->setOpacity(v);
+        outFx->setOpacity(1 - v);
     });
-    connect(fade, &QVariantAnimation::finished, this, [this, inFx, outFx, steps] {
+    connect(fade_, &PmClock::finished, this, [this, inFx, outFx, steps] {
         inFx->setOpacity(1);
         outFx->setOpacity(1);
         if (showingSteps_ == steps) (steps ? welcome_ : frame_)->hide();
     });
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
+    fade_->forward();
 }
 
 QWidget* OnboardingScreen::buildWelcome() {
-    return new WelcomePage([this] { go(1); }, [this] { openSignIn(); }, this);
+    return new WelcomePage([this] { go(1); }, [this] { pmDetach(openSignIn()); }, this);
 }
 
 QWidget* OnboardingScreen::buildFrame() {
@@ -581,10 +401,12 @@ QWidget* OnboardingScreen::buildFrame() {
     auto* bar = new QHBoxLayout(topBar_);
     bar->setContentsMargins(18, 16, 22, 8);
     bar->setSpacing(14);
-    auto* backButton = new BackButton(topBar_);
-    backButton->setOnTap([this] { back(); });
+    auto* backButton = new GmIconButton(new PmIcon(PmIcon::Kind::back, Pm::ink, 18),
+                                        {.onTap = [this] { back(); }, .colour = Pm::white, .label = QStringLiteral("Back")},
+                                        topBar_);
+    backButton->setObjectName(QStringLiteral("back"));
     bar->addWidget(backButton);
-    auto* progress = new StepBar(topBar_);
+    auto* progress = new PmBar(0, {}, topBar_);
     progress->setObjectName(QStringLiteral("stepBar"));
     bar->addWidget(progress, 1);
     auto* count = new PmText(QString(), Pm::text(13, {.color = Pm::muted, .weight = 800}), topBar_);
@@ -617,7 +439,11 @@ QWidget* OnboardingScreen::buildFrame() {
 void OnboardingScreen::rebuild() {
     const bool steps = step_ > 0;
     if (steps != showingSteps_) showPage(steps);
-    for (auto* s : findChildren<QShortcut*>(Qt::FindDirectChildrenOnly)) s->setEnabled(steps);
+    // The system back leaves the welcome page alone; on the steps it is the flow's own back.
+    if (steps != Navigator::refusesBack(this)) {
+        if (steps) Navigator::refuseBack(this, [this] { back(); });
+        else Navigator::allowBack(this);
+    }
     if (!steps) return;
     if (refreshBar_) refreshBar_();
     QString key = contentKey();
@@ -697,7 +523,7 @@ QWidget* OnboardingScreen::stepTutor() {
     struct Shown {
         QString key;
         QString gridKey;
-        KaraokeLine* karaoke = nullptr;
+        Karaoke* karaoke = nullptr;
         PmButton* hear = nullptr;
     };
     auto shown = std::make_shared<Shown>();
@@ -730,12 +556,11 @@ QWidget* OnboardingScreen::stepTutor() {
                 sectionLayout->addWidget(spinner, 0, Qt::AlignHCenter);
                 sectionLayout->addSpacing(40);
             } else {
-                auto* inner = new QWidget;
-                auto* il = new QVBoxLayout(inner);
-                il->setContentsMargins(0, 0, 0, 0);
-                il->setSpacing(12);
-                il->addWidget(new Portrait(*who, inner));
-                auto* body = new QWidget(inner);
+                auto* card = new PmCard(nullptr, {.padding = {0, 0, 0, 0}}, section);
+                card->setObjectName(QStringLiteral("card-") + whoId);
+                card->column()->setSpacing(12);
+                card->column()->addWidget(new Portrait(*who, card->radius(), card));
+                auto* body = new QWidget(card);
                 auto* bl = new QVBoxLayout(body);
                 bl->setContentsMargins(16, 2, 16, 16);
                 bl->setSpacing(12);
@@ -743,7 +568,8 @@ QWidget* OnboardingScreen::stepTutor() {
                                          Pm::text(15, {.color = Pm::ink, .weight = 600}), body);
                 style->setObjectName(QStringLiteral("tutorStyle"));
                 bl->addWidget(style);
-                shown->karaoke = new KaraokeLine(Pm::display(19), Pm::alpha(Pm::ink, 0.3), body);
+                shown->karaoke = new Karaoke(QString(), 1, {.style = Pm::display(19)}, body);
+                shown->karaoke->setObjectName(QStringLiteral("karaoke"));
                 bl->addWidget(shown->karaoke);
                 const QString id = whoId;
                 shown->hear = new PmButton(QStringLiteral("▶ Hear me"), nullptr, {.ghost = true}, body);
@@ -755,9 +581,7 @@ QWidget* OnboardingScreen::stepTutor() {
                     else pmDetach(v->hello(id));
                 });
                 bl->addWidget(shown->hear);
-                il->addWidget(body);
-                auto* card = new onb::Card(inner, nullptr, section, 0);
-                card->setObjectName(QStringLiteral("card-") + id);
+                card->column()->addWidget(body);
                 sectionLayout->addWidget(card);
                 onb::pop(card, 0);
             }
@@ -765,7 +589,10 @@ QWidget* OnboardingScreen::stepTutor() {
         if (shown->karaoke && who) {
             const bool mine = voices_->helloTutor() == whoId;
             shown->karaoke->setVisible(mine);
-            if (mine) shown->karaoke->set(voices_->helloText(), voices_->helloProgress());
+            if (mine) {
+                shown->karaoke->setText(voices_->helloText());
+                shown->karaoke->setProgress(voices_->helloProgress());
+            }
             const auto state = voices_->voiceState();
             shown->hear->setLabel(state == TutorVoices::VoiceState::Playing ? QStringLiteral("■ Stop")
                                                                             : QStringLiteral("▶ Hear me"));
@@ -829,7 +656,7 @@ QWidget* OnboardingScreen::stepGoal() {
         auto* cl = new QVBoxLayout(content);
         cl->setContentsMargins(0, 0, 0, 0);
         cl->setSpacing(2);
-        auto* nclc = onb::label(QStringLiteral("NCLC"), Pm::muted, content);
+        auto* nclc = new PmLabel(QStringLiteral("NCLC"), Pm::muted, content);
         nclc->setAlignment(Qt::AlignHCenter);
         cl->addWidget(nclc);
         auto* number = new PmText(QString::number(t.value), Pm::display(30), content);
@@ -869,7 +696,7 @@ QWidget* OnboardingScreen::stepGoal() {
     dl->addWidget(clear);
     auto* dateBox = new onb::Option(dateContent, false, nullptr, 12);
     dateBox->setObjectName(QStringLiteral("dateBox"));
-    dateBox->setOnTap([this] { pickDate(); });
+    dateBox->setOnTap([this] { pmDetach(pickDate()); });
 
     auto* job = new onb::Field({.hint = QStringLiteral("Nurse, driver, engineer…"), .maxLength = 80});
     job->setObjectName(QStringLiteral("jobField"));
@@ -877,7 +704,7 @@ QWidget* OnboardingScreen::stepGoal() {
     connect(job, &QLineEdit::textChanged, this, [this](const QString& t) { job_ = t; });
     auto* dateCard =
         labelledCard(QStringLiteral("Exam date · optional"),
-                     {dateBox, onb::gap(4), onb::label(QStringLiteral("Your job · optional"), Pm::coral), job,
+                     {dateBox, onb::gap(4), new PmLabel(QStringLiteral("Your job · optional"), Pm::coral), job,
                       onb::small(QStringLiteral("People in town will ask about your work, so you practise the words you "
                                                 "really need."))});
 
@@ -944,14 +771,15 @@ QWidget* OnboardingScreen::stepSpeed() {
     if (who) pl->addWidget(new onb::Avatar(tutors::imageOf(*who), 46, false, panel), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(6);
-    texts->addWidget(onb::label(whoName.isEmpty() ? QStringLiteral("Your tutor") : whoName, Pm::coral, panel));
+    texts->addWidget(new PmLabel(whoName.isEmpty() ? QStringLiteral("Your tutor") : whoName, Pm::coral, panel));
     auto* hint = new PmText(QStringLiteral("Tap a speed above and listen."), Pm::text(14, {.color = Pm::muted}), panel);
     hint->setObjectName(QStringLiteral("speedHint"));
     texts->addWidget(hint);
-    auto* karaoke = new KaraokeLine(Pm::display(18), Pm::alpha(Pm::ink, 0.3), panel);
+    auto* karaoke = new Karaoke(QString(), 1, {.style = Pm::display(18)}, panel);
+    karaoke->setObjectName(QStringLiteral("karaoke"));
     texts->addWidget(karaoke);
     pl->addLayout(texts, 1);
-    column.push_back(new onb::Card(panel, nullptr, nullptr, 16, Pm::lilac));
+    column.push_back(new PmCard(panel, {.colour = Pm::lilac}));
 
     refreshBody_ = [this, rows, hint, karaoke] {
         for (const Row& r : rows) {
@@ -964,7 +792,10 @@ QWidget* OnboardingScreen::stepSpeed() {
         const bool greeted = voices_->helloTutor().has_value();
         hint->setVisible(!greeted);
         karaoke->setVisible(greeted);
-        if (greeted) karaoke->set(voices_->helloText(), voices_->helloProgress());
+        if (greeted) {
+            karaoke->setText(voices_->helloText());
+            karaoke->setProgress(voices_->helloProgress());
+        }
     };
     refreshBody_();
     return onb::rise(column, false);
@@ -986,6 +817,7 @@ void OnboardingScreen::updateBottom() {
             button_ = new PmButton(QString(), nullptr, {.warm = key == QLatin1String("warm")}, bottom_);
             button_->setObjectName(QStringLiteral("next"));
             bottom_->layout()->addWidget(button_);
+            button_->show();
         }
         bottom_->setVisible(button_ != nullptr);
     }
@@ -1057,28 +889,30 @@ QCoro::Task<void> OnboardingScreen::finish() {
     if (failure) toast(*failure, true);
 }
 
-void OnboardingScreen::openSignIn() {
+QCoro::Task<void> OnboardingScreen::openSignIn() {
+    Navigator* nav = Navigator::of(this);
+    if (!nav) co_return;
     QPointer<OnboardingScreen> self(this);
-    auto* sheet = new SignInSheet;
-    auto* host = onb::Sheet::open(this, sheet, [self](std::optional<Json> user) {
-        if (!self || !user) return;
-        if (field(*user, "onboarded").is_boolean() && field(*user, "onboarded").get<bool>()) return;
-        // The account's own record, not the guest's answers, is what finishing will save.
-        self->seedFrom(*user, true);
-        self->shownKey_.clear();
-        self->rebuild();
-        self->toast(kWelcomeBack);
-    });
-    QPointer<SignInSheet> s(sheet);
-    host->setCanDismiss([s] { return !s || !s->busy(); });
+    // The sheet has already made the account App's user when it closes with it.
+    const Json user = co_await nav->sheet(new SignInSheet);
+    if (!self || !user.is_object()) co_return;
+    if (field(user, "onboarded") == Json(true)) co_return;  // the gate shows the main frame
+    // The account's own record, not the guest's answers, is what finishing will save.
+    seedFrom(user, true);
+    shownKey_.clear();
+    rebuild();
+    toast(kWelcomeBack);
 }
 
-void OnboardingScreen::pickDate() {
+QCoro::Task<void> OnboardingScreen::pickDate() {
     if (QWidget* f = QApplication::focusWidget(); f && isAncestorOf(f)) f->clearFocus();
+    Navigator* nav = Navigator::of(this);
+    if (!nav) co_return;
     QPointer<OnboardingScreen> self(this);
-    DatePicker::open(this, examDateRange(QDate::currentDate(), date_), [self](std::optional<QDate> day) {
-        if (!self || !day) return;
-        self->date_ = day;
-        self->rebuild();
-    });
+    const Json picked = co_await nav->sheet(new DatePicker(examDateRange(QDate::currentDate(), date_)));
+    if (!self || !picked.is_string()) co_return;  // cancelled
+    const QDate day = QDate::fromString(qs(picked.get<std::string>()), Qt::ISODate);
+    if (!day.isValid()) co_return;
+    date_ = day;
+    rebuild();
 }

@@ -16,6 +16,7 @@
 
 class LevelCheck;
 class PmButton;
+class PmClock;
 class PmText;
 class QScrollArea;
 class TutorVoices;
@@ -32,9 +33,6 @@ public:
     Json profile() const;
     // The key of the content shown: 0, 1, 2, 3, 4choose, 4wait, 4quiz, 4result or 5.
     QString contentKey() const;
-    // A back request from the system (Esc, Alt+Left): let through on the welcome page
-    // (false), refused and turned into the flow's own back on the steps (true).
-    bool systemBack();
 
     TutorVoices* voices() const { return voices_; }
     LevelCheck* levelCheck() const { return check_; }
@@ -54,8 +52,8 @@ private:
     void go(int step);
     void back();
     QCoro::Task<void> finish();
-    void openSignIn();
-    void pickDate();
+    QCoro::Task<void> openSignIn();
+    QCoro::Task<void> pickDate();
     void chooseSpeed(double speed);
     void toast(const QString& text, bool error = false);
 
@@ -90,6 +88,7 @@ private:
     QWidget* welcome_ = nullptr;
     QWidget* frame_ = nullptr;
     bool showingSteps_ = false;
+    PmClock* fade_ = nullptr;
     QWidget* topBar_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QWidget* bottom_ = nullptr;

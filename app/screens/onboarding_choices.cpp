@@ -1,6 +1,7 @@
 #include "app/screens/onboarding_choices.h"
 
 #include "app/core/api.h"
+#include "app/core/async.h"
 #include "app/core/state.h"
 #include "app/core/voice.h"
 
@@ -93,19 +94,7 @@ QCoro::Task<Json> fetchHello(QString id) {
 
 }  // namespace tutors
 
-namespace {
-
-// Stand-in until the voice service speaks: the greeting is lit at once.
-QCoro::Task<void> speakGreeting(QString text, std::optional<QString> audio, std::function<void(double)> onProgress,
-                                std::optional<double> speed) {
-    Q_UNUSED(speed);
-    if (!text.isEmpty() || audio) onProgress(1.0);
-    co_return;
-}
-
-}  // namespace
-
-void TutorVoices::stopVoice() {}
+void TutorVoices::stopVoice() { pmDetach(Voice::I().stop()); }
 
 TutorVoices::TutorVoices(QObject* parent) : QObject(parent) {}
 
@@ -160,14 +149,16 @@ QCoro::Task<void> TutorVoices::hello(QString id, std::optional<double> speed) {
         helloProgress_ = 0;
         voiceState_ = VoiceState::Playing;
         emit changed();
-        const QString audio = str(field(greeting, "audio"));
-        co_await speakGreeting(helloText_, audio.isEmpty() ? std::nullopt : std::optional<QString>(audio),
-                                  [self, g](double progress) {
-                                      if (!self || self->helloRun_ != g) return;
-                                      self->helloProgress_ = progress;
-                                      emit self->changed();
-                                  },
-                                  speed);
+        const Json& audio = field(greeting, "audio");
+        Voice::SpeakOptions options;
+        options.audioPath = audio.is_string() ? qs(audio.get<std::string>()) : QString();
+        options.onProgress = [self, g](double progress) {
+            if (!self || self->helloRun_ != g) return;
+            self->helloProgress_ = progress;
+            emit self->changed();
+        };
+        options.speedOverride = speed;
+        co_await Voice::I().speak(helloText_, std::move(options));
     } catch (const ApiError& e) {
         failure = e.message;
     } catch (...) {

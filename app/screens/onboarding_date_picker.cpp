@@ -3,7 +3,7 @@
 #include "app/core/kit/button.h"
 #include "app/core/kit/text.h"
 #include "app/core/theme.h"
-#include "app/screens/onboarding_sheet.h"
+#include "app/core/navigator.h"
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>
@@ -18,11 +18,9 @@ DateRange examDateRange(const QDate& today, const std::optional<QDate>& chosen) 
     return {first, std::min(initial, last), last};
 }
 
-DatePicker::DatePicker(const DateRange& range, QWidget* parent) : QWidget(parent) {
+DatePicker::DatePicker(const DateRange& range, QWidget* parent) : onb::SheetPanel(false, parent) {
     setObjectName(QStringLiteral("datePicker"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 20, 20, 24);
-    layout->setSpacing(14);
+    QVBoxLayout* layout = column();
     layout->addWidget(new PmText(QStringLiteral("Exam date"), Pm::display(22), this));
     calendar_ = new QCalendarWidget(this);
     calendar_->setObjectName(QStringLiteral("calendar"));
@@ -44,7 +42,7 @@ DatePicker::DatePicker(const DateRange& range, QWidget* parent) : QWidget(parent
     auto* cancel = new PmButton(
         QStringLiteral("Cancel"),
         [this] {
-            if (auto* s = onb::Sheet::of(this)) s->close(std::nullopt);
+            if (auto* nav = Navigator::of(this)) nav->close(this);
         },
         {.ghost = true}, this);
     cancel->setObjectName(QStringLiteral("dateCancel"));
@@ -56,18 +54,6 @@ DatePicker::DatePicker(const DateRange& range, QWidget* parent) : QWidget(parent
     connect(calendar_, &QCalendarWidget::activated, this, [this] { choose(); });
 }
 
-QSize DatePicker::sizeHint() const { return {480, layout()->sizeHint().height()}; }
-
 void DatePicker::choose() {
-    if (auto* s = onb::Sheet::of(this)) s->close(Json(ss(calendar_->selectedDate().toString(Qt::ISODate))));
-}
-
-DatePicker* DatePicker::open(QWidget* context, const DateRange& range, std::function<void(std::optional<QDate>)> picked) {
-    auto* picker = new DatePicker(range);
-    onb::Sheet::open(context, picker, [picked = std::move(picked)](std::optional<Json> result) {
-        if (!result || !result->is_string()) return picked(std::nullopt);
-        const QDate day = QDate::fromString(qs(result->get<std::string>()), Qt::ISODate);
-        picked(day.isValid() ? std::optional<QDate>(day) : std::nullopt);
-    });
-    return picker;
+    if (auto* nav = Navigator::of(this)) nav->close(this, Json(ss(calendar_->selectedDate().toString(Qt::ISODate))));
 }

@@ -1,10 +1,11 @@
 #pragma once
-// The exam-date picker: a calendar in a bottom sheet between a first and a last day.
+// The exam-date picker: a calendar in a bottom sheet between a first and a last day. It
+// closes its sheet with the day as YYYY-MM-DD, or with nothing when cancelled.
+
+#include "app/screens/onboarding_parts.h"
 
 #include <QDate>
-#include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class QCalendarWidget;
@@ -19,15 +20,11 @@ struct DateRange {
 // day moves back to the chosen one when that lies before today.
 DateRange examDateRange(const QDate& today, const std::optional<QDate>& chosen);
 
-class DatePicker : public QWidget {
+class DatePicker : public onb::SheetPanel {
     Q_OBJECT
 public:
-    DatePicker(const DateRange& range, QWidget* parent = nullptr);
+    explicit DatePicker(const DateRange& range, QWidget* parent = nullptr);
     QCalendarWidget* calendar() const { return calendar_; }
-    QSize sizeHint() const override;
-
-    // Opens the picker over context's window; picked runs with the day, or none when cancelled.
-    static DatePicker* open(QWidget* context, const DateRange& range, std::function<void(std::optional<QDate>)> picked);
 
 private:
     void choose();

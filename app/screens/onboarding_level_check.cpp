@@ -2,9 +2,14 @@
 
 #include "app/core/api.h"
 #include "app/core/async.h"
+#include "app/core/kit/card.h"
+#include "app/core/kit/chip.h"
+#include "app/core/kit/effects.h"
+#include "app/core/kit/icon.h"
+#include "app/core/kit/label.h"
 #include "app/core/kit/spinner.h"
-#include "app/core/state.h"
 #include "app/core/kit/text.h"
+#include "app/core/state.h"
 #include "app/core/theme.h"
 #include "app/screens/onboarding_parts.h"
 
@@ -185,32 +190,6 @@ private:
     int current_;
 };
 
-// A painted check or cross at the end of an answered option.
-class Mark : public QWidget {
-public:
-    Mark(bool right, QWidget* parent) : QWidget(parent), right_(right) { setFixedSize(22, 22); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(right_ ? Pm::green : Pm::red);
-        p.drawEllipse(rect());
-        QPen pen(Pm::white, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        p.setPen(pen);
-        if (right_) {
-            p.drawPolyline(QVector<QPointF>{{6.5, 11.5}, {9.8, 14.6}, {15.8, 8}});
-        } else {
-            p.drawLine(QPointF(7.5, 7.5), QPointF(14.5, 14.5));
-            p.drawLine(QPointF(14.5, 7.5), QPointF(7.5, 14.5));
-        }
-    }
-
-private:
-    bool right_;
-};
-
 QWidget* choiceCard(const QString& emoji, const QColor& tile, const QString& title, const QString& subtitle,
                     std::function<void()> onTap, const QString& name, QWidget* parent) {
     auto* content = new QWidget;
@@ -224,7 +203,7 @@ QWidget* choiceCard(const QString& emoji, const QColor& tile, const QString& tit
     texts->addWidget(new PmText(subtitle, Pm::text(12.5, {.color = Pm::muted}), content));
     row->addLayout(texts, 1);
     row->addWidget(new PmText(QStringLiteral("›"), Pm::text(24, {.color = Pm::muted, .weight = 700}), content));
-    auto* card = new onb::Card(content, std::move(onTap), parent);
+    auto* card = new PmCard(content, {.onTap = std::move(onTap)}, parent);
     card->setObjectName(name);
     return card;
 }
@@ -282,7 +261,7 @@ LevelCheckView::LevelCheckView(LevelCheck* check, std::function<void()> onZero, 
         auto* header = new QWidget(this);
         auto* hl = new QHBoxLayout(header);
         hl->setContentsMargins(0, 0, 0, 0);
-        auto* label = onb::label(QStringLiteral("Question %1 of %2").arg(index + 1).arg(count), Pm::coral, header);
+        auto* label = new PmLabel(QStringLiteral("Question %1 of %2").arg(index + 1).arg(count), Pm::coral, header);
         label->setObjectName(QStringLiteral("questionLabel"));
         hl->addWidget(label);
         hl->addStretch(1);
@@ -330,10 +309,10 @@ LevelCheckView::LevelCheckView(LevelCheck* check, std::function<void()> onZero, 
                 cards[i]->setOnTap(nullptr);
                 if (i == right) {
                     cards[i]->setColors(Pm::green, Pm::mint);
-                    rows[i]->addWidget(new Mark(true, cards[i]));
+                    rows[i]->addWidget(new PmIcon(PmIcon::Kind::check, Pm::green, 20, cards[i]));
                 } else if (i == *picked) {
                     cards[i]->setColors(Pm::red, QColor::fromRgba(0xFFFDECEC));
-                    rows[i]->addWidget(new Mark(false, cards[i]));
+                    rows[i]->addWidget(new PmIcon(PmIcon::Kind::close, Pm::red, 20, cards[i]));
                     onb::shake(cards[i]);
                 }
             }
@@ -346,13 +325,12 @@ LevelCheckView::LevelCheckView(LevelCheck* check, std::function<void()> onZero, 
         auto* emoji = new PmText(r.emoji, Pm::text(64, {.height = 1.2}), nullptr);
         emoji->setAlignment(Qt::AlignHCenter);
         emoji->setWrap(false);
-        onb::bob(emoji);
-        auto* pill = onb::pill(QStringLiteral("Your starting level · ") + check->startLevel(), nullptr);
+        auto* pill = new PmChip(QStringLiteral("Your starting level · ") + check->startLevel(), {.selected = true});
         pill->setObjectName(QStringLiteral("levelPill"));
         auto* title = onb::h1(r.title);
         title->setAlignment(Qt::AlignHCenter);
         title->setObjectName(QStringLiteral("resultTitle"));
-        QList<QWidget*> column{emoji, pill, onb::gap(4), title};
+        QList<QWidget*> column{new Bob(emoji), pill, onb::gap(4), title};
         if (!r.text.isEmpty()) {
             auto* text = onb::mut(r.text, 16, Qt::AlignHCenter);
             text->setObjectName(QStringLiteral("resultText"));

@@ -1,25 +1,17 @@
 #include "app/screens/onboarding_parts.h"
 
-#include "app/core/api.h"
-#include "app/core/async.h"
 #include "app/core/kit/blur.h"
 #include "app/core/kit/effect.h"
+#include "app/core/kit/image.h"
+#include "app/core/motion.h"
 #include "app/core/theme.h"
 #include "app/screens/onboarding_choices.h"
 
-#include <QCoroNetworkReply>
-#include <QEasingCurve>
 #include <QFocusEvent>
-#include <QHBoxLayout>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include <cmath>
-#include <memory>
 
 namespace onb {
 
@@ -29,15 +21,6 @@ QColor mix(const QColor& a, const QColor& b, qreal t) {
     return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
                             float(a.blueF() + (b.blueF() - a.blueF()) * t),
                             float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
-}
-
-// An animation owned by its widget, so it stops when the widget goes.
-QVariantAnimation* animationOn(QWidget* w, int ms, qreal from = 0, qreal to = 1) {
-    auto* a = new QVariantAnimation(w);
-    a->setDuration(ms);
-    a->setStartValue(from);
-    a->setEndValue(to);
-    return a;
 }
 
 }  // namespace
@@ -56,48 +39,11 @@ PmText* small(const QString& text, Qt::Alignment align) {
     return t;
 }
 
-PmText* label(const QString& text, const QColor& color, QWidget* parent) {
-    auto* t = new PmText(text.toUpper(), Pm::label(color), parent);
-    t->setWrap(false);
-    return t;
-}
-
 QWidget* gap(int height) {
     auto* w = new QWidget;
     w->setFixedHeight(height);
     return w;
 }
-
-namespace {
-class Pill : public QWidget {
-public:
-    Pill(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-    QSize sizeHint() const override {
-        const QFontMetricsF fm(style().font());
-        return {int(std::ceil(fm.horizontalAdvance(text_))) + 28, 32};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Pm::purple);
-        p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-        p.setPen(Pm::white);
-        p.setFont(style().font());
-        p.drawText(rect(), Qt::AlignCenter, text_);
-    }
-
-private:
-    static Pm::TextStyle style() { return Pm::text(13, {.color = Pm::white, .weight = 800}); }
-    QString text_;
-};
-}  // namespace
-
-QWidget* pill(const QString& text, QWidget* parent) { return new Pill(text, parent); }
 
 QWidget* rise(const QList<QWidget*>& children, bool centred, QWidget* parent) {
     auto* column = new QWidget(parent);
@@ -114,75 +60,56 @@ QWidget* rise(const QList<QWidget*>& children, bool centred, QWidget* parent) {
 }
 
 void pop(QWidget* child, int index) {
+    // One run of 480 + 45·index ms whose first 45·index ms are a wait.
     const int delay = 45 * index;
     const int total = 480 + delay;
     auto* effect = PmEffect::of(child);
     effect->setOpacity(0);
     effect->setOffset({0, 14});
-    auto* a = animationOn(child, total);
+    auto* clock = new PmClock(child, total);
     const qreal start = qreal(delay) / total;
-    QObject::connect(a, &QVariantAnimation::valueChanged, child, [effect, start](const QVariant& v) {
-        const qreal t = v.toReal();
+    QObject::connect(clock, &PmClock::ticked, child, [effect, start](double t) {
         const qreal local = t <= start ? 0 : (t - start) / (1 - start);
-        const qreal value = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(local);
+        const qreal value = ease::outCubic(local);
         effect->setOpacity(std::clamp(value, 0.0, 1.0));
         effect->setOffset({0, (1 - value) * 14});
     });
-    a->start(QAbstractAnimation::DeleteWhenStopped);
+    QObject::connect(clock, &PmClock::finished, clock, &QObject::deleteLater);
+    clock->forward();
 }
 
 void shake(QWidget* child) {
     auto* effect = PmEffect::of(child);
-    auto* a = animationOn(child, 400);
-    QObject::connect(a, &QVariantAnimation::valueChanged, child, [effect](const QVariant& v) {
-        const qreal t = v.toReal();
+    auto* clock = new PmClock(child, 400);
+    QObject::connect(clock, &PmClock::ticked, child, [effect](double t) {
         effect->setOffset({std::sin(4 * M_PI * t) * 7 * (1 - t), effect->offset().y()});
     });
-    a->start(QAbstractAnimation::DeleteWhenStopped);
-}
-
-namespace {
-// Runs 0→1→0 forever, one way in ms.
-QVariantAnimation* backAndForth(QWidget* w, int ms, std::function<void(qreal)> apply) {
-    auto* a = animationOn(w, ms * 2);
-    a->setKeyValueAt(0.5, 1.0);
-    a->setEndValue(0.0);
-    a->setLoopCount(-1);
-    QObject::connect(a, &QVariantAnimation::valueChanged, w, [apply = std::move(apply)](const QVariant& v) {
-        apply(QEasingCurve(QEasingCurve::InOutQuad).valueForProgress(v.toReal()));
-    });
-    a->start();
-    return a;
-}
-}  // namespace
-
-void bob(QWidget* child) {
-    auto* effect = PmEffect::of(child);
-    backAndForth(child, 1700, [effect](qreal e) { effect->setOffset({effect->offset().x(), -5 * e}); });
+    QObject::connect(clock, &PmClock::finished, clock, &QObject::deleteLater);
+    clock->forward();
 }
 
 void zoom(QWidget* child) {
     auto* effect = PmEffect::of(child);
-    QPointer<QWidget> w(child);
-    backAndForth(child, 24000, [effect, w](qreal e) {
-        if (!w) return;
+    auto* clock = new PmClock(child, 24000);
+    QObject::connect(clock, &PmClock::ticked, child, [effect, child](double v) {
+        const qreal e = ease::inOut(v);
         effect->setScale(1.03 + 0.11 * e);
-        effect->setOffset({-0.02 * e * w->width(), -0.015 * e * w->height()});
+        effect->setOffset({-0.02 * e * child->width(), -0.015 * e * child->height()});
     });
+    clock->bounce();
 }
 
 // ---- Leaves
 
-Leaves::Leaves(int count, QWidget* parent) : QWidget(parent), count_(count), c_(animationOn(this, 3600 * 1000, 0, 3600)) {
+Leaves::Leaves(int count, QWidget* parent) : QWidget(parent), count_(count), c_(new PmClock(this, 3600 * 1000)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setObjectName(QStringLiteral("leaves"));
-    c_->setLoopCount(-1);
-    connect(c_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        t_ = v.toReal();
+    connect(c_, &PmClock::ticked, this, [this](double v) {
+        t_ = v * 3600;
         update();
     });
-    c_->start();
+    c_->repeat();
 }
 
 void Leaves::paintEvent(QPaintEvent*) {
@@ -252,14 +179,13 @@ void Field::focusOutEvent(QFocusEvent* e) {
 // ---- Seg
 
 Seg::Seg(QVector<Item> items, const QString& selected, std::function<void(const QString&)> onChange, QWidget* parent)
-    : QWidget(parent), items_(std::move(items)), selected_(selected), move_(animationOn(this, 200)) {
+    : QWidget(parent), items_(std::move(items)), selected_(selected), move_(new PmClock(this, 200)) {
     setFixedHeight(44);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(move_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        pos_ = v.toReal();
+    connect(move_, &PmClock::ticked, this, [this](double v) {
+        pos_ = from_ + (to_ - from_) * ease::outCubic(v);
         update();
     });
-    move_->setEasingCurve(QEasingCurve::OutCubic);
     for (const Item& item : items_) {
         auto* b = new Pressable(this);
         b->setObjectName(QStringLiteral("seg-") + item.value);
@@ -291,9 +217,9 @@ void Seg::setSelected(const QString& value) {
         if (items_[i].value == value) target = i;
     move_->stop();
     if (target >= 0 && pos_ >= 0) {
-        move_->setStartValue(pos_);
-        move_->setEndValue(target);
-        move_->start();
+        from_ = pos_;
+        to_ = target;
+        move_->forward();
     } else {
         pos_ = target;
     }
@@ -325,12 +251,17 @@ void Seg::paintEvent(QPaintEvent*) {
 // ---- Option
 
 Option::Option(QWidget* child, bool selected, QWidget* parent, int padding)
-    : Pressable(parent), selected_(selected), anim_(animationOn(this, 200)) {
+    : Pressable(parent), selected_(selected), anim_(new PmClock(this, 200)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(padding, padding, padding, padding);
     layout->addWidget(child);
     border_ = selected ? Pm::purple : Pm::sand;
     fill_ = selected ? Pm::lilac : Pm::white;
+    connect(anim_, &PmClock::ticked, this, [this](double v) {
+        border_ = mix(fromBorder_, toBorder_, v);
+        fill_ = mix(fromFill_, toFill_, v);
+        update();
+    });
 }
 
 void Option::setSelected(bool selected) {
@@ -342,15 +273,11 @@ void Option::setSelected(bool selected) {
 void Option::setColors(const QColor& border, const QColor& fill) { animateTo(border, fill); }
 
 void Option::animateTo(const QColor& border, const QColor& fill) {
-    const QColor b0 = border_, f0 = fill_;
-    anim_->stop();
-    anim_->disconnect(this);
-    connect(anim_, &QVariantAnimation::valueChanged, this, [this, b0, f0, border, fill](const QVariant& v) {
-        border_ = mix(b0, border, v.toReal());
-        fill_ = mix(f0, fill, v.toReal());
-        update();
-    });
-    anim_->start();
+    fromBorder_ = border_;
+    fromFill_ = fill_;
+    toBorder_ = border;
+    toFill_ = fill;
+    anim_->forward();
 }
 
 void Option::paintEvent(QPaintEvent*) {
@@ -384,24 +311,43 @@ void Tile::paintEvent(QPaintEvent*) {
     p.drawText(rect(), Qt::AlignCenter, emoji_);
 }
 
-// ---- Card
+// ---- SheetPanel
 
-Card::Card(QWidget* child, std::function<void()> onTap, QWidget* parent, int padding, QColor color)
-    : Pressable(parent), color_(color) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(padding, padding, padding, padding);
-    layout->addWidget(child);
-    setOnTap(std::move(onTap));
+namespace {
+class Handle : public QWidget {
+public:
+    explicit Handle(QWidget* parent) : QWidget(parent) { setFixedSize(44, 5); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Pm::alpha(Pm::ink, 0.18));
+        p.drawRoundedRect(QRectF(rect()), 2.5, 2.5);
+    }
+};
+}  // namespace
+
+SheetPanel::SheetPanel(bool handle, QWidget* parent) : QWidget(parent), column_(new QVBoxLayout(this)) {
+    setMaximumWidth(480);
+    column_->setContentsMargins(24, handle ? 12 : 22, 24, 28);
+    column_->setSpacing(12);
+    if (handle) {
+        column_->addWidget(new Handle(this), 0, Qt::AlignHCenter);
+        column_->addSpacing(6);
+    }
 }
 
-void Card::paintEvent(QPaintEvent*) {
+QSize SheetPanel::sizeHint() const { return {480, column_->sizeHint().height()}; }
+
+void SheetPanel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(2, 1, -2, -4);
-    pmPaintShadow(p, box, 20, Pm::alpha(Pm::ink, 0.07), 14, -2, {0, 3});
     p.setPen(Qt::NoPen);
-    p.setBrush(color_);
-    p.drawRoundedRect(box, 20, 20);
+    p.setBrush(Pm::sand);
+    const qreal r = 28;
+    p.drawRoundedRect(QRectF(0, 0, width(), height() + r), r, r);
 }
 
 // ---- TextLink
@@ -425,100 +371,70 @@ TextLink::TextLink(const QString& text, bool onDark, QWidget* parent) : Pressabl
 
 void TextLink::setOpacityLevel(qreal opacity) { PmEffect::of(text_)->setOpacity(opacity); }
 
-// ---- Picture
-
-Picture::Picture(const Json& path, const QString& emoji, QWidget* parent, qreal yAlign)
-    : QWidget(parent), emoji_(emoji), yAlign_(yAlign) {
-    const QString url = Api::I().url(path);
-    if (url.isEmpty()) return;
-    auto load = [](QPointer<Picture> self, QString address) -> QCoro::Task<void> {
-        QNetworkReply* reply = Api::I().network()->get(Api::I().mediaRequest(QUrl(address)));
-        QPointer<QNetworkReply> guard(reply);
-        try {
-            co_await qCoro(reply).waitForFinished(std::chrono::seconds(30));
-            if (guard && self && reply->error() == QNetworkReply::NoError) {
-                QImage img;
-                if (img.loadFromData(reply->readAll())) {
-                    self->image_ = std::move(img);
-                    self->update();
-                    emit self->ready();
-                }
-            }
-        } catch (...) {
-        }
-        if (guard) reply->deleteLater();
-    };
-    pmDetach(load(QPointer<Picture>(this), url));
-}
-
-void Picture::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    paintTo(p, QRectF(rect()));
-}
-
-void Picture::paintTo(QPainter& p, const QRectF& box) const {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath clip;
-    if (circle_) clip.addEllipse(box);
-    else clip.addRoundedRect(box, radius_, radius_);
-    p.setClipPath(clip);
-    if (image_.isNull()) {
-        p.fillRect(box, Pm::nightGradient(box));
-        if (!emoji_.isEmpty()) {
-            p.setFont(Pm::text(std::max<qreal>(18, std::min(box.width(), box.height()) * 0.33)).font());
-            p.drawText(box, Qt::AlignCenter, emoji_);
-        }
-        p.restore();
-        return;
-    }
-    const qreal scale = std::max(box.width() / image_.width(), box.height() / image_.height());
-    const QSizeF size(image_.width() * scale, image_.height() * scale);
-    const QRectF target(box.left() + (box.width() - size.width()) / 2, box.top() + (box.height() - size.height()) * yAlign_,
-                        size.width(), size.height());
-    p.drawImage(target, image_);
-    p.restore();
-}
-
 // ---- Avatar
 
-Avatar::Avatar(const Json& image, int size, bool selected, QWidget* parent)
-    : QWidget(parent), size_(size), selected_(selected), scale_(selected ? 1.06 : 1.0), anim_(animationOn(this, 200)) {
-    setFixedSize(size + 12, size + 12);
-    picture_ = new Picture(image, QString(), this, 0.3);
-    picture_->setCircle(true);
-    picture_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    picture_->hide();  // painted through this widget, so it scales with the ring
-    connect(picture_, &Picture::ready, this, qOverload<>(&QWidget::update));
-    connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        scale_ = v.toReal();
+namespace {
+// The border over the portrait: it also hides the stepped edge of the round mask.
+class Ring : public QWidget {
+public:
+    Ring(QWidget* parent, int size) : QWidget(parent), size_(size) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+    void setSelected(bool s) {
+        selected_ = s;
         update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(selected_ ? Pm::coral : Pm::white, 2.5));
+        p.drawEllipse(QRectF(6, 6, size_, size_).adjusted(0.75, 0.75, -0.75, -0.75));
+    }
+
+private:
+    int size_;
+    bool selected_ = false;
+};
+}  // namespace
+
+Avatar::Avatar(const Json& image, int size, bool selected, QWidget* parent)
+    : QWidget(parent), size_(size), selected_(selected), anim_(new PmClock(this, 200)) {
+    setFixedSize(size + 12, size + 12);
+    picture_ = new PmImage(str(image), {.fit = PmFit::cover}, this);
+    picture_->setGeometry(6, 6, size, size);
+    picture_->setMask(QRegion(0, 0, size, size, QRegion::Ellipse));
+    picture_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* ring = new Ring(this, size);
+    ring->setGeometry(rect());
+    ring->setSelected(selected);
+    ring_ = ring;
+    connect(anim_, &PmClock::ticked, this, [this](double v) {
+        setScale(from_ + ((selected_ ? 1.06 : 1.0) - from_) * v);
     });
+    if (selected) setScale(1.06);
+}
+
+void Avatar::setScale(qreal scale) {
+    scale_ = scale;
+    PmEffect::of(this)->setScale(scale);
 }
 
 void Avatar::setSelected(bool selected) {
     if (selected == selected_) return;
     selected_ = selected;
-    anim_->stop();
-    anim_->setStartValue(scale_);
-    anim_->setEndValue(selected ? 1.06 : 1.0);
-    anim_->start();
+    static_cast<Ring*>(ring_)->setSelected(selected);
+    from_ = scale_;
+    anim_->forward();
+    update();
 }
 
 void Avatar::paintEvent(QPaintEvent*) {
+    // The glow under the portrait.
+    if (!selected_) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QPointF c = QRectF(rect()).center();
-    p.translate(c);
-    p.scale(scale_, scale_);
-    p.translate(-c);
-    const QRectF box(6, 6, size_, size_);
-    if (selected_) pmPaintShadow(p, box, size_ / 2.0, Pm::alpha(Pm::coral, 0.45), 10, 0, {0, 0});
-    picture_->paintTo(p, box);
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(selected_ ? Pm::coral : Pm::white, 2.5));
-    p.drawEllipse(box.adjusted(1.25, 1.25, -1.25, -1.25));
+    pmPaintShadow(p, QRectF(6, 6, size_, size_), size_ / 2.0, Pm::alpha(Pm::coral, 0.45), 6, 0, {0, 0});
 }
 
 // ---- TutorDot
@@ -529,7 +445,7 @@ TutorDot::TutorDot(const Json& tutor, bool selected, std::function<void()> onTap
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    avatar_ = new Avatar(field(tutor, "image"), 62, selected, this);
+    avatar_ = new Avatar(tutors::imageOf(tutor), 62, selected, this);
     layout->addWidget(avatar_, 0, Qt::AlignHCenter);
     name_ = new PmText(tutors::dotName(tutors::nameOf(tutor)), Pm::text(12.5, {.color = selected ? Pm::coral : Pm::muted, .weight = 800}), this);
     name_->setAlignment(Qt::AlignHCenter);

@@ -1,6 +1,7 @@
 #pragma once
-// The small pieces the first-run flow's files share: text styles, entrances and
-// decorations, the text field, the segmented choice, option cards, tiles and avatars.
+// The small pieces the first-run flow's files share: text styles, its own entrance,
+// shake and drift, the falling leaves, the text field, the segmented choice, option
+// cards, tiles and avatars. Everything else comes from the kit.
 
 #include "app/core/json.h"
 #include "app/core/kit/pressable.h"
@@ -14,8 +15,9 @@
 
 #include <functional>
 
-class QPainter;
-class QVariantAnimation;
+class PmClock;
+class PmImage;
+class QVBoxLayout;
 
 namespace onb {
 
@@ -23,11 +25,7 @@ namespace onb {
 PmText* h1(const QString& text);
 PmText* mut(const QString& text, qreal size = 15, Qt::Alignment align = Qt::AlignLeft);
 PmText* small(const QString& text, Qt::Alignment align = Qt::AlignLeft);
-// A small upper-cased label in a colour.
-PmText* label(const QString& text, const QColor& color, QWidget* parent = nullptr);
 QWidget* gap(int height);
-// A violet pill with white text.
-QWidget* pill(const QString& text, QWidget* parent = nullptr);
 
 // A column whose i-th child enters with index min(i, 8); centred or stretched.
 QWidget* rise(const QList<QWidget*>& children, bool centred, QWidget* parent = nullptr);
@@ -35,8 +33,6 @@ QWidget* rise(const QList<QWidget*>& children, bool centred, QWidget* parent = n
 void pop(QWidget* child, int index);
 // Plays once: 400 ms of a fading horizontal shake.
 void shake(QWidget* child);
-// Endless: raised by up to 5 px and back, 1700 ms each way.
-void bob(QWidget* child);
 // Endless: a slow zoom and drift over 24 s each way.
 void zoom(QWidget* child);
 
@@ -53,7 +49,7 @@ protected:
 private:
     int count_;
     qreal t_ = 0;
-    QVariantAnimation* c_;
+    PmClock* c_;
 };
 
 struct FieldOptions {
@@ -100,7 +96,8 @@ private:
     QString selected_;
     QList<Pressable*> buttons_;
     qreal pos_ = -1;  // animated index of the white segment
-    QVariantAnimation* move_;
+    qreal from_ = -1, to_ = -1;
+    PmClock* move_;
 };
 
 // A card with a 1.5 border; colours animate over 200 ms. Tappable when given an action.
@@ -120,7 +117,8 @@ private:
     void animateTo(const QColor& border, const QColor& fill);
     bool selected_;
     QColor border_, fill_;
-    QVariantAnimation* anim_;
+    QColor fromBorder_, fromFill_, toBorder_, toFill_;
+    PmClock* anim_;
 };
 
 // A 46 px rounded square with an emoji at 22 points.
@@ -138,18 +136,20 @@ private:
     QColor fill_;
 };
 
-// A white rounded card with a soft shadow, tappable when given an action.
-class Card : public Pressable {
+// The panel of the flow's bottom sheets: sand, top corners of radius 28, at most 480
+// wide; a drag handle on top when asked for.
+class SheetPanel : public QWidget {
     Q_OBJECT
 public:
-    Card(QWidget* child, std::function<void()> onTap, QWidget* parent = nullptr, int padding = 16,
-         QColor color = QColor::fromRgba(0xFFFFFFFF));
+    explicit SheetPanel(bool handle, QWidget* parent = nullptr);
+    QVBoxLayout* column() const { return column_; }
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    QColor color_;
+    QVBoxLayout* column_;
 };
 
 // A text button: small centred grey text, or an underlined white link.
@@ -164,47 +164,27 @@ private:
     PmText* text_;
 };
 
-// A server picture, covering its box (aligned by yAlign 0..1), with an emoji fallback.
-class Picture : public QWidget {
-    Q_OBJECT
-public:
-    Picture(const Json& path, const QString& emoji, QWidget* parent = nullptr, qreal yAlign = 0.5);
-    bool loaded() const { return !image_.isNull(); }
-    void setRounded(qreal radius) { radius_ = radius; update(); }
-    void setCircle(bool circle) { circle_ = circle; update(); }
-    void paintTo(QPainter& p, const QRectF& box) const;
-
-signals:
-    void ready();
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QImage image_;
-    QString emoji_;
-    qreal yAlign_;
-    qreal radius_ = 0;
-    bool circle_ = false;
-};
-
-// A round portrait with a white or (selected) coral border and glow.
+// A round portrait with a white or (selected) coral border and glow, grown to 1.06
+// when selected.
 class Avatar : public QWidget {
     Q_OBJECT
 public:
     Avatar(const Json& image, int size, bool selected, QWidget* parent = nullptr);
     void setSelected(bool selected);
     bool isSelected() const { return selected_; }
+    PmImage* picture() const { return picture_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    void setScale(qreal scale);
     int size_;
     bool selected_;
-    qreal scale_ = 1;
-    Picture* picture_;
-    QVariantAnimation* anim_;
+    qreal scale_ = 1, from_ = 1;
+    PmImage* picture_;
+    QWidget* ring_;
+    PmClock* anim_;
 };
 
 // A tutor in the grid: portrait above the (shortened) name; the whole dot is tappable.

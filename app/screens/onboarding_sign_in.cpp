@@ -6,38 +6,14 @@
 #include "app/core/kit/text.h"
 #include "app/core/state.h"
 #include "app/core/theme.h"
-#include "app/screens/onboarding_parts.h"
-#include "app/screens/onboarding_sheet.h"
+#include "app/core/navigator.h"
 
-#include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
 
-namespace {
-
-class Handle : public QWidget {
-public:
-    explicit Handle(QWidget* parent) : QWidget(parent) { setFixedSize(44, 5); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Pm::alpha(Pm::ink, 0.18));
-        p.drawRoundedRect(QRectF(rect()), 2.5, 2.5);
-    }
-};
-
-}  // namespace
-
-SignInSheet::SignInSheet(QWidget* parent) : QWidget(parent) {
+SignInSheet::SignInSheet(QWidget* parent) : onb::SheetPanel(true, parent) {
     setObjectName(QStringLiteral("signInSheet"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 12, 24, 28);
-    layout->setSpacing(12);
-    layout->addWidget(new Handle(this), 0, Qt::AlignHCenter);
-    layout->addSpacing(6);
+    QVBoxLayout* layout = column();
     layout->addWidget(new PmText(QStringLiteral("Welcome back"), Pm::display(26), this));
     layout->addWidget(new PmText(QStringLiteral("Sign in to pick up where you left off."),
                                  Pm::text(14.5, {.color = Pm::muted}), this));
@@ -72,11 +48,14 @@ SignInSheet::~SignInSheet() {
     password_->clear();
 }
 
-QSize SignInSheet::sizeHint() const { return {480, layout()->sizeHint().height()}; }
-
 bool SignInSheet::ready() const { return !email_->text().trimmed().isEmpty() && !password_->text().isEmpty(); }
 
 void SignInSheet::refresh() {
+    // While the request runs neither the back request nor a tap beside the sheet closes it.
+    if (busy_ != Navigator::refusesBack(this)) {
+        if (busy_) Navigator::refuseBack(this);
+        else Navigator::allowBack(this);
+    }
     button_->setBusy(busy_);
     if (ready()) button_->setAction([this] { pmDetach(login()); });
     else button_->setAction(nullptr);
@@ -116,8 +95,11 @@ QCoro::Task<void> SignInSheet::login() {
             }(previous));
             throw;
         }
-        if (self)
-            if (auto* sheet = onb::Sheet::of(self)) sheet->close(userCopy);
+        if (self) {
+            // Closing is allowed again: the request is over.
+            Navigator::allowBack(self);
+            if (auto* nav = Navigator::of(self)) nav->close(self, userCopy);
+        }
         App::I().setUser(userCopy);
         co_return;
     } catch (const ApiError& e) {

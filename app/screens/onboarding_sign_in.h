@@ -3,23 +3,20 @@
 // is stored, the sheet closes with the account's user record, and App takes that record.
 
 #include "app/core/json.h"
+#include "app/screens/onboarding_parts.h"
 
 #include <QCoroTask>
-#include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class PmButton;
 class PmText;
-namespace onb {
-class Field;
-}
 
-class SignInSheet : public QWidget {
+// Shown as a bottom sheet; closes it with the signed-in user once the token is stored,
+// and refuses to be dismissed while the request runs.
+class SignInSheet : public onb::SheetPanel {
     Q_OBJECT
 public:
-    // close runs with the signed-in user once the token is stored.
     explicit SignInSheet(QWidget* parent = nullptr);
     ~SignInSheet() override;
 
@@ -27,8 +24,6 @@ public:
     bool busy() const { return busy_; }
     const std::optional<QString>& error() const { return error_; }
     QCoro::Task<void> login();
-
-    QSize sizeHint() const override;
 
 private:
     void refresh();

@@ -3,6 +3,7 @@
 #include "app/core/api.h"
 #include "app/core/kit/button.h"
 #include "app/core/kit/toast.h"
+#include "app/core/navigator.h"
 #include "app/gate.h"
 #include "app/screens/onboarding.h"
 #include "app/screens/onboarding_choices.h"
@@ -20,6 +21,11 @@ bool tap(QWidget* root, const QString& name) {
     if (!p || !p->hasTap() || !p->tapEnabled()) return false;
     p->tap();
     return true;
+}
+
+bool tapWhenReady(QWidget* root, const QString& name, int ms) {
+    // Not QTRY_VERIFY: it evaluates its condition once more after success, tapping twice.
+    return QTest::qWaitFor([&] { return tap(root, name); }, ms);
 }
 
 QString toastText(QWidget* inside) {
@@ -46,8 +52,11 @@ Flow open(TestServer& server, const QString& token) {
     app.window->resize(420, 860);
     auto* layout = new QVBoxLayout(app.window.get());
     layout->setContentsMargins(0, 0, 0, 0);
-    app.gate = new Gate(app.window.get());
-    layout->addWidget(app.gate);
+    // As the app's root: a window-wide page stack whose first page is the gate.
+    app.gate = new Gate;
+    app.root = new Navigator(app.gate, app.window.get());
+    app.root->setObjectName(QStringLiteral("rootNavigator"));
+    layout->addWidget(app.root);
     app.window->show();
     if (!QTest::qWaitFor([&] { return app.gate->showing() == Gate::Showing::Onboarding ||
                                        app.gate->showing() == Gate::Showing::Shell; },
@@ -55,6 +64,10 @@ Flow open(TestServer& server, const QString& token) {
         qWarning("the gate did not get past its splash");
     return app;
 }
+
+bool Flow::back() const { return root->handleBack(); }
+
+bool Flow::sheetOpen() const { return root->depth() > 1; }
 
 bool waitForStep(const Flow& app, int step) {
     return QTest::qWaitFor([&] { return app.screen() && app.screen()->step() == step; }, 5000);

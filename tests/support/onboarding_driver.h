@@ -11,6 +11,7 @@
 #include <memory>
 
 class Gate;
+class Navigator;
 class OnboardingScreen;
 class PmButton;
 class TestServer;
@@ -29,6 +30,9 @@ T* shown(QWidget* root, const QString& name = {}) {
 // Taps the shown Pressable with that name; false when none is shown or it ignores taps.
 bool tap(QWidget* root, const QString& name);
 
+// Waits (at most ms) until that Pressable takes a tap, and taps it once.
+bool tapWhenReady(QWidget* root, const QString& name, int ms = 5000);
+
 // The text of the toast on screen, or "".
 QString toastText(QWidget* inside);
 bool toastIsError(QWidget* inside);
@@ -36,7 +40,12 @@ bool toastIsError(QWidget* inside);
 struct Flow {
     std::unique_ptr<QWidget> window;
     Gate* gate = nullptr;
+    Navigator* root = nullptr;  // the window-wide stack, as the app has it
     OnboardingScreen* screen() const;
+    // The system back request (what Esc and Alt+Left send); true when taken.
+    bool back() const;
+    // A bottom sheet is on the stack.
+    bool sheetOpen() const;
     PmButton* next() const;  // the steps frame's bottom button
 };
 
