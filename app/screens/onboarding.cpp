@@ -143,6 +143,41 @@ private:
     PmSpinner* spinner_;
 };
 
+// A row of chips that wraps onto further lines when the page is narrow.
+class ChipRow : public QWidget {
+public:
+    ChipRow(const QStringList& texts, QWidget* parent) : QWidget(parent) {
+        for (const QString& t : texts) chips_.push_back(new PmChip(t, {.onDark = true}, this));
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override { return place(w, false); }
+    QSize sizeHint() const override { return {340, heightForWidth(340)}; }
+    QSize minimumSizeHint() const override { return {120, heightForWidth(120)}; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { place(width(), true); }
+
+private:
+    int place(int w, bool apply) const {
+        constexpr int gap = 8;
+        int x = 0, y = 0, line = 0;
+        for (PmChip* c : chips_) {
+            const QSize s = c->sizeHint();
+            if (x > 0 && x + s.width() > w) {
+                x = 0;
+                y += line + gap;
+                line = 0;
+            }
+            if (apply) c->setGeometry(x, y, std::min(s.width(), w), s.height());
+            x += s.width() + gap;
+            line = std::max(line, s.height());
+        }
+        return y + line;
+    }
+    QList<PmChip*> chips_;
+};
+
 // The welcome page's layers: the town picture zooming, the leaves, the shade, the column.
 class WelcomePage : public QWidget {
 public:
@@ -183,14 +218,9 @@ public:
                                 Pm::text(15.5, {.color = Pm::alpha(Pm::white, 0.86)}), column);
         text->setMaximumWidth(340);
         layout->addWidget(text);
-        auto* chips = new QWidget(column);
-        auto* chipRow = new QHBoxLayout(chips);
-        chipRow->setContentsMargins(0, 2, 0, 6);
-        chipRow->setSpacing(8);
-        for (const QString& c : {QStringLiteral("🗣️ Real conversations"), QStringLiteral("🎯 NCLC goal"),
-                                 QStringLiteral("हिंदी · ਪੰਜਾਬੀ")})
-            chipRow->addWidget(new PmChip(c, {.onDark = true}, chips));
-        chipRow->addStretch(1);
+        auto* chips = new ChipRow({QStringLiteral("🗣️ Real conversations"), QStringLiteral("🎯 NCLC goal"),
+                                   QStringLiteral("हिंदी · ਪੰਜਾਬੀ")},
+                                  column);
         layout->addWidget(chips);
         auto* start = new PmButton(QStringLiteral("Commencer →"), std::move(onStart), {.warm = true}, column);
         start->setObjectName(QStringLiteral("commencer"));
@@ -460,6 +490,7 @@ void OnboardingScreen::rebuild() {
         auto* hl = new QVBoxLayout(holder);
         hl->setContentsMargins(22, 14, 22, 18);
         hl->addWidget(buildStep());
+        hl->addStretch(1);
         scroll_->setWidget(holder);
         scroll_->verticalScrollBar()->setValue(0);
     } else if (refreshBody_) {

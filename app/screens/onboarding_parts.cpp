@@ -147,6 +147,8 @@ Field::Field(const FieldOptions& o, QWidget* parent) : QLineEdit(parent) {
     setTextMargins(14, 0, 14, 0);
     setFixedHeight(o.large ? 56 : 50);
     setAttribute(Qt::WA_MacShowFocusRect, false);
+    // The rounded box is painted here; the line edit itself draws only text and cursor.
+    setStyleSheet(QStringLiteral("QLineEdit{background:transparent;border:none;}"));
     QPalette pal = palette();
     pal.setColor(QPalette::Base, Qt::transparent);
     pal.setColor(QPalette::Text, Pm::ink);
