@@ -15,7 +15,9 @@
 #include "app/screens/onboarding_date_picker.h"
 #include "app/screens/onboarding_level_check.h"
 #include "app/screens/onboarding_parts.h"
+#include "platform/registry.h"
 #include "tests/support/devserver.h"
+#include "tests/support/fake_speech.h"
 #include "tests/support/onboarding_driver.h"
 
 #include <QLineEdit>
@@ -300,6 +302,9 @@ private slots:
 
     void speedStepSetsTheVoiceSpeed() {
         Flow f = open(server_);
+        auto* speech = new FakeSpeech(f.registry);
+        speech->finishAfterMs = 0;
+        f.registry->add(QString::fromLatin1(platform::kSpeech), speech);
         QVERIFY(tap(f.window.get(), "commencer"));
         typeName(f, QStringLiteral("Lou"));
         QVERIFY(tap(f.window.get(), "next"));
@@ -321,6 +326,14 @@ private slots:
         QVERIFY(tap(f.window.get(), "speed-0.6"));
         QTRY_COMPARE(f.screen()->voices()->voiceState(), TutorVoices::VoiceState::Idle);
         QCOMPARE(server_.requests("/api/public/tutor-hello").size(), size_t(1));
+        // The greeting is spoken at the speed chosen, a faster row faster.
+        QVERIFY(speech->spoken.size() >= 2);
+        QVERIFY(speech->spoken.last().startsWith(QStringLiteral("Bonjour ! Je m'appelle Élise.")));
+        const double slow = speech->rates.last();
+        QVERIFY(tap(f.window.get(), "speed-1"));
+        QCOMPARE(Voice::I().speed(), 1.0);
+        QTRY_COMPARE(f.screen()->voices()->voiceState(), TutorVoices::VoiceState::Idle);
+        QVERIFY(speech->rates.last() > slow);
     }
 
     void examDates() {

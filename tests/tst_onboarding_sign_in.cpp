@@ -59,6 +59,7 @@ private slots:
         const auto logins = server_.requests("/api/auth/login", "POST");
         QCOMPARE(logins.size(), size_t(1));
         QCOMPARE(logins[0]["body"]["email"], Json("demo@parlemontier.test"));
+        QCOMPARE(logins[0]["body"]["password"], Json("(hidden)"));  // never in the log
         const QString token = Api::I().token().value_or(QString());
         QVERIFY(!token.isEmpty() && token != guestToken);
         QCOMPARE(harness::store()->values.value("token").toString(), token);

@@ -43,11 +43,12 @@ OnboardingScreen* Flow::screen() const { return shown<OnboardingScreen>(window.g
 PmButton* Flow::next() const { return shown<PmButton>(window.get(), QStringLiteral("next")); }
 
 Flow open(TestServer& server, const QString& token) {
-    harness::installFakes();
+    platform::Registry* registry = harness::installFakes();
     if (!token.isEmpty()) harness::store()->values.insert(QStringLiteral("token"), token);
     Api::I().setBase(server.origin());
     Api::I().setConfigError({});
     Flow app;
+    app.registry = registry;
     app.window = std::make_unique<QWidget>();
     app.window->resize(420, 860);
     auto* layout = new QVBoxLayout(app.window.get());

@@ -15,6 +15,9 @@ class Navigator;
 class OnboardingScreen;
 class PmButton;
 class TestServer;
+namespace platform {
+class Registry;
+}
 
 namespace onbtest {
 
@@ -41,6 +44,7 @@ struct Flow {
     std::unique_ptr<QWidget> window;
     Gate* gate = nullptr;
     Navigator* root = nullptr;  // the window-wide stack, as the app has it
+    platform::Registry* registry = nullptr;  // the fakes, for a test to add more
     OnboardingScreen* screen() const;
     // The system back request (what Esc and Alt+Left send); true when taken.
     bool back() const;
