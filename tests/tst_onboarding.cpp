@@ -235,10 +235,7 @@ private slots:
 
     void greetingIsFetchedOncePerTutor() {
         Flow f = open(server_);
-        QVERIFY(tap(f.window.get(), "commencer"));
-        typeName(f, QStringLiteral("Lou"));
-        QVERIFY(tap(f.window.get(), "next"));
-        QVERIFY(waitForTutors(f));
+        QVERIFY(walkTo(f, 2));
         QTRY_VERIFY(shown<PmButton>(f.window.get(), "hearMe"));
         QVERIFY(tap(f.window.get(), "hearMe"));
         QTRY_COMPARE(f.screen()->voices()->voiceState(), TutorVoices::VoiceState::Idle);
@@ -255,10 +252,7 @@ private slots:
     void emptyGreetingShowsNothingAndEnds() {
         server_.fault("/api/public/tutor-hello", Json{{"status", 200}, {"body", "{}"}});
         Flow f = open(server_);
-        QVERIFY(tap(f.window.get(), "commencer"));
-        typeName(f, QStringLiteral("Lou"));
-        QVERIFY(tap(f.window.get(), "next"));
-        QVERIFY(waitForTutors(f));
+        QVERIFY(walkTo(f, 2));
         QVERIFY(tapWhenReady(f.window.get(), "hearMe"));
         QTRY_COMPARE(f.screen()->voices()->helloTutor().value_or(QString()), QStringLiteral("elise"));
         QTRY_COMPARE(f.screen()->voices()->voiceState(), TutorVoices::VoiceState::Idle);
@@ -271,10 +265,7 @@ private slots:
     void failedGreetingToasts() {
         server_.fault("/api/public/tutor-hello", Json{{"status", 500}, {"body", R"({"message":"No voice today."})"}});
         Flow f = open(server_);
-        QVERIFY(tap(f.window.get(), "commencer"));
-        typeName(f, QStringLiteral("Lou"));
-        QVERIFY(tap(f.window.get(), "next"));
-        QVERIFY(waitForTutors(f));
+        QVERIFY(walkTo(f, 2));
         QVERIFY(tapWhenReady(f.window.get(), "hearMe"));
         QTRY_COMPARE(toastText(f.window.get()), QStringLiteral("No voice today."));
         QVERIFY(toastIsError(f.window.get()));
@@ -285,10 +276,7 @@ private slots:
     void lateGreetingAfterAStepChangeDoesNothing() {
         server_.fault("/api/public/tutor-hello", Json{{"delay_ms", 400}});
         Flow f = open(server_);
-        QVERIFY(tap(f.window.get(), "commencer"));
-        typeName(f, QStringLiteral("Lou"));
-        QVERIFY(tap(f.window.get(), "next"));
-        QVERIFY(waitForTutors(f));
+        QVERIFY(walkTo(f, 2));
         QVERIFY(tapWhenReady(f.window.get(), "hearMe"));
         QCOMPARE(f.screen()->voices()->voiceState(), TutorVoices::VoiceState::Loading);
         QVERIFY(tap(f.window.get(), "next"));
@@ -305,14 +293,7 @@ private slots:
         auto* speech = new FakeSpeech(f.registry);
         speech->finishAfterMs = 0;
         f.registry->add(QString::fromLatin1(platform::kSpeech), speech);
-        QVERIFY(tap(f.window.get(), "commencer"));
-        typeName(f, QStringLiteral("Lou"));
-        QVERIFY(tap(f.window.get(), "next"));
-        QVERIFY(waitForTutors(f));
-        QVERIFY(tapWhenReady(f.window.get(), "next"));
-        QVERIFY(tap(f.window.get(), "next"));
-        QVERIFY(tap(f.window.get(), "startFromZero"));
-        QVERIFY(waitForStep(f, 5));
+        QVERIFY(walkTo(f, 5));
         QVERIFY(shown<onb::Option>(f.window.get(), "speed-0.75")->isSelected());
         QVERIFY(shown<PmText>(f.window.get(), "speedHint"));
         QVERIFY(tap(f.window.get(), "speed-0.6"));
@@ -355,12 +336,7 @@ private slots:
 
     void dateIsPickedShownAndCleared() {
         Flow f = open(server_);
-        QVERIFY(tap(f.window.get(), "commencer"));
-        typeName(f, QStringLiteral("Lou"));
-        QVERIFY(tap(f.window.get(), "next"));
-        QVERIFY(waitForTutors(f));
-        QVERIFY(tapWhenReady(f.window.get(), "next"));
-        QVERIFY(waitForStep(f, 3));
+        QVERIFY(walkTo(f, 3));
         QCOMPARE(shown<PmText>(f.window.get(), "dateText")->text(), QStringLiteral("Choose a date"));
         QVERIFY(!shown<QWidget>(f.window.get(), "clearDate"));
         QVERIFY(tap(f.window.get(), "dateBox"));
@@ -405,12 +381,7 @@ private slots:
         f.window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
         OnboardingScreen* s = f.screen();
-        QVERIFY(tap(f.window.get(), "commencer"));
-        typeName(f, QStringLiteral("Lou"));
-        QVERIFY(tap(f.window.get(), "next"));
-        QVERIFY(waitForTutors(f));
-        QVERIFY(tapWhenReady(f.window.get(), "next"));
-        QVERIFY(waitForStep(f, 3));
+        QVERIFY(walkTo(f, 3));
         QTest::keyClick(f.window.get(), Qt::Key_Escape);
         QCOMPARE(s->step(), 2);
         QTest::keyClick(f.window.get(), Qt::Key_Left, Qt::AltModifier);
@@ -424,14 +395,7 @@ private slots:
 
     void failedSaveStaysOnTheLastStep() {
         Flow f = open(server_);
-        QVERIFY(tap(f.window.get(), "commencer"));
-        typeName(f, QStringLiteral("Lou"));
-        QVERIFY(tap(f.window.get(), "next"));
-        QVERIFY(waitForTutors(f));
-        QVERIFY(tapWhenReady(f.window.get(), "next"));
-        QVERIFY(tap(f.window.get(), "next"));
-        QVERIFY(tap(f.window.get(), "startFromZero"));
-        QVERIFY(waitForStep(f, 5));
+        QVERIFY(walkTo(f, 5));
         server_.fault("/api/me", Json{{"method", "PUT"}, {"status", 500}, {"body", R"({"message":"Saving is paused."})"},
                                       {"times", 1}, {"delay_ms", 150}});
         QVERIFY(tap(f.window.get(), "next"));

@@ -21,13 +21,7 @@ class TestOnboardingCheck : public QObject {
     // A flow on step 4, choosing.
     Flow atStepFour() {
         Flow f = open(server_);
-        tap(f.window.get(), "commencer");
-        if (auto* name = shown<QLineEdit>(f.window.get(), "nameField")) name->setText(QStringLiteral("Lou"));
-        tap(f.window.get(), "next");
-        if (!waitForTutors(f)) qWarning("no tutors");
-        if (!tapWhenReady(f.window.get(), "next")) qWarning("step 2 stuck");
-        tap(f.window.get(), "next");
-        if (!waitForStep(f, 4)) qWarning("not on step 4");
+        if (!walkTo(f, 4)) qWarning("not on step 4");
         return f;
     }
 

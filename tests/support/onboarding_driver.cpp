@@ -11,6 +11,7 @@
 #include "tests/support/fake_store.h"
 #include "tests/support/harness.h"
 
+#include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -76,6 +77,23 @@ bool waitForStep(const Flow& app, int step) {
 
 bool waitForTutors(const Flow& app) {
     return QTest::qWaitFor([&] { return app.screen() && app.screen()->voices()->list().has_value(); }, 5000);
+}
+
+bool walkTo(const Flow& app, int step, const QString& name) {
+    QWidget* w = app.window.get();
+    if (!tapWhenReady(w, QStringLiteral("commencer")) || !waitForStep(app, 1)) return false;
+    if (step == 1) return true;
+    auto* field = shown<QLineEdit>(w, QStringLiteral("nameField"));
+    if (!field) return false;
+    field->setText(name);
+    if (!tapWhenReady(w, QStringLiteral("next")) || !waitForStep(app, 2)) return false;
+    if (step == 2) return waitForTutors(app);
+    // The bottom button names the tutor once the list is in.
+    if (!tapWhenReady(w, QStringLiteral("next")) || !waitForStep(app, 3)) return false;
+    if (step == 3) return true;
+    if (!tapWhenReady(w, QStringLiteral("next")) || !waitForStep(app, 4)) return false;
+    if (step == 4) return true;
+    return tapWhenReady(w, QStringLiteral("startFromZero")) && waitForStep(app, 5);
 }
 
 }  // namespace onbtest
