@@ -3,7 +3,8 @@
 //
 // Test controls (the stand-in's script and what it received):
 //   POST /_stt/script {"partial": text, "committed": text, "check": verdict}  answers to come
-//   GET  /_stt/received   frames, connections and uploads seen since the last script
+//   GET  /_stt/received   frames (their keys, PCM byte count and RMS), connections and uploads
+//                         seen since the last script
 
 #include "devserver/server.h"
 
@@ -13,6 +14,7 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -39,6 +41,19 @@ QString newToken() {
         .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
 }
 
+// Root mean square of signed 16-bit little-endian samples, 0..32768: tells speech from silence.
+double rmsOf(const QByteArray& pcm) {
+    const qsizetype n = pcm.size() / 2;
+    if (n == 0) return 0;
+    double sum = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto lo = uchar(pcm[2 * i]), hi = uchar(pcm[2 * i + 1]);
+        const double s = double(qint16(quint16(lo | (hi << 8))));
+        sum += s * s;
+    }
+    return std::sqrt(sum / double(n));
+}
+
 void sendJson(QWebSocket* ws, const Json& j) { ws->sendTextMessage(QString::fromStdString(j.dump())); }
 
 void onFrame(QWebSocket* ws, const QString& text) {
@@ -57,7 +72,9 @@ void onFrame(QWebSocket* ws, const QString& text) {
     entry["commit"] = j.value("commit", Json());
     entry["sample_rate"] = j.value("sample_rate", Json());
     const std::string b64 = j.value("audio_base_64", std::string());
-    entry["bytes"] = QByteArray::fromBase64(QByteArray::fromStdString(b64)).size();
+    const QByteArray pcm = QByteArray::fromBase64(QByteArray::fromStdString(b64));
+    entry["bytes"] = pcm.size();
+    entry["rms"] = rmsOf(pcm);
     entry["compact"] = raw == j.dump();
     stt().frames.push_back(entry);
 
@@ -159,6 +176,7 @@ Routes speech([](DevServer& s) {
         upload["content_type"] = audio.contentType.toStdString();
         upload["bytes"] = audio.body.size();
         upload["riff"] = audio.body.startsWith("RIFF");
+        if (audio.body.startsWith("RIFF")) upload["rms"] = rmsOf(audio.body.mid(44));
         stt().uploads.push_back(upload);
         if (audio.body.isEmpty()) return Reply::error(422, QStringLiteral("Please send a recording."));
         if (!stt().check.is_null()) return Reply::json(stt().check);

@@ -25,7 +25,8 @@ QString methodName(QHttpServerRequest::Method m) {
 
 QStringList segmentsOf(const QString& path) { return path.split(QLatin1Char('/'), Qt::SkipEmptyParts); }
 
-std::string utf8(const QByteArray& b) { return std::string(b.constData(), size_t(b.size())); }
+// Invalid sequences (a recording in a multipart body) become U+FFFD, so the log stays valid JSON.
+std::string utf8(const QByteArray& b) { return QString::fromUtf8(b).toStdString(); }
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "tests/support/devserver.h"
 #include "tests/support/harness.h"
 
+#include <QTcpServer>
 #include <QTest>
 
 class TestLive : public QObject {
@@ -16,7 +17,9 @@ class TestLive : public QObject {
     void script(Json j) { server.call(QStringLiteral("POST"), QStringLiteral("/_stt/script"), j); }
     std::vector<int> frameBytes() {
         std::vector<int> out;
-        for (const auto& f : received()["frames"]) out.push_back(f.value("bytes", -1));
+        // Held in a variable: a range-for over a member of a temporary would read freed memory.
+        const Json r = received();
+        for (const auto& f : r["frames"]) out.push_back(f.value("bytes", -1));
         return out;
     }
 
@@ -63,7 +66,6 @@ private slots:
     }
 
     void framesAndCommit() {
-        QSKIP("The stand-in's record of received frames comes back empty; open fault of the test setup.");
         script(Json{{"committed", "Bonjour (rires) je [musique] suis là"}});
         Live::I().start();
         QTRY_VERIFY(Live::I().isOpen());
@@ -86,7 +88,6 @@ private slots:
     }
 
     void framesWaitForTheConnection() {
-        QSKIP("The stand-in's record of received frames comes back empty; open fault of the test setup.");
         server.fault(QStringLiteral("/api/live-token"), Json{{"delay_ms", 300}});
         Live::I().start();
         Live::I().feed(QByteArray(8001, '\x03'));
@@ -137,6 +138,27 @@ private slots:
         QCOMPARE(Live::I().queued(), 400);
         Live::I().cancel();
         QCOMPARE(Live::I().queued(), 0);
+    }
+
+    void commitGoesPastAFullQueue() {
+        QTcpServer silent;  // takes the connection and never answers the handshake
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        const Origins before = Origins::current();
+        Origins::setCurrent(Origins::from(server.origin(), QStringLiteral("ws://127.0.0.1:%1").arg(silent.serverPort())));
+        Live::I().start();
+        QTRY_VERIFY(silent.hasPendingConnections());
+        for (int i = 0; i < 401; ++i) Live::I().feed(QByteArray(4000, '\x01'));
+        QCOMPARE(Live::I().queued(), 400);
+        bool done = false;
+        auto stop = [&]() -> QCoro::Task<void> {
+            co_await Live::I().stop();
+            done = true;
+        };
+        auto stopping = stop();
+        QCOMPARE(Live::I().queued(), 401);  // the commit frame is kept; without it no answer comes
+        QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+        QCOMPARE(Live::I().queued(), 0);
+        Origins::setCurrent(before);
     }
 
     void anOlderStopLeavesTheNextSessionAlone() {

@@ -5,6 +5,7 @@
 #include "app/core/nav.h"
 #include "app/core/navigator.h"
 #include "app/core/state.h"
+#include "app/screens/lesson.h"
 #include "app/screens/placeholders.h"
 #include "tests/support/devserver.h"
 #include "tests/support/harness.h"

@@ -2,6 +2,8 @@
 
 #include "app/core/navigator.h"
 #include "app/core/state.h"
+#include "app/screens/lesson.h"
+#include "app/screens/lessons.h"
 #include "app/screens/placeholders.h"
 #include "app/screens/shell.h"
 

@@ -148,14 +148,16 @@ QCoro::Task<bool> Voice::startRecording() {
     recorder_ = rec;
     Live::I().cancel();
 
-    // Stream mode. Listening starts before the stream so that no early chunk is lost.
+    // Stream mode. Listening starts before the stream so that no early chunk is lost;
+    // the transcription starts once the stream runs, so a file-mode fallback asks no token.
     detachRecorder();
     pcm_ = QByteArray();
     level_ = 0;
-    Live::I().start();
     pcmConnection_ = QObject::connect(rec, &platform::AudioRecorder::pcm, this, &Voice::onPcm);
     bool streaming = co_await rec->startStream(kSampleRate, 1);
-    if (streaming && rec) {
+    if (streaming && rec && pcm_) {
+        Live::I().start();
+        if (!pcm_->isEmpty()) Live::I().feed(*pcm_);  // chunks that came while the stream opened
         recordingSince_.start();
         co_return true;
     }

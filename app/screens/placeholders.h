@@ -40,8 +40,6 @@ class ProgressScreen : public PlaceholderTab { public: ProgressScreen() : Placeh
 // Study areas.
 class BasicsHubScreen : public PlaceholderPage { public: BasicsHubScreen() : PlaceholderPage(QStringLiteral("Basics")) {} };
 class BasicsTopicScreen : public PlaceholderPage { public: explicit BasicsTopicScreen(const QString& id) : PlaceholderPage(QStringLiteral("Basics: ") + id) {} };
-class LessonsScreen : public PlaceholderPage { public: LessonsScreen() : PlaceholderPage(QStringLiteral("Lessons")) {} };
-class LessonScreen : public PlaceholderPage { public: explicit LessonScreen(const QString& id) : PlaceholderPage(QStringLiteral("Lesson: ") + id) {} };
 class DictionaryScreen : public PlaceholderPage { public: DictionaryScreen() : PlaceholderPage(QStringLiteral("Picture dictionary")) {} };
 class VerbsScreen : public PlaceholderPage { public: VerbsScreen() : PlaceholderPage(QStringLiteral("First verbs")) {} };
 class StoriesScreen : public PlaceholderPage { public: StoriesScreen() : PlaceholderPage(QStringLiteral("Town stories")) {} };

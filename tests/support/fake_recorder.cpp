@@ -1,6 +1,9 @@
 #include "tests/support/fake_recorder.h"
 
 #include <QFile>
+#include <QPromise>
+
+#include <memory>
 
 FakeRecorder::FakeRecorder(QObject* parent) : AudioRecorder(parent) {
     connect(&feeder_, &QTimer::timeout, this, [this] {
@@ -20,7 +23,14 @@ QFuture<bool> FakeRecorder::startStream(int sampleRate, int channels) {
     streaming_ = true;
     at_ = 0;
     feeder_.start(chunkEveryMs);
-    return QtFuture::makeReadyFuture(true);
+    if (startDelayMs <= 0) return QtFuture::makeReadyFuture(true);
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    QTimer::singleShot(startDelayMs, this, [promise] {
+        promise->addResult(true);
+        promise->finish();
+    });
+    return promise->future();
 }
 
 QFuture<bool> FakeRecorder::startFile(const QString& path, int bitRate, int sampleRate, int channels, int interval) {

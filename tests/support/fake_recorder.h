@@ -26,6 +26,7 @@ public:
     int chunkBytes = 3200;    // 100 ms
     int chunkEveryMs = 10;
     int fileBytes = 2000;
+    int startDelayMs = 0;     // the stream's start settles this much later (a slow device)
     QList<int> streamArgs;    // sampleRate, channels
     QList<int> fileArgs;      // bitRate, sampleRate, channels, amplitude interval
     QString lastFilePath;
