@@ -78,7 +78,8 @@ public:
 
     void placeSheet() {
         if (!page_) return;
-        const int w = qMin(width(), kSheetMaxWidth);
+        // A sheet's content may ask for less width than the standard.
+        const int w = qMin(qMin(width(), kSheetMaxWidth), page_->maximumWidth());
         int h = page_->hasHeightForWidth() ? page_->heightForWidth(w) : page_->sizeHint().height();
         h = qBound(0, h, int(height() * 0.92));
         const int y = height() - int(h * shown_);
@@ -100,7 +101,8 @@ protected:
         // Only the backdrop reaches here: the sheet's own widgets take their clicks.
         if (isSheet() && page_ && !page_->geometry().contains(e->position().toPoint())) {
             e->accept();
-            if (nav_) nav_->close(this);
+            // A sheet that refuses the back request (busy) refuses this dismissal too.
+            if (nav_ && !Navigator::refusesBack(page_)) nav_->close(this);
             return;
         }
         QWidget::mousePressEvent(e);
@@ -306,10 +308,13 @@ void Navigator::allowBack(QWidget* page) {
 }
 
 bool Navigator::maybePop() {
-    if (!canPop()) return false;
+    // The first page may refuse too (a flow that goes back through its own steps).
     QWidget* page = top();
     if (page) {
-        const auto refusals = page->findChildren<BackRefusal*>(QStringLiteral("pmBackRefusal"));
+        auto refusals = page->findChildren<BackRefusal*>(QStringLiteral("pmBackRefusal"));
+        // On the first page only its own refusals count: a stack inside it answers for its pages.
+        if (!canPop())
+            refusals.removeIf([this](BackRefusal* r) { return Navigator::of(qobject_cast<QWidget*>(r->parent())) != this; });
         if (!refusals.isEmpty()) {
             // The innermost refusal speaks for the page (the last one found is the deepest).
             QPointer<BackRefusal> refusal = refusals.back();
@@ -317,7 +322,7 @@ bool Navigator::maybePop() {
             return true;
         }
     }
-    return pop();
+    return canPop() && pop();
 }
 
 bool Navigator::handleBack() {

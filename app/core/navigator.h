@@ -91,8 +91,9 @@ public:
     bool close(const QWidget* inRoute, Json result = nullptr);
     // Ends every route above the first page, top first.
     void popToFirst();
-    // A back request from a page's own back button: pops unless the top page refuses.
-    // True when the request was taken (popped or refused).
+    // A back request from a page's own back button: pops unless the top page refuses
+    // (the first page, which never pops, may refuse as well). True when the request was
+    // taken (popped or refused). A sheet that refuses also stays on a tap beside it.
     bool maybePop();
     // The system back request: offered first to a stack inside the top page, then as maybePop.
     bool handleBack();
