@@ -4,27 +4,12 @@
 #include "app/core/kit/effects.h"
 #include "app/core/kit/glass.h"
 #include "app/core/kit/text.h"
+#include "tests/support/busy_backdrop.h"
 #include "tests/support/harness.h"
 
 #include <QPainter>
 #include <QTest>
 
-namespace {
-class Busy : public QWidget {
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.fillRect(rect(), Pm::nightGradient(rect()));
-        const QColor cs[] = {Pm::coral, Pm::amber, Pm::green, Pm::violet, Pm::white};
-        for (int i = 0; i < 80; ++i) {
-            p.setBrush(cs[i % 5]);
-            p.setPen(Qt::NoPen);
-            p.drawEllipse(QPointF((i * 53) % width(), (i * 37) % height()), 8 + i % 5 * 5, 8 + i % 5 * 5);
-        }
-    }
-};
-}  // namespace
 
 class TestKitBench : public QObject {
     Q_OBJECT
@@ -32,7 +17,7 @@ private slots:
     void initTestCase() { harness::installFakes(); }
 
     void glassOverABusyBackdrop() {
-        Busy stage;
+        BusyBackdrop stage(80, QString());
         stage.resize(480, 800);
         auto* glass = new Glass(new PmText("Le marché du samedi", Pm::text(15).withColor(QColor())), {}, &stage);
         glass->setGeometry(16, 500, 448, 180);

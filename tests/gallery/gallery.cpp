@@ -4,6 +4,7 @@
 #include "app/core/api.h"
 #include "app/core/kit/kit.h"
 #include "app/core/theme.h"
+#include "tests/support/busy_backdrop.h"
 
 #include <QApplication>
 #include <QDir>
@@ -60,25 +61,6 @@ private:
 };
 
 void nothing() {}
-
-// A busy picture-like backdrop for the frosted panel.
-class Busy : public QWidget {
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.fillRect(rect(), Pm::nightGradient(rect()));
-        const QColor cs[] = {Pm::coral, Pm::amber, Pm::green, Pm::violet, Pm::white};
-        for (int i = 0; i < 40; ++i) {
-            p.setBrush(cs[i % 5]);
-            p.setPen(Qt::NoPen);
-            p.drawEllipse(QPointF((i * 53) % width(), (i * 37) % height()), 10 + i % 4 * 6, 10 + i % 4 * 6);
-        }
-        p.setPen(QPen(Pm::white, 3));
-        p.setFont(Pm::display(40).font());
-        p.drawText(rect(), Qt::AlignCenter, QStringLiteral("Bonjour"));
-    }
-};
 
 QList<Sheet*> build() {
     QList<Sheet*> sheets;
@@ -164,7 +146,7 @@ QList<Sheet*> build() {
     }
     {
         auto* s = sheet("Glass", true);
-        auto* stage = new Busy;
+        auto* stage = new BusyBackdrop;
         stage->setFixedHeight(300);
         auto* dark = new Glass(new PmText("Dark panel: default text is white", Pm::text(15).withColor(QColor())), {}, stage);
         dark->setGeometry(20, 20, 380, 110);

@@ -3,6 +3,7 @@
 #include "app/core/kit/effect.h"
 #include "app/core/kit/icon.h"
 #include "app/core/kit/phone_frame.h"
+#include "app/core/kit/scroll.h"
 #include "app/core/kit/shadow.h"
 #include "app/core/kit/spinner.h"
 #include "app/core/kit/text.h"
@@ -548,7 +549,8 @@ void CountUp::showEvent(QShowEvent* e) {
 FillScroll::FillScroll(const QList<QWidget*>& children, FillScrollOptions options, QWidget* parent) : QScrollArea(parent) {
     setObjectName(QStringLiteral("fillScroll"));
     setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Its pages may be cream or night: a grey thumb reads on both.
+    pmThinScrollBars(this, QColor(128, 128, 140, 110));
     setWidgetResizable(true);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
