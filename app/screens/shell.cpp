@@ -221,42 +221,6 @@ private:
 
 // ---- wide layout --------------------------------------------------------------------
 
-// The panel's soft shadow. Blurring it at the panel's size would cost a large blur at every
-// height the window takes; it is blurred once round a small box and stretched along the
-// edges, where a long box's shadow does not change.
-void paintPanelShadow(QPainter& p, const QRectF& panel) {
-    constexpr int kHalf = 90;    // half the small box: more than the radius plus the blur's reach
-    constexpr int kMargin = 90;  // room round it for the blur and the offset
-    const QColor colour = Pm::alpha(Pm::ink, 0.10);
-    auto draw = [&](QPainter& to, const QRectF& box) { pmPaintShadow(to, box, kPanelRadius, colour, 30, -10, {0, 12}); };
-    if (panel.width() < 2 * kHalf || panel.height() < 2 * kHalf) {
-        draw(p, panel);
-        return;
-    }
-    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    static QImage tile;
-    const int side = 2 * (kHalf + kMargin);
-    if (tile.isNull() || tile.devicePixelRatio() != dpr) {
-        tile = QImage(QSize(side, side) * dpr, QImage::Format_ARGB32_Premultiplied);
-        tile.setDevicePixelRatio(dpr);
-        tile.fill(Qt::transparent);
-        QPainter tp(&tile);
-        tp.setRenderHint(QPainter::Antialiasing);
-        draw(tp, QRectF(kMargin, kMargin, 2 * kHalf, 2 * kHalf));
-    }
-    const QRectF out = panel.adjusted(-kMargin, -kMargin, kMargin, kMargin);
-    const qreal c = kMargin + kHalf - 1;  // corner piece, logical px; one px of the middle is stretched
-    const qreal xs[] = {out.left(), out.left() + c, out.right() - c, out.right()};
-    const qreal ys[] = {out.top(), out.top() + c, out.bottom() - c, out.bottom()};
-    const qreal sx[] = {0, c, side - c, qreal(side)};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) {
-            const QRectF target(QPointF(xs[i], ys[j]), QPointF(xs[i + 1], ys[j + 1]));
-            const QRectF source(QPointF(sx[i] * dpr, sx[j] * dpr), QPointF(sx[i + 1] * dpr, sx[j + 1] * dpr));
-            p.drawImage(target, tile, source);
-        }
-}
-
 // Covers the panel's corners with the sand backdrop, since child widgets cannot be clipped round.
 class PanelCorners : public QWidget {
 public:
@@ -364,7 +328,7 @@ protected:
         QPainter p(this);
         p.fillRect(rect(), Pm::sand);
         p.setRenderHint(QPainter::Antialiasing);
-        paintPanelShadow(p, QRectF(panel_->geometry()));
+        pmPaintShadow(p, QRectF(panel_->geometry()), kPanelRadius, Pm::alpha(Pm::ink, 0.10), 30, -10, {0, 12});
     }
 
 private:

@@ -59,10 +59,17 @@ void pmPaintShadow(QPainter& p, const QRectF& box, qreal radius, const QColor& c
     if (shape.width() <= 0 || shape.height() <= 0 || color.alpha() == 0) return;
     const qreal sigma = pmSigmaOf(blurRadius);
     const int pad = int(std::ceil(3 * sigma)) + 1;
+    const qreal r = qMax<qreal>(0, radius + spread);
     const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    // Farther than this from a corner, a long box's shadow is the same all along its edge:
+    // a large box's shadow is blurred once round a small box and stretched in the middle,
+    // so a panel that changes size costs no new blur and the cache holds one mask.
+    const int edge = int(std::ceil(r)) + pad + 1;
+    const bool stretch = shape.width() > 2 * edge + 2 && shape.height() > 2 * edge + 2;
+    const QSizeF mask = stretch ? QSizeF(2 * edge + 2, 2 * edge + 2) : shape.size();
     const QString key = QStringLiteral("%1x%2r%3s%4c%5d%6")
-                            .arg(shape.width(), 0, 'f', 1)
-                            .arg(shape.height(), 0, 'f', 1)
+                            .arg(mask.width(), 0, 'f', 1)
+                            .arg(mask.height(), 0, 'f', 1)
                             .arg(radius, 0, 'f', 1)
                             .arg(sigma, 0, 'f', 2)
                             .arg(color.rgba(), 0, 16)
@@ -70,7 +77,7 @@ void pmPaintShadow(QPainter& p, const QRectF& box, qreal radius, const QColor& c
     static QCache<QString, QImage> cache(64 * 1024 * 1024);
     QImage* img = cache.object(key);
     if (!img) {
-        const QSize size(int(std::ceil((shape.width() + 2 * pad) * dpr)), int(std::ceil((shape.height() + 2 * pad) * dpr)));
+        const QSize size(int(std::ceil((mask.width() + 2 * pad) * dpr)), int(std::ceil((mask.height() + 2 * pad) * dpr)));
         auto* made = new QImage(size, QImage::Format_ARGB32_Premultiplied);
         made->fill(Qt::transparent);
         {
@@ -79,8 +86,7 @@ void pmPaintShadow(QPainter& p, const QRectF& box, qreal radius, const QColor& c
             mp.scale(dpr, dpr);
             mp.setPen(Qt::NoPen);
             mp.setBrush(color);
-            const qreal r = qMax<qreal>(0, radius + spread);
-            mp.drawRoundedRect(QRectF(pad, pad, shape.width(), shape.height()), r, r);
+            mp.drawRoundedRect(QRectF(pad, pad, mask.width(), mask.height()), r, r);
         }
         pmBlur(*made, sigma * dpr);
         made->setDevicePixelRatio(dpr);
@@ -89,5 +95,22 @@ void pmPaintShadow(QPainter& p, const QRectF& box, qreal radius, const QColor& c
         img = cache.object(key);
         if (!img) return;
     }
-    p.drawImage(QPointF(shape.left() - pad + offset.x(), shape.top() - pad + offset.y()), *img);
+    const QPointF at(shape.left() - pad + offset.x(), shape.top() - pad + offset.y());
+    if (!stretch) {
+        p.drawImage(at, *img);
+        return;
+    }
+    // Nine pieces: corners as they are, the 2 px middle row and column stretched.
+    const QRectF out(at, QSizeF(shape.width() + 2 * pad, shape.height() + 2 * pad));
+    const qreal c = pad + edge;
+    const qreal side = mask.width() + 2 * pad;
+    const qreal xs[] = {out.left(), out.left() + c, out.right() - c, out.right()};
+    const qreal ys[] = {out.top(), out.top() + c, out.bottom() - c, out.bottom()};
+    const qreal src[] = {0, c, side - c, side};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const QRectF target(QPointF(xs[i], ys[j]), QPointF(xs[i + 1], ys[j + 1]));
+            const QRectF source(QPointF(src[i] * dpr, src[j] * dpr), QPointF(src[i + 1] * dpr, src[j + 1] * dpr));
+            p.drawImage(target, *img, source);
+        }
 }
