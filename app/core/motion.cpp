@@ -1,5 +1,6 @@
 #include "app/core/motion.h"
 
+#include "app/core/kit/effect.h"
 #include "app/core/kit/effects.h"
 
 #include <QEvent>
@@ -128,4 +129,18 @@ QList<Pop*> rise(const QList<QWidget*>& children, QWidget* parent) {
     out.reserve(children.size());
     for (int i = 0; i < children.size(); ++i) out << new Pop(children[i], riseDelay(i), parent);
     return out;
+}
+
+void pmSlowZoom(QWidget* child) {
+    if (!child) return;
+    auto* effect = PmEffect::of(child);
+    auto apply = [effect, child](double v) {
+        const double e = ease::inOut(v);
+        effect->setScale(1.03 + 0.11 * e);
+        effect->setOffset({-0.02 * e * child->width(), -0.015 * e * child->height()});
+    };
+    apply(0);
+    auto* clock = new PmClock(child, 24000);
+    QObject::connect(clock, &PmClock::ticked, child, apply);
+    clock->bounce();
 }

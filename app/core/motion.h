@@ -69,3 +69,7 @@ int riseDelay(int index);
 // Wraps each block in a Pop with its rise delay, so the blocks of a page enter one after the other.
 // Each Pop takes its child's place under the child's parent (or under parent when given).
 QList<Pop*> rise(const QList<QWidget*>& children, QWidget* parent = nullptr);
+
+// Endless, for a backdrop picture: a slow zoom (1.03 to 1.14) and drift up and left,
+// 24 s each way, on a clock owned by child.
+void pmSlowZoom(QWidget* child);

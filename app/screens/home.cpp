@@ -9,12 +9,14 @@
 #include "app/core/kit/icon.h"
 #include "app/core/kit/image.h"
 #include "app/core/kit/label.h"
+#include "app/core/kit/leaves.h"
 #include "app/core/kit/pressable.h"
 #include "app/core/kit/problem.h"
 #include "app/core/kit/progress.h"
 #include "app/core/kit/scroll.h"
 #include "app/core/kit/spinner.h"
 #include "app/core/kit/text.h"
+#include "app/core/kit/tile.h"
 #include "app/core/kit/voice_display.h"
 #include "app/core/meaning.h"
 #include "app/core/motion.h"
@@ -63,30 +65,6 @@ void softShadow(QWidget* w) {
     w->setGraphicsEffect(shadow);
 }
 
-// The square emoji tile of a step or of the voice note.
-class Tile : public QWidget {
-public:
-    Tile(const QString& text, const QColor& colour, QWidget* parent = nullptr) : QWidget(parent), text_(text), colour_(colour) {
-        setFixedSize(46, 46);
-    }
-    QColor colour() const { return colour_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath box;
-        box.addRoundedRect(QRectF(rect()), 15, 15);
-        p.fillPath(box, colour_);
-        p.setFont(Pm::text(22).font());
-        p.setPen(Pm::ink);
-        p.drawText(rect(), Qt::AlignCenter, text_);
-    }
-
-private:
-    QString text_;
-    QColor colour_;
-};
 
 // The entrance of one card: after 60 × index ms, 500 ms of ease-out cubic, fading in
 // while rising 14 px. Cards already shown once come back at rest.
@@ -116,61 +94,16 @@ public:
     }
 };
 
-// The hero picture with its slow zoom.
-class Zoom : public PmImage {
-public:
-    explicit Zoom(QWidget* parent) : PmImage(QStringLiteral("/img/town_hero.jpg"), {.emoji = QStringLiteral("🏘️")}, parent) {
-        setObjectName(QStringLiteral("heroPicture"));
-        clock_ = new PmClock(this, 24000);
-        connect(clock_, &PmClock::ticked, this, [this](double v) { apply(v); });
-        apply(0);
-        clock_->bounce();
-    }
-    void apply(double v) {
-        const double e = ease::inOut(v);
-        auto* fx = PmEffect::of(this);
-        fx->setScale(1.03 + 0.11 * e);
-        fx->setOffset({-0.02 * width() * e, -0.015 * height() * e});
-    }
-
-private:
-    PmClock* clock_;
-};
 
 // The leaves falling over the hero, and the gradient that fades the picture into the page.
-class Leaves : public QWidget {
+class Leaves : public PmLeaves {
 public:
-    explicit Leaves(QWidget* parent) : QWidget(parent) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        clock_ = new PmClock(this, 3600 * 1000);
-        connect(clock_, &PmClock::ticked, this, [this] { update(); });
-        clock_->repeat();
-    }
+    explicit Leaves(QWidget* parent) : PmLeaves(8, parent) {}
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* e) override {
+        PmLeaves::paintEvent(e);
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const double t = clock_->value() * 3600.0;
-        const double H = window()->height() * 1.05;
-        const double W = width();
-        for (int i = 0; i < 8; ++i) {
-            const double period = 8 + 2.4 * (i % 4);
-            const double phase = std::fmod((t + 1.4 * i) / period, 1.0);
-            const double size = 11 + 4 * (i % 3);
-            const double opacity = phase < 0.1 ? 10 * phase : 1 - (phase - 0.1) * 0.11;
-            const double x = W * (i / 8.0 - 0.04) + 70 * phase;
-            const double y = H * phase - 30;
-            p.save();
-            p.setOpacity(qBound(0.0, opacity, 1.0));
-            p.setFont(Pm::text(size).font());
-            const QRectF box(x, y, size * 1.4, size * 1.4);
-            p.translate(box.center());
-            p.rotate(phase * 3 * M_PI * 180 / M_PI);
-            p.drawText(QRectF(-box.width() / 2, -box.height() / 2, box.width(), box.height()), Qt::AlignCenter,
-                       i % 2 ? QStringLiteral("🍂") : QStringLiteral("🍁"));
-            p.restore();
-        }
         QLinearGradient fade(0, 0, 0, height());
         fade.setColorAt(0, Pm::alpha(Pm::night, 0.6));
         fade.setColorAt(0.44, Pm::alpha(Pm::night, 0));
@@ -178,9 +111,6 @@ protected:
         fade.setColorAt(1, Pm::cream);
         p.fillRect(rect(), fade);
     }
-
-private:
-    PmClock* clock_;
 };
 
 // The round translucent settings button of the hero.
@@ -225,7 +155,10 @@ class Hero : public QWidget {
 public:
     explicit Hero(HomeScreen* home, QWidget* parent) : QWidget(parent) {
         setObjectName(QStringLiteral("hero"));
-        zoom_ = new Zoom(this);
+        // The hero picture with its slow zoom.
+        zoom_ = new PmImage(QStringLiteral("/img/town_hero.jpg"), {.emoji = QStringLiteral("🏘️")}, this);
+        zoom_->setObjectName(QStringLiteral("heroPicture"));
+        pmSlowZoom(zoom_);
         leaves_ = new Leaves(this);
         row_ = new QWidget(this);
         auto* row = new QHBoxLayout(row_);
@@ -279,7 +212,6 @@ protected:
         zoom_->setGeometry(rect());
         leaves_->setGeometry(rect());
         row_->setGeometry(18, kHeroTop, width() - 36, qMax(0, height() - kHeroTop - kOverlap));
-        zoom_->apply(0);
     }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
@@ -287,7 +219,7 @@ protected:
     }
 
 private:
-    Zoom* zoom_;
+    PmImage* zoom_;
     Leaves* leaves_;
     QWidget* row_;
     PmText* greeting_;
@@ -306,7 +238,7 @@ public:
         row->setSpacing(12);
         const QColor tile = done ? Pm::mint : current ? Pm::peach : Pm::lilac;
         const Json& emoji = field(step, "emoji");
-        row->addWidget(new Tile(emoji.is_null() ? QStringLiteral("✨") : str(emoji), tile, this));
+        row->addWidget(new PmTile(emoji.is_null() ? QStringLiteral("✨") : str(emoji), tile, {}, this));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
         texts->addStretch(1);
@@ -664,7 +596,7 @@ QWidget* HomeScreen::noteCard(const Json& note) {
     auto* top = new QHBoxLayout;
     top->setSpacing(12);
     const QString emoji = field(note, "emoji").is_null() ? QStringLiteral("💬") : str(field(note, "emoji"));
-    top->addWidget(new Tile(emoji, Pm::butter, box), 0, Qt::AlignVCenter);
+    top->addWidget(new PmTile(emoji, Pm::butter, {}, box), 0, Qt::AlignVCenter);
     auto* who = new QVBoxLayout;
     who->setSpacing(2);
     who->addWidget(new PmLabel(QStringLiteral("Voice note"), Pm::coral, box));

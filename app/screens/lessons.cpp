@@ -7,6 +7,7 @@
 #include "app/core/kit/icon.h"
 #include "app/core/kit/pressable.h"
 #include "app/core/kit/progress.h"
+#include "app/core/kit/scroll.h"
 #include "app/core/kit/text.h"
 #include "app/core/nav.h"
 #include "app/core/navigator.h"
@@ -167,7 +168,7 @@ public:
         scroll_->setObjectName(QStringLiteral("lessons.scroll"));
         scroll_->setWidgetResizable(true);
         scroll_->setFrameShape(QFrame::NoFrame);
-        scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        pmThinScrollBars(scroll_, Pm::alpha(Pm::ink, 0.22));
         auto* content = new QWidget;
         auto* col = new QVBoxLayout(content);
         col->setContentsMargins(16, 4, 16, 24);

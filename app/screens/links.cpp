@@ -2,6 +2,7 @@
 
 #include "app/core/kit/card.h"
 #include "app/core/kit/text.h"
+#include "app/core/kit/tile.h"
 #include "app/core/nav.h"
 #include "app/core/theme.h"
 
@@ -30,36 +31,13 @@ const std::vector<PmLink>& pmLinks() {
 
 namespace {
 
-// The rounded square behind a link's emoji.
-class EmojiTile : public QWidget {
-public:
-    EmojiTile(const QString& emoji, const QColor& colour, QWidget* parent) : QWidget(parent), emoji_(emoji), colour_(colour) {
-        setFixedSize(40, 40);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath box;
-        box.addRoundedRect(QRectF(rect()), 13, 13);
-        p.fillPath(box, colour_);
-        p.setFont(Pm::text(20).font());
-        p.setPen(Pm::ink);
-        p.drawText(rect(), Qt::AlignCenter, emoji_);
-    }
-
-private:
-    QString emoji_;
-    QColor colour_;
-};
 
 QWidget* card(const PmLink& link, int i, const std::function<void(const PmLink&)>& onOpen) {
     auto* content = new QWidget;
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    row->addWidget(new EmojiTile(link.emoji, LinkGrid::tint(i), content), 0, Qt::AlignVCenter);
+    row->addWidget(new PmTile(link.emoji, LinkGrid::tint(i), {.side = 40, .radius = 13, .emojiSize = 20}, content), 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
     texts->addStretch(1);

@@ -11,10 +11,12 @@
 #include "app/core/kit/icon.h"
 #include "app/core/kit/image.h"
 #include "app/core/kit/label.h"
+#include "app/core/kit/leaves.h"
 #include "app/core/kit/problem.h"
 #include "app/core/kit/progress.h"
 #include "app/core/kit/spinner.h"
 #include "app/core/kit/text.h"
+#include "app/core/kit/tile.h"
 #include "app/core/kit/voice_display.h"
 #include "app/core/motion.h"
 #include "app/core/navigator.h"
@@ -189,8 +191,8 @@ public:
         setPalette(pal);
         hero_ = new PmImage(QStringLiteral("/img/town_hero.jpg"), {.emoji = QStringLiteral("🏘️")}, this);
         hero_->setObjectName(QStringLiteral("townHero"));
-        onb::zoom(hero_);
-        leaves_ = new onb::Leaves(10, this);
+        pmSlowZoom(hero_);
+        leaves_ = new PmLeaves(10, this);
         shade_ = new Shade(this);
         shade_->setAttribute(Qt::WA_TransparentForMouseEvents);
 
@@ -265,7 +267,7 @@ private:
         }
     };
     PmImage* hero_;
-    onb::Leaves* leaves_;
+    PmLeaves* leaves_;
     QWidget* shade_;
     QScrollArea* scroll_;
 };
@@ -769,7 +771,7 @@ QWidget* OnboardingScreen::stepSpeed() {
     struct Row {
         double value;
         onb::Option* option;
-        onb::Tile* tile;
+        PmTile* tile;
         SpeedBadge* badge;
     };
     QVector<Row> rows;
@@ -778,7 +780,7 @@ QWidget* OnboardingScreen::stepSpeed() {
         auto* rl = new QHBoxLayout(content);
         rl->setContentsMargins(0, 0, 0, 0);
         rl->setSpacing(14);
-        auto* tile = new onb::Tile(s.emoji, Pm::lilac, content);
+        auto* tile = new PmTile(s.emoji, Pm::lilac, {.radius = 14}, content);
         rl->addWidget(tile);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);

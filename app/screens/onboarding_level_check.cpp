@@ -9,6 +9,7 @@
 #include "app/core/kit/label.h"
 #include "app/core/kit/spinner.h"
 #include "app/core/kit/text.h"
+#include "app/core/kit/tile.h"
 #include "app/core/state.h"
 #include "app/core/theme.h"
 #include "app/screens/onboarding_parts.h"
@@ -196,7 +197,7 @@ QWidget* choiceCard(const QString& emoji, const QColor& tile, const QString& tit
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(14);
-    row->addWidget(new onb::Tile(emoji, tile, content));
+    row->addWidget(new PmTile(emoji, tile, {.radius = 14}, content));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(new PmText(title, Pm::text(16, {.weight = 800}), content));

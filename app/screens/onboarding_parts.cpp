@@ -88,54 +88,6 @@ void shake(QWidget* child) {
     clock->forward();
 }
 
-void zoom(QWidget* child) {
-    auto* effect = PmEffect::of(child);
-    auto* clock = new PmClock(child, 24000);
-    QObject::connect(clock, &PmClock::ticked, child, [effect, child](double v) {
-        const qreal e = ease::inOut(v);
-        effect->setScale(1.03 + 0.11 * e);
-        effect->setOffset({-0.02 * e * child->width(), -0.015 * e * child->height()});
-    });
-    clock->bounce();
-}
-
-// ---- Leaves
-
-Leaves::Leaves(int count, QWidget* parent) : QWidget(parent), count_(count), c_(new PmClock(this, 3600 * 1000)) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setObjectName(QStringLiteral("leaves"));
-    connect(c_, &PmClock::ticked, this, [this](double v) {
-        t_ = v * 3600;
-        update();
-    });
-    c_->repeat();
-}
-
-void Leaves::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    const qreal W = width();
-    const qreal H = window()->height();
-    for (int i = 0; i < count_; ++i) {
-        const qreal period = 8 + 2.4 * (i % 4);
-        const qreal p01 = std::fmod((t_ + 1.4 * i) / period, 1.0);
-        const qreal opacity = p01 < 0.1 ? 10 * p01 : 1 - (p01 - 0.1) * 0.11;
-        const qreal size = 11 + 4 * (i % 3);
-        const QPointF at(W * (qreal(i) / count_ - 0.04) + 70 * p01, 1.05 * H * p01 - 30);
-        QFont f = Pm::text(size).font();
-        p.setFont(f);
-        p.setOpacity(std::clamp(opacity, 0.0, 1.0));
-        p.save();
-        p.translate(at + QPointF(size / 2, size / 2));
-        p.rotate(p01 * 3 * 180);
-        p.drawText(QRectF(-size, -size, 2 * size, 2 * size), Qt::AlignCenter,
-                   i % 2 ? QStringLiteral("🍂") : QStringLiteral("🍁"));
-        p.restore();
-    }
-}
-
 // ---- Field
 
 Field::Field(const FieldOptions& o, QWidget* parent) : QLineEdit(parent) {
@@ -291,27 +243,6 @@ void Option::paintEvent(QPaintEvent*) {
 }
 
 // ---- Tile
-
-Tile::Tile(const QString& emoji, const QColor& fill, QWidget* parent) : QWidget(parent), emoji_(emoji), fill_(fill) {
-    setFixedSize(46, 46);
-}
-
-void Tile::setFill(const QColor& fill) {
-    fill_ = fill;
-    update();
-}
-
-void Tile::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill_);
-    p.drawRoundedRect(QRectF(rect()), 14, 14);
-    QFont f = Pm::text(22).font();
-    p.setFont(f);
-    p.setPen(Pm::ink);
-    p.drawText(rect(), Qt::AlignCenter, emoji_);
-}
 
 // ---- SheetPanel
 

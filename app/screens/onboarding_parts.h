@@ -33,24 +33,7 @@ QWidget* rise(const QList<QWidget*>& children, bool centred, QWidget* parent = n
 void pop(QWidget* child, int index);
 // Plays once: 400 ms of a fading horizontal shake.
 void shake(QWidget* child);
-// Endless: a slow zoom and drift over 24 s each way.
-void zoom(QWidget* child);
 
-// Falling leaves over a page: paints itself, never takes the pointer.
-class Leaves : public QWidget {
-    Q_OBJECT
-public:
-    Leaves(int count, QWidget* parent);
-    qreal seconds() const { return t_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    int count_;
-    qreal t_ = 0;
-    PmClock* c_;
-};
 
 struct FieldOptions {
     QString hint;
@@ -121,20 +104,6 @@ private:
     PmClock* anim_;
 };
 
-// A 46 px rounded square with an emoji at 22 points.
-class Tile : public QWidget {
-    Q_OBJECT
-public:
-    Tile(const QString& emoji, const QColor& fill, QWidget* parent = nullptr);
-    void setFill(const QColor& fill);
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QString emoji_;
-    QColor fill_;
-};
 
 // The panel of the flow's bottom sheets: sand, top corners of radius 28, at most 480
 // wide; a drag handle on top when asked for.
