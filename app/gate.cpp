@@ -1,15 +1,15 @@
 #include "app/gate.h"
 
-#include "app/core/api.h"
-#include "app/core/async.h"
-#include "app/core/kit/phone_frame.h"
-#include "app/core/kit/problem.h"
-#include "app/core/kit/spinner.h"
-#include "app/core/kit/text.h"
-#include "app/core/state.h"
-#include "app/core/theme.h"
-#include "app/screens/onboarding.h"
-#include "app/screens/shell.h"
+#include "app/base/api.h"
+#include "app/base/async.h"
+#include "app/ui/kit/phone_frame.h"
+#include "app/ui/kit/problem.h"
+#include "app/ui/kit/spinner.h"
+#include "app/ui/kit/text.h"
+#include "app/session/state.h"
+#include "app/ui/theme.h"
+#include "app/screens/first_run/onboarding.h"
+#include "app/screens/frame/shell.h"
 
 #include <QStackedLayout>
 #include <QVBoxLayout>

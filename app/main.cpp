@@ -1,12 +1,12 @@
 // The App library's entry and its root.
 
-#include "app/core/api.h"
-#include "app/core/async.h"
-#include "app/core/navigator.h"
-#include "app/core/origins.h"
-#include "app/core/reminders.h"
-#include "app/core/services.h"
-#include "app/core/theme.h"
+#include "app/base/api.h"
+#include "app/base/async.h"
+#include "app/ui/navigator.h"
+#include "app/base/origins.h"
+#include "app/session/reminders.h"
+#include "app/base/services.h"
+#include "app/ui/theme.h"
 #include "app/entry.h"
 #include "app/gate.h"
 

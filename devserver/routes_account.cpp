@@ -14,7 +14,7 @@ bool writable(const std::string& key) {
 }
 
 Json homeFor(DevServer& s, Account& a) {
-    Json home = s.content(QStringLiteral("home"));
+    Json home = s.content(QStringLiteral("today/home"));
     if (!home.is_object()) home = Json::object();
     Json reply = Json::object();
     reply["user"] = a.user;

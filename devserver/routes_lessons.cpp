@@ -6,13 +6,13 @@
 
 namespace {
 
-// Course order; each level's lessons come from content/lessons_<level>.json.
+// Course order; each level's lessons come from content/lessons/lessons_<level>.json.
 const char* const kLevels[] = {"a0", "a1", "a2", "b1", "b2", "c1"};
 
 std::vector<Json> course(DevServer& s) {
     std::vector<Json> all;
     for (const char* level : kLevels) {
-        const Json file = s.content(QStringLiteral("lessons_%1").arg(QLatin1String(level)));
+        const Json file = s.content(QStringLiteral("lessons/lessons_%1").arg(QLatin1String(level)));
         if (!file.is_object() || !file.contains("lessons") || !file["lessons"].is_array()) continue;
         for (const Json& lesson : file["lessons"]) {
             if (!lesson.is_object()) continue;

@@ -36,7 +36,7 @@ bool sameBytes(const QByteArray& a, const QByteArray& b) {
 }
 
 Json tutorList(DevServer& s) {
-    const Json c = s.content(QStringLiteral("tutors"));
+    const Json c = s.content(QStringLiteral("first_run/tutors"));
     Json out = Json::array();
     if (!c.is_object() || !c.contains("tutors") || !c["tutors"].is_array()) return out;
     for (const Json& t : c["tutors"]) {
@@ -66,7 +66,7 @@ Routes onboarding([](DevServer& s) {
 
     s.on(QStringLiteral("GET"), QStringLiteral("/api/public/tutor-hello"), [&s](Request& r) {
         const std::string id = r.query.queryItemValue(QStringLiteral("tutor"), QUrl::FullyDecoded).toStdString();
-        const Json c = s.content(QStringLiteral("tutors"));
+        const Json c = s.content(QStringLiteral("first_run/tutors"));
         if (c.is_object() && c.contains("tutors") && c["tutors"].is_array())
             for (const Json& t : c["tutors"])
                 if (t.is_object() && t.value("id", std::string()) == id) {
@@ -89,7 +89,7 @@ Routes onboarding([](DevServer& s) {
     });
 
     s.authed(QStringLiteral("GET"), QStringLiteral("/api/placement"), [&s](Request&) {
-        Json c = s.content(QStringLiteral("placement"));
+        Json c = s.content(QStringLiteral("first_run/placement"));
         if (!c.is_object()) c = Json{{"items", Json::array()}};
         return Reply::json(c);
     });

@@ -189,7 +189,7 @@ Routes speech([](DevServer& s) {
     });
 
     s.authed(QStringLiteral("POST"), QStringLiteral("/api/meaning"), [&s](Request& r) {
-        const Json glossary = s.content(QStringLiteral("meanings"));
+        const Json glossary = s.content(QStringLiteral("speech/meanings"));
         Json out = Json::array();
         const Json texts = r.json.is_object() ? r.json.value("texts", Json::array()) : Json::array();
         for (const Json& t : texts) {

@@ -1,9 +1,9 @@
 // pm-gallery <outdir>: every component of the kit in its main states, drawn offscreen,
 // one PNG per component, for a reviewer who does not want to run the app.
 
-#include "app/core/api.h"
-#include "app/core/kit/kit.h"
-#include "app/core/theme.h"
+#include "app/base/api.h"
+#include "app/ui/kit/kit.h"
+#include "app/ui/theme.h"
 #include "tests/support/busy_backdrop.h"
 
 #include <QApplication>

@@ -1,13 +1,13 @@
 // pm-shots <outdir>: pictures of whole screens, drawn offscreen against the stand-in server:
 // the Today tab in the phone and the wide layout, and the result page at each score band.
 
-#include "app/core/api.h"
-#include "app/core/kit/game.h"
-#include "app/core/state.h"
-#include "app/core/theme.h"
-#include "app/screens/games/result.h"
-#include "app/screens/home.h"
-#include "app/screens/shell.h"
+#include "app/base/api.h"
+#include "app/ui/kit/game.h"
+#include "app/session/state.h"
+#include "app/ui/theme.h"
+#include "app/screens/activity/result.h"
+#include "app/screens/today/home.h"
+#include "app/screens/frame/shell.h"
 #include "tests/support/devserver.h"
 #include "tests/support/harness.h"
 

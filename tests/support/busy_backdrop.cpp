@@ -1,6 +1,6 @@
 #include "tests/support/busy_backdrop.h"
 
-#include "app/core/theme.h"
+#include "app/ui/theme.h"
 
 #include <QPainter>
 

@@ -2,8 +2,8 @@
 #include "tests/support/paths.h"
 #include "tests/support/harness.h"
 
-#include "app/core/api.h"
-#include "app/core/state.h"
+#include "app/base/api.h"
+#include "app/session/state.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>

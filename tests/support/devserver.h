@@ -2,7 +2,7 @@
 // Starts the stand-in server on a free loopback port for one test suite and talks to
 // its test controls: the request log, faults, accounts and a reset.
 
-#include "app/core/json.h"
+#include "app/base/json.h"
 
 #include <QProcess>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "tests/support/harness.h"
 
-#include "app/core/services.h"
-#include "app/core/theme.h"
+#include "app/base/services.h"
+#include "app/ui/theme.h"
 #include "platform/registry.h"
 #include "tests/support/fake_store.h"
 

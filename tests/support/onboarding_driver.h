@@ -2,7 +2,7 @@
 // Drives the first-run flow inside a real start gate against the stand-in server:
 // opens the app as a fresh guest, finds what is shown by object name and taps it.
 
-#include "app/core/json.h"
+#include "app/base/json.h"
 
 #include <QList>
 #include <QString>

@@ -1,0 +1,185 @@
+#include "app/screens/first_run/choices.h"
+
+#include "app/base/api.h"
+#include "app/base/async.h"
+#include "app/session/state.h"
+#include "app/speech/voice.h"
+
+#include <QPointer>
+#include <QUrl>
+
+namespace choices {
+
+const QVector<TextChoice>& languages() {
+    static const QVector<TextChoice> table{
+        {QStringLiteral("en"), QStringLiteral("English")},
+        {QStringLiteral("hi"), QStringLiteral("हिंदी")},
+        {QStringLiteral("pa"), QStringLiteral("ਪੰਜਾਬੀ")},
+    };
+    return table;
+}
+
+const QVector<TextChoice>& exams() {
+    static const QVector<TextChoice> table{
+        {QStringLiteral("tef"), QStringLiteral("TEF Canada")},
+        {QStringLiteral("tcf"), QStringLiteral("TCF Canada")},
+    };
+    return table;
+}
+
+const QVector<Target>& targets() {
+    static const QVector<Target> table{
+        {5, QStringLiteral("Good start")},
+        {7, QStringLiteral("Most common goal")},
+        {9, QStringLiteral("Top points")},
+    };
+    return table;
+}
+
+const QVector<Speed>& speeds() {
+    static const QVector<Speed> table{
+        {0.6, QStringLiteral("Very slow"), QStringLiteral("Every word, one by one"), QStringLiteral("🐢")},
+        {0.75, QStringLiteral("Slow"), QStringLiteral("Best for most beginners"), QStringLiteral("🚶")},
+        {0.9, QStringLiteral("Easy"), QStringLiteral("A relaxed, clear pace"), QStringLiteral("🚲")},
+        {1.0, QStringLiteral("Natural"), QStringLiteral("How people really speak"), QStringLiteral("🇫🇷")},
+    };
+    return table;
+}
+
+}  // namespace choices
+
+namespace tutors {
+
+QString idOf(const Json& tutor) { return str(field(tutor, "id")); }
+QString nameOf(const Json& tutor) { return str(field(tutor, "name")); }
+QString fromOf(const Json& tutor) { return str(field(tutor, "from")); }
+QString styleOf(const Json& tutor) { return str(field(tutor, "style")); }
+const Json& imageOf(const Json& tutor) { return field(tutor, "image"); }
+
+std::optional<Json> who(const std::optional<std::vector<Json>>& list, const QString& chosen) {
+    if (!list || list->empty()) return std::nullopt;
+    for (const Json& t : *list)
+        if (idOf(t) == chosen) return t;
+    return list->front();
+}
+
+QString cap(const QString& text) {
+    if (text.isEmpty()) return text;
+    return text.left(1).toUpper() + text.mid(1);
+}
+
+QString dotName(const QString& name) {
+    static const QString monsieur = QStringLiteral("Monsieur ");
+    const qsizetype at = name.indexOf(monsieur);
+    if (at < 0) return name;
+    QString out = name;
+    out.replace(at, monsieur.size(), QStringLiteral("M. "));
+    return out;
+}
+
+QCoro::Task<std::vector<Json>> fetchList() {
+    const Json reply = co_await Api::I().get(QStringLiteral("/api/public/tutors"));
+    const Json& list = field(reply, "tutors");
+    if (list.is_null()) co_return std::vector<Json>{};
+    if (!list.is_array()) throw ReplyShapeError("tutors is not a list");
+    co_return asMaps(list);
+}
+
+QCoro::Task<Json> fetchHello(QString id) {
+    const QString query = QString::fromLatin1(QUrl::toPercentEncoding(id));
+    const Json reply = co_await Api::I().get(QStringLiteral("/api/public/tutor-hello?tutor=") + query);
+    if (!reply.is_object()) throw ReplyShapeError("greeting is not a map");
+    co_return reply;
+}
+
+}  // namespace tutors
+
+void TutorVoices::stopVoice() { pmDetach(Voice::I().stop()); }
+
+TutorVoices::TutorVoices(QObject* parent) : QObject(parent) {}
+
+TutorVoices::~TutorVoices() {
+    // A greeting still playing for a screen that is gone is silenced with it.
+    ++helloRun_;
+    if (voiceState_ != VoiceState::Idle) stopVoice();
+}
+
+QCoro::Task<void> TutorVoices::loadTutors() {
+    QPointer<TutorVoices> self(this);
+    const int generation = ++tutorsLoad_;
+    tutorsError_.reset();
+    emit changed();
+    std::optional<QString> failure;
+    try {
+        std::vector<Json> list = co_await tutors::fetchList();
+        if (!self || tutorsLoad_ != generation) co_return;
+        tutors_ = std::move(list);
+        emit changed();
+        co_return;
+    } catch (const ApiError& e) {
+        failure = e.message;
+    } catch (...) {
+        failure = kServerErrorText;
+    }
+    if (!self || tutorsLoad_ != generation) co_return;
+    tutorsError_ = failure;
+    emit changed();
+}
+
+QCoro::Task<void> TutorVoices::hello(QString id, std::optional<double> speed) {
+    QPointer<TutorVoices> self(this);
+    const int g = ++helloRun_;
+    stopVoice();
+    voiceState_ = VoiceState::Loading;
+    emit changed();
+    const auto current = [&] { return self && helloRun_ == g; };
+    std::optional<QString> failure;
+    try {
+        Json greeting;
+        if (auto it = helloCache_.constFind(id); it != helloCache_.constEnd()) {
+            greeting = *it;
+        } else {
+            greeting = co_await tutors::fetchHello(id);
+            if (!self) co_return;
+            helloCache_.insert(id, greeting);
+        }
+        if (!current()) co_return;
+        helloTutor_ = id;
+        helloText_ = str(field(greeting, "text"));
+        helloProgress_ = 0;
+        voiceState_ = VoiceState::Playing;
+        emit changed();
+        const Json& audio = field(greeting, "audio");
+        Voice::SpeakOptions options;
+        options.audioPath = audio.is_string() ? qs(audio.get<std::string>()) : QString();
+        options.onProgress = [self, g](double progress) {
+            if (!self || self->helloRun_ != g) return;
+            self->helloProgress_ = progress;
+            emit self->changed();
+        };
+        options.speedOverride = speed;
+        co_await Voice::I().speak(helloText_, std::move(options));
+    } catch (const ApiError& e) {
+        failure = e.message;
+    } catch (...) {
+        failure = kServerErrorText;
+    }
+    if (!current()) co_return;
+    if (failure) emit toast(*failure);
+    voiceState_ = VoiceState::Idle;
+    helloProgress_ = 1;
+    emit changed();
+}
+
+void TutorVoices::quiet() {
+    ++helloRun_;
+    stopVoice();
+    voiceState_ = VoiceState::Idle;
+    helloProgress_ = 1;
+    emit changed();
+}
+
+void TutorVoices::clearShown() {
+    helloTutor_.reset();
+    emit changed();
+}

@@ -1,0 +1,951 @@
+#include "app/screens/first_run/onboarding.h"
+
+#include "app/base/api.h"
+#include "app/base/async.h"
+#include "app/ui/kit/blur.h"
+#include "app/ui/kit/button.h"
+#include "app/ui/kit/card.h"
+#include "app/ui/kit/chip.h"
+#include "app/ui/kit/effect.h"
+#include "app/ui/kit/game.h"
+#include "app/ui/kit/icon.h"
+#include "app/ui/kit/image.h"
+#include "app/ui/kit/label.h"
+#include "app/ui/kit/leaves.h"
+#include "app/ui/kit/problem.h"
+#include "app/ui/kit/progress.h"
+#include "app/ui/kit/spinner.h"
+#include "app/ui/kit/text.h"
+#include "app/ui/kit/tile.h"
+#include "app/ui/kit/voice_display.h"
+#include "app/ui/motion.h"
+#include "app/ui/navigator.h"
+#include "app/session/state.h"
+#include "app/ui/theme.h"
+#include "app/speech/voice.h"
+#include "app/screens/first_run/choices.h"
+#include "app/screens/first_run/date_picker.h"
+#include "app/screens/first_run/level_check.h"
+#include "app/screens/first_run/parts.h"
+#include "app/screens/first_run/sign_in.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+const QString kWelcomeBack = QStringLiteral("Welcome back! Let us finish setting up.");
+
+QString englishMonth(int month) {
+    static const char* const names[] = {"January", "February", "March",     "April",   "May",      "June",
+                                        "July",    "August",   "September", "October", "November", "December"};
+    return month >= 1 && month <= 12 ? QString::fromLatin1(names[month - 1]) : QString();
+}
+
+// ---- Pieces of this screen
+
+// The tutor's portrait at the top of the card: darkening towards the bottom, name and
+// origin over it. The card's rounded top corners are painted over it in the page colour.
+class Portrait : public QWidget {
+public:
+    Portrait(const Json& tutor, qreal radius, QWidget* parent) : QWidget(parent), radius_(radius) {
+        setFixedHeight(230);
+        picture_ = new PmImage(str(tutors::imageOf(tutor)), {.emoji = QStringLiteral("🧑‍🏫")}, this);
+        picture_->setObjectName(QStringLiteral("tutorPicture"));
+        auto* shade = new Shade(this);
+        shade->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto* layout = new QVBoxLayout(shade);
+        layout->setContentsMargins(18, 0, 18, 16);
+        layout->setSpacing(2);
+        layout->addStretch(1);
+        auto* name = new PmText(tutors::nameOf(tutor), Pm::display(28, {.color = Pm::white}), shade);
+        name->setObjectName(QStringLiteral("tutorName"));
+        layout->addWidget(name);
+        auto* from = new PmText(QStringLiteral("📍 ") + tutors::fromOf(tutor),
+                                Pm::text(13.5, {.color = Pm::alpha(Pm::white, 0.9), .weight = 700}), shade);
+        layout->addWidget(from);
+        shade_ = shade;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        picture_->setGeometry(rect());
+        shade_->setGeometry(rect());
+    }
+
+private:
+    class Shade : public QWidget {
+    public:
+        Shade(Portrait* parent) : QWidget(parent), portrait_(parent) {}
+
+    protected:
+        void paintEvent(QPaintEvent*) override {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            QLinearGradient g(0, height() * 0.35, 0, height());
+            g.setColorAt(0, Pm::alpha(Pm::night, 0));
+            g.setColorAt(1, Pm::alpha(Pm::night, 0.82));
+            p.fillRect(rect(), g);
+            const qreal r = portrait_->radius_;
+            QPainterPath inside;
+            inside.addRoundedRect(QRectF(0, 0, width(), height() + 2 * r), r, r);
+            QPainterPath corners;
+            corners.addRect(QRectF(0, 0, width(), r));
+            p.fillPath(corners.subtracted(inside), Pm::cream);
+        }
+
+    private:
+        Portrait* portrait_;
+    };
+    qreal radius_;
+    PmImage* picture_;
+    QWidget* shade_;
+};
+
+// The 34 px circle at the end of the selected speed row.
+class SpeedBadge : public QWidget {
+public:
+    explicit SpeedBadge(QWidget* parent) : QWidget(parent) {
+        setFixedSize(44, 44);
+        spinner_ = new PmSpinner(Pm::white, 16, 2, this);
+        spinner_->setGeometry(14, 14, 16, 16);
+        spinner_->hide();
+        setObjectName(QStringLiteral("speedBadge"));
+    }
+    void setState(TutorVoices::VoiceState s) {
+        state_ = s;
+        spinner_->setVisible(s == TutorVoices::VoiceState::Loading);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF circle(5, 5, 34, 34);
+        if (state_ == TutorVoices::VoiceState::Playing) pmPaintShadow(p, circle, 17, Pm::alpha(Pm::coral, 0.55), 10, 0, {0, 0});
+        p.setPen(Qt::NoPen);
+        p.setBrush(Pm::purple);
+        p.drawEllipse(circle);
+        if (state_ == TutorVoices::VoiceState::Playing)
+            PmIcon::paint(p, PmIcon::Kind::speaker, circle.adjusted(9, 9, -9, -9), Pm::white);
+        else if (state_ == TutorVoices::VoiceState::Idle)
+            PmIcon::paint(p, PmIcon::Kind::play, circle.adjusted(10, 10, -10, -10), Pm::white);
+    }
+
+private:
+    TutorVoices::VoiceState state_ = TutorVoices::VoiceState::Idle;
+    PmSpinner* spinner_;
+};
+
+// A row of chips that wraps onto further lines when the page is narrow.
+class ChipRow : public QWidget {
+public:
+    ChipRow(const QStringList& texts, QWidget* parent) : QWidget(parent) {
+        for (const QString& t : texts) chips_.push_back(new PmChip(t, {.onDark = true}, this));
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override { return place(w, false); }
+    QSize sizeHint() const override { return {340, heightForWidth(340)}; }
+    QSize minimumSizeHint() const override { return {120, heightForWidth(120)}; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { place(width(), true); }
+
+private:
+    int place(int w, bool apply) const {
+        constexpr int gap = 8;
+        int x = 0, y = 0, line = 0;
+        for (PmChip* c : chips_) {
+            const QSize s = c->sizeHint();
+            if (x > 0 && x + s.width() > w) {
+                x = 0;
+                y += line + gap;
+                line = 0;
+            }
+            if (apply) c->setGeometry(x, y, std::min(s.width(), w), s.height());
+            x += s.width() + gap;
+            line = std::max(line, s.height());
+        }
+        return y + line;
+    }
+    QList<PmChip*> chips_;
+};
+
+// The welcome page's layers: the town picture zooming, the leaves, the shade, the column.
+class WelcomePage : public QWidget {
+public:
+    WelcomePage(std::function<void()> onStart, std::function<void()> onSignIn, QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("welcome"));
+        setAutoFillBackground(true);
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, Pm::night);
+        setPalette(pal);
+        hero_ = new PmImage(QStringLiteral("/img/town_hero.jpg"), {.emoji = QStringLiteral("🏘️")}, this);
+        hero_->setObjectName(QStringLiteral("townHero"));
+        pmSlowZoom(hero_);
+        leaves_ = new PmLeaves(10, this);
+        shade_ = new Shade(this);
+        shade_->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+        scroll_ = new QScrollArea(this);
+        scroll_->setFrameShape(QFrame::NoFrame);
+        scroll_->setWidgetResizable(true);
+        scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll_->viewport()->setAutoFillBackground(false);
+        scroll_->setAutoFillBackground(false);
+        scroll_->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+        auto* column = new QWidget;
+        column->setAutoFillBackground(false);
+        column->setAttribute(Qt::WA_TranslucentBackground);
+        auto* layout = new QVBoxLayout(column);
+        layout->setContentsMargins(26, 26, 26, 30);
+        layout->setSpacing(14);
+        auto* chip = new PmChip(QStringLiteral("🍁 Bienvenue"), {.onDark = true}, column);
+        layout->addWidget(chip, 0, Qt::AlignLeft);
+        layout->addStretch(1);
+        auto* title = new PmText(QStringLiteral("Parlemontier"), Pm::display(46, {.color = Pm::white}), column);
+        title->setObjectName(QStringLiteral("welcomeTitle"));
+        layout->addWidget(title);
+        auto* text = new PmText(QStringLiteral("A little French town where you learn by talking. Your tutor walks "
+                                               "with you, all the way to your TEF or TCF Canada exam."),
+                                Pm::text(15.5, {.color = Pm::alpha(Pm::white, 0.86)}), column);
+        text->setMaximumWidth(340);
+        layout->addWidget(text);
+        auto* chips = new ChipRow({QStringLiteral("🗣️ Real conversations"), QStringLiteral("🎯 NCLC goal"),
+                                   QStringLiteral("हिंदी · ਪੰਜਾਬੀ")},
+                                  column);
+        layout->addWidget(chips);
+        auto* start = new PmButton(QStringLiteral("Commencer →"), std::move(onStart), {.warm = true}, column);
+        start->setObjectName(QStringLiteral("commencer"));
+        layout->addWidget(start);
+        auto* link = new onb::TextLink(QStringLiteral("I already have an account"), true, column);
+        link->setObjectName(QStringLiteral("haveAccount"));
+        link->setOnTap(std::move(onSignIn));
+        layout->addWidget(link, 0, Qt::AlignHCenter);
+        scroll_->setWidget(column);
+        onb::pop(chip, 0);
+        onb::pop(title, 0);
+        onb::pop(text, 1);
+        onb::pop(chips, 2);
+        onb::pop(start, 3);
+        onb::pop(link, 4);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        hero_->setGeometry(rect());
+        leaves_->setGeometry(rect());
+        shade_->setGeometry(rect());
+        scroll_->setGeometry(rect());
+        leaves_->raise();
+        shade_->raise();
+        scroll_->raise();
+    }
+
+private:
+    class Shade : public QWidget {
+    public:
+        using QWidget::QWidget;
+
+    protected:
+        void paintEvent(QPaintEvent*) override {
+            QPainter p(this);
+            QLinearGradient g(0, 0, 0, height());
+            g.setColorAt(0, Pm::alpha(Pm::night, 0.25));
+            g.setColorAt(0.45, Pm::alpha(Pm::night, 0.35));
+            g.setColorAt(1, Pm::alpha(Pm::night, 0.94));
+            p.fillRect(rect(), g);
+        }
+    };
+    PmImage* hero_;
+    PmLeaves* leaves_;
+    QWidget* shade_;
+    QScrollArea* scroll_;
+};
+
+// A card with a small label on top, for the grouped settings of steps 1 and 3.
+PmCard* labelledCard(const QString& label, const QList<QWidget*>& children) {
+    auto* card = new PmCard;
+    card->column()->setSpacing(10);
+    if (!label.isEmpty()) card->column()->addWidget(new PmLabel(label, Pm::coral, card));
+    for (QWidget* c : children) card->column()->addWidget(c);
+    return card;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+
+OnboardingScreen::OnboardingScreen(QWidget* parent)
+    : QWidget(parent), voices_(new TutorVoices(this)), check_(new LevelCheck(this)) {
+    setObjectName(QStringLiteral("onboarding"));
+    setProperty("pmPage", true);
+    seedFrom(App::I().user().value_or(Json::object()), false);
+
+    connect(voices_, &TutorVoices::changed, this, &OnboardingScreen::rebuild);
+    connect(voices_, &TutorVoices::toast, this, [this](const QString& t) { toast(t, true); });
+    connect(check_, &LevelCheck::changed, this, &OnboardingScreen::rebuild);
+    connect(check_, &LevelCheck::toast, this, [this](const QString& t) { toast(t, true); });
+
+    welcome_ = buildWelcome();
+    frame_ = buildFrame();
+    frame_->hide();
+    welcome_->show();
+
+    pmDetach(voices_->loadTutors());
+    rebuild();
+}
+
+OnboardingScreen::~OnboardingScreen() {
+    refreshBody_ = nullptr;
+    refreshBar_ = nullptr;
+}
+
+void OnboardingScreen::seedFrom(const Json& user, bool account) {
+    const QString name = str(field(user, "name"));
+    name_ = name == QLatin1String("Learner") ? QString() : name;
+    job_ = str(field(user, "job"));
+    lang_ = str(field(user, "lang"), QStringLiteral("en"));
+    tutor_ = str(field(user, "tutor"), QStringLiteral("elise"));
+    exam_ = str(field(user, "exam"), QStringLiteral("tef"));
+    const Json& target = field(user, "target_nclc");
+    target_ = target.is_number() ? int(std::trunc(target.get<double>())) : 7;
+    if (!account) return;
+    // An existing account keeps what it already holds when the flow is finished for it.
+    const QDate date = QDate::fromString(str(field(user, "target_date")).left(10), Qt::ISODate);
+    date_ = date.isValid() ? std::optional<QDate>(date) : std::nullopt;
+    if (const auto speed = asNumber(field(user, "speed"))) speed_ = *speed;
+    const Json& level = field(user, "start_level");
+    if (!level.is_null()) check_->setStartLevel(str(level));
+}
+
+QString OnboardingScreen::iso(const QDate& date) {
+    const auto two = [](int v) { return QString::number(v).rightJustified(2, QLatin1Char('0')); };
+    return QString::number(date.year()) + QLatin1Char('-') + two(date.month()) + QLatin1Char('-') + two(date.day());
+}
+
+QString OnboardingScreen::shownDate(const QDate& date) {
+    return QString::number(date.day()) + QLatin1Char(' ') + englishMonth(date.month()) + QLatin1Char(' ') +
+           QString::number(date.year());
+}
+
+std::optional<Json> OnboardingScreen::shownTutor() const { return voices_->who(tutor_); }
+
+Json OnboardingScreen::profile() const {
+    Json p = Json::object();
+    const QString name = name_.trimmed();
+    p["name"] = ss(name.isEmpty() ? QStringLiteral("Learner") : name);
+    p["lang"] = ss(lang_);
+    // Only a tutor the learner saw is saved: an id the list does not hold gives the one shown.
+    QString tutor = tutor_;
+    if (const auto shown = shownTutor()) tutor = tutors::idOf(*shown);
+    p["tutor"] = ss(tutor);
+    p["exam"] = ss(exam_);
+    p["target_nclc"] = target_;
+    p["target_date"] = date_ ? Json(ss(iso(*date_))) : Json(nullptr);
+    p["job"] = ss(job_.trimmed());
+    p["speed"] = speed_;
+    p["start_level"] = ss(check_->startLevel());
+    p["onboarded"] = true;
+    return p;
+}
+
+QString OnboardingScreen::contentKey() const {
+    if (step_ == 4) return QStringLiteral("4") + check_->phaseKey();
+    return QString::number(step_);
+}
+
+void OnboardingScreen::toast(const QString& text, bool error) {
+    pmToast(this, text, error);
+}
+
+void OnboardingScreen::go(int step) {
+    if (QWidget* f = QApplication::focusWidget(); f && isAncestorOf(f)) f->clearFocus();
+    const QSignalBlocker quietly(voices_);
+    voices_->quiet();
+    step_ = step;
+    rebuild();
+}
+
+void OnboardingScreen::back() {
+    if (finishing_) return;
+    if (step_ == 4 && check_->phase() != LevelCheck::Phase::Choose) {
+        check_->back();
+        return;
+    }
+    go(std::max(step_ - 1, 0));
+}
+
+void OnboardingScreen::resizeEvent(QResizeEvent*) {
+    welcome_->setGeometry(rect());
+    frame_->setGeometry(rect());
+}
+
+void OnboardingScreen::showPage(bool steps) {
+    showingSteps_ = steps;
+    QWidget* in = steps ? frame_ : welcome_;
+    QWidget* out = steps ? welcome_ : frame_;
+    in->setGeometry(rect());
+    in->show();
+    in->raise();
+    auto* inFx = PmEffect::of(in);
+    auto* outFx = PmEffect::of(out);
+    inFx->setOpacity(0);
+    if (!fade_) fade_ = new PmClock(this, 380);
+    fade_->disconnect(this);
+    connect(fade_, &PmClock::ticked, this, [inFx, outFx](double v) {
+        inFx->setOpacity(v);
+        outFx->setOpacity(1 - v);
+    });
+    connect(fade_, &PmClock::finished, this, [this, inFx, outFx, steps] {
+        inFx->setOpacity(1);
+        outFx->setOpacity(1);
+        if (showingSteps_ == steps) (steps ? welcome_ : frame_)->hide();
+    });
+    fade_->forward();
+}
+
+QWidget* OnboardingScreen::buildWelcome() {
+    return new WelcomePage([this] { go(1); }, [this] { pmDetach(openSignIn()); }, this);
+}
+
+QWidget* OnboardingScreen::buildFrame() {
+    auto* frame = new QWidget(this);
+    frame->setObjectName(QStringLiteral("steps"));
+    frame->setAutoFillBackground(true);
+    QPalette pal = frame->palette();
+    pal.setColor(QPalette::Window, Pm::cream);
+    frame->setPalette(pal);
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    topBar_ = new QWidget(frame);
+    auto* bar = new QHBoxLayout(topBar_);
+    bar->setContentsMargins(18, 16, 22, 8);
+    bar->setSpacing(14);
+    auto* backButton = new GmIconButton(new PmIcon(PmIcon::Kind::back, Pm::ink, 18),
+                                        {.onTap = [this] { back(); }, .colour = Pm::white, .label = QStringLiteral("Back")},
+                                        topBar_);
+    backButton->setObjectName(QStringLiteral("back"));
+    bar->addWidget(backButton);
+    auto* progress = new PmBar(0, {}, topBar_);
+    progress->setObjectName(QStringLiteral("stepBar"));
+    bar->addWidget(progress, 1);
+    auto* count = new PmText(QString(), Pm::text(13, {.color = Pm::muted, .weight = 800}), topBar_);
+    count->setObjectName(QStringLiteral("stepCount"));
+    count->setWrap(false);
+    bar->addWidget(count);
+    refreshBar_ = [this, progress, count] {
+        progress->setValue(step_ / 5.0);
+        count->setText(QString::number(step_) + QStringLiteral(" of ") + QString::number(5));
+    };
+    layout->addWidget(topBar_);
+
+    scroll_ = new QScrollArea(frame);
+    scroll_->setObjectName(QStringLiteral("stepScroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_->setAutoFillBackground(false);
+    scroll_->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+    layout->addWidget(scroll_, 1);
+
+    bottom_ = new QWidget(frame);
+    auto* bottomLayout = new QVBoxLayout(bottom_);
+    bottomLayout->setContentsMargins(22, 10, 22, 22);
+    layout->addWidget(bottom_);
+    return frame;
+}
+
+void OnboardingScreen::rebuild() {
+    const bool steps = step_ > 0;
+    if (steps != showingSteps_) showPage(steps);
+    // The system back leaves the welcome page alone; on the steps it is the flow's own back.
+    if (steps != Navigator::refusesBack(this)) {
+        if (steps) Navigator::refuseBack(this, [this] { back(); });
+        else Navigator::allowBack(this);
+    }
+    if (!steps) return;
+    if (refreshBar_) refreshBar_();
+    QString key = contentKey();
+    if (step_ == 4 && check_->phase() == LevelCheck::Phase::Quiz) key += QLatin1Char('#') + QString::number(check_->index());
+    if (key != shownKey_) {
+        shownKey_ = key;
+        refreshBody_ = nullptr;
+        if (QWidget* old = scroll_->takeWidget()) {
+            old->hide();
+            old->deleteLater();
+        }
+        auto* holder = new QWidget;
+        holder->setAutoFillBackground(false);
+        auto* hl = new QVBoxLayout(holder);
+        hl->setContentsMargins(22, 14, 22, 18);
+        hl->addWidget(buildStep());
+        hl->addStretch(1);
+        scroll_->setWidget(holder);
+        scroll_->verticalScrollBar()->setValue(0);
+    } else if (refreshBody_) {
+        refreshBody_();
+    }
+    updateBottom();
+}
+
+QWidget* OnboardingScreen::buildStep() {
+    switch (step_) {
+    case 1: return stepName();
+    case 2: return stepTutor();
+    case 3: return stepGoal();
+    case 4: {
+        auto* view = new LevelCheckView(check_, [this] { go(5); });
+        refreshBody_ = [view] { view->refresh(); };
+        return view;
+    }
+    case 5: return stepSpeed();
+    default: return new QWidget;
+    }
+}
+
+QWidget* OnboardingScreen::stepName() {
+    auto* wave = new PmText(QStringLiteral("👋"), Pm::text(40, {.height = 1.2}));
+    auto* name = new onb::Field({.hint = QStringLiteral("Your first name"), .maxLength = 40, .large = true});
+    name->setObjectName(QStringLiteral("nameField"));
+    name->setText(name_);
+    connect(name, &QLineEdit::textChanged, this, [this](const QString& t) {
+        name_ = t;
+        updateBottom();
+    });
+    connect(name, &QLineEdit::returnPressed, this, [this] {
+        if (!name_.trimmed().isEmpty()) go(2);
+    });
+    QVector<onb::Seg::Item> langs;
+    for (const auto& c : choices::languages()) langs.push_back({c.value, c.label});
+    auto* seg = new onb::Seg(langs, lang_, [this](const QString& v) {
+        lang_ = v;
+        rebuild();
+    });
+    seg->setObjectName(QStringLiteral("langSeg"));
+    auto* card = labelledCard(QStringLiteral("Explain things to me in"),
+                              {seg, onb::small(QStringLiteral("The French stays French. Tips, translations and corrections "
+                                                              "come in the language you choose. You can change it any time."))});
+    refreshBody_ = [this, seg] { seg->setSelected(lang_); };
+    return onb::rise({wave, onb::h1(QStringLiteral("Enchanté ! What is your name?")),
+                      onb::mut(QStringLiteral("Everyone in town will greet you by name.")), name, onb::gap(2), card},
+                     false);
+}
+
+QWidget* OnboardingScreen::stepTutor() {
+    const QString first = name_.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts).value(0);
+    const QString opening = first.isEmpty() ? QStringLiteral("Your") : first + QStringLiteral(", your");
+    auto* section = new QWidget;
+    auto* sectionLayout = new QVBoxLayout(section);
+    sectionLayout->setContentsMargins(0, 0, 0, 0);
+    auto* grid = new onb::DotGrid;
+    grid->setObjectName(QStringLiteral("tutorGrid"));
+
+    struct Shown {
+        QString key;
+        QString gridKey;
+        Karaoke* karaoke = nullptr;
+        PmButton* hear = nullptr;
+    };
+    auto shown = std::make_shared<Shown>();
+    refreshBody_ = [this, section, sectionLayout, grid, shown] {
+        const std::optional<Json> who = shownTutor();
+        const QString whoId = who ? tutors::idOf(*who) : QString();
+        QString key;
+        if (voices_->listError()) key = QStringLiteral("error:") + *voices_->listError();
+        else if (!who) key = QStringLiteral("spin");
+        else key = QStringLiteral("card-") + whoId;
+        if (key != shown->key) {
+            shown->key = key;
+            shown->karaoke = nullptr;
+            shown->hear = nullptr;
+            while (QLayoutItem* item = sectionLayout->takeAt(0)) {
+                if (QWidget* w = item->widget()) {
+                    w->hide();
+                    w->deleteLater();
+                }
+                delete item;
+            }
+            if (voices_->listError()) {
+                auto* problem = new PmProblem(*voices_->listError(), [this] { pmDetach(voices_->loadTutors()); }, section);
+                problem->setObjectName(QStringLiteral("tutorsProblem"));
+                sectionLayout->addWidget(problem);
+            } else if (!who) {
+                auto* spinner = new PmSpinner(Pm::purple, 28, 3, section);
+                spinner->setObjectName(QStringLiteral("tutorsSpinner"));
+                sectionLayout->addSpacing(40);
+                sectionLayout->addWidget(spinner, 0, Qt::AlignHCenter);
+                sectionLayout->addSpacing(40);
+            } else {
+                auto* card = new PmCard(nullptr, {.padding = {0, 0, 0, 0}}, section);
+                card->setObjectName(QStringLiteral("card-") + whoId);
+                card->column()->setSpacing(12);
+                card->column()->addWidget(new Portrait(*who, card->radius(), card));
+                auto* body = new QWidget(card);
+                auto* bl = new QVBoxLayout(body);
+                bl->setContentsMargins(16, 2, 16, 16);
+                bl->setSpacing(12);
+                auto* style = new PmText(tutors::cap(tutors::styleOf(*who)) + QLatin1Char('.'),
+                                         Pm::text(15, {.color = Pm::ink, .weight = 600}), body);
+                style->setObjectName(QStringLiteral("tutorStyle"));
+                bl->addWidget(style);
+                shown->karaoke = new Karaoke(QString(), 1, {.style = Pm::display(19)}, body);
+                shown->karaoke->setObjectName(QStringLiteral("karaoke"));
+                bl->addWidget(shown->karaoke);
+                const QString id = whoId;
+                shown->hear = new PmButton(QStringLiteral("▶ Hear me"), nullptr, {.ghost = true}, body);
+                shown->hear->setObjectName(QStringLiteral("hearMe"));
+                QPointer<TutorVoices> v(voices_);
+                shown->hear->setAction([v, id] {
+                    if (!v) return;
+                    if (v->voiceState() == TutorVoices::VoiceState::Playing) v->quiet();
+                    else pmDetach(v->hello(id));
+                });
+                bl->addWidget(shown->hear);
+                card->column()->addWidget(body);
+                sectionLayout->addWidget(card);
+                onb::pop(card, 0);
+            }
+        }
+        if (shown->karaoke && who) {
+            const bool mine = voices_->helloTutor() == whoId;
+            shown->karaoke->setVisible(mine);
+            if (mine) {
+                shown->karaoke->setText(voices_->helloText());
+                shown->karaoke->setProgress(voices_->helloProgress());
+            }
+            const auto state = voices_->voiceState();
+            shown->hear->setLabel(state == TutorVoices::VoiceState::Playing ? QStringLiteral("■ Stop")
+                                                                            : QStringLiteral("▶ Hear me"));
+            shown->hear->setBusy(state == TutorVoices::VoiceState::Loading);
+        }
+        // The grid: built when the list changes, marked by the shown tutor.
+        QString gridKey;
+        if (voices_->list())
+            for (const Json& t : *voices_->list()) gridKey += tutors::idOf(t) + QLatin1Char('\n');
+        if (gridKey != shown->gridKey) {
+            shown->gridKey = gridKey;
+            QList<QWidget*> dots;
+            if (voices_->list())
+                for (const Json& t : *voices_->list()) {
+                    const QString id = tutors::idOf(t);
+                    dots.push_back(new onb::TutorDot(t, id == whoId, [this, id] {
+                        const auto current = shownTutor();
+                        if (current && tutors::idOf(*current) == id) return;
+                        const QSignalBlocker quietly(voices_);
+                        voices_->quiet();
+                        voices_->clearShown();
+                        tutor_ = id;
+                        rebuild();
+                    }));
+                }
+            grid->setItems(dots);
+        }
+        for (QWidget* w : grid->items())
+            if (auto* dot = qobject_cast<onb::TutorDot*>(w)) dot->setSelected(dot->tutorId() == whoId);
+    };
+    refreshBody_();
+    return onb::rise({onb::h1(QStringLiteral("Choose your tutor")),
+                      onb::mut(opening + QStringLiteral(" tutor explains, corrects gently and is always one call away.")),
+                      section, onb::gap(4), grid},
+                     false);
+}
+
+QWidget* OnboardingScreen::stepGoal() {
+    QVector<onb::Seg::Item> exams;
+    for (const auto& c : choices::exams()) exams.push_back({c.value, c.label});
+    auto* seg = new onb::Seg(exams, exam_, [this](const QString& v) {
+        exam_ = v;
+        rebuild();
+    });
+    seg->setObjectName(QStringLiteral("examSeg"));
+    auto* examCard = labelledCard(QStringLiteral("Your exam"),
+                                  {seg, onb::small(QStringLiteral("Not sure yet? Keep TEF. You can change it later."))});
+
+    auto* targets = new QWidget;
+    auto* row = new QHBoxLayout(targets);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    struct TargetCard {
+        int value;
+        onb::Option* option;
+        PmText* number;
+    };
+    QVector<TargetCard> cards;
+    for (const auto& t : choices::targets()) {
+        auto* content = new QWidget;
+        auto* cl = new QVBoxLayout(content);
+        cl->setContentsMargins(0, 0, 0, 0);
+        cl->setSpacing(2);
+        auto* nclc = new PmLabel(QStringLiteral("NCLC"), Pm::muted, content);
+        nclc->setAlignment(Qt::AlignHCenter);
+        cl->addWidget(nclc);
+        auto* number = new PmText(QString::number(t.value), Pm::display(30), content);
+        number->setAlignment(Qt::AlignHCenter);
+        cl->addWidget(number);
+        auto* label = new PmText(t.label, Pm::text(11.5, {.color = Pm::muted, .height = 1.25, .weight = 700}), content);
+        label->setAlignment(Qt::AlignHCenter);
+        cl->addWidget(label);
+        auto* option = new onb::Option(content, t.value == target_, nullptr, 10);
+        option->setObjectName(QStringLiteral("target%1").arg(t.value));
+        const int value = t.value;
+        option->setOnTap([this, value] {
+            target_ = value;
+            rebuild();
+        });
+        row->addWidget(option, 1);
+        cards.push_back({t.value, option, number});
+    }
+    auto* targetCard = labelledCard(QStringLiteral("Your target"), {targets});
+
+    // The date box: a tap opens the picker; the clear button shows while a date is chosen.
+    auto* dateContent = new QWidget;
+    auto* dl = new QHBoxLayout(dateContent);
+    dl->setContentsMargins(0, 0, 0, 0);
+    dl->setSpacing(10);
+    dl->addWidget(new PmText(QStringLiteral("📅"), Pm::text(18), dateContent));
+    auto* dateText = new PmText(QString(), Pm::text(15, {.weight = 700}), dateContent);
+    dateText->setObjectName(QStringLiteral("dateText"));
+    dl->addWidget(dateText, 1);
+    auto* clear = new onb::TextLink(QStringLiteral("✕"), false, dateContent);
+    clear->setObjectName(QStringLiteral("clearDate"));
+    clear->setAccessibleName(QStringLiteral("Clear the date"));
+    clear->setOnTap([this] {
+        date_.reset();
+        rebuild();
+    });
+    dl->addWidget(clear);
+    auto* dateBox = new onb::Option(dateContent, false, nullptr, 12);
+    dateBox->setObjectName(QStringLiteral("dateBox"));
+    dateBox->setOnTap([this] { pmDetach(pickDate()); });
+
+    auto* job = new onb::Field({.hint = QStringLiteral("Nurse, driver, engineer…"), .maxLength = 80});
+    job->setObjectName(QStringLiteral("jobField"));
+    job->setText(job_);
+    connect(job, &QLineEdit::textChanged, this, [this](const QString& t) { job_ = t; });
+    auto* dateCard =
+        labelledCard(QStringLiteral("Exam date · optional"),
+                     {dateBox, onb::gap(4), new PmLabel(QStringLiteral("Your job · optional"), Pm::coral), job,
+                      onb::small(QStringLiteral("People in town will ask about your work, so you practise the words you "
+                                                "really need."))});
+
+    refreshBody_ = [this, seg, cards, dateText, clear] {
+        seg->setSelected(exam_);
+        for (const TargetCard& c : cards) {
+            c.option->setSelected(c.value == target_);
+            c.number->setColor(c.value == target_ ? Pm::purple : Pm::ink);
+        }
+        if (date_) {
+            dateText->setText(shownDate(*date_));
+            dateText->setColor(Pm::ink);
+        } else {
+            dateText->setText(QStringLiteral("Choose a date"));
+            dateText->setColor(Pm::muted);
+        }
+        clear->setVisible(date_.has_value());
+    };
+    refreshBody_();
+    return onb::rise({onb::h1(QStringLiteral("What is your goal?")),
+                      onb::mut(QStringLiteral("We build your daily plan around it.")), examCard, targetCard, dateCard},
+                     false);
+}
+
+QWidget* OnboardingScreen::stepSpeed() {
+    const std::optional<Json> who = shownTutor();
+    const QString whoName = who ? tutors::nameOf(*who) : QString();
+    auto* intro = onb::mut(QStringLiteral("Tap a speed to hear ") + (whoName.isEmpty() ? QStringLiteral("your tutor") : whoName) +
+                           QStringLiteral(" say hello. You can change it any time."));
+    QList<QWidget*> column{onb::h1(QStringLiteral("How fast should we speak?")), intro};
+    struct Row {
+        double value;
+        onb::Option* option;
+        PmTile* tile;
+        SpeedBadge* badge;
+    };
+    QVector<Row> rows;
+    for (const auto& s : choices::speeds()) {
+        auto* content = new QWidget;
+        auto* rl = new QHBoxLayout(content);
+        rl->setContentsMargins(0, 0, 0, 0);
+        rl->setSpacing(14);
+        auto* tile = new PmTile(s.emoji, Pm::lilac, {.radius = 14}, content);
+        rl->addWidget(tile);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(1);
+        texts->addWidget(new PmText(s.label, Pm::text(16, {.weight = 800}), content));
+        texts->addWidget(new PmText(s.hint, Pm::text(12.5, {.color = Pm::muted}), content));
+        rl->addLayout(texts, 1);
+        auto* badge = new SpeedBadge(content);
+        rl->addWidget(badge);
+        auto* option = new onb::Option(content, s.value == speed_, nullptr, 10);
+        option->setObjectName(QStringLiteral("speed-") + QString::number(s.value));
+        const double value = s.value;
+        option->setOnTap([this, value] { chooseSpeed(value); });
+        rows.push_back({s.value, option, tile, badge});
+        column.push_back(option);
+    }
+
+    auto* panel = new QWidget;
+    auto* pl = new QHBoxLayout(panel);
+    pl->setContentsMargins(0, 0, 0, 0);
+    pl->setSpacing(12);
+    if (who) pl->addWidget(new onb::Avatar(tutors::imageOf(*who), 46, false, panel), 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(6);
+    texts->addWidget(new PmLabel(whoName.isEmpty() ? QStringLiteral("Your tutor") : whoName, Pm::coral, panel));
+    auto* hint = new PmText(QStringLiteral("Tap a speed above and listen."), Pm::text(14, {.color = Pm::muted}), panel);
+    hint->setObjectName(QStringLiteral("speedHint"));
+    texts->addWidget(hint);
+    auto* karaoke = new Karaoke(QString(), 1, {.style = Pm::display(18)}, panel);
+    karaoke->setObjectName(QStringLiteral("karaoke"));
+    texts->addWidget(karaoke);
+    pl->addLayout(texts, 1);
+    column.push_back(new PmCard(panel, {.colour = Pm::lilac}));
+
+    refreshBody_ = [this, rows, hint, karaoke] {
+        for (const Row& r : rows) {
+            const bool selected = r.value == speed_;  // speed_ only holds table values
+            r.option->setSelected(selected);
+            r.tile->setFill(selected ? Pm::white : Pm::lilac);
+            r.badge->setVisible(selected);
+            if (selected) r.badge->setState(voices_->voiceState());
+        }
+        const bool greeted = voices_->helloTutor().has_value();
+        hint->setVisible(!greeted);
+        karaoke->setVisible(greeted);
+        if (greeted) {
+            karaoke->setText(voices_->helloText());
+            karaoke->setProgress(voices_->helloProgress());
+        }
+    };
+    refreshBody_();
+    return onb::rise(column, false);
+}
+
+void OnboardingScreen::updateBottom() {
+    QString key;
+    if (step_ == 5) key = QStringLiteral("warm");
+    else if (step_ == 4 && check_->phase() != LevelCheck::Phase::Result) key = QStringLiteral("none");
+    else key = QStringLiteral("plain");
+    if (key != buttonKey_ || !button_) {
+        buttonKey_ = key;
+        if (button_) {
+            button_->hide();
+            button_->deleteLater();
+            button_ = nullptr;
+        }
+        if (key != QLatin1String("none")) {
+            button_ = new PmButton(QString(), nullptr, {.warm = key == QLatin1String("warm")}, bottom_);
+            button_->setObjectName(QStringLiteral("next"));
+            bottom_->layout()->addWidget(button_);
+            button_->show();
+        }
+        bottom_->setVisible(button_ != nullptr);
+    }
+    if (!button_) return;
+    switch (step_) {
+    case 1:
+        button_->setLabel(QStringLiteral("Continue"));
+        if (name_.trimmed().isEmpty()) button_->setAction(nullptr);
+        else button_->setAction([this] { go(2); });
+        break;
+    case 2: {
+        const auto who = shownTutor();
+        button_->setLabel(who ? QStringLiteral("Learn with ") + tutors::nameOf(*who) : QStringLiteral("Continue"));
+        if (!who) button_->setAction(nullptr);
+        else
+            button_->setAction([this] {
+                // Going on without a tap keeps the tutor that was shown, never an id the learner did not see.
+                if (const auto shown = shownTutor()) tutor_ = tutors::idOf(*shown);
+                go(3);
+            });
+        break;
+    }
+    case 3:
+        button_->setLabel(QStringLiteral("Continue"));
+        button_->setAction([this] { go(4); });
+        break;
+    case 4:
+        button_->setLabel(QStringLiteral("Continue"));
+        button_->setAction([this] { go(5); });
+        break;
+    case 5:
+        button_->setLabel(QStringLiteral("Enter Parlemontier →"));
+        button_->setBusy(finishing_);
+        button_->setAction([this] { pmDetach(finish()); });
+        break;
+    default: break;
+    }
+}
+
+void OnboardingScreen::chooseSpeed(double speed) {
+    speed_ = speed;
+    rebuild();
+    Voice::I().setSpeed(speed);
+    pmDetach(voices_->hello(tutor_, speed));
+}
+
+QCoro::Task<void> OnboardingScreen::finish() {
+    if (finishing_) co_return;
+    QPointer<OnboardingScreen> self(this);
+    finishing_ = true;
+    {
+        const QSignalBlocker quietly(voices_);
+        voices_->quiet();
+    }
+    rebuild();
+    std::optional<QString> failure;
+    try {
+        co_await App::I().update(profile());
+    } catch (const ApiError& e) {
+        failure = e.message;
+    } catch (...) {
+        failure = kServerErrorText;
+    }
+    if (!self) co_return;
+    if (!failure && App::I().onboarded()) co_return;  // the gate replaces this screen
+    // A saved record that is still not onboarded must not leave the button spinning for good.
+    finishing_ = false;
+    rebuild();
+    if (failure) toast(*failure, true);
+}
+
+QCoro::Task<void> OnboardingScreen::openSignIn() {
+    Navigator* nav = Navigator::of(this);
+    if (!nav) co_return;
+    QPointer<OnboardingScreen> self(this);
+    // The sheet has already made the account App's user when it closes with it.
+    const Json user = co_await nav->sheet(new SignInSheet);
+    if (!self || !user.is_object()) co_return;
+    if (field(user, "onboarded") == Json(true)) co_return;  // the gate shows the main frame
+    // The account's own record, not the guest's answers, is what finishing will save.
+    seedFrom(user, true);
+    shownKey_.clear();
+    rebuild();
+    toast(kWelcomeBack);
+}
+
+QCoro::Task<void> OnboardingScreen::pickDate() {
+    if (QWidget* f = QApplication::focusWidget(); f && isAncestorOf(f)) f->clearFocus();
+    Navigator* nav = Navigator::of(this);
+    if (!nav) co_return;
+    QPointer<OnboardingScreen> self(this);
+    const Json picked = co_await nav->sheet(new DatePicker(examDateRange(QDate::currentDate(), date_)));
+    if (!self || !picked.is_string()) co_return;  // cancelled
+    const QDate day = QDate::fromString(qs(picked.get<std::string>()), Qt::ISODate);
+    if (!day.isValid()) co_return;
+    date_ = day;
+    rebuild();
+}

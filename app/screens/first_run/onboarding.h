@@ -1,0 +1,100 @@
+#pragma once
+// The first-run flow: a welcome page, then five steps (name and language, tutor, goal,
+// starting level, voice speed) whose answers are saved at once as the profile. The start
+// gate keeps one instance while the learner is not onboarded and swaps it for the main
+// frame when the saved (or signed-in) record is onboarded.
+
+#include "app/base/json.h"
+
+#include <QCoroTask>
+#include <QDate>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class LevelCheck;
+class PmButton;
+class PmClock;
+class PmText;
+class QScrollArea;
+class TutorVoices;
+
+class OnboardingScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit OnboardingScreen(QWidget* parent = nullptr);
+    ~OnboardingScreen() override;
+
+    int step() const { return step_; }
+    bool finishing() const { return finishing_; }
+    // The profile record the last step saves, in the order the server expects.
+    Json profile() const;
+    // The key of the content shown: 0, 1, 2, 3, 4choose, 4wait, 4quiz, 4result or 5.
+    QString contentKey() const;
+
+    TutorVoices* voices() const { return voices_; }
+    LevelCheck* levelCheck() const { return check_; }
+    std::optional<QDate> examDate() const { return date_; }
+    double speed() const { return speed_; }
+
+    // YYYY-MM-DD.
+    static QString iso(const QDate& date);
+    // "5 March 2027".
+    static QString shownDate(const QDate& date);
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void seedFrom(const Json& user, bool account);
+    void go(int step);
+    void back();
+    QCoro::Task<void> finish();
+    QCoro::Task<void> openSignIn();
+    QCoro::Task<void> pickDate();
+    void chooseSpeed(double speed);
+    void toast(const QString& text, bool error = false);
+
+    // Follows every state change: builds the content afresh when its key changed,
+    // otherwise updates what is shown in place.
+    void rebuild();
+    void showPage(bool steps);
+    QWidget* buildWelcome();
+    QWidget* buildFrame();
+    QWidget* buildStep();
+    QWidget* stepName();
+    QWidget* stepTutor();
+    QWidget* stepGoal();
+    QWidget* stepSpeed();
+    void updateBottom();
+    std::optional<Json> shownTutor() const;
+
+    int step_ = 0;
+    QString name_;
+    QString job_;
+    QString lang_;
+    QString tutor_;
+    QString exam_;
+    int target_ = 7;
+    std::optional<QDate> date_;
+    double speed_ = 0.75;
+    bool finishing_ = false;
+
+    TutorVoices* voices_;
+    LevelCheck* check_;
+
+    QWidget* welcome_ = nullptr;
+    QWidget* frame_ = nullptr;
+    bool showingSteps_ = false;
+    PmClock* fade_ = nullptr;
+    QWidget* topBar_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* bottom_ = nullptr;
+    PmButton* button_ = nullptr;
+    QString buttonKey_;
+    QString shownKey_;
+    std::function<void()> refreshBody_;
+    std::function<void()> refreshBar_;
+};

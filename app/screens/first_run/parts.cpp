@@ -1,0 +1,436 @@
+#include "app/screens/first_run/parts.h"
+
+#include "app/ui/kit/blur.h"
+#include "app/ui/kit/effect.h"
+#include "app/ui/kit/image.h"
+#include "app/ui/motion.h"
+#include "app/ui/theme.h"
+#include "app/screens/first_run/choices.h"
+
+#include <QFocusEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace onb {
+
+namespace {
+
+QColor mix(const QColor& a, const QColor& b, qreal t) {
+    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+                            float(a.blueF() + (b.blueF() - a.blueF()) * t),
+                            float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+}
+
+}  // namespace
+
+PmText* h1(const QString& text) { return new PmText(text, Pm::display(28)); }
+
+PmText* mut(const QString& text, qreal size, Qt::Alignment align) {
+    auto* t = new PmText(text, Pm::text(size, {.color = Pm::muted}));
+    t->setAlignment(align);
+    return t;
+}
+
+PmText* small(const QString& text, Qt::Alignment align) {
+    auto* t = new PmText(text, Pm::text(12.5, {.color = Pm::muted}));
+    t->setAlignment(align);
+    return t;
+}
+
+QWidget* gap(int height) {
+    auto* w = new QWidget;
+    w->setFixedHeight(height);
+    return w;
+}
+
+QWidget* rise(const QList<QWidget*>& children, bool centred, QWidget* parent) {
+    auto* column = new QWidget(parent);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    for (int i = 0; i < children.size(); ++i) {
+        QWidget* child = children[i];
+        if (centred) layout->addWidget(child, 0, Qt::AlignHCenter);
+        else layout->addWidget(child);
+        pop(child, std::min(i, 8));
+    }
+    return column;
+}
+
+void pop(QWidget* child, int index) {
+    // One run of 480 + 45·index ms whose first 45·index ms are a wait.
+    const int delay = 45 * index;
+    const int total = 480 + delay;
+    auto* effect = PmEffect::of(child);
+    effect->setOpacity(0);
+    effect->setOffset({0, 14});
+    auto* clock = new PmClock(child, total);
+    const qreal start = qreal(delay) / total;
+    QObject::connect(clock, &PmClock::ticked, child, [effect, start](double t) {
+        const qreal local = t <= start ? 0 : (t - start) / (1 - start);
+        const qreal value = ease::outCubic(local);
+        effect->setOpacity(std::clamp(value, 0.0, 1.0));
+        effect->setOffset({0, (1 - value) * 14});
+    });
+    QObject::connect(clock, &PmClock::finished, clock, &QObject::deleteLater);
+    clock->forward();
+}
+
+void shake(QWidget* child) {
+    auto* effect = PmEffect::of(child);
+    auto* clock = new PmClock(child, 400);
+    QObject::connect(clock, &PmClock::ticked, child, [effect](double t) {
+        effect->setOffset({std::sin(4 * M_PI * t) * 7 * (1 - t), effect->offset().y()});
+    });
+    QObject::connect(clock, &PmClock::finished, clock, &QObject::deleteLater);
+    clock->forward();
+}
+
+// ---- Field
+
+Field::Field(const FieldOptions& o, QWidget* parent) : QLineEdit(parent) {
+    setPlaceholderText(o.hint);
+    if (o.maxLength > 0) setMaxLength(o.maxLength);
+    if (o.obscure) setEchoMode(QLineEdit::Password);
+    setFrame(false);
+    setFont(Pm::text(o.large ? 18 : 15, {.weight = 600}).font());
+    setTextMargins(14, 0, 14, 0);
+    setFixedHeight(o.large ? 56 : 50);
+    setAttribute(Qt::WA_MacShowFocusRect, false);
+    // The rounded box is painted here; the line edit itself draws only text and cursor.
+    setStyleSheet(QStringLiteral("QLineEdit{background:transparent;border:none;}"));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, Qt::transparent);
+    pal.setColor(QPalette::Text, Pm::ink);
+    pal.setColor(QPalette::PlaceholderText, Pm::alpha(Pm::muted, 0.7));
+    setPalette(pal);
+    setAccessibleName(o.hint);
+}
+
+void Field::paintEvent(QPaintEvent* e) {
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(hasFocus() ? Pm::violet : Pm::line, hasFocus() ? 1.6 : 1.2));
+        p.setBrush(Pm::white);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.8, 0.8, -0.8, -0.8), 15, 15);
+    }
+    QLineEdit::paintEvent(e);
+}
+
+void Field::focusInEvent(QFocusEvent* e) {
+    QLineEdit::focusInEvent(e);
+    update();
+}
+
+void Field::focusOutEvent(QFocusEvent* e) {
+    QLineEdit::focusOutEvent(e);
+    update();
+}
+
+// ---- Seg
+
+Seg::Seg(QVector<Item> items, const QString& selected, std::function<void(const QString&)> onChange, QWidget* parent)
+    : QWidget(parent), items_(std::move(items)), selected_(selected), move_(new PmClock(this, 200)) {
+    setFixedHeight(44);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(move_, &PmClock::ticked, this, [this](double v) {
+        pos_ = from_ + (to_ - from_) * ease::outCubic(v);
+        update();
+    });
+    for (const Item& item : items_) {
+        auto* b = new Pressable(this);
+        b->setObjectName(QStringLiteral("seg-") + item.value);
+        b->setAccessibleName(item.label);
+        const QString value = item.value;
+        b->setOnTap([onChange, value] { onChange(value); });
+        buttons_.push_back(b);
+    }
+    for (int i = 0; i < items_.size(); ++i)
+        if (items_[i].value == selected_) pos_ = i;
+}
+
+QRectF Seg::segmentRect(qreal index) const {
+    const qreal w = (width() - 8.0) / std::max<qsizetype>(1, items_.size());
+    return {4 + index * w, 4, w, height() - 8.0};
+}
+
+void Seg::place() {
+    for (int i = 0; i < buttons_.size(); ++i) buttons_[i]->setGeometry(segmentRect(i).toRect());
+}
+
+void Seg::resizeEvent(QResizeEvent*) { place(); }
+
+void Seg::setSelected(const QString& value) {
+    if (value == selected_) return;
+    selected_ = value;
+    qreal target = -1;
+    for (int i = 0; i < items_.size(); ++i)
+        if (items_[i].value == value) target = i;
+    move_->stop();
+    if (target >= 0 && pos_ >= 0) {
+        from_ = pos_;
+        to_ = target;
+        move_->forward();
+    } else {
+        pos_ = target;
+    }
+    update();
+}
+
+void Seg::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Pm::lilac);
+    p.drawRoundedRect(QRectF(rect()), 14, 14);
+    if (pos_ >= 0) {
+        const QRectF thumb = segmentRect(pos_);
+        pmPaintShadow(p, thumb, 11, Pm::alpha(Pm::ink, 0.10), 8, -1, {0, 2});
+        p.setBrush(Pm::white);
+        p.drawRoundedRect(thumb, 11, 11);
+    }
+    const QFont font = Pm::text(13.5, {.weight = 800}).font();
+    p.setFont(font);
+    const QFontMetricsF fm(font);
+    for (int i = 0; i < items_.size(); ++i) {
+        const QRectF r = segmentRect(i).adjusted(6, 0, -6, 0);
+        p.setPen(items_[i].value == selected_ ? Pm::ink : Pm::purple);
+        p.drawText(r, Qt::AlignCenter, fm.elidedText(items_[i].label, Qt::ElideRight, r.width()));
+    }
+}
+
+// ---- Option
+
+Option::Option(QWidget* child, bool selected, QWidget* parent, int padding)
+    : Pressable(parent), selected_(selected), anim_(new PmClock(this, 200)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(padding, padding, padding, padding);
+    layout->addWidget(child);
+    border_ = selected ? Pm::purple : Pm::sand;
+    fill_ = selected ? Pm::lilac : Pm::white;
+    connect(anim_, &PmClock::ticked, this, [this](double v) {
+        border_ = mix(fromBorder_, toBorder_, v);
+        fill_ = mix(fromFill_, toFill_, v);
+        update();
+    });
+}
+
+void Option::setSelected(bool selected) {
+    if (selected == selected_) return;
+    selected_ = selected;
+    animateTo(selected ? Pm::purple : Pm::sand, selected ? Pm::lilac : Pm::white);
+}
+
+void Option::setColors(const QColor& border, const QColor& fill) { animateTo(border, fill); }
+
+void Option::animateTo(const QColor& border, const QColor& fill) {
+    fromBorder_ = border_;
+    fromFill_ = fill_;
+    toBorder_ = border;
+    toFill_ = fill;
+    anim_->forward();
+}
+
+void Option::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(border_, 1.5));
+    p.setBrush(fill_);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 16, 16);
+}
+
+// ---- Tile
+
+// ---- SheetPanel
+
+namespace {
+class Handle : public QWidget {
+public:
+    explicit Handle(QWidget* parent) : QWidget(parent) { setFixedSize(44, 5); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Pm::alpha(Pm::ink, 0.18));
+        p.drawRoundedRect(QRectF(rect()), 2.5, 2.5);
+    }
+};
+}  // namespace
+
+SheetPanel::SheetPanel(bool handle, QWidget* parent) : QWidget(parent), column_(new QVBoxLayout(this)) {
+    setMaximumWidth(480);
+    column_->setContentsMargins(24, handle ? 12 : 22, 24, 28);
+    column_->setSpacing(12);
+    if (handle) {
+        column_->addWidget(new Handle(this), 0, Qt::AlignHCenter);
+        column_->addSpacing(6);
+    }
+}
+
+QSize SheetPanel::sizeHint() const { return {480, column_->sizeHint().height()}; }
+
+void SheetPanel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Pm::sand);
+    const qreal r = 28;
+    p.drawRoundedRect(QRectF(0, 0, width(), height() + r), r, r);
+}
+
+// ---- TextLink
+
+TextLink::TextLink(const QString& text, bool onDark, QWidget* parent) : Pressable(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    Pm::TextStyle style = onDark ? Pm::text(14, {.color = Pm::alpha(Pm::white, 0.9), .weight = 700})
+                                 : Pm::text(13, {.color = Pm::muted, .weight = 700});
+    text_ = new PmText(text, style, this);
+    text_->setAlignment(Qt::AlignHCenter);
+    text_->setWrap(false);
+    if (onDark) {
+        QFont f = style.font();
+        f.setUnderline(true);
+        text_->setFont(f);
+    }
+    layout->addWidget(text_, 0, Qt::AlignHCenter);
+    setAccessibleName(text);
+}
+
+void TextLink::setOpacityLevel(qreal opacity) { PmEffect::of(text_)->setOpacity(opacity); }
+
+// ---- Avatar
+
+namespace {
+// The border over the portrait: it also hides the stepped edge of the round mask.
+class Ring : public QWidget {
+public:
+    Ring(QWidget* parent, int size) : QWidget(parent), size_(size) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+    void setSelected(bool s) {
+        selected_ = s;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(selected_ ? Pm::coral : Pm::white, 2.5));
+        p.drawEllipse(QRectF(6, 6, size_, size_).adjusted(0.75, 0.75, -0.75, -0.75));
+    }
+
+private:
+    int size_;
+    bool selected_ = false;
+};
+}  // namespace
+
+Avatar::Avatar(const Json& image, int size, bool selected, QWidget* parent)
+    : QWidget(parent), size_(size), selected_(selected), anim_(new PmClock(this, 200)) {
+    setFixedSize(size + 12, size + 12);
+    picture_ = new PmImage(str(image), {.fit = PmFit::cover}, this);
+    picture_->setGeometry(6, 6, size, size);
+    picture_->setMask(QRegion(0, 0, size, size, QRegion::Ellipse));
+    picture_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* ring = new Ring(this, size);
+    ring->setGeometry(rect());
+    ring->setSelected(selected);
+    ring_ = ring;
+    connect(anim_, &PmClock::ticked, this, [this](double v) {
+        setScale(from_ + ((selected_ ? 1.06 : 1.0) - from_) * v);
+    });
+    if (selected) setScale(1.06);
+}
+
+void Avatar::setScale(qreal scale) {
+    scale_ = scale;
+    PmEffect::of(this)->setScale(scale);
+}
+
+void Avatar::setSelected(bool selected) {
+    if (selected == selected_) return;
+    selected_ = selected;
+    static_cast<Ring*>(ring_)->setSelected(selected);
+    from_ = scale_;
+    anim_->forward();
+    update();
+}
+
+void Avatar::paintEvent(QPaintEvent*) {
+    // The glow under the portrait.
+    if (!selected_) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    pmPaintShadow(p, QRectF(6, 6, size_, size_), size_ / 2.0, Pm::alpha(Pm::coral, 0.45), 6, 0, {0, 0});
+}
+
+// ---- TutorDot
+
+TutorDot::TutorDot(const Json& tutor, bool selected, std::function<void()> onTap, QWidget* parent)
+    : Pressable(parent), id_(str(field(tutor, "id"))) {
+    setObjectName(QStringLiteral("tutorDot-") + id_);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    avatar_ = new Avatar(tutors::imageOf(tutor), 62, selected, this);
+    layout->addWidget(avatar_, 0, Qt::AlignHCenter);
+    name_ = new PmText(tutors::dotName(tutors::nameOf(tutor)), Pm::text(12.5, {.color = selected ? Pm::coral : Pm::muted, .weight = 800}), this);
+    name_->setAlignment(Qt::AlignHCenter);
+    name_->setMaxLines(2);
+    layout->addWidget(name_);
+    setAccessibleName(str(field(tutor, "name")));
+    setOnTap(std::move(onTap));
+}
+
+void TutorDot::setSelected(bool selected) {
+    avatar_->setSelected(selected);
+    name_->setColor(selected ? Pm::coral : Pm::muted);
+}
+
+// ---- DotGrid
+
+int DotGrid::cellWidth(int width, int count) {
+    const int n = std::max(1, std::min(count, 4));
+    return (width - (n - 1) * 6) / n;
+}
+
+void DotGrid::setItems(const QList<QWidget*>& items) {
+    for (QWidget* old : items_) old->deleteLater();
+    items_ = items;
+    for (QWidget* w : items_) {
+        w->setParent(this);
+        w->show();
+    }
+    updateGeometry();
+    place();
+}
+
+int DotGrid::heightForWidth(int w) const {
+    if (items_.isEmpty()) return 0;
+    const int n = std::max(1, std::min(int(items_.size()), 4));
+    const int cell = cellWidth(w, int(items_.size()));
+    int rowHeight = 0;
+    for (QWidget* item : items_) rowHeight = std::max(rowHeight, item->heightForWidth(cell) > 0 ? item->heightForWidth(cell) : item->sizeHint().height());
+    const int rows = (int(items_.size()) + n - 1) / n;
+    return rows * rowHeight + (rows - 1) * 12;
+}
+
+void DotGrid::resizeEvent(QResizeEvent*) { place(); }
+
+void DotGrid::place() {
+    if (items_.isEmpty()) return;
+    const int n = std::max(1, std::min(int(items_.size()), 4));
+    const int cell = cellWidth(width(), int(items_.size()));
+    int rowHeight = 0;
+    for (QWidget* item : items_) rowHeight = std::max(rowHeight, item->heightForWidth(cell) > 0 ? item->heightForWidth(cell) : item->sizeHint().height());
+    for (int i = 0; i < items_.size(); ++i)
+        items_[i]->setGeometry((i % n) * (cell + 6), (i / n) * (rowHeight + 12), cell, rowHeight);
+}
+
+}  // namespace onb

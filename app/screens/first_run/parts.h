@@ -1,0 +1,195 @@
+#pragma once
+// The small pieces the first-run flow's files share: text styles, its own entrance,
+// shake and drift, the falling leaves, the text field, the segmented choice, option
+// cards, tiles and avatars. Everything else comes from the kit.
+
+#include "app/base/json.h"
+#include "app/ui/kit/pressable.h"
+#include "app/ui/kit/text.h"
+
+#include <QLineEdit>
+#include <QList>
+#include <QPointer>
+#include <QVector>
+#include <QWidget>
+
+#include <functional>
+
+class PmClock;
+class PmImage;
+class QVBoxLayout;
+
+namespace onb {
+
+// Step title (display 28), grey body text, grey small text (12.5).
+PmText* h1(const QString& text);
+PmText* mut(const QString& text, qreal size = 15, Qt::Alignment align = Qt::AlignLeft);
+PmText* small(const QString& text, Qt::Alignment align = Qt::AlignLeft);
+QWidget* gap(int height);
+
+// A column whose i-th child enters with index min(i, 8); centred or stretched.
+QWidget* rise(const QList<QWidget*>& children, bool centred, QWidget* parent = nullptr);
+// Plays once: waits 45·index ms, then fades in and rises 14 px over 480 ms.
+void pop(QWidget* child, int index);
+// Plays once: 400 ms of a fading horizontal shake.
+void shake(QWidget* child);
+
+
+struct FieldOptions {
+    QString hint;
+    int maxLength = 0;  // 0: no limit
+    bool large = false;
+    bool obscure = false;
+};
+
+// The single-line text field: white, a thin border that turns violet with focus.
+class Field : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit Field(const FieldOptions& options, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+};
+
+// A lilac track with one equal segment per choice; the selected one is white.
+class Seg : public QWidget {
+    Q_OBJECT
+public:
+    struct Item {
+        QString value;
+        QString label;
+    };
+    Seg(QVector<Item> items, const QString& selected, std::function<void(const QString&)> onChange,
+        QWidget* parent = nullptr);
+    void setSelected(const QString& value);
+    QString selected() const { return selected_; }
+    QSize sizeHint() const override { return {200, 44}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    QRectF segmentRect(qreal index) const;
+    void place();
+    QVector<Item> items_;
+    QString selected_;
+    QList<Pressable*> buttons_;
+    qreal pos_ = -1;  // animated index of the white segment
+    qreal from_ = -1, to_ = -1;
+    PmClock* move_;
+};
+
+// A card with a 1.5 border; colours animate over 200 ms. Tappable when given an action.
+class Option : public Pressable {
+    Q_OBJECT
+public:
+    Option(QWidget* child, bool selected, QWidget* parent = nullptr, int padding = 14);
+    void setSelected(bool selected);
+    bool isSelected() const { return selected_; }
+    // Explicit colours in place of the selected/unselected ones.
+    void setColors(const QColor& border, const QColor& fill);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void animateTo(const QColor& border, const QColor& fill);
+    bool selected_;
+    QColor border_, fill_;
+    QColor fromBorder_, fromFill_, toBorder_, toFill_;
+    PmClock* anim_;
+};
+
+
+// The panel of the flow's bottom sheets: sand, top corners of radius 28, at most 480
+// wide; a drag handle on top when asked for.
+class SheetPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit SheetPanel(bool handle, QWidget* parent = nullptr);
+    QVBoxLayout* column() const { return column_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QVBoxLayout* column_;
+};
+
+// A text button: small centred grey text, or an underlined white link.
+class TextLink : public Pressable {
+    Q_OBJECT
+public:
+    TextLink(const QString& text, bool onDark, QWidget* parent = nullptr);
+    void setOpacityLevel(qreal opacity);
+    QString text() const { return text_->text(); }
+
+private:
+    PmText* text_;
+};
+
+// A round portrait with a white or (selected) coral border and glow, grown to 1.06
+// when selected.
+class Avatar : public QWidget {
+    Q_OBJECT
+public:
+    Avatar(const Json& image, int size, bool selected, QWidget* parent = nullptr);
+    void setSelected(bool selected);
+    bool isSelected() const { return selected_; }
+    PmImage* picture() const { return picture_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void setScale(qreal scale);
+    int size_;
+    bool selected_;
+    qreal scale_ = 1, from_ = 1;
+    PmImage* picture_;
+    QWidget* ring_;
+    PmClock* anim_;
+};
+
+// A tutor in the grid: portrait above the (shortened) name; the whole dot is tappable.
+class TutorDot : public Pressable {
+    Q_OBJECT
+public:
+    TutorDot(const Json& tutor, bool selected, std::function<void()> onTap, QWidget* parent = nullptr);
+    void setSelected(bool selected);
+    QString tutorId() const { return id_; }
+    QString shownName() const { return name_->text(); }
+
+private:
+    QString id_;
+    Avatar* avatar_;
+    PmText* name_;
+};
+
+// Lays out widgets in rows of n = min(count, 4), each floor((W − (n − 1)·6) / n) wide,
+// 6 apart in a row and rows 12 apart.
+class DotGrid : public QWidget {
+    Q_OBJECT
+public:
+    explicit DotGrid(QWidget* parent = nullptr) : QWidget(parent) {}
+    void setItems(const QList<QWidget*>& items);
+    const QList<QWidget*>& items() const { return items_; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override;
+    QSize sizeHint() const override { return {320, heightForWidth(320)}; }
+    static int cellWidth(int width, int count);
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void place();
+    QList<QWidget*> items_;
+};
+
+}  // namespace onb

@@ -1,0 +1,219 @@
+#include "app/speech/meaning.h"
+
+#include "app/base/api.h"
+#include "app/base/async.h"
+#include "app/base/json.h"
+#include "app/ui/kit/text.h"
+#include "app/speech/live.h"
+#include "app/speech/match.h"
+#include "app/session/state.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QTextBoundaryFinder>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct Queued {
+    QString key;
+    QString text;
+};
+
+struct State {
+    QHash<QString, QString> cache;
+    std::vector<Queued> queue;
+    QHash<QString, std::vector<Meanings::Callback>> waiters;
+    bool timerPending = false;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+void startTimer(void (*flush)()) {
+    state().timerPending = true;
+    QTimer::singleShot(Meanings::kWindowMs, qApp, flush);
+}
+
+QCoro::Task<void> sendBatch(std::vector<Queued> batch) {
+    QStringList glosses;
+    try {
+        Json texts = Json::array();
+        for (const auto& q : batch) texts.push_back(ss(q.text));
+        Json body = Json::object();
+        body["texts"] = std::move(texts);
+        const Json reply = co_await Api::I().post(QStringLiteral("/api/meaning"), std::move(body));
+        const Json& list = field(reply, "meanings");
+        if (list.is_array())
+            for (const Json& g : list) glosses << str(g);
+    } catch (...) {
+        glosses.clear();  // every waiter of the batch gets the empty text
+    }
+    for (size_t i = 0; i < batch.size(); ++i) {
+        const QString gloss = qsizetype(i) < glosses.size() ? glosses[qsizetype(i)] : QString();
+        if (!gloss.isEmpty()) state().cache.insert(batch[i].key, gloss);
+        const auto callbacks = state().waiters.take(batch[i].key);
+        for (const auto& cb : callbacks)
+            if (cb) cb(gloss);
+    }
+}
+
+}  // namespace
+
+QString Meanings::keyFor(const QString& text) { return App::I().lang() + QLatin1Char('|') + text.trimmed(); }
+
+std::optional<QString> Meanings::cached(const QString& key) {
+    auto it = state().cache.constFind(key);
+    if (it == state().cache.constEnd()) return std::nullopt;
+    return *it;
+}
+
+void Meanings::ask(const QString& key, const QString& text, Callback callback) {
+    State& s = state();
+    if (!s.waiters.contains(key)) {
+        s.waiters.insert(key, {});
+        s.queue.push_back({key, text});
+    }
+    s.waiters[key].push_back(std::move(callback));
+    if (!s.timerPending) startTimer(&Meanings::flush);
+}
+
+void Meanings::flush() {
+    State& s = state();
+    s.timerPending = false;
+    const size_t n = std::min<size_t>(s.queue.size(), kBatch);
+    std::vector<Queued> batch(s.queue.begin(), s.queue.begin() + qsizetype(n));
+    s.queue.erase(s.queue.begin(), s.queue.begin() + qsizetype(n));
+    if (!s.queue.empty()) startTimer(&Meanings::flush);
+    if (!batch.empty()) pmDetach(sendBatch(std::move(batch)));
+}
+
+// ---- Meaning ----
+
+Meaning::Meaning(Options options, QWidget* parent)
+    : QWidget(parent), options_(std::move(options)), label_(nullptr) {
+    setObjectName(QStringLiteral("meaning"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(options_.padding);
+    const QColor color = options_.onDark ? Pm::alpha(Pm::white, 0.78) : Pm::muted;
+    label_ = new PmText(QString(), Pm::text(options_.fontSize, {.color = color, .weight = 500}), this);
+    label_->setAlignment(options_.centered ? Qt::AlignHCenter | Qt::AlignTop : Qt::AlignLeft | Qt::AlignTop);
+    label_->setObjectName(QStringLiteral("meaningText"));
+    layout->addWidget(label_);
+    setVisible(false);
+    load();
+}
+
+void Meaning::setText(const QString& text) {
+    if (text == options_.text) return;
+    options_.text = text;
+    load();
+}
+
+void Meaning::setMeaning(const QString& meaning) {
+    if (meaning == options_.meaning) return;
+    options_.meaning = meaning;
+    load();
+}
+
+void Meaning::showGloss(const QString& gloss) {
+    shown_ = gloss;
+    label_->setText(gloss);
+    setVisible(!gloss.isEmpty());
+}
+
+void Meaning::load() {
+    const QString t = options_.text.trimmed();
+    key_ = Meanings::keyFor(t);
+    if (!options_.meaning.isEmpty()) {
+        showGloss(options_.meaning);
+        return;
+    }
+    const auto hit = t.isEmpty() ? std::nullopt : Meanings::cached(key_);
+    showGloss(hit.value_or(QString()));
+    if (t.isEmpty() || hit) return;
+    QPointer<Meaning> self(this);
+    const QString key = key_;
+    Meanings::ask(key, t, [self, key](const QString& gloss) {
+        if (!self || self->key_ != key) return;
+        self->showGloss(gloss);
+    });
+}
+
+// ---- LiveText ----
+
+LiveText::LiveText(Builder builder, QWidget* parent) : QWidget(parent), builder_(std::move(builder)), layout_(new QVBoxLayout(this)) {
+    layout_->setContentsMargins(0, 0, 0, 0);
+    connect(&Live::I(), &Live::textChanged, this, &LiveText::rebuild);
+    rebuild(Live::I().text());
+}
+
+void LiveText::rebuild(const QString& transcript) {
+    delete content_.data();
+    content_ = builder_ ? builder_(this, transcript) : nullptr;
+    if (content_) layout_->addWidget(content_);
+}
+
+// ---- LiveWords ----
+
+namespace {
+const QColor kFaint = QColor::fromRgba(0x521B1437);
+
+bool isLetter(const QString& grapheme) {
+    static const QRegularExpression letter(QStringLiteral("[\\p{L}\\p{N}]"));
+    return letter.match(grapheme).hasMatch();
+}
+}  // namespace
+
+QString LiveWords::litPart(const QString& word, int p) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, word);
+    int count = 0;
+    qsizetype from = 0;
+    for (qsizetype to = finder.toNextBoundary(); to != -1; to = finder.toNextBoundary()) {
+        if (isLetter(word.mid(from, to - from))) ++count;
+        from = to;
+        if (count >= p) return word.left(to);
+    }
+    return word;
+}
+
+QVector<RunsText::Run> LiveWords::runs(const QString& target, const QString& heard) {
+    const WordMatch m = compareWords(target, heard);
+    QVector<Run> out;
+    for (qsizetype i = 0; i < m.marks.size(); ++i) {
+        const WordMark& w = m.marks[i];
+        const QString space = i + 1 < m.marks.size() ? QStringLiteral(" ") : QString();
+        if (w.ok) {
+            out.push_back({w.text + space, Pm::green});
+        } else if (w.partial < 1) {
+            out.push_back({w.text + space, kFaint});
+        } else {
+            const QString lit = litPart(w.text, w.partial);
+            out.push_back({lit, Pm::amber});
+            if (lit.size() < w.text.size() || !space.isEmpty()) out.push_back({w.text.mid(lit.size()) + space, kFaint});
+        }
+    }
+    return out;
+}
+
+LiveWords::LiveWords(const QString& target, const QString& heard, qreal fontSize, Qt::Alignment align, QWidget* parent)
+    : RunsText(Pm::display(fontSize, {.height = 1.35, .weight = 700}), align, parent), target_(target), heard_(heard) {
+    setObjectName(QStringLiteral("liveWords"));
+    setRuns(runs(target_, heard_));
+}
+
+void LiveWords::setHeard(const QString& heard) {
+    heard_ = heard;
+    setRuns(runs(target_, heard_));
+}
+
+void LiveWords::setTarget(const QString& target) {
+    target_ = target;
+    setRuns(runs(target_, heard_));
+}

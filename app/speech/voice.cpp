@@ -1,0 +1,138 @@
+#include "app/speech/voice.h"
+
+#include "app/base/api.h"
+#include "app/base/oneshot.h"
+#include "app/base/services.h"
+#include "platform/audio_player.h"
+#include "platform/speech_synthesis.h"
+
+#include <QCoreApplication>
+#include <QCoroFuture>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// Server audio whose length is unknown still ends: no sentence runs this long.
+constexpr qint64 kUnknownLengthLimitMs = 120000;
+constexpr qint64 kAudioMarginMs = 5000;
+constexpr qint64 kSpeechMarginMs = 4000;
+constexpr int kProgressTickMs = 80;
+}  // namespace
+
+Voice& Voice::I() {
+    static Voice* instance = new Voice(qApp);
+    return *instance;
+}
+
+double Voice::clampRate(double rate) {
+    // The rate comes from the server's record: 0, negatives or nonsense must not divide by zero.
+    if (!std::isfinite(rate)) return 0.75;
+    return std::clamp(rate, 0.1, 2.0);
+}
+
+qint64 Voice::estimateMs(const QString& text, double rate) {
+    return std::llround(70.0 * double(text.size()) / clampRate(rate));
+}
+
+platform::AudioPlayer* Voice::player() {
+    auto* factory = services::players();
+    if (factory != playerFactory_) {
+        // A new set of services (tests swap them): the old player goes with its maker.
+        delete player_.data();
+        player_ = nullptr;
+        playerFactory_ = factory;
+    }
+    if (!player_ && factory) player_ = factory->createPlayer(this);
+    return player_;
+}
+
+QCoro::Task<void> Voice::stop() {
+    if (player_) player_->stop();
+    if (auto* engine = services::speech()) engine->stop();
+    co_return;
+}
+
+QCoro::Task<void> Voice::speak(QString text, SpeakOptions options) {
+    co_await stop();
+    const double rate = clampRate(options.speedOverride.value_or(speed_));
+    if (!options.audioPath.isEmpty()) {
+        const QString address = Api::I().url(options.audioPath);
+        const bool played = co_await playServerAudio(address, rate, options.onProgress);
+        if (played) co_return;
+    }
+    if (text.isEmpty()) co_return;
+    co_await speakWithEngine(text, rate, options.onProgress);
+}
+
+QCoro::Task<bool> Voice::playServerAudio(QString address, double rate, std::function<void(double)> onProgress) {
+    QPointer<platform::AudioPlayer> p = player();
+    if (!p || address.isEmpty()) co_return false;
+    const bool loaded = co_await p->load(QUrl(address));
+    if (!loaded || !p) co_return false;
+    const qint64 duration = p->duration();
+    p->setRate(rate);
+
+    OneShot end;
+    bool failed = false;
+    if (onProgress && duration >= 1)
+        QObject::connect(p, &platform::AudioPlayer::positionChanged, &end, [onProgress, duration](qint64 ms) {
+            onProgress(std::clamp(double(ms) / double(duration), 0.0, 1.0));
+        });
+    QObject::connect(p, &platform::AudioPlayer::completed, &end, &OneShot::fire);
+    QObject::connect(p, &platform::AudioPlayer::stopped, &end, &OneShot::fire);
+    QObject::connect(p, &platform::AudioPlayer::destroyed, &end, &OneShot::fire);
+    QObject::connect(p, &platform::AudioPlayer::failed, &end, [&end, &failed] {
+        failed = true;
+        end.fire();
+    });
+    p->play();
+    // Audio that never ends must not hold the caller for ever.
+    const qint64 limit = duration > 0 ? qint64(double(duration) / rate) + kAudioMarginMs : kUnknownLengthLimitMs;
+    const bool ended = co_await waitFor(&end, limit);
+    if (!ended && p) p->stop();
+    if (failed) co_return false;
+    if (onProgress) onProgress(1.0);
+    co_return true;
+}
+
+QCoro::Task<void> Voice::speakWithEngine(QString text, double rate, std::function<void(double)> onProgress) {
+    auto report = [&onProgress](double v) {
+        if (onProgress) onProgress(v);
+    };
+    QPointer<platform::SpeechSynthesis> engine = services::speech();
+    if (!engine) {
+        report(1.0);
+        co_return;
+    }
+    OneShot done;
+    co_await engine->setLanguage(QStringLiteral("fr-FR"));
+    if (!engine) {
+        report(1.0);
+        co_return;
+    }
+    engine->setRate(0.55 * rate);
+    // The engine holds one pair of handlers: this call's replace the previous call's.
+    if (speechShot_) QObject::disconnect(engine, nullptr, speechShot_, nullptr);
+    speechShot_ = &done;
+    QObject::connect(engine, &platform::SpeechSynthesis::finished, &done, &OneShot::fire);
+    QObject::connect(engine, &platform::SpeechSynthesis::failed, &done, &OneShot::fire);
+    engine->speak(text);
+
+    const qint64 estimate = estimateMs(text, rate);
+    QElapsedTimer clock;
+    clock.start();
+    QTimer tick;
+    if (onProgress) {
+        tick.setInterval(kProgressTickMs);
+        QObject::connect(&tick, &QTimer::timeout, &done, [&] {
+            onProgress(estimate > 0 ? std::clamp(double(clock.elapsed()) / double(estimate), 0.0, 1.0) : 1.0);
+        });
+        tick.start();
+    }
+    co_await waitFor(&done, estimate + kSpeechMarginMs);
+    tick.stop();
+    report(1.0);
+}

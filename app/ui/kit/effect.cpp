@@ -1,0 +1,80 @@
+#include "app/ui/kit/effect.h"
+
+#include <QPainter>
+#include <QWidget>
+
+PmEffect::PmEffect(QObject* parent) : QGraphicsEffect(parent) { setEnabled(false); }
+
+PmEffect* PmEffect::of(QWidget* w) {
+    if (auto* e = qobject_cast<PmEffect*>(w->graphicsEffect())) return e;
+    auto* e = new PmEffect(w);
+    w->setGraphicsEffect(e);  // the widget owns it
+    return e;
+}
+
+bool PmEffect::identity() const {
+    return qFuzzyCompare(scale_, 1.0) && qFuzzyCompare(opacity_, 1.0) && offset_.isNull() && rotation_ == 0;
+}
+
+void PmEffect::changed() {
+    // While it changes nothing the effect stays off, so the widget paints directly.
+    setEnabled(!identity());
+    updateBoundingRect();
+    update();
+    emit lookChanged();
+}
+
+void PmEffect::setScale(qreal s) {
+    if (qFuzzyCompare(s, scale_)) return;
+    scale_ = s;
+    changed();
+}
+
+void PmEffect::setOpacity(qreal o) {
+    o = qBound(0.0, o, 1.0);
+    if (qFuzzyCompare(o, opacity_)) return;
+    opacity_ = o;
+    changed();
+}
+
+void PmEffect::setOffset(QPointF o) {
+    if (o == offset_) return;
+    offset_ = o;
+    changed();
+}
+
+void PmEffect::setRotation(qreal radians) {
+    if (radians == rotation_) return;
+    rotation_ = radians;
+    changed();
+}
+
+QTransform PmEffect::transformFor(const QRectF& box) const {
+    const QPointF c = box.center();
+    QTransform t;
+    t.translate(c.x() + offset_.x(), c.y() + offset_.y());
+    if (rotation_ != 0) t.rotateRadians(rotation_);
+    t.scale(scale_, scale_);
+    t.translate(-c.x(), -c.y());
+    return t;
+}
+
+QRectF PmEffect::boundingRectFor(const QRectF& rect) const { return transformFor(rect).mapRect(rect).united(rect); }
+
+void PmEffect::draw(QPainter* painter) {
+    if (identity()) {
+        drawSource(painter);
+        return;
+    }
+    if (opacity_ <= 0) return;
+    QPoint origin;
+    const QPixmap pix = sourcePixmap(Qt::LogicalCoordinates, &origin, QGraphicsEffect::NoPad);
+    if (pix.isNull()) return;
+    const QRectF src = sourceBoundingRect(Qt::LogicalCoordinates);
+    painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->setOpacity(painter->opacity() * opacity_);
+    painter->setTransform(transformFor(src), true);
+    painter->drawPixmap(origin, pix);
+    painter->restore();
+}

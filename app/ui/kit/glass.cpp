@@ -1,0 +1,114 @@
+#include "app/ui/kit/glass.h"
+
+#include "app/ui/kit/blur.h"
+#include "app/ui/theme.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+constexpr qreal kSigma = 14;
+// The backdrop is blurred at half resolution: at this sigma nothing finer survives anyway.
+constexpr qreal kScale = 0.5;
+
+QPainterPath roundedPath(const QRectF& r, const PmCorners& c) {
+    const qreal lim = qMin(r.width(), r.height()) / 2;
+    const qreal tl = qMin(c.topLeft, lim), tr = qMin(c.topRight, lim), br = qMin(c.bottomRight, lim),
+                bl = qMin(c.bottomLeft, lim);
+    QPainterPath p;
+    p.moveTo(r.left() + tl, r.top());
+    p.lineTo(r.right() - tr, r.top());
+    p.arcTo(QRectF(r.right() - 2 * tr, r.top(), 2 * tr, 2 * tr), 90, -90);
+    p.lineTo(r.right(), r.bottom() - br);
+    p.arcTo(QRectF(r.right() - 2 * br, r.bottom() - 2 * br, 2 * br, 2 * br), 0, -90);
+    p.lineTo(r.left() + bl, r.bottom());
+    p.arcTo(QRectF(r.left(), r.bottom() - 2 * bl, 2 * bl, 2 * bl), 270, -90);
+    p.lineTo(r.left(), r.top() + tl);
+    p.arcTo(QRectF(r.left(), r.top(), 2 * tl, 2 * tl), 180, -90);
+    p.closeSubpath();
+    return p;
+}
+
+}  // namespace
+
+Glass::Glass(QWidget* child, GlassOptions options, QWidget* parent) : QWidget(parent), options_(options) {
+    setObjectName(QStringLiteral("glass"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(options_.padding);
+    column_->setSpacing(0);
+    if (child) column_->addWidget(child);
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, textColour());
+    pal.setColor(QPalette::Text, textColour());
+    setPalette(pal);
+}
+
+QColor Glass::textColour() const { return options_.light ? Pm::ink : Pm::white; }
+
+void Glass::refreshBackdrop() { update(); }
+void Glass::resizeEvent(QResizeEvent*) { update(); }
+void Glass::moveEvent(QMoveEvent*) { update(); }
+
+QImage Glass::backdrop() {
+    // What lies behind the panel: each ancestor's own painting and, above it, the siblings
+    // stacked under the branch that leads to the panel, from the window down.
+    const int margin = int(std::ceil(3 * kSigma));
+    const QRect area = rect().adjusted(-margin, -margin, margin, margin);
+    QImage img((QSizeF(area.size()) * kScale).toSize().expandedTo({1, 1}), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QList<QWidget*> branch;
+    for (QWidget* w = this; w; w = w->parentWidget()) {
+        branch.prepend(w);
+        if (w->isWindow()) break;
+    }
+    QPainter p(&img);
+    p.scale(kScale, kScale);
+    p.translate(-area.topLeft());
+    for (int level = 0; level + 1 < branch.size(); ++level) {
+        QWidget* ancestor = branch[level];
+        QWidget* next = branch[level + 1];
+        const QPoint at = -mapTo(ancestor, QPoint(0, 0));
+        const QRect region = QRect(area.topLeft() - at, area.size()).intersected(ancestor->rect());
+        if (region.isEmpty()) continue;
+        ancestor->render(&p, at + region.topLeft(), QRegion(region), QWidget::DrawWindowBackground);
+        for (QObject* o : ancestor->children()) {
+            auto* sibling = qobject_cast<QWidget*>(o);
+            if (!sibling) continue;
+            if (sibling == next) break;  // the rest lies above the panel's branch
+            if (sibling->isHidden() || sibling->isWindow()) continue;
+            const QRect sr = sibling->geometry().intersected(region);
+            if (sr.isEmpty()) continue;
+            const QPoint sat = at + sibling->pos();
+            sibling->render(&p, sat + (sr.topLeft() - sibling->pos()), QRegion(sr.translated(-sibling->pos())),
+                            QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        }
+    }
+    p.end();
+    pmBlur(img, kSigma * kScale);
+    return img;
+}
+
+void Glass::paintEvent(QPaintEvent*) {
+    if (grabbing_) return;
+    grabbing_ = true;
+    const QImage behind = backdrop();
+    grabbing_ = false;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF box = rect();
+    const QPainterPath shape = roundedPath(box, options_.radius);
+    p.setClipPath(shape);
+    const int margin = int(std::ceil(3 * kSigma));
+    p.drawImage(QRectF(-margin, -margin, width() + 2 * margin, height() + 2 * margin), behind);
+    p.fillPath(shape, options_.light ? Pm::alpha(Pm::white, 0.93) : Pm::alpha(Pm::night, 0.55));
+    p.setClipping(false);
+    p.setPen(QPen(options_.light ? Pm::alpha(Pm::white, 0.60) : Pm::alpha(Pm::white, 0.18), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(roundedPath(box.adjusted(0.5, 0.5, -0.5, -0.5), options_.radius));
+}

@@ -1,0 +1,90 @@
+#include "app/ui/kit/pressable.h"
+
+#include "app/ui/kit/effect.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+Pressable::Pressable(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::TabFocus); }
+
+Pressable::Pressable(QWidget* child, std::function<void()> onTap, QWidget* parent) : Pressable(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(child);
+    setOnTap(std::move(onTap));
+}
+
+void Pressable::setOnTap(std::function<void()> onTap) {
+    onTap_ = std::move(onTap);
+    setCursor(reacts() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (!reacts()) setPressed(false);
+}
+
+void Pressable::setTapEnabled(bool enabled) {
+    tapEnabled_ = enabled;
+    setCursor(reacts() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (!reacts()) setPressed(false);
+}
+
+void Pressable::setPressed(bool pressed) {
+    if (pressed == pressed_) return;
+    pressed_ = pressed;
+    if (!scale_) {
+        scale_ = new QVariantAnimation(this);
+        scale_->setDuration(110);
+        scale_->setEasingCurve(QEasingCurve::Linear);
+        connect(scale_, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant& v) { PmEffect::of(this)->setScale(v.toReal()); });
+    }
+    const qreal from = graphicsEffect() ? PmEffect::of(this)->scale() : 1.0;
+    scale_->stop();
+    scale_->setStartValue(from);
+    scale_->setEndValue(pressed ? 0.96 : 1.0);
+    scale_->start();
+    pressedChanged();
+}
+
+void Pressable::tap() {
+    if (!reacts()) return;
+    // The action may delete this widget: copy it first and emit only while alive.
+    QPointer<Pressable> self(this);
+    auto action = onTap_;
+    emit tapped();
+    if (self && action) action();
+}
+
+void Pressable::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton || !reacts()) return QWidget::mousePressEvent(e);
+    setPressed(true);
+    e->accept();
+}
+
+void Pressable::mouseMoveEvent(QMouseEvent* e) {
+    // Leaving the box while held cancels the tap, as on a touch screen.
+    if (pressed_ && !rect().contains(e->position().toPoint())) setPressed(false);
+    QWidget::mouseMoveEvent(e);
+}
+
+void Pressable::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(e);
+    const bool wasPressed = pressed_;
+    setPressed(false);
+    if (wasPressed && rect().contains(e->position().toPoint())) tap();
+    e->accept();
+}
+
+void Pressable::keyPressEvent(QKeyEvent* e) {
+    if ((e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && reacts()) {
+        tap();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void Pressable::hideEvent(QHideEvent* e) {
+    if (pressed_) setPressed(false);
+    QWidget::hideEvent(e);
+}

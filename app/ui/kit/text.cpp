@@ -1,0 +1,180 @@
+#include "app/ui/kit/text.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <cmath>
+
+PmText::PmText(const QString& text, const Pm::TextStyle& style, QWidget* parent)
+    : QWidget(parent), text_(text), style_(style) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    QSizePolicy sp = sizePolicy();
+    sp.setHeightForWidth(true);
+    setSizePolicy(sp);
+    setAccessibleName(text);
+}
+
+void PmText::invalidate() {
+    cachedWidth_ = -1;
+    naturalWidth_ = -1;
+    updateGeometry();
+    update();
+}
+
+void PmText::setText(const QString& text) {
+    if (text == text_) return;
+    text_ = text;
+    setAccessibleName(text);
+    invalidate();
+}
+
+void PmText::setStyle(const Pm::TextStyle& style) {
+    style_ = style;
+    invalidate();
+}
+
+void PmText::setColor(const QColor& color) {
+    style_.color = color;
+    update();
+}
+
+void PmText::setAlignment(Qt::Alignment alignment) {
+    alignment_ = alignment;
+    update();
+}
+
+void PmText::setMaxLines(int lines) {
+    maxLines_ = qMax(0, lines);
+    invalidate();
+}
+
+void PmText::setWrap(bool wrap) {
+    wrap_ = wrap;
+    QSizePolicy sp = sizePolicy();
+    sp.setHeightForWidth(wrap);
+    setSizePolicy(sp);
+    invalidate();
+}
+
+void PmText::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::FontChange) invalidate();
+    if (e->type() == QEvent::PaletteChange) update();
+    QWidget::changeEvent(e);
+}
+
+QVector<PmText::Line> PmText::lines(qreal width) const {
+    if (width == cachedWidth_) return cachedLines_;
+    QVector<Line> out;
+    const QFont font = style_.font();
+    const QFontMetricsF fm(font);
+    const QStringList paragraphs = text_.split(QLatin1Char('\n'));
+    bool cut = false;
+    for (int p = 0; p < paragraphs.size() && !cut; ++p) {
+        const QString& para = paragraphs[p];
+        if (!wrap_) {
+            out.push_back({para, fm.horizontalAdvance(para)});
+        } else {
+            QTextLayout layout(para, font);
+            QTextOption opt;
+            opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(opt);
+            layout.beginLayout();
+            for (;;) {
+                QTextLine line = layout.createLine();
+                if (!line.isValid()) break;
+                line.setLineWidth(qMax<qreal>(1, width));
+                out.push_back({para.mid(line.textStart(), line.textLength()), line.naturalTextWidth()});
+                if (maxLines_ > 0 && out.size() == maxLines_) {
+                    // Whatever follows is folded into this last line and elided.
+                    const int rest = line.textStart();
+                    const bool more = rest + line.textLength() < para.size() || p + 1 < paragraphs.size();
+                    if (more) {
+                        QString tail = para.mid(rest);
+                        for (int q = p + 1; q < paragraphs.size(); ++q) tail += QLatin1Char(' ') + paragraphs[q];
+                        QString elided = fm.elidedText(tail.simplified(), Qt::ElideRight, width);
+                        // When the rest fits in the width, the cut must still show: end it with "…".
+                        if (!elided.endsWith(QChar(0x2026))) {
+                            while (!elided.isEmpty() && fm.horizontalAdvance(elided + QChar(0x2026)) > width)
+                                elided.chop(1);
+                            elided = elided.trimmed() + QChar(0x2026);
+                        }
+                        out.back() = {elided, fm.horizontalAdvance(elided)};
+                        cut = true;
+                    }
+                    break;
+                }
+            }
+            layout.endLayout();
+            if (maxLines_ > 0 && out.size() >= maxLines_) cut = true;
+        }
+        if (!wrap_ && maxLines_ > 0 && out.size() >= maxLines_) break;
+    }
+    if (!wrap_) {
+        for (auto& l : out) {
+            if (l.width > width) {
+                l.text = fm.elidedText(l.text, Qt::ElideRight, width);
+                l.width = fm.horizontalAdvance(l.text);
+            }
+        }
+    }
+    if (text_.isEmpty()) out.clear();
+    cachedWidth_ = width;
+    cachedLines_ = out;
+    return out;
+}
+
+qreal PmText::naturalWidth() const {
+    if (naturalWidth_ < 0) {
+        const QFontMetricsF fm(style_.font());
+        qreal w = 0;
+        for (const QString& para : text_.split(QLatin1Char('\n'))) w = qMax(w, fm.horizontalAdvance(para));
+        naturalWidth_ = std::ceil(w) + 1;
+    }
+    return naturalWidth_;
+}
+
+QSize PmText::sizeHint() const {
+    const qreal w = naturalWidth();
+    const int lineCount = text_.isEmpty() ? 0 : int(lines(w).size());
+    return QSize(int(w), int(std::ceil(lineCount * style_.lineHeight())));
+}
+
+QSize PmText::minimumSizeHint() const {
+    if (wrap_) return QSize(0, text_.isEmpty() ? 0 : int(std::ceil(style_.lineHeight())));
+    return QSize(0, sizeHint().height());
+}
+
+int PmText::heightForWidth(int width) const {
+    if (text_.isEmpty()) return 0;
+    return int(std::ceil(lines(width).size() * style_.lineHeight()));
+}
+
+void PmText::paintEvent(QPaintEvent*) {
+    if (text_.isEmpty()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const QFont font = style_.font();
+    p.setFont(font);
+    // A style without a colour takes the surrounding default (a frosted panel sets it).
+    p.setPen(style_.color.isValid() ? style_.color : palette().color(QPalette::WindowText));
+    const QFontMetricsF fm(font);
+    const qreal lh = style_.lineHeight();
+    const auto ls = lines(width());
+    const qreal total = ls.size() * lh;
+    qreal y = 0;
+    if (alignment_ & Qt::AlignVCenter) y = (height() - total) / 2;
+    else if (alignment_ & Qt::AlignBottom) y = height() - total;
+    // The glyphs sit in the middle of each line box, the extra height split above and below.
+    const qreal glyphs = fm.ascent() + fm.descent();
+    for (const auto& line : ls) {
+        qreal x = 0;
+        if (alignment_ & Qt::AlignHCenter) x = (width() - line.width) / 2;
+        else if (alignment_ & Qt::AlignRight) x = width() - line.width;
+        const qreal baseline = y + (lh - glyphs) / 2 + fm.ascent();
+        p.drawText(QPointF(x, baseline), line.text);
+        y += lh;
+    }
+}

@@ -1,0 +1,88 @@
+#include "app/ui/kit/toast.h"
+
+#include "app/ui/kit/effect.h"
+#include "app/ui/kit/text.h"
+#include "app/ui/theme.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QSequentialAnimationGroup>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace {
+const char* const kName = "pmToast";
+
+// The page a context belongs to: the nearest ancestor marked as a page, else the window.
+QWidget* pageOf(QWidget* context) {
+    for (QWidget* w = context; w; w = w->parentWidget())
+        if (w->property("pmPage").toBool()) return w;
+    return context->window();
+}
+}  // namespace
+
+Toast* Toast::current(const QWidget* context) {
+    if (!context) return nullptr;
+    for (auto* t : context->window()->findChildren<Toast*>(QString::fromLatin1(kName)))
+        if (!t->property("dismissed").toBool()) return t;
+    return nullptr;
+}
+
+Toast* Toast::show(QWidget* context, const QString& text, bool error) {
+    if (!context) return nullptr;
+    QWidget* host = context->window();
+    // The message on screen is dismissed first, not left to time out.
+    for (auto* old : host->findChildren<Toast*>(QString::fromLatin1(kName))) {
+        old->setProperty("dismissed", true);
+        old->hide();
+        old->deleteLater();
+    }
+    auto* t = new Toast(host, text, error);
+    QWidget* page = pageOf(context);
+    t->place(QRect(page->mapTo(host, QPoint(0, 0)), page->size()));
+    t->QWidget::show();
+    t->raise();
+
+    auto* effect = PmEffect::of(t);
+    auto* fade = new QVariantAnimation(t);
+    fade->setDuration(180);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    QObject::connect(fade, &QVariantAnimation::valueChanged, t, [effect](const QVariant& v) {
+        effect->setOpacity(v.toReal());
+        effect->setOffset({0, (1 - v.toReal()) * 12});
+    });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+    QTimer::singleShot(kShownMs, t, [t] {
+        t->setProperty("dismissed", true);
+        t->deleteLater();
+    });
+    return t;
+}
+
+Toast::Toast(QWidget* host, const QString& text, bool error) : QWidget(host), text_(text), error_(error) {
+    setObjectName(QString::fromLatin1(kName));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAccessibleName(text);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 13, 16, 13);
+    auto* label = new PmText(text, Pm::text(13.5, {.color = Pm::white, .weight = 600}), this);
+    label->setObjectName(QStringLiteral("toastText"));
+    layout->addWidget(label);
+}
+
+void Toast::place(const QRect& page) {
+    const int w = qMax(120, page.width() - 32);
+    const int h = layout()->heightForWidth(w) > 0 ? layout()->heightForWidth(w) : sizeHint().height();
+    setGeometry(page.left() + 16, page.bottom() - 24 - h, w, h);
+}
+
+void Toast::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath box;
+    box.addRoundedRect(QRectF(rect()), 14, 14);
+    p.fillPath(box, error_ ? Pm::red : Pm::ink);
+}

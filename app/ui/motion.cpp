@@ -1,0 +1,146 @@
+#include "app/ui/motion.h"
+
+#include "app/ui/kit/effect.h"
+#include "app/ui/kit/effects.h"
+
+#include <QEvent>
+#include <QTimer>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <cmath>
+
+double keyframes(const std::vector<double>& times, const std::vector<double>& values, double t) {
+    if (times.empty() || values.empty()) return 0;
+    const size_t n = std::min(times.size(), values.size());
+    if (t <= times[0]) return values[0];
+    for (size_t i = 1; i < n; ++i) {
+        if (t <= times[i]) {
+            const double f = (t - times[i - 1]) / (times[i] - times[i - 1]);
+            return values[i - 1] + (values[i] - values[i - 1]) * f;
+        }
+    }
+    return values[n - 1];  // past the last time, or not a number
+}
+
+namespace ease {
+double outCubic(double v) {
+    const double u = 1 - v;
+    return 1 - u * u * u;
+}
+double outBack(double v) {
+    constexpr double c1 = 1.70158, c3 = c1 + 1;
+    const double u = v - 1;
+    return 1 + c3 * u * u * u + c1 * u * u;
+}
+double inOut(double v) { return v < 0.5 ? 4 * v * v * v : 1 - std::pow(-2 * v + 2, 3) / 2; }
+}  // namespace ease
+
+PmClock::PmClock(QWidget* owner, int durationMs) : QObject(owner), owner_(owner), duration_(qMax(1, durationMs)) {
+    owner_->installEventFilter(this);
+}
+
+void PmClock::ensure() {
+    if (anim_) return;
+    anim_ = new QVariantAnimation(this);
+    anim_->setEasingCurve(QEasingCurve::Linear);
+    connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        value_ = v.toDouble();
+        emit ticked(value_);
+    });
+    connect(anim_, &QVariantAnimation::finished, this, [this] {
+        if (!looping_) emit finished();
+    });
+}
+
+void PmClock::setDuration(int ms) { duration_ = qMax(1, ms); }
+
+bool PmClock::isRunning() const { return anim_ && anim_->state() != QAbstractAnimation::Stopped; }
+
+void PmClock::forward(double from) {
+    ensure();
+    looping_ = false;
+    anim_->stop();
+    from = qBound(0.0, from, 1.0);
+    anim_->setLoopCount(1);
+    anim_->setKeyValues({});
+    anim_->setStartValue(from);
+    anim_->setEndValue(1.0);
+    anim_->setDuration(qMax(1, int(std::lround(duration_ * (1 - from)))));
+    value_ = from;
+    emit ticked(value_);
+    anim_->start();
+}
+
+void PmClock::repeat() {
+    ensure();
+    looping_ = true;
+    anim_->stop();
+    anim_->setKeyValues({});
+    anim_->setStartValue(0.0);
+    anim_->setEndValue(1.0);
+    anim_->setDuration(duration_);
+    anim_->setLoopCount(-1);
+    value_ = 0;
+    if (owner_->isVisible()) anim_->start();
+}
+
+void PmClock::bounce() {
+    ensure();
+    looping_ = true;
+    anim_->stop();
+    anim_->setKeyValues({{0.0, 0.0}, {0.5, 1.0}, {1.0, 0.0}});
+    anim_->setDuration(2 * duration_);
+    anim_->setLoopCount(-1);
+    value_ = 0;
+    if (owner_->isVisible()) anim_->start();
+}
+
+void PmClock::stop() {
+    looping_ = false;
+    if (anim_) anim_->stop();
+}
+
+void PmClock::stopAt(double value) {
+    stop();
+    value_ = value;
+    emit ticked(value_);
+}
+
+bool PmClock::eventFilter(QObject* watched, QEvent* e) {
+    // A repeating clock costs nothing while its widget is off screen.
+    if (watched == owner_ && looping_ && anim_) {
+        if (e->type() == QEvent::Hide && anim_->state() == QAbstractAnimation::Running) anim_->pause();
+        else if (e->type() == QEvent::Show && anim_->state() == QAbstractAnimation::Paused) anim_->resume();
+        else if (e->type() == QEvent::Show && anim_->state() == QAbstractAnimation::Stopped) anim_->start();
+    }
+    return false;
+}
+
+void pmAfter(QObject* owner, int ms, std::function<void()> fn) {
+    // The owner is the timer's context: a timer whose owner is gone never runs fn.
+    QTimer::singleShot(qMax(0, ms), owner, std::move(fn));
+}
+
+int riseDelay(int index) { return qMin(60 * qMax(0, index), 360); }
+
+QList<Pop*> rise(const QList<QWidget*>& children, QWidget* parent) {
+    QList<Pop*> out;
+    out.reserve(children.size());
+    for (int i = 0; i < children.size(); ++i) out << new Pop(children[i], riseDelay(i), parent);
+    return out;
+}
+
+void pmSlowZoom(QWidget* child) {
+    if (!child) return;
+    auto* effect = PmEffect::of(child);
+    auto apply = [effect, child](double v) {
+        const double e = ease::inOut(v);
+        effect->setScale(1.03 + 0.11 * e);
+        effect->setOffset({-0.02 * e * child->width(), -0.015 * e * child->height()});
+    };
+    apply(0);
+    auto* clock = new PmClock(child, 24000);
+    QObject::connect(clock, &PmClock::ticked, child, apply);
+    clock->bounce();
+}

@@ -1,0 +1,464 @@
+#include "app/ui/navigator.h"
+
+#include "app/ui/kit/effect.h"
+#include "app/ui/kit/game.h"
+#include "app/ui/theme.h"
+
+#include <QApplication>
+#include <QKeySequence>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QShortcut>
+#include <QVariantAnimation>
+
+void navdetail::RouteEnd::finish(Json value) {
+    if (done) return;
+    done = true;
+    result = std::move(value);
+    if (auto h = std::exchange(waiter, {})) {
+        // Resumed from the event loop, never inside the call that ended the route: that
+        // call (a tap on a back button, a replacement) may still be using its widgets.
+        QMetaObject::invokeMethod(qApp, [h] { h.resume(); }, Qt::QueuedConnection);
+    }
+}
+
+namespace {
+
+constexpr int kPageInMs = 300;
+constexpr int kPageOutMs = 240;
+constexpr int kConversationMs = 450;
+constexpr int kSheetInMs = 280;
+constexpr int kSheetOutMs = 220;
+constexpr int kSheetMaxWidth = 560;
+
+// A page's refusal of the back request, kept on the page itself.
+class BackRefusal : public QObject {
+public:
+    BackRefusal(QObject* page, std::function<void()> instead) : QObject(page), instead_(std::move(instead)) {
+        setObjectName(QStringLiteral("pmBackRefusal"));
+    }
+    void run() const {
+        if (instead_) instead_();
+    }
+
+private:
+    std::function<void()> instead_;
+};
+
+// The widget one route occupies: the whole stack. A page fills it; a sheet sits at its
+// bottom over a dimmed backdrop that closes the sheet when tapped.
+class RouteHost : public QWidget {
+public:
+    RouteHost(Navigator* nav, QWidget* page, Transition t) : QWidget(nav), nav_(nav), page_(page), t_(t) {
+        setObjectName(t == Transition::Sheet ? QStringLiteral("pmSheetRoute") : QStringLiteral("pmPageRoute"));
+        page->setParent(this);
+        page->show();
+        if (t != Transition::Sheet) setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+    bool isSheet() const { return t_ == Transition::Sheet; }
+    Transition transition() const { return t_; }
+    QWidget* page() const { return page_; }
+
+    // 0 = out of view, 1 = in place.
+    void setShown(qreal v) {
+        shown_ = v;
+        if (isSheet()) {
+            placeSheet();
+            update();
+        }
+    }
+    qreal shown() const { return shown_; }
+
+    QVariantAnimation* animation() {
+        if (!anim_) anim_ = new QVariantAnimation(this);
+        return anim_;
+    }
+    bool animating() const { return anim_ && anim_->state() == QAbstractAnimation::Running; }
+
+    void placeSheet() {
+        if (!page_) return;
+        // A sheet's content may ask for less width than the standard.
+        const int w = qMin(qMin(width(), kSheetMaxWidth), page_->maximumWidth());
+        int h = page_->hasHeightForWidth() ? page_->heightForWidth(w) : page_->sizeHint().height();
+        h = qBound(0, h, int(height() * 0.92));
+        const int y = height() - int(h * shown_);
+        page_->setGeometry((width() - w) / 2, y, w, h);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        if (!page_) return;
+        if (isSheet()) placeSheet();
+        else page_->setGeometry(rect());
+    }
+    void paintEvent(QPaintEvent*) override {
+        if (!isSheet()) return;
+        QPainter p(this);
+        p.fillRect(rect(), Pm::alpha(Pm::ink, 0.45 * shown_));
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        // Only the backdrop reaches here: the sheet's own widgets take their clicks.
+        if (isSheet() && page_ && !page_->geometry().contains(e->position().toPoint())) {
+            e->accept();
+            // A sheet that refuses the back request (busy) refuses this dismissal too.
+            if (nav_ && !Navigator::refusesBack(page_)) nav_->close(this);
+            return;
+        }
+        QWidget::mousePressEvent(e);
+    }
+
+private:
+    QPointer<Navigator> nav_;
+    QPointer<QWidget> page_;
+    Transition t_;
+    qreal shown_ = 1;
+    QVariantAnimation* anim_ = nullptr;
+};
+
+RouteHost* hostOf(QWidget* w) { return static_cast<RouteHost*>(w); }
+
+}  // namespace
+
+Navigator::Navigator(QWidget* first, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("navigator"));
+    // The kit's back buttons leave a page through the stack that holds it.
+    static const bool leaveInstalled = [] {
+        pmSetLeaveHandler([](QWidget* from) {
+            Navigator* nav = Navigator::of(from);
+            return nav && nav->maybePop();
+        });
+        return true;
+    }();
+    Q_UNUSED(leaveInstalled);
+    if (first) setFirst(first);
+}
+
+Navigator::~Navigator() {
+    // Whoever still waits on a route is released; the pages go with their hosts.
+    for (auto it = routes_.rbegin(); it != routes_.rend(); ++it) it->end->finish(nullptr);
+}
+
+Navigator* Navigator::of(const QWidget* context) {
+    for (const QWidget* w = context; w; w = w->parentWidget())
+        if (auto* nav = qobject_cast<Navigator*>(const_cast<QWidget*>(w))) return nav;
+    return nullptr;
+}
+
+Navigator* Navigator::rootOf(const QWidget* context) {
+    Navigator* found = nullptr;
+    for (Navigator* n = of(context); n; n = of(n->parentWidget())) found = n;
+    return found;
+}
+
+void Navigator::setFirst(QWidget* page) {
+    if (!page) return;
+    if (routes_.empty()) {
+        addRoute(page, {.transition = Transition::None}, false);
+        return;
+    }
+    Route& r = routes_.front();
+    auto* host = new RouteHost(this, page, Transition::None);
+    host->setGeometry(rect());
+    host->lower();
+    if (r.host) r.host->deleteLater();
+    if (r.host) r.host->hide();
+    r.host = host;
+    r.page = page;
+    updateVisibility();
+}
+
+QWidget* Navigator::first() const { return routes_.empty() ? nullptr : routes_.front().page.data(); }
+QWidget* Navigator::top() const { return routes_.empty() ? nullptr : routes_.back().page.data(); }
+QWidget* Navigator::pageAt(int i) const {
+    return i >= 0 && i < int(routes_.size()) ? routes_[size_t(i)].page.data() : nullptr;
+}
+
+int Navigator::indexOf(const QWidget* w) const {
+    for (; w; w = w->parentWidget()) {
+        for (size_t i = 0; i < routes_.size(); ++i)
+            if (routes_[i].host == w || routes_[i].page == w) return int(i);
+        if (w == this) return -1;
+    }
+    return -1;
+}
+
+std::shared_ptr<navdetail::RouteEnd> Navigator::addRoute(QWidget* page, RouteOptions options, bool animate) {
+    auto end = std::make_shared<navdetail::RouteEnd>();
+    if (!page) {
+        end->finish(nullptr);
+        return end;
+    }
+    auto* host = new RouteHost(this, page, options.transition);
+    host->setGeometry(rect());
+    routes_.push_back({host, page, options, end});
+    // Pages leaving stay above everything until their exit ends.
+    host->raise();
+    for (auto& l : leaving_)
+        if (l) l->raise();
+    host->show();
+    if (animate && options.transition != Transition::None && isVisible()) animateIn(routes_.back());
+    else if (host->isSheet()) hostOf(host)->setShown(1);
+    updateVisibility();
+    emit routesChanged();
+    return end;
+}
+
+QCoro::Task<Json> Navigator::push(QWidget* page, RouteOptions options) {
+    auto end = addRoute(page, options, true);
+    co_return co_await navdetail::RouteEndAwaiter{end};
+}
+
+QCoro::Task<Json> Navigator::push(PageRoute route) { return push(route.page, route.options); }
+
+QCoro::Task<Json> Navigator::sheet(QWidget* content) {
+    auto end = addRoute(content, {.transition = Transition::Sheet}, true);
+    co_return co_await navdetail::RouteEndAwaiter{end};
+}
+
+QCoro::Task<Json> Navigator::replace(QWidget* page, QWidget* replacement, RouteOptions options, Json result) {
+    const int i = indexOf(page);
+    std::shared_ptr<navdetail::RouteEnd> end;
+    if (i <= 0 || !replacement) {
+        // Nothing to replace (or the first page, which stays): the replacement is pushed.
+        end = addRoute(replacement, options, true);
+    } else {
+        Route old = routes_[size_t(i)];
+        auto* host = new RouteHost(this, replacement, options.transition);
+        host->setGeometry(rect());
+        routes_[size_t(i)] = {host, replacement, options, std::make_shared<navdetail::RouteEnd>()};
+        end = routes_[size_t(i)].end;
+        if (i == int(routes_.size()) - 1) {
+            host->raise();
+            host->show();
+            if (options.transition != Transition::None && isVisible()) animateIn(routes_[size_t(i)]);
+        } else {
+            host->stackUnder(routes_[size_t(i) + 1].host);
+        }
+        for (auto& l : leaving_)
+            if (l) l->raise();
+        // The old page goes at once, under the new one: there is no way back to it.
+        if (old.host) {
+            old.host->hide();
+            old.host->deleteLater();
+        }
+        old.end->finish(std::move(result));
+        updateVisibility();
+        emit routesChanged();
+    }
+    co_return co_await navdetail::RouteEndAwaiter{end};
+}
+
+void Navigator::removeRoute(int index, Json result, bool animate) {
+    if (index <= 0 || index >= int(routes_.size())) return;
+    Route r = routes_[size_t(index)];
+    routes_.erase(routes_.begin() + index);
+    const bool wasTop = index == int(routes_.size());
+    if (r.host) {
+        if (animate && wasTop && isVisible() && r.options.transition != Transition::None) {
+            leaving_.push_back(r.host);
+            r.host->raise();
+            animateOut(r.host, r.options.transition);
+        } else {
+            r.host->hide();
+            r.host->deleteLater();
+        }
+    }
+    updateVisibility();
+    r.end->finish(std::move(result));
+    emit routesChanged();
+}
+
+bool Navigator::pop(Json result) {
+    if (!canPop()) return false;
+    removeRoute(int(routes_.size()) - 1, std::move(result), true);
+    return true;
+}
+
+bool Navigator::close(const QWidget* inRoute, Json result) {
+    const int i = indexOf(inRoute);
+    if (i <= 0) return false;
+    removeRoute(i, std::move(result), true);
+    return true;
+}
+
+void Navigator::popToFirst() {
+    // Only the page on screen plays its exit; the ones under it go at once.
+    bool animate = true;
+    while (routes_.size() > 1) {
+        removeRoute(int(routes_.size()) - 1, nullptr, animate);
+        animate = false;
+    }
+}
+
+bool Navigator::refusesBack(const QWidget* page) {
+    return page && !page->findChildren<BackRefusal*>(QStringLiteral("pmBackRefusal")).isEmpty();
+}
+
+void Navigator::refuseBack(QWidget* page, std::function<void()> instead) {
+    if (!page) return;
+    allowBack(page);
+    new BackRefusal(page, std::move(instead));
+}
+
+void Navigator::allowBack(QWidget* page) {
+    if (!page) return;
+    for (auto* r : page->findChildren<BackRefusal*>(QStringLiteral("pmBackRefusal"), Qt::FindDirectChildrenOnly))
+        delete r;
+}
+
+bool Navigator::maybePop() {
+    // The first page may refuse too (a flow that goes back through its own steps).
+    QWidget* page = top();
+    if (page) {
+        auto refusals = page->findChildren<BackRefusal*>(QStringLiteral("pmBackRefusal"));
+        // On the first page only its own refusals count: a stack inside it answers for its pages.
+        if (!canPop())
+            refusals.removeIf([this](BackRefusal* r) { return Navigator::of(qobject_cast<QWidget*>(r->parent())) != this; });
+        if (!refusals.isEmpty()) {
+            // The innermost refusal speaks for the page (the last one found is the deepest).
+            QPointer<BackRefusal> refusal = refusals.back();
+            refusal->run();
+            return true;
+        }
+    }
+    return canPop() && pop();
+}
+
+bool Navigator::handleBack() {
+    if (routes_.empty()) return false;
+    QWidget* host = routes_.back().host;
+    if (host) {
+        for (Navigator* inner : host->findChildren<Navigator*>()) {
+            if (of(inner->parentWidget()) != this || !inner->isVisibleTo(host)) continue;
+            if (inner->handleBack()) return true;
+        }
+    }
+    return maybePop();
+}
+
+bool Navigator::isAnimating() const {
+    for (const auto& r : routes_)
+        if (r.host && hostOf(r.host)->animating()) return true;
+    for (const auto& l : leaving_)
+        if (l) return true;
+    return false;
+}
+
+void Navigator::animateIn(Route& r) {
+    auto* host = hostOf(r.host);
+    auto* anim = host->animation();
+    anim->stop();
+    anim->disconnect(this);
+    const Transition t = r.options.transition;
+    anim->setStartValue(0.0);
+    anim->setEndValue(1.0);
+    if (t == Transition::Sheet) {
+        anim->setDuration(kSheetInMs);
+        anim->setEasingCurve(QEasingCurve::OutCubic);
+        host->setShown(0);
+        connect(anim, &QVariantAnimation::valueChanged, host, [host](const QVariant& v) { host->setShown(v.toReal()); });
+    } else {
+        auto* fx = PmEffect::of(host);
+        const bool conversation = t == Transition::Conversation;
+        anim->setDuration(conversation ? kConversationMs : kPageInMs);
+        anim->setEasingCurve(conversation ? QEasingCurve::OutQuad : QEasingCurve::OutCubic);
+        auto apply = [fx, host, conversation](qreal v) {
+            fx->setOpacity(v);
+            if (conversation) fx->setScale(1.06 - 0.06 * v);
+            else fx->setOffset({(1 - v) * qMin(48.0, host->width() * 0.08), 0});
+        };
+        apply(0);
+        connect(anim, &QVariantAnimation::valueChanged, host, [apply](const QVariant& v) { apply(v.toReal()); });
+    }
+    connect(anim, &QVariantAnimation::finished, this, [this, host] {
+        // The effect is only for the way in; a page at rest draws directly.
+        if (!host->isSheet()) host->setGraphicsEffect(nullptr);
+        updateVisibility();
+    });
+    anim->start();
+}
+
+void Navigator::animateOut(QWidget* w, Transition t) {
+    auto* host = hostOf(w);
+    auto* anim = host->animation();
+    anim->stop();
+    anim->disconnect();
+    const qreal from = t == Transition::Sheet ? host->shown() : (host->graphicsEffect() ? PmEffect::of(host)->opacity() : 1.0);
+    anim->setStartValue(from);
+    anim->setEndValue(0.0);
+    if (t == Transition::Sheet) {
+        anim->setDuration(kSheetOutMs);
+        anim->setEasingCurve(QEasingCurve::InCubic);
+        connect(anim, &QVariantAnimation::valueChanged, host, [host](const QVariant& v) { host->setShown(v.toReal()); });
+    } else {
+        auto* fx = PmEffect::of(host);
+        const bool conversation = t == Transition::Conversation;
+        anim->setDuration(conversation ? kConversationMs : kPageOutMs);
+        anim->setEasingCurve(QEasingCurve::InCubic);
+        connect(anim, &QVariantAnimation::valueChanged, host, [fx, host, conversation](const QVariant& v) {
+            const qreal s = v.toReal();
+            fx->setOpacity(s);
+            if (conversation) fx->setScale(1.06 - 0.06 * s);
+            else fx->setOffset({(1 - s) * qMin(48.0, host->width() * 0.08), 0});
+        });
+    }
+    // The page takes no input on its way out.
+    host->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPointer<QWidget> guard(host);
+    connect(anim, &QVariantAnimation::finished, this, [this, guard] {
+        std::erase_if(leaving_, [&](const QPointer<QWidget>& l) { return !l || l == guard; });
+        if (guard) {
+            guard->hide();
+            guard->deleteLater();
+        }
+    });
+    anim->start();
+}
+
+void Navigator::updateVisibility() {
+    // Everything from the topmost settled full page upwards is seen; pages under it rest
+    // hidden (they keep their state). A page still coming in leaves the one below shown.
+    int from = 0;
+    for (int i = int(routes_.size()) - 1; i >= 0; --i) {
+        auto* host = hostOf(routes_[size_t(i)].host);
+        if (!host) continue;
+        if (!host->isSheet() && !host->animating()) {
+            from = i;
+            break;
+        }
+    }
+    for (int i = 0; i < int(routes_.size()); ++i) {
+        QWidget* host = routes_[size_t(i)].host;
+        if (host) host->setVisible(i >= from);
+    }
+}
+
+void Navigator::resizeEvent(QResizeEvent*) {
+    for (auto& r : routes_)
+        if (r.host) r.host->setGeometry(rect());
+    for (auto& l : leaving_)
+        if (l) l->setGeometry(rect());
+}
+
+bool Navigator::event(QEvent* e) {
+    if (e->type() == QEvent::Show || e->type() == QEvent::ParentChange) installShortcuts();
+    return QWidget::event(e);
+}
+
+void Navigator::installShortcuts() {
+    // Only the outermost stack listens for the keys; it hands the request inwards.
+    const bool root = !of(parentWidget());
+    auto shortcuts = findChildren<QShortcut*>(QStringLiteral("pmBackKey"), Qt::FindDirectChildrenOnly);
+    if (!root) {
+        qDeleteAll(shortcuts);
+        return;
+    }
+    if (!shortcuts.isEmpty()) return;
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_Left)}) {
+        auto* s = new QShortcut(keys, this);
+        s->setObjectName(QStringLiteral("pmBackKey"));
+        s->setContext(Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, this, [this] { handleBack(); });
+    }
+}

@@ -1,0 +1,112 @@
+#include "app/ui/runs_text.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace {
+
+struct Laid {
+    std::unique_ptr<QTextLayout> layout;
+    qreal height = 0;
+};
+
+// Lays the runs out in width with the style's line height.
+Laid layOut(const QString& text, const QVector<RunsText::Run>& runs, const Pm::TextStyle& style, Qt::Alignment align, qreal width) {
+    Laid out;
+    out.layout = std::make_unique<QTextLayout>(text, style.font());
+    QTextOption option;
+    option.setAlignment(align & Qt::AlignHorizontal_Mask);
+    option.setWrapMode(QTextOption::WordWrap);
+    out.layout->setTextOption(option);
+    QList<QTextLayout::FormatRange> formats;
+    int at = 0;
+    for (const auto& r : runs) {
+        QTextLayout::FormatRange f;
+        f.start = at;
+        f.length = int(r.text.size());
+        f.format.setForeground(r.color);
+        formats.push_back(f);
+        at += int(r.text.size());
+    }
+    out.layout->setFormats(formats);
+    const qreal lineHeight = style.lineHeight();
+    out.layout->beginLayout();
+    qreal y = 0;
+    for (;;) {
+        QTextLine line = out.layout->createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(width);
+        // Centre the glyphs in the line box, as a proportional line height does.
+        line.setPosition(QPointF(0, y + (lineHeight - line.height()) / 2));
+        y += lineHeight;
+    }
+    out.layout->endLayout();
+    out.height = y;
+    return out;
+}
+
+}  // namespace
+
+RunsText::RunsText(Pm::TextStyle style, Qt::Alignment align, QWidget* parent)
+    : QWidget(parent), style_(std::move(style)), align_(align) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void RunsText::setRuns(QVector<Run> runs) {
+    if (runs == runs_) return;
+    runs_ = std::move(runs);
+    setAccessibleName(plainText());
+    updateGeometry();
+    update();
+}
+
+QString RunsText::plainText() const {
+    QString s;
+    for (const auto& r : runs_) s += r.text;
+    return s;
+}
+
+QSize RunsText::sizeHint() const {
+    const QFontMetricsF fm(style_.font());
+    const qreal natural = std::ceil(fm.horizontalAdvance(plainText())) + 2;
+    const int w = int(std::min<qreal>(natural, 360));
+    return {w, heightForWidth(w)};
+}
+
+int RunsText::heightForWidth(int width) const {
+    if (runs_.isEmpty()) return 0;
+    return int(std::ceil(layOut(plainText(), runs_, style_, align_, width).height));
+}
+
+void RunsText::paintEvent(QPaintEvent*) {
+    if (runs_.isEmpty()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Laid laid = layOut(plainText(), runs_, style_, align_, width());
+    laid.layout->draw(&p, QPointF(0, 0));
+    // Wavy underlines under the runs that ask for one.
+    int at = 0;
+    for (const auto& r : runs_) {
+        const int start = at, end = at + int(r.text.size());
+        at = end;
+        if (!r.wavy || r.text.trimmed().isEmpty()) continue;
+        for (int i = 0; i < laid.layout->lineCount(); ++i) {
+            const QTextLine line = laid.layout->lineAt(i);
+            const int a = std::max(start, line.textStart()), b = std::min(end, line.textStart() + line.textLength());
+            if (a >= b) continue;
+            const qreal x0 = line.cursorToX(a) + line.position().x(), x1 = line.cursorToX(b) + line.position().x();
+            const qreal y = line.position().y() + line.ascent() + 3;
+            QPainterPath wave;
+            wave.moveTo(x0, y);
+            for (qreal x = x0; x < x1; x += 4) wave.quadTo(x + 1, y + ((int(x - x0) / 4) % 2 ? 1.5 : -1.5), std::min(x + 4, x1), y);
+            p.setPen(QPen(r.color, 1.5));
+            p.setBrush(Qt::NoBrush);
+            p.drawPath(wave);
+        }
+    }
+}

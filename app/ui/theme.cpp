@@ -1,0 +1,124 @@
+#include "app/ui/theme.h"
+
+#include "app/ui/kit/toast.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QPalette>
+#include <QScreen>
+#include <QWidget>
+
+#include <cmath>
+
+namespace Pm {
+
+QColor alpha(const QColor& c, qreal opacity) {
+    QColor out = c;
+    out.setAlphaF(static_cast<float>(qBound(0.0, opacity, 1.0)));
+    return out;
+}
+
+namespace {
+QLinearGradient twoStop(QPointF from, QPointF to, const QColor& a, const QColor& b) {
+    QLinearGradient g(from, to);
+    g.setColorAt(0, a);
+    g.setColorAt(1, b);
+    return g;
+}
+}  // namespace
+
+QLinearGradient warmGradient(const QRectF& r) { return twoStop(r.topLeft(), r.bottomRight(), coral, orange); }
+QLinearGradient primaryGradient(const QRectF& r) { return twoStop(r.topLeft(), r.bottomRight(), purple, violet); }
+QLinearGradient recordingGradient(const QRectF& r) {
+    return twoStop({r.left(), r.center().y()}, {r.right(), r.center().y()}, red, coral);
+}
+QLinearGradient progressGradient(const QRectF& r) {
+    return twoStop({r.left(), r.center().y()}, {r.right(), r.center().y()}, purple, coral);
+}
+QLinearGradient nightGradient(const QRectF& r) {
+    return twoStop({r.center().x(), r.top()}, {r.center().x(), r.bottom()}, dusk, night);
+}
+
+namespace {
+qreal logicalDpi() {
+    static const qreal dpi = [] {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        return screen && screen->logicalDotsPerInchY() > 0 ? screen->logicalDotsPerInchY() : 96.0;
+    }();
+    return dpi;
+}
+}  // namespace
+
+QFont TextStyle::font() const {
+    QFont f;
+    // Emoji come from the colour emoji face when the text face has no glyph for them.
+    f.setFamilies({family, QStringLiteral("Noto Color Emoji")});
+    // Sizes are logical pixels; a point size keeps fractional ones such as 10.5 and 13.5 exact.
+    f.setPointSizeF(qMax(1.0, size) * 72.0 / logicalDpi());
+    f.setWeight(QFont::Weight(qBound(100, weight, 900)));
+    if (letterSpacing != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+    f.setStyleStrategy(QFont::PreferAntialias);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+}
+
+qreal TextStyle::lineHeight() const {
+    if (height > 0) return size * height;
+    const QFontMetricsF fm(font());
+    return fm.ascent() + fm.descent();
+}
+
+TextStyle text(qreal size, const TextOptions& o) {
+    return {bodyFamily, size, o.color.value_or(ink), o.height.value_or(1.4), o.weight.value_or(500), 0};
+}
+
+TextStyle display(qreal size, const TextOptions& o) {
+    return {displayFamily, size, o.color.value_or(ink), o.height.value_or(1.15), o.weight.value_or(800), -0.2};
+}
+
+TextStyle label(std::optional<QColor> color) { return {bodyFamily, 10.5, color.value_or(coral), 0, 800, 1.3}; }
+
+void theme(QApplication& app) {
+    static const char* const files[] = {
+        ":/fonts/PlusJakartaSans_400Regular.ttf", ":/fonts/PlusJakartaSans_500Medium.ttf",
+        ":/fonts/PlusJakartaSans_600SemiBold.ttf", ":/fonts/PlusJakartaSans_700Bold.ttf",
+        ":/fonts/PlusJakartaSans_800ExtraBold.ttf", ":/fonts/Fraunces_400Regular.ttf",
+        ":/fonts/Fraunces_600SemiBold.ttf", ":/fonts/Fraunces_700Bold.ttf",
+        ":/fonts/Fraunces_800ExtraBold.ttf", ":/fonts/Fraunces_900Black.ttf",
+    };
+    static bool loaded = false;
+    if (!loaded) {
+        loaded = true;
+        for (const char* f : files) QFontDatabase::addApplicationFont(QString::fromLatin1(f));
+    }
+
+    // A light palette seeded from purple, cream as surface and page colour.
+    QPalette p;
+    p.setColor(QPalette::Window, cream);
+    p.setColor(QPalette::Base, white);
+    p.setColor(QPalette::AlternateBase, lilac);
+    p.setColor(QPalette::WindowText, ink);
+    p.setColor(QPalette::Text, ink);
+    p.setColor(QPalette::ButtonText, ink);
+    p.setColor(QPalette::Button, lilac);
+    p.setColor(QPalette::Highlight, purple);
+    p.setColor(QPalette::HighlightedText, white);
+    p.setColor(QPalette::PlaceholderText, muted);
+    p.setColor(QPalette::ToolTipBase, ink);
+    p.setColor(QPalette::ToolTipText, white);
+    p.setColor(QPalette::Link, purple);
+    app.setPalette(p);
+    app.setFont(text(14).font());
+}
+
+}  // namespace Pm
+
+void pmToast(QWidget* context, const QString& text, bool error) { Toast::show(context, text, error); }
+
+bool pmWide(qreal width) { return std::isfinite(width) && width >= 1000.0; }
+
+bool pmWide(const QWidget* context) {
+    if (!context) return false;
+    const QWidget* w = context->window();
+    return pmWide(qreal(w->width()));
+}

@@ -1,0 +1,224 @@
+// The sign-in sheet from the welcome page, against the stand-in server's accounts:
+// onboarded and not-yet-onboarded accounts, refusals, double submits, dismissal, and
+// replies or stores that fail before the session may change.
+
+#include "app/base/api.h"
+#include "app/ui/kit/button.h"
+#include "app/session/state.h"
+#include "app/speech/voice.h"
+#include "app/gate.h"
+#include "app/ui/kit/text.h"
+#include "app/screens/first_run/onboarding.h"
+#include "app/ui/navigator.h"
+#include "app/screens/first_run/sign_in.h"
+#include "tests/support/devserver.h"
+#include "tests/support/fake_store.h"
+#include "tests/support/harness.h"
+#include "tests/support/onboarding_driver.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+using namespace onbtest;
+
+class TestOnboardingSignIn : public QObject {
+    Q_OBJECT
+    TestServer server_;
+
+    Json makeAccount(const QString& email, const QString& password, Json user) {
+        return server_.call("POST", "/_dev/account",
+                            Json{{"guest", false}, {"email", ss(email)}, {"password", ss(password)}, {"user", std::move(user)}})
+            .json;
+    }
+
+    static SignInSheet* openSheet(const Flow& f) {
+        if (!tap(f.window.get(), "haveAccount")) return nullptr;
+        return shown<SignInSheet>(f.window.get());
+    }
+
+    static void fill(SignInSheet* sheet, const QString& email, const QString& password) {
+        sheet->findChild<QLineEdit*>("email")->setText(email);
+        sheet->findChild<QLineEdit*>("password")->setText(password);
+    }
+
+    static PmButton* button(SignInSheet* sheet) { return sheet->findChild<PmButton*>("signIn"); }
+
+private slots:
+    void initTestCase() { QVERIFY(server_.start()); }
+    void init() { server_.reset(); }
+
+    void demoAccountOpensTheMainFrame() {
+        Flow f = open(server_);
+        const QString guestToken = Api::I().token().value_or(QString());
+        SignInSheet* sheet = openSheet(f);
+        QVERIFY(sheet);
+        fill(sheet, QStringLiteral("  demo@parlemontier.test "), QStringLiteral("bonjour-demo"));
+        QVERIFY(tap(sheet, "signIn"));
+        QTRY_COMPARE(f.gate->showing(), Gate::Showing::Shell);
+        QVERIFY(!f.sheetOpen());
+        const auto logins = server_.requests("/api/auth/login", "POST");
+        QCOMPARE(logins.size(), size_t(1));
+        QCOMPARE(logins[0]["body"]["email"], Json("demo@parlemontier.test"));
+        QCOMPARE(logins[0]["body"]["password"], Json("(hidden)"));  // never in the log
+        const QString token = Api::I().token().value_or(QString());
+        QVERIFY(!token.isEmpty() && token != guestToken);
+        QCOMPARE(harness::store()->values.value("token").toString(), token);
+        QCOMPARE(::App::I().user()->value("name", ""), std::string("Camille"));
+        QCOMPARE(Voice::I().speed(), 0.9);
+    }
+
+    void accountNotOnboardedKeepsTheFlowWithItsRecord() {
+        makeAccount("zoe@example.test", "secret word",
+                    Json{{"name", "Zoé"}, {"onboarded", false}, {"tutor", "amina"}, {"exam", "tcf"}, {"target_nclc", 9},
+                         {"target_date", "2027-05-01"}, {"job", "Chef"}, {"speed", 0.9}, {"start_level", "B1"}, {"lang", "hi"}});
+        Flow f = open(server_);
+        OnboardingScreen* screen = f.screen();
+        SignInSheet* sheet = openSheet(f);
+        fill(sheet, QStringLiteral("zoe@example.test"), QStringLiteral("secret word"));
+        emit sheet->findChild<QLineEdit*>("password")->returnPressed();
+        QTRY_COMPARE(toastText(f.window.get()), QStringLiteral("Welcome back! Let us finish setting up."));
+        QVERIFY(!toastIsError(f.window.get()));
+        QCOMPARE(f.gate->showing(), Gate::Showing::Onboarding);
+        QCOMPARE(f.screen(), screen);
+        QCOMPARE(screen->step(), 0);
+        QCOMPARE(qs(screen->profile().dump()),
+                 QStringLiteral(R"({"name":"Zoé","lang":"hi","tutor":"amina","exam":"tcf","target_nclc":9,)"
+                                R"("target_date":"2027-05-01","job":"Chef","speed":0.9,"start_level":"B1","onboarded":true})"));
+        QCOMPARE(::App::I().user()->value("name", ""), std::string("Zoé"));
+    }
+
+    void refusedSignInShowsTheServersSentence() {
+        makeAccount("ana@example.test", "right", Json{{"onboarded", true}});
+        Flow f = open(server_);
+        const auto guestToken = Api::I().token();
+        const Json guest = *::App::I().user();
+        SignInSheet* sheet = openSheet(f);
+        fill(sheet, QStringLiteral("ana@example.test"), QStringLiteral("wrong"));
+        QVERIFY(tap(sheet, "signIn"));
+        QTRY_VERIFY(!sheet->busy());
+        QCOMPARE(sheet->error().value_or(QString()), QStringLiteral("That e-mail and password do not match an account."));
+        auto* line = shown<PmText>(sheet, "signInError");
+        QVERIFY(line);
+        QCOMPARE(line->style().color, Pm::red);
+        QVERIFY(button(sheet)->enabledLook());
+        QCOMPARE(Api::I().token(), guestToken);
+        QCOMPARE(*::App::I().user(), guest);
+        sheet->findChild<QLineEdit*>("password")->setText(QStringLiteral("right"));
+        QVERIFY(shown<PmText>(sheet, "signInError"));  // kept until the next attempt
+        QVERIFY(tap(sheet, "signIn"));
+        QVERIFY(!sheet->error());
+        QTRY_COMPARE(f.gate->showing(), Gate::Showing::Shell);
+    }
+
+    void readyNeedsAnAddressAndAnyPassword() {
+        makeAccount("sp@example.test", "   ", Json{{"onboarded", true}});
+        Flow f = open(server_);
+        SignInSheet* sheet = openSheet(f);
+        QVERIFY(!button(sheet)->enabledLook());
+        fill(sheet, QStringLiteral("   "), QStringLiteral("x"));
+        QVERIFY(!sheet->ready());
+        QVERIFY(!button(sheet)->enabledLook());
+        fill(sheet, QStringLiteral("sp@example.test"), QString());
+        QVERIFY(!sheet->ready());
+        emit sheet->findChild<QLineEdit*>("password")->returnPressed();
+        QTest::qWait(50);
+        QVERIFY(server_.requests("/api/auth/login").empty());
+        // A password of spaces is a password, sent exactly as typed.
+        fill(sheet, QStringLiteral("sp@example.test"), QStringLiteral("   "));
+        QVERIFY(button(sheet)->enabledLook());
+        QVERIFY(tap(sheet, "signIn"));
+        QTRY_COMPARE(f.gate->showing(), Gate::Showing::Shell);
+    }
+
+    void secondSubmitAndDismissalWhileBusy() {
+        makeAccount("ana@example.test", "right", Json{{"onboarded", true}});
+        server_.fault("/api/auth/login", Json{{"status", 401}, {"body", "{}"}, {"delay_ms", 300}, {"times", 1}});
+        Flow f = open(server_);
+        SignInSheet* sheet = openSheet(f);
+        fill(sheet, QStringLiteral("ana@example.test"), QStringLiteral("right"));
+        QVERIFY(tap(sheet, "signIn"));
+        QVERIFY(sheet->busy());
+        QVERIFY(button(sheet)->isBusy());
+        QVERIFY(!tap(sheet, "signIn"));
+        emit sheet->findChild<QLineEdit*>("password")->returnPressed();
+        // Neither the back request nor a tap beside the sheet closes it now.
+        QVERIFY(f.back());
+        QTest::mouseClick(shown<QWidget>(f.window.get(), "pmSheetRoute"), Qt::LeftButton, {}, QPoint(4, 4));
+        QVERIFY(f.sheetOpen());
+        QVERIFY(shown<SignInSheet>(f.window.get()));
+        QTRY_VERIFY(!sheet->busy());
+        QCOMPARE(server_.requests("/api/auth/login").size(), size_t(1));
+        QCOMPARE(sheet->error().value_or(QString()), QStringLiteral("Something went wrong. Please try again."));
+        // After the failure it closes with nothing: the welcome page stays as it was.
+        QTest::mouseClick(shown<QWidget>(f.window.get(), "pmSheetRoute"), Qt::LeftButton, {}, QPoint(4, 4));
+        QVERIFY(!f.sheetOpen());
+        QTRY_VERIFY(!shown<SignInSheet>(f.window.get()));
+        QCOMPARE(f.screen()->step(), 0);
+        QCOMPARE(toastText(f.window.get()), QString());
+    }
+
+    void replyWithoutATokenChangesNothing_data() {
+        QTest::addColumn<QString>("reply");
+        QTest::newRow("no token") << R"({"user":{"name":"X","onboarded":true}})";
+        QTest::newRow("number token") << R"({"token":42,"user":{"name":"X","onboarded":true}})";
+        QTest::newRow("empty token") << R"({"token":"","user":{"name":"X","onboarded":true}})";
+        QTest::newRow("no user") << R"({"token":"abc"})";
+        QTest::newRow("not a map") << R"(["abc"])";
+    }
+    void replyWithoutATokenChangesNothing() {
+        QFETCH(QString, reply);
+        server_.fault("/api/auth/login", Json{{"status", 200}, {"body", reply.toStdString()}});
+        Flow f = open(server_);
+        const auto guestToken = Api::I().token();
+        const Json guest = *::App::I().user();
+        const int writes = harness::store()->writes;
+        SignInSheet* sheet = openSheet(f);
+        fill(sheet, QStringLiteral("x@example.test"), QStringLiteral("pw"));
+        QVERIFY(tap(sheet, "signIn"));
+        QTRY_VERIFY(!sheet->busy());
+        QCOMPARE(sheet->error().value_or(QString()), QStringLiteral("Something went wrong. Please try again."));
+        QCOMPARE(Api::I().token(), guestToken);
+        QCOMPARE(harness::store()->writes, writes);
+        QCOMPARE(*::App::I().user(), guest);
+        QCOMPARE(f.gate->showing(), Gate::Showing::Onboarding);
+    }
+
+    void failedStoreRestoresTheGuestToken() {
+        makeAccount("ana@example.test", "right", Json{{"onboarded", true}});
+        Flow f = open(server_);
+        const auto guestToken = Api::I().token();
+        const Json guest = *::App::I().user();
+        harness::store()->failWrites = true;
+        SignInSheet* sheet = openSheet(f);
+        fill(sheet, QStringLiteral("ana@example.test"), QStringLiteral("right"));
+        QVERIFY(tap(sheet, "signIn"));
+        QTRY_VERIFY(!sheet->busy());
+        QCOMPARE(sheet->error().value_or(QString()), QStringLiteral("Something went wrong. Please try again."));
+        QTRY_COMPARE(Api::I().token(), guestToken);
+        QCOMPARE(*::App::I().user(), guest);
+        QCOMPARE(f.gate->showing(), Gate::Showing::Onboarding);
+        // The next request still goes out as the guest.
+        server_.clearLog();
+        harness::run(::App::I().refresh());
+        const auto homes = server_.requests("/api/home");
+        QCOMPARE(qs(homes.at(0)["headers"]["authorization"].get<std::string>()), QStringLiteral("Bearer ") + *guestToken);
+    }
+
+    void serverKeepsOnlySaltedHashes() {
+        // Two accounts with the same password: the stand-in answers by hash, and a wrong
+        // address gets the same refusal as a wrong password.
+        makeAccount("a@example.test", "same", Json::object());
+        makeAccount("b@example.test", "same", Json::object());
+        QCOMPARE(server_.call("POST", "/api/auth/login", Json{{"email", "a@example.test"}, {"password", "same"}}).status, 200);
+        QCOMPARE(server_.call("POST", "/api/auth/login", Json{{"email", "B@Example.test"}, {"password", "same"}}).status, 200);
+        const auto wrong = server_.call("POST", "/api/auth/login", Json{{"email", "a@example.test"}, {"password", "Same"}});
+        const auto nobody = server_.call("POST", "/api/auth/login", Json{{"email", "c@example.test"}, {"password", "same"}});
+        QCOMPARE(wrong.status, 401);
+        QCOMPARE(nobody.status, 401);
+        QCOMPARE(wrong.json, nobody.json);
+        QCOMPARE(server_.call("POST", "/api/auth/login", Json{{"email", "a@example.test"}}).status, 422);
+    }
+};
+
+QTEST_MAIN(TestOnboardingSignIn)
+#include "tst_onboarding_sign_in.moc"

@@ -1,0 +1,186 @@
+// Live transcription over a real websocket to the stand-in speech-to-text service.
+
+#include "app/base/api.h"
+#include "app/speech/live.h"
+#include "app/base/origins.h"
+#include "tests/support/devserver.h"
+#include "tests/support/harness.h"
+
+#include <QTcpServer>
+#include <QTest>
+
+class TestLive : public QObject {
+    Q_OBJECT
+    TestServer server;
+
+    Json received() { return server.call(QStringLiteral("GET"), QStringLiteral("/_stt/received")).json; }
+    void script(Json j) { server.call(QStringLiteral("POST"), QStringLiteral("/_stt/script"), j); }
+    std::vector<int> frameBytes() {
+        std::vector<int> out;
+        // Held in a variable: a range-for over a member of a temporary would read freed memory.
+        const Json r = received();
+        for (const auto& f : r["frames"]) out.push_back(f.value("bytes", -1));
+        return out;
+    }
+
+private slots:
+    void initTestCase() {
+        harness::installFakes();
+        QVERIFY(server.start());
+        const Json acct = server.account(Json::object());
+        Api::I().setBase(server.origin());
+        harness::run(Api::I().setToken(qs(acct["token"].get<std::string>())));
+        Origins::setCurrent(Origins::from(server.origin(), QStringLiteral("ws://127.0.0.1:%1").arg(received()["port"].get<int>())));
+    }
+    void init() {
+        Live::I().cancel();
+        server.clearFaults();
+        script(Json::object());
+    }
+
+    void frameShape() {
+        QCOMPARE(Live::frame(QByteArray("\x01\x02\x03", 3), false),
+                 QByteArray(R"({"message_type":"input_audio_chunk","audio_base_64":"AQID","commit":false,"sample_rate":16000})"));
+        QCOMPARE(Live::frame(QByteArray(2, '\0'), true),
+                 QByteArray(R"({"message_type":"input_audio_chunk","audio_base_64":"AAA=","commit":true,"sample_rate":16000})"));
+    }
+
+    void address() {
+        const QUrl u = Live::address(QStringLiteral("wss://stt.example"), QStringLiteral("a&b=c d+"));
+        QCOMPARE(u.toString(QUrl::FullyEncoded),
+                 QStringLiteral("wss://stt.example/v1/speech-to-text/realtime?model_id=scribe_v2_realtime&audio_format=pcm_16000"
+                                "&language_code=fr&commit_strategy=manual&token=a%26b%3Dc%20d%2B"));
+    }
+
+    void clean_data() {
+        QTest::addColumn<QString>("in");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("groups") << "Bonjour (rires) je [musique] suis là" << "Bonjour je suis là";
+        QTest::newRow("blanks") << "  un \n deux\t" << "un deux";
+        QTest::newRow("unclosed kept") << "oui (euh" << "oui (euh";
+    }
+    void clean() {
+        QFETCH(QString, in);
+        QFETCH(QString, out);
+        QCOMPARE(Live::clean(in), out);
+    }
+
+    void framesAndCommit() {
+        script(Json{{"committed", "Bonjour (rires) je [musique] suis là"}});
+        Live::I().start();
+        QTRY_VERIFY(Live::I().isOpen());
+        Live::I().feed(QByteArray(3999, '\x01'));
+        Live::I().feed(QByteArray(1, '\x01'));
+        Live::I().feed(QByteArray(4001, '\x02'));
+        QTRY_COMPARE(frameBytes(), (std::vector<int>{4000, 4000}));
+        const QString heard = harness::run(Live::I().stop());
+        QCOMPARE(heard, QStringLiteral("Bonjour je suis là"));
+        QCOMPARE(Live::I().text(), QString());
+        const Json r = received();
+        QCOMPARE(r["frames"].size(), size_t(3));
+        const Json& commit = r["frames"][2];
+        QCOMPARE(commit["bytes"].get<int>(), 6400);
+        QCOMPARE(commit["commit"].get<bool>(), true);
+        QCOMPARE(commit["keys"].dump(), std::string(R"(["message_type","audio_base_64","commit","sample_rate"])"));
+        QVERIFY(commit["compact"].get<bool>());
+        QCOMPARE(r["connections"][0]["path"].get<std::string>(), std::string("/v1/speech-to-text/realtime"));
+        QVERIFY(r["connections"][0]["accepted"].get<bool>());
+    }
+
+    void framesWaitForTheConnection() {
+        server.fault(QStringLiteral("/api/live-token"), Json{{"delay_ms", 300}});
+        Live::I().start();
+        Live::I().feed(QByteArray(8001, '\x03'));
+        QCOMPARE(Live::I().queued(), 1);  // the even prefix goes as one frame
+        QTRY_VERIFY(Live::I().isOpen());
+        QTRY_COMPARE(frameBytes(), (std::vector<int>{8000}));
+        QCOMPARE(Live::I().queued(), 0);
+    }
+
+    void partialShownWhileOpen() {
+        script(Json{{"partial", "Bonjour ma"}});
+        Live::I().start();
+        QTRY_VERIFY(Live::I().isOpen());
+        Live::I().feed(QByteArray(4000, '\x01'));
+        QTRY_COMPARE(Live::I().text(), QStringLiteral("Bonjour ma"));
+        QElapsedTimer t;
+        t.start();
+        const QString heard = harness::run(Live::I().stop());
+        QVERIFY(t.elapsed() >= 2000 && t.elapsed() < 3400);  // the open wait, not the closed one
+        QCOMPARE(heard, QStringLiteral("Bonjour ma"));
+    }
+
+    void refusedTokenGivesNothing() {
+        server.fault(QStringLiteral("/api/live-token"), Json{{"status", 401}, {"body", R"({"message":"no"})"}});
+        Live::I().start();
+        Live::I().feed(QByteArray(4000, '\x01'));
+        QTest::qWait(100);
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(harness::run(Live::I().stop()), QString());
+        QVERIFY(t.elapsed() < 500);
+        QVERIFY(received()["connections"].empty());
+    }
+
+    void lateTokenOpensNothing() {
+        server.fault(QStringLiteral("/api/live-token"), Json{{"delay_ms", 200}});
+        Live::I().start();
+        Live::I().cancel();
+        QTest::qWait(500);
+        QVERIFY(received()["connections"].empty());
+        QVERIFY(!Live::I().isOpen());
+    }
+
+    void queueIsCapped() {
+        server.fault(QStringLiteral("/api/live-token"), Json{{"hang", true}});
+        Live::I().start();
+        for (int i = 0; i < 401; ++i) Live::I().feed(QByteArray(4000, '\x01'));
+        QCOMPARE(Live::I().queued(), 400);
+        Live::I().cancel();
+        QCOMPARE(Live::I().queued(), 0);
+    }
+
+    void commitGoesPastAFullQueue() {
+        QTcpServer silent;  // takes the connection and never answers the handshake
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        const Origins before = Origins::current();
+        Origins::setCurrent(Origins::from(server.origin(), QStringLiteral("ws://127.0.0.1:%1").arg(silent.serverPort())));
+        Live::I().start();
+        QTRY_VERIFY(silent.hasPendingConnections());
+        for (int i = 0; i < 401; ++i) Live::I().feed(QByteArray(4000, '\x01'));
+        QCOMPARE(Live::I().queued(), 400);
+        bool done = false;
+        auto stop = [&]() -> QCoro::Task<void> {
+            co_await Live::I().stop();
+            done = true;
+        };
+        auto stopping = stop();
+        QCOMPARE(Live::I().queued(), 401);  // the commit frame is kept; without it no answer comes
+        QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+        QCOMPARE(Live::I().queued(), 0);
+        Origins::setCurrent(before);
+    }
+
+    void anOlderStopLeavesTheNextSessionAlone() {
+        Live::I().start();
+        QTRY_VERIFY(Live::I().isOpen());
+        Live::I().feed(QByteArray(4000, '\x01'));
+        bool firstDone = false;
+        QString first = QStringLiteral("x");
+        auto older = [&]() -> QCoro::Task<void> {
+            first = co_await Live::I().stop();
+            firstDone = true;
+        };
+        auto running = older();
+        QTest::qWait(50);
+        Live::I().start();  // the next recording begins while the older stop still waits
+        QTRY_VERIFY(Live::I().isOpen());
+        QTRY_VERIFY_WITH_TIMEOUT(firstDone, 5000);
+        QCOMPARE(first, QString());
+        QVERIFY(Live::I().isOpen());
+        Live::I().cancel();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLive)
+#include "tst_live.moc"

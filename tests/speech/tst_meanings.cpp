@@ -1,0 +1,252 @@
+// Glosses: batched and cached requests to the stand-in server, the gloss view, and the
+// live word colouring.
+
+#include "app/base/api.h"
+#include "app/ui/kit/text.h"
+#include "app/speech/meaning.h"
+#include "app/session/state.h"
+#include "tests/support/devserver.h"
+#include "tests/support/harness.h"
+
+#include <QTest>
+
+class TestMeanings : public QObject {
+    Q_OBJECT
+    TestServer server;
+    QString token;
+    int round = 0;
+
+    // Texts never asked before in this run, so the process-wide cache holds none of them.
+    QString fresh(const QString& text) { return QStringLiteral("%1 r%2").arg(text).arg(round); }
+    std::vector<Json> batches() {
+        std::vector<Json> out;
+        for (const Json& r : server.requests(QStringLiteral("/api/meaning"), QStringLiteral("POST"))) out.push_back(r["body"]["texts"]);
+        return out;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(server.start());
+        token = qs(server.account(Json::object())["token"].get<std::string>());
+    }
+    void init() {
+        ++round;
+        harness::installFakes();
+        Api::I().setBase(server.origin());
+        harness::run(Api::I().setToken(token));
+        App::I().setUser(Json{{"lang", "en"}});
+        server.clearFaults();
+        server.clearLog();
+    }
+
+    void keys_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("english") << "en" << "Bonjour" << "en|Bonjour";
+        QTest::newRow("trimmed") << "en" << "  Bonjour \n" << "en|Bonjour";
+        QTest::newRow("other language") << "es" << "Bonjour" << "es|Bonjour";
+        QTest::newRow("no language") << "" << "Merci" << "en|Merci";
+    }
+    void keys() {
+        QFETCH(QString, lang);
+        QFETCH(QString, text);
+        QFETCH(QString, key);
+        App::I().setUser(lang.isEmpty() ? Json::object() : Json{{"lang", ss(lang)}});
+        QCOMPARE(Meanings::keyFor(text), key);
+    }
+
+    void batchesOfFortyThirtyMsApart() {
+        QStringList answers(100);
+        int answered = 0;
+        for (int i = 0; i < 100; ++i) {
+            const QString t = fresh(QStringLiteral("phrase %1").arg(i));
+            Meanings::ask(Meanings::keyFor(t), t, [&answers, &answered, i](const QString& g) {
+                answers[i] = g;
+                ++answered;
+            });
+        }
+        QTRY_COMPARE(answered, 100);
+        const auto sent = batches();
+        QCOMPARE(sent.size(), size_t(3));
+        QCOMPARE(sent[0].size(), size_t(40));
+        QCOMPARE(sent[1].size(), size_t(40));
+        QCOMPARE(sent[2].size(), size_t(20));
+        QCOMPARE(qs(sent[0][0].get<std::string>()), fresh(QStringLiteral("phrase 0")));
+        QCOMPARE(qs(sent[2][19].get<std::string>()), fresh(QStringLiteral("phrase 99")));
+        QCOMPARE(answers[41], QStringLiteral("(%1)").arg(fresh(QStringLiteral("phrase 41"))));  // the stand-in's gloss
+        QCOMPARE(Meanings::cached(Meanings::keyFor(fresh(QStringLiteral("phrase 99")))),
+                 std::optional<QString>(QStringLiteral("(%1)").arg(fresh(QStringLiteral("phrase 99")))));
+    }
+
+    void oneKeyOneRequest() {
+        const QString t = fresh(QStringLiteral("Merci"));
+        QStringList got;
+        for (int i = 0; i < 3; ++i) Meanings::ask(Meanings::keyFor(t), t, [&got](const QString& g) { got << g; });
+        QTRY_COMPARE(got.size(), 3);
+        const auto sent = batches();
+        QCOMPARE(sent.size(), size_t(1));
+        QCOMPARE(sent[0].size(), size_t(1));
+        QCOMPARE(got, QStringList(3, QStringLiteral("(%1)").arg(t)));
+    }
+
+    void theLanguageIsInTheKeyOnly() {
+        const QString t = fresh(QStringLiteral("Salut"));
+        int answered = 0;
+        Meanings::ask(Meanings::keyFor(t), t, [&answered](const QString&) { ++answered; });
+        QTRY_COMPARE(answered, 1);
+        App::I().setUser(Json{{"lang", "es"}});
+        QVERIFY(!Meanings::cached(Meanings::keyFor(t)));
+        Meanings::ask(Meanings::keyFor(t), t, [&answered](const QString&) { ++answered; });
+        QTRY_COMPARE(answered, 2);
+        const auto sent = batches();
+        QCOMPARE(sent.size(), size_t(2));
+        QCOMPARE(sent[1].dump(), Json::array({ss(t)}).dump());  // the request carries only the texts
+        QVERIFY(Meanings::cached(QStringLiteral("en|") + t));
+        QVERIFY(Meanings::cached(QStringLiteral("es|") + t));
+    }
+
+    void badReplies_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QStringList>("glosses");
+        QTest::newRow("fewer glosses") << 200 << R"({"meanings":["un"]})" << QStringList{"un", "", ""};
+        QTest::newRow("text forms") << 200 << R"({"meanings":[7,null,"trois"]})" << QStringList{"7", "", "trois"};
+        QTest::newRow("not a list") << 200 << R"({"meanings":"un"})" << QStringList{"", "", ""};
+        QTest::newRow("not an object") << 200 << R"(["un","deux","trois"])" << QStringList{"", "", ""};
+        QTest::newRow("server failure") << 500 << R"({"message":"no"})" << QStringList{"", "", ""};
+    }
+    void badReplies() {
+        QFETCH(int, status);
+        QFETCH(QString, body);
+        QFETCH(QStringList, glosses);
+        server.fault(QStringLiteral("/api/meaning"), Json{{"status", status}, {"body", ss(body)}, {"times", 1}});
+        QStringList got(3);
+        int answered = 0;
+        QStringList keys;
+        for (int i = 0; i < 3; ++i) {
+            const QString t = fresh(QStringLiteral("mot %1").arg(i));
+            keys << Meanings::keyFor(t);
+            Meanings::ask(keys.last(), t, [&got, &answered, i](const QString& g) {
+                got[i] = g;
+                ++answered;
+            });
+        }
+        QTRY_COMPARE(answered, 3);
+        QCOMPARE(got, glosses);
+        // Only non-empty glosses are kept; an empty one is asked again next time.
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(Meanings::cached(keys[i]).has_value(), !glosses[i].isEmpty());
+        const QString again = fresh(QStringLiteral("mot 2"));
+        Meanings::ask(keys[2], again, [&answered](const QString&) { ++answered; });
+        QTRY_COMPARE(answered, 4);
+        QCOMPARE(batches().size(), size_t(2));
+    }
+
+    // ---- the gloss view ----
+
+    void blankTextShowsAndAsksNothing_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << "";
+        QTest::newRow("blank") << " \t ";
+    }
+    void blankTextShowsAndAsksNothing() {
+        QFETCH(QString, text);
+        QWidget host;
+        Meaning m({.text = text}, &host);
+        QTest::qWait(100);
+        QVERIFY(m.isHidden());
+        QCOMPARE(m.shown(), QString());
+        QVERIFY(batches().empty());
+    }
+
+    void givenGlossWinsOverTheCache() {
+        Meaning first({.text = QStringLiteral("Bonjour")});
+        QTRY_COMPARE(first.shown(), QStringLiteral("Hello"));
+        server.clearLog();
+        QWidget host;
+        Meaning m({.text = QStringLiteral("Bonjour"), .meaning = QStringLiteral("Good day")}, &host);
+        QCOMPARE(m.shown(), QStringLiteral("Good day"));
+        QVERIFY(!m.isHidden());
+        Meaning cachedView({.text = QStringLiteral(" Bonjour ")});
+        QCOMPARE(cachedView.shown(), QStringLiteral("Hello"));  // from the cache, at once
+        QTest::qWait(60);
+        QVERIFY(batches().empty());
+    }
+
+    void twoViewsShareOneRequest() {
+        const QString t = fresh(QStringLiteral("Bonne nuit"));
+        Meaning a({.text = t});
+        Meaning b({.text = t});
+        QTRY_COMPARE(a.shown(), QStringLiteral("(%1)").arg(t));
+        QTRY_COMPARE(b.shown(), QStringLiteral("(%1)").arg(t));
+        const auto sent = batches();
+        QCOMPARE(sent.size(), size_t(1));
+        QCOMPARE(sent[0].size(), size_t(1));
+    }
+
+    void aChangedTextIgnoresTheOldAnswer() {
+        const QString old = fresh(QStringLiteral("Ancien"));
+        const QString now = fresh(QStringLiteral("Nouveau"));
+        server.fault(QStringLiteral("/api/meaning"), Json{{"delay_ms", 300}, {"times", 1}});
+        Meaning m({.text = old});
+        QTest::qWait(60);  // the old text is on its way
+        m.setText(now);
+        QTRY_COMPARE(m.shown(), QStringLiteral("(%1)").arg(now));
+        QTest::qWait(400);  // the old answer arrives and is ignored
+        QCOMPARE(m.shown(), QStringLiteral("(%1)").arg(now));
+    }
+
+    void glossesArePlainText() {
+        server.fault(QStringLiteral("/api/meaning"), Json{{"status", 200}, {"body", R"({"meanings":["<b>bold</b> &amp;"]})"}, {"times", 1}});
+        Meaning m({.text = fresh(QStringLiteral("Gras"))});
+        QTRY_COMPARE(m.shown(), QStringLiteral("<b>bold</b> &amp;"));
+        QCOMPARE(m.findChild<PmText*>(QStringLiteral("meaningText"))->text(), QStringLiteral("<b>bold</b> &amp;"));
+    }
+
+    // ---- live word colouring ----
+
+    void liveWords_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("heard");
+        QTest::addColumn<QStringList>("runs");  // "text|colour" with g(reen), a(mber), f(aint)
+        QTest::newRow("cut short") << "Je voudrais un croissant." << "je voudrais un crois"
+                                   << QStringList{"Je |g", "voudrais |g", "un |g", "crois|a", "sant.|f"};
+        QTest::newRow("nothing yet") << "Bonjour madame" << "" << QStringList{"Bonjour |f", "madame|f"};
+        QTest::newRow("quotation mark") << "«Bonjour» madame" << "bon" << QStringList{"«Bon|a", "jour» |f", "madame|f"};
+        QTest::newRow("whole word lit") << "oui non" << "oui no" << QStringList{"oui |g", "no|a", "n|f"};
+        QTest::newRow("markup is text") << "<oui>" << "oui" << QStringList{"<oui>|g"};
+    }
+    void liveWords() {
+        QFETCH(QString, target);
+        QFETCH(QString, heard);
+        QFETCH(QStringList, runs);
+        QStringList got;
+        for (const auto& r : LiveWords::runs(target, heard)) {
+            const QChar c = r.color == Pm::green ? QLatin1Char('g') : r.color == Pm::amber ? QLatin1Char('a') : r.color.rgba() == 0x521B1437u ? QLatin1Char('f') : QLatin1Char('?');
+            got << r.text + QLatin1Char('|') + c;
+        }
+        QCOMPARE(got, runs);
+        LiveWords view(target, heard, 22, Qt::AlignHCenter);
+        QCOMPARE(view.plainText(), target.simplified());
+    }
+
+    void litPart_data() {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<int>("p");
+        QTest::addColumn<QString>("lit");
+        QTest::newRow("three of Bonjour") << "«Bonjour" << 3 << "«Bon";
+        QTest::newRow("more than it holds") << "oui." << 9 << "oui.";
+        QTest::newRow("accent as one character") << QStringLiteral("e\u0301te\u0301") << 2 << QStringLiteral("e\u0301t");
+        QTest::newRow("digits count") << "3,5" << 2 << "3,5";
+    }
+    void litPart() {
+        QFETCH(QString, word);
+        QFETCH(int, p);
+        QFETCH(QString, lit);
+        QCOMPARE(LiveWords::litPart(word, p), lit);
+    }
+};
+
+QTEST_MAIN(TestMeanings)
+#include "tst_meanings.moc"

@@ -1,0 +1,244 @@
+// Voice output and recording against fake engine, players and recorder.
+
+#include "app/base/api.h"
+#include "app/speech/live.h"
+#include "app/speech/voice.h"
+#include "platform/registry.h"
+#include "tests/support/fake_player.h"
+#include "tests/support/fake_recorder.h"
+#include "tests/support/fake_speech.h"
+#include "tests/support/harness.h"
+#include "tests/support/paths.h"
+
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+class TestVoice : public QObject {
+    Q_OBJECT
+    FakeSpeech* speech = nullptr;
+    FakePlayers* players = nullptr;
+    FakeRecorder* recorder = nullptr;
+
+    FakePlayer* lastPlayer() { return players->made.isEmpty() ? nullptr : players->made.last().data(); }
+
+private slots:
+    void init() {
+        auto* r = harness::installFakes();
+        speech = new FakeSpeech;
+        players = new FakePlayers;
+        recorder = new FakeRecorder;
+        r->add(QString::fromLatin1(platform::kSpeech), speech);
+        r->add(QString::fromLatin1(platform::kPlayer), players);
+        r->add(QString::fromLatin1(platform::kRecorder), recorder);
+        // Nothing listens here: token requests fail at once, so Live stays without a channel.
+        Api::I().setBase(QStringLiteral("http://127.0.0.1:9"));
+        Voice::I().setSpeed(0.75);
+        speech->finishAfterMs = 5;
+    }
+
+    void engineRate_data() {
+        QTest::addColumn<double>("speed");
+        QTest::addColumn<double>("override");  // < -10: none
+        QTest::addColumn<double>("rate");
+        QTest::newRow("default") << 0.75 << -99.0 << 0.4125;
+        QTest::newRow("override") << 0.75 << 0.5 << 0.275;
+        QTest::newRow("zero is clamped") << 0.0 << -99.0 << 0.055;
+        QTest::newRow("negative is clamped") << -2.0 << -99.0 << 0.055;
+        QTest::newRow("huge is clamped") << 50.0 << -99.0 << 1.1;
+    }
+    void engineRate() {
+        QFETCH(double, speed);
+        QFETCH(double, override);
+        QFETCH(double, rate);
+        Voice::I().setSpeed(speed);
+        Voice::SpeakOptions o;
+        if (override > -10) o.speedOverride = override;
+        QVector<double> progress;
+        o.onProgress = [&](double v) { progress << v; };
+        harness::run(Voice::I().speak(QStringLiteral("Bonjour"), o));
+        QCOMPARE(speech->spoken, QStringList{QStringLiteral("Bonjour")});
+        QCOMPARE(speech->languages.last(), QStringLiteral("fr-FR"));
+        QVERIFY(qAbs(speech->rates.last() - rate) < 1e-9);
+        QVERIFY(!progress.isEmpty());
+        QCOMPARE(progress.last(), 1.0);
+        for (double v : progress) QVERIFY(v >= 0 && v <= 1);
+    }
+
+    void estimate() {
+        QCOMPARE(Voice::estimateMs(QString(20, QLatin1Char('a')), 0.75), qint64(1867));
+        QVERIFY(Voice::estimateMs(QStringLiteral("abc"), 0) > 0);  // no division by zero
+    }
+
+    void emptyTextDoesNothing() {
+        int calls = 0;
+        harness::run(Voice::I().speak(QString(), {.onProgress = [&](double) { ++calls; }}));
+        QCOMPARE(calls, 0);
+        QVERIFY(speech->spoken.isEmpty());
+    }
+
+    void serverAudioReportsPosition() {
+        QVector<double> progress;
+        QTimer::singleShot(20, this, [this] {
+            lastPlayer()->moveTo(250);
+            lastPlayer()->moveTo(2000);
+            lastPlayer()->complete();
+        });
+        harness::run(Voice::I().speak(QStringLiteral("Salut"), {.audioPath = QStringLiteral("/audio/a.mp3"),
+                                                                .onProgress = [&](double v) { progress << v; },
+                                                                .speedOverride = 0.5}));
+        QCOMPARE(progress, (QVector<double>{0.25, 1.0, 1.0}));
+        QCOMPARE(lastPlayer()->sources.last().toString(), QStringLiteral("http://127.0.0.1:9/audio/a.mp3"));
+        QCOMPARE(lastPlayer()->rates.last(), 0.5);
+        QVERIFY(speech->spoken.isEmpty());
+    }
+
+    void unknownDurationReportsOnlyTheEnd() {
+        players->durationMs = 0;
+        QVector<double> progress;
+        QTimer::singleShot(20, this, [this] {
+            lastPlayer()->moveTo(100);
+            lastPlayer()->complete();
+        });
+        harness::run(Voice::I().speak(QStringLiteral("x"), {.audioPath = QStringLiteral("/a.mp3"), .onProgress = [&](double v) { progress << v; }}));
+        QCOMPARE(progress, QVector<double>{1.0});
+    }
+
+    void unplayableAudioFallsBackToTheVoice_data() {
+        QTest::addColumn<bool>("loadFails");
+        QTest::newRow("load fails") << true;
+        QTest::newRow("playback fails") << false;
+    }
+    void unplayableAudioFallsBackToTheVoice() {
+        QFETCH(bool, loadFails);
+        players->loadOk = !loadFails;
+        if (!loadFails) QTimer::singleShot(20, this, [this] { lastPlayer()->breakDown(); });
+        harness::run(Voice::I().speak(QStringLiteral("Merci"), {.audioPath = QStringLiteral("/a.mp3")}));
+        QCOMPARE(speech->spoken, QStringList{QStringLiteral("Merci")});
+        QVERIFY(qAbs(speech->rates.last() - 0.4125) < 1e-9);
+    }
+
+    void aSilentEngineDoesNotHoldForEver() {
+        speech->silent = true;
+        QElapsedTimer t;
+        t.start();
+        QVector<double> progress;
+        harness::run(Voice::I().speak(QStringLiteral("ab"), {.onProgress = [&](double v) { progress << v; }}));
+        QVERIFY(t.elapsed() < 8000);
+        QCOMPARE(progress.last(), 1.0);
+    }
+
+    void audioThatNeverEndsIsCapped() {
+        players->durationMs = 100;
+        QElapsedTimer t;
+        t.start();
+        harness::run(Voice::I().speak(QString(), {.audioPath = QStringLiteral("/a.mp3"), .speedOverride = 1.0}));
+        QVERIFY(t.elapsed() < 9000);
+        QVERIFY(!lastPlayer()->isPlaying());
+    }
+
+    void aNewCallEndsTheOlderAudio() {
+        bool firstDone = false;
+        auto first = [&]() -> QCoro::Task<void> {
+            co_await Voice::I().speak(QStringLiteral("un"), {.audioPath = QStringLiteral("/1.mp3")});
+            firstDone = true;
+        };
+        auto running = first();
+        QTRY_VERIFY(lastPlayer() && lastPlayer()->isPlaying());
+        QTimer::singleShot(20, this, [this] { lastPlayer()->complete(); });
+        harness::run(Voice::I().speak(QStringLiteral("deux"), {.audioPath = QStringLiteral("/2.mp3")}));
+        QTRY_VERIFY(firstDone);
+        QCOMPARE(lastPlayer()->sources.last().path(), QStringLiteral("/2.mp3"));
+    }
+
+    // ---- recording ----
+
+    void noMicrophone() {
+        recorder->permission = false;
+        QVERIFY(!harness::run(Voice::I().startRecording()));
+        QVERIFY(!Voice::I().isRecording());
+        QVERIFY(!harness::run(Voice::I().stopRecording()));
+    }
+
+    void streamThresholds_data() {
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("6400") << 6400 << true;
+        QTest::newRow("6399") << 6399 << false;
+    }
+    void streamThresholds() {
+        QFETCH(int, bytes);
+        QFETCH(bool, kept);
+        recorder->source = QByteArray(bytes, '\0');
+        QSignalSpy levels(&Voice::I(), &Voice::loudness);
+        QVERIFY(harness::run(Voice::I().startRecording()));
+        QCOMPARE(recorder->streamArgs, (QList<int>{16000, 1}));
+        QVERIFY(Voice::I().isRecording());
+        const auto rec = harness::run(Voice::I().stopRecording());
+        QCOMPARE(rec.has_value(), kept);
+        QVERIFY(!Voice::I().isRecording());
+        if (kept) {
+            QCOMPARE(rec->mime, QStringLiteral("audio/wav"));
+            QCOMPARE(rec->bytes.size(), bytes + 44);
+            QCOMPARE(rec->text, QString());
+            QVERIFY(levels.count() > 0);
+        }
+        QCOMPARE(Live::I().text(), QString());
+    }
+
+    void fixtureLevelRises() {
+        QFile f(testpaths::fixture(QStringLiteral("bonjour_16k.pcm")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        recorder->source = f.readAll();
+        QSignalSpy levels(&Voice::I(), &Voice::loudness);
+        QVERIFY(harness::run(Voice::I().startRecording()));
+        QTRY_VERIFY(levels.count() >= 5);
+        double top = 0;
+        for (const auto& l : levels) top = std::max(top, l.at(0).toDouble());
+        QVERIFY(top > 0.2);
+        const auto rec = harness::run(Voice::I().stopRecording());
+        QVERIFY(rec);
+        QCOMPARE(rec->bytes.size(), recorder->source.size() + 44);
+    }
+
+    void fileFallback_data() {
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("800") << 800 << true;
+        QTest::newRow("799") << 799 << false;
+    }
+    void fileFallback() {
+        QFETCH(int, bytes);
+        QFETCH(bool, kept);
+        recorder->streamOk = false;
+        recorder->fileBytes = bytes;
+        QSignalSpy levels(&Voice::I(), &Voice::loudness);
+        QVERIFY(harness::run(Voice::I().startRecording()));
+        QCOMPARE(recorder->fileArgs, (QList<int>{64000, 44100, 1, 90}));
+        const QFileInfo path(recorder->lastFilePath);
+        QVERIFY(path.fileName().startsWith(QLatin1String("pmt_")));
+        QVERIFY(path.fileName().endsWith(QLatin1String(".m4a")));
+        emit recorder->amplitude(-25);
+        QCOMPARE(levels.count(), 1);
+        QCOMPARE(levels.at(0).at(0).toDouble(), 0.5);
+        const auto rec = harness::run(Voice::I().stopRecording());
+        QCOMPARE(rec.has_value(), kept);
+        if (kept) {
+            QCOMPARE(rec->mime, QStringLiteral("audio/m4a"));
+            QCOMPARE(rec->bytes.size(), bytes);
+            QCOMPARE(rec->text, QString());
+        }
+        QVERIFY(!QFileInfo::exists(path.filePath()));  // the bytes are in memory; the file goes
+    }
+
+    void bothModesFail() {
+        recorder->streamOk = false;
+        recorder->fileOk = false;
+        QVERIFY(!harness::run(Voice::I().startRecording()));
+        QVERIFY(!Voice::I().isRecording());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVoice)
+#include "tst_voice.moc"

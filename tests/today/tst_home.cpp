@@ -1,0 +1,423 @@
+// The Today tab against the stand-in server: greeting and plan by the hour, the plan's
+// counts, readiness titles, dates in a zone west of UTC, the voice note, opening steps,
+// lenient reading of bad data, and replies that come after the screen has gone.
+
+#include "app/base/api.h"
+#include "app/ui/kit/card.h"
+#include "app/ui/kit/chip.h"
+#include "app/ui/kit/effect.h"
+#include "app/ui/kit/problem.h"
+#include "app/ui/kit/text.h"
+#include "app/ui/kit/voice_display.h"
+#include "app/ui/navigator.h"
+#include "app/session/state.h"
+#include "app/screens/today/home.h"
+#include "app/screens/frame/links.h"
+#include "platform/registry.h"
+#include "tests/support/devserver.h"
+#include "tests/support/fake_speech.h"
+#include "tests/support/harness.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <ctime>
+#include <memory>
+
+namespace {
+
+// What the screen shows now: cards it replaced linger hidden until their deferred delete.
+template <class T = QWidget>
+T* shown(QWidget* root, const QString& name) {
+    for (T* w : root->findChildren<T*>(name))
+        if (w->isVisibleTo(root)) return w;
+    return nullptr;
+}
+
+template <class T = QWidget>
+QList<T*> allShown(QWidget* root, const QString& name) {
+    QList<T*> out;
+    for (T* w : root->findChildren<T*>(name))
+        if (w->isVisibleTo(root)) out << w;
+    return out;
+}
+
+QString textOf(QWidget* root, const QString& name) {
+    auto* t = shown<PmText>(root, name);
+    return t ? t->text() : QStringLiteral("(none)");
+}
+
+QDateTime at(int h, int m) { return QDateTime(QDate(2026, 3, 10), QTime(h, m)); }
+
+}  // namespace
+
+class TestHome : public QObject {
+    Q_OBJECT
+    TestServer server_;
+    FakeSpeech* speech_ = nullptr;
+
+    // The server answers /api/home with this body until the next call; the session holds it.
+    void serve(Json home, Json user = Json{{"name", "Léa"}, {"streak", 4}}) {
+        server_.clearFaults();
+        if (!user.is_null()) home["user"] = user;
+        Json f = Json::object();
+        f["status"] = 200;
+        f["body"] = home.dump();
+        f["times"] = -1;
+        server_.fault(QStringLiteral("/api/home"), f);
+        harness::run(App::I().refresh());
+    }
+
+    // A Today screen at the given width, once its own first load has come back.
+    std::unique_ptr<Navigator> screen(int width = 390) {
+        QSignalSpy changed(&App::I(), &App::changed);
+        auto nav = std::make_unique<Navigator>(new HomeScreen);
+        nav->resize(width, 900);
+        nav->show();
+        [[maybe_unused]] const bool loaded = changed.wait(5000);
+        return nav;
+    }
+    static HomeScreen* home(Navigator* nav) { return static_cast<HomeScreen*>(nav->first()); }
+
+private slots:
+    void initTestCase() {
+        // A zone west of UTC, so a moment late in the UTC day falls on the day before here.
+        qputenv("TZ", "America/Toronto");
+        tzset();
+        QVERIFY(server_.start());
+    }
+
+    void init() {
+        server_.startGuestSession();
+        speech_ = new FakeSpeech;
+        harness::installFakes()->add(QString::fromLatin1(platform::kSpeech), speech_);
+        HomeScreen::setNowForTests(at(10, 0));
+    }
+    void cleanup() { HomeScreen::setNowForTests(std::nullopt); }
+
+    void greetingByHourAndName_data() {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("greeting");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("label");
+        const QString day = QStringLiteral("🍁 A fresh day in Parlemontier");
+        const QString evening = QStringLiteral("🌙 A quiet evening in Parlemontier");
+        QTest::newRow("17:59") << at(17, 59) << "Léa" << "Bonjour, Léa" << day << "TODAY · 0 MIN";
+        QTest::newRow("18:00") << at(18, 0) << "Léa" << "Bonsoir, Léa" << evening << "TONIGHT · 0 MIN";
+        QTest::newRow("00:30") << at(0, 30) << "Léa" << "Bonjour, Léa" << day << "TODAY · 0 MIN";
+        QTest::newRow("Learner") << at(9, 0) << "Learner" << "Bonjour !" << day << "TODAY · 0 MIN";
+        QTest::newRow("empty name") << at(9, 0) << "" << "Bonjour !" << day << "TODAY · 0 MIN";
+        QTest::newRow("evening, no name") << at(23, 0) << "" << "Bonsoir !" << evening << "TONIGHT · 0 MIN";
+    }
+    void greetingByHourAndName() {
+        QFETCH(QDateTime, now);
+        QFETCH(QString, name);
+        QFETCH(QString, greeting);
+        QFETCH(QString, line);
+        QFETCH(QString, label);
+        HomeScreen::setNowForTests(now);
+        serve(Json{{"steps", Json::array()}}, Json{{"name", name.toStdString()}});
+        auto nav = screen();
+        QCOMPARE(textOf(nav.get(), "homeGreeting"), greeting);
+        QCOMPARE(textOf(nav.get(), "homeDayLine"), line);
+        QCOMPARE(textOf(nav.get(), "planLabel"), label);
+    }
+
+    void planCounts_data() {
+        QTest::addColumn<QByteArray>("steps");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("current");  // the row with "Go", -1 for none
+        QTest::addColumn<bool>("bravo");
+        QTest::newRow("minutes 10, 5.7, none")
+            << QByteArray(R"([{"title":"a","minutes":10},{"title":"b","minutes":5.7},{"title":"c"}])") << "TODAY · 15 MIN"
+            << "0 of 3 done" << 3 << 0 << false;
+        QTest::newRow("first done")
+            << QByteArray(R"([{"title":"a","done":true,"minutes":3},{"title":"b","minutes":8},{"title":"c","minutes":5}])")
+            << "TODAY · 16 MIN" << "1 of 3 done" << 3 << 1 << false;
+        QTest::newRow("all done") << QByteArray(R"([{"title":"a","done":true},{"title":"b","done":true}])") << "TODAY · 0 MIN"
+                                  << "2 of 2 done" << 2 << -1 << true;
+        QTest::newRow("only true counts as done")
+            << QByteArray(R"([{"title":"a","done":"yes"},{"title":"b","done":1},{"title":"c","done":true}])") << "TODAY · 0 MIN"
+            << "1 of 3 done" << 3 << 0 << false;
+        QTest::newRow("empty") << QByteArray("[]") << "TODAY · 0 MIN" << "(none)" << 0 << -1 << false;
+        QTest::newRow("non-objects skipped")
+            << QByteArray(R"([1, "x", null, [], {"title":"a","minutes":"ten"}])") << "TODAY · 0 MIN" << "0 of 1 done" << 1 << 0
+            << false;
+        QTest::newRow("steps not a list") << QByteArray(R"("soon")") << "TODAY · 0 MIN" << "(none)" << 0 << -1 << false;
+    }
+    void planCounts() {
+        QFETCH(QByteArray, steps);
+        QFETCH(QString, label);
+        QFETCH(QString, count);
+        QFETCH(int, rows);
+        QFETCH(int, current);
+        QFETCH(bool, bravo);
+        serve(Json{{"steps", Json::parse(steps.toStdString())}});
+        auto nav = screen();
+        QCOMPARE(textOf(nav.get(), "planLabel"), label);
+        QCOMPARE(textOf(nav.get(), "planCount"), count);
+        const auto stepRows = allShown(nav.get(), "step");
+        QCOMPARE(stepRows.size(), rows);
+        QCOMPARE(shown(nav.get(), "planEmpty") != nullptr, rows == 0);
+        QCOMPARE(shown(nav.get(), "planBravo") != nullptr, bravo);
+        QCOMPARE(allShown(nav.get(), "stepGo").size(), current < 0 ? 0 : 1);
+        for (int i = 0; i < rows; ++i) {
+            QWidget* row = stepRows[i];
+            const bool done = row->findChild<QWidget*>("stepDone") != nullptr;
+            const QColor tile = row->property("tileColour").value<QColor>();
+            if (done) {
+                QCOMPARE(tile, Pm::mint);
+                QCOMPARE(PmEffect::of(row)->opacity(), 0.6);
+            } else if (i == current) {
+                QCOMPARE(tile, Pm::peach);
+                QVERIFY(row->findChild<QWidget*>("stepGo"));
+            } else {
+                QCOMPARE(tile, Pm::lilac);
+                QVERIFY(!row->findChild<QWidget*>("stepGo"));
+            }
+        }
+    }
+
+    void readinessTitles_data() {
+        QTest::addColumn<QByteArray>("readiness");
+        QTest::addColumn<QByteArray>("user");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("percent");
+        QTest::newRow("date next year, no goal") << QByteArray(R"({"percent": 33.5, "predicted_date": "2027-02-03"})")
+                                                 << QByteArray("{}") << "NCLC 7 · 3 February 2027"
+                                                 << "Keep going and it moves closer · see details →" << "34%";
+        QTest::newRow("date this year, goal from the record")
+            << QByteArray(R"({"percent": 60, "predicted_date": "2026-11-20T12:00:00Z"})") << QByteArray(R"({"target_nclc": 8})")
+            << "NCLC 8 · 20 November" << "Keep going and it moves closer · see details →" << "60%";
+        QTest::newRow("goal of the readiness wins") << QByteArray(R"({"predicted_date": "2026-05-01", "target_nclc": "9"})")
+                                                    << QByteArray(R"({"target_nclc": 8})") << "NCLC 9 · 1 May"
+                                                    << "Keep going and it moves closer · see details →" << "0%";
+        QTest::newRow("unparsable date") << QByteArray(R"({"percent": 12, "predicted_date": "soon"})") << QByteArray("{}")
+                                         << "Practise a little to get your date" << "Your goal: NCLC 7 · see details →" << "12%";
+        QTest::newRow("no date") << QByteArray(R"({"percent": null})") << QByteArray(R"({"target_nclc": 6})")
+                                 << "Practise a little to get your date" << "Your goal: NCLC 6 · see details →" << "0%";
+    }
+    void readinessTitles() {
+        QFETCH(QByteArray, readiness);
+        QFETCH(QByteArray, user);
+        QFETCH(QString, title);
+        QFETCH(QString, line);
+        QFETCH(QString, percent);
+        serve(Json{{"readiness", Json::parse(readiness.toStdString())}}, Json::parse(user.toStdString()));
+        auto nav = screen();
+        QVERIFY(shown(nav.get(), "readinessCard"));
+        QCOMPARE(textOf(nav.get(), "readinessTitle"), title);
+        QCOMPARE(textOf(nav.get(), "readinessLine"), line);
+        QStringList texts;
+        for (auto* t : shown(nav.get(), "readinessCard")->findChildren<PmText*>()) texts << t->text();
+        QVERIFY2(texts.contains(percent), qPrintable(texts.join('|')));
+    }
+
+    void cardsLeftOutWithoutTheirObjects_data() {
+        QTest::addColumn<QByteArray>("home");
+        QTest::addColumn<bool>("readiness");
+        QTest::addColumn<bool>("note");
+        QTest::newRow("both missing") << QByteArray(R"({"steps": []})") << false << false;
+        QTest::newRow("both null") << QByteArray(R"({"readiness": null, "note": null})") << false << false;
+        QTest::newRow("not objects") << QByteArray(R"({"readiness": 40, "note": "Bonjour"})") << false << false;
+        QTest::newRow("both there") << QByteArray(R"({"readiness": {}, "note": {}})") << true << true;
+    }
+    void cardsLeftOutWithoutTheirObjects() {
+        QFETCH(QByteArray, home);
+        QFETCH(bool, readiness);
+        QFETCH(bool, note);
+        serve(Json::parse(home.toStdString()));
+        auto nav = screen();
+        QVERIFY(shown(nav.get(), "planCard"));
+        QCOMPARE(shown(nav.get(), "readinessCard") != nullptr, readiness);
+        QCOMPARE(shown(nav.get(), "noteCard") != nullptr, note);
+    }
+
+    void niceDate_data() {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("date this year") << QByteArray(R"("2026-03-14")") << "14 March";
+        QTest::newRow("date next year") << QByteArray(R"("2027-01-02")") << "2 January 2027";
+        QTest::newRow("UTC evening is the same day here") << QByteArray(R"("2026-03-14T20:00:00Z")") << "14 March";
+        QTest::newRow("UTC early morning is the day before here") << QByteArray(R"("2026-03-14T02:00:00Z")") << "13 March";
+        QTest::newRow("new year in UTC is still this year here") << QByteArray(R"("2027-01-01T03:00:00Z")") << "31 December";
+        QTest::newRow("offset kept") << QByteArray(R"("2026-07-01T23:30:00+02:00")") << "1 July";
+        QTest::newRow("milliseconds") << QByteArray(R"("2026-08-09T12:00:00.250Z")") << "9 August";
+        QTest::newRow("local time without offset") << QByteArray(R"("2026-12-31T23:59:00")") << "31 December";
+        QTest::newRow("garbage") << QByteArray(R"("next spring")") << "";
+        QTest::newRow("empty") << QByteArray(R"("")") << "";
+        QTest::newRow("null") << QByteArray("null") << "";
+        QTest::newRow("impossible day") << QByteArray(R"("2026-02-30")") << "";
+    }
+    void niceDate() {
+        QFETCH(QByteArray, value);
+        QFETCH(QString, shown);
+        QCOMPARE(HomeScreen::niceDate(Json::parse(value.toStdString()), QDate(2026, 6, 1)), shown);
+    }
+
+    // The note plays once at a time, lights its words, and comes back to its invitation.
+    void voiceNoteWithoutAudio() {
+        serve(Json{{"note", Json{{"from", "Madame Roux"}, {"role", "the baker"}, {"text", "Le pain est chaud."}}}});
+        auto nav = screen();
+        HomeScreen* h = home(nav.get());
+        QCOMPARE(textOf(nav.get(), "noteInvite"), QStringLiteral("Tap to listen. Can you catch what Madame Roux says?"));
+        auto* card = shown<PmCard>(nav.get(), "noteCard");
+        card->tap();
+        QVERIFY(QTest::qWaitFor([&] { return speech_->spoken.size() == 1; }, 3000));
+        QCOMPARE(speech_->spoken.first(), QStringLiteral("Le pain est chaud."));
+        QVERIFY(h->isPlaying());
+        QVERIFY(!shown(nav.get(), "noteInvite"));
+        QCOMPARE(shown<Karaoke>(nav.get(), "noteKaraoke")->text(), QStringLiteral("Le pain est chaud."));
+        // A second tap while it plays is ignored.
+        shown<PmCard>(nav.get(), "noteCard")->tap();
+        QTest::qWait(50);
+        QCOMPARE(speech_->spoken.size(), 1);
+        speech_->finish();
+        QVERIFY(QTest::qWaitFor([&] { return !h->isPlaying(); }, 3000));
+        QCOMPARE(h->progress(), 1.0);
+        QVERIFY(shown(nav.get(), "noteInvite"));
+    }
+
+    void noteWithoutFromNamesTheNeighbour() {
+        serve(Json{{"note", Json{{"text", "Salut !"}}}});
+        auto nav = screen();
+        QCOMPARE(textOf(nav.get(), "noteInvite"), QStringLiteral("Tap to listen. Can you catch what your neighbour says?"));
+    }
+
+    // Opening a step hushes the note first; a kind that is none of the five opens nothing.
+    void openingSteps_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("depth");
+        QTest::newRow("lesson") << "lesson" << 2;
+        QTest::newRow("game") << "game" << 2;
+        QTest::newRow("review") << "review" << 2;
+        QTest::newRow("unknown") << "picnic" << 1;
+        QTest::newRow("none") << "" << 1;
+    }
+    void openingSteps() {
+        QFETCH(QString, kind);
+        QFETCH(int, depth);
+        Json step{{"title", "Step"}, {"ref", "a1-cafe"}};
+        if (!kind.isEmpty()) step["kind"] = kind.toStdString();
+        serve(Json{{"steps", Json::array({step})}, {"note", Json{{"text", "Bonjour."}}}});
+        auto nav = screen();
+        HomeScreen* h = home(nav.get());
+        shown<PmCard>(nav.get(), "noteCard")->tap();
+        QVERIFY(QTest::qWaitFor([&] { return h->isPlaying(); }, 3000));
+        const int stops = speech_->stops;
+        shown<Pressable>(nav.get(), "step")->tap();
+        QVERIFY(speech_->stops > stops);
+        QVERIFY(!h->isPlaying());
+        QCOMPARE(h->progress(), 1.0);
+        QVERIFY(shown(nav.get(), "noteInvite"));
+        QVERIFY(QTest::qWaitFor([&] { return nav->depth() == depth; }, 3000));
+        QTest::qWait(50);
+        QCOMPARE(nav->depth(), depth);
+        // The note's late end no longer touches the screen.
+        speech_->finish();
+        QTest::qWait(50);
+        QVERIFY(!h->isPlaying());
+    }
+
+    void linkGridBelow1150_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("grid");
+        QTest::newRow("1149") << 1149 << true;
+        QTest::newRow("1150") << 1150 << false;
+    }
+    void linkGridBelow1150() {
+        QFETCH(int, width);
+        QFETCH(bool, grid);
+        serve(Json{{"steps", Json::array()}});
+        auto nav = screen(width);
+        QCOMPARE(shown(nav.get(), "moreToExplore") != nullptr, grid);
+        QList<LinkGrid*> grids;
+        for (auto* g : nav->findChildren<LinkGrid*>())
+            if (g->isVisibleTo(nav.get())) grids << g;
+        QCOMPARE(grids.size(), grid ? 1 : 0);
+        if (grid) {
+            QCOMPARE(grids[0]->shown().size(), size_t(10));
+            for (const PmLink* l : grids[0]->shown()) QVERIFY(l->id != QLatin1String("settings"));
+        }
+        // Crossing the width later adds or removes the section.
+        nav->resize(grid ? 1150 : 1149, 900);
+        QVERIFY(QTest::qWaitFor([&] { return (shown(nav.get(), "moreToExplore") != nullptr) == !grid; }, 2000));
+    }
+
+    // No Today data yet: the error card, and "Try again" shows the spinner at once.
+    void errorCardAndTryAgain() {
+        Api::I().setBase(QStringLiteral("http://127.0.0.1:1"));
+        try {
+            harness::run(App::I().signOut());  // forgets the Today data; the new start fails
+        } catch (...) {
+        }
+        QVERIFY(!App::I().home());
+        auto nav = std::make_unique<Navigator>(new HomeScreen);
+        nav->resize(390, 900);
+        nav->show();
+        QVERIFY(shown(nav.get(), "homeLoading"));
+        QVERIFY(QTest::qWaitFor([&] { return shown(nav.get(), "homeError") != nullptr; }, 10000));
+        QCOMPARE(shown<PmProblem>(nav.get(), {})->message(), kUnreachableText);
+        // A new account, still without Today data: the retry fetches it.
+        Api::I().setBase(server_.origin());
+        harness::run(App::I().start());
+        QVERIFY(shown(nav.get(), "homeError"));
+        auto* retry = shown<PmProblem>(nav.get(), {})->findChild<Pressable*>();
+        QVERIFY(retry);
+        retry->tap();
+        QVERIFY(QTest::qWaitFor([&] { return shown(nav.get(), "planCard") != nullptr; }, 5000));
+        QVERIFY(!home(nav.get())->error());
+    }
+
+    void failedLoadKeepsEarlierCards() {
+        serve(Json{{"steps", Json::array({Json{{"title", "Au café"}}})}});
+        server_.clearFaults();
+        Json f = Json::object();
+        f["status"] = 503;
+        f["body"] = R"({"message": "Resting."})";
+        f["times"] = -1;
+        server_.fault(QStringLiteral("/api/home"), f);
+        auto nav = std::make_unique<Navigator>(new HomeScreen);
+        nav->resize(390, 900);
+        nav->show();
+        QVERIFY(QTest::qWaitFor([&] { return home(nav.get())->error().has_value(); }, 5000));
+        QCOMPARE(*home(nav.get())->error(), QStringLiteral("Resting."));
+        QVERIFY(shown(nav.get(), "planCard"));
+        QVERIFY(!shown(nav.get(), "homeError"));
+    }
+
+    // Answers that arrive after the screen closed change nothing and raise nothing.
+    void replyAfterTheScreenClosed_data() {
+        QTest::addColumn<int>("status");
+        QTest::newRow("success") << 200;
+        QTest::newRow("failure") << 500;
+    }
+    void replyAfterTheScreenClosed() {
+        QFETCH(int, status);
+        serve(Json{{"steps", Json::array()}, {"note", Json{{"text", "Bonjour."}}}});
+        Json f = Json::object();
+        f["status"] = status;
+        f["body"] = status == 200 ? App::I().home()->dump() : std::string(R"({"message": "Late."})");
+        f["delay_ms"] = 300;
+        server_.clearFaults();
+        server_.clearLog();
+        server_.fault(QStringLiteral("/api/home"), f);
+        QPointer<HomeScreen> h = new HomeScreen;
+        h->resize(390, 900);
+        h->show();
+        shown<PmCard>(h, "noteCard")->tap();
+        QVERIFY(QTest::qWaitFor([&] { return speech_->spoken.size() == 1; }, 3000));
+        delete h.data();
+        speech_->finish();  // the playback ends after the screen went
+        QTest::qWait(600);
+        QCOMPARE(server_.requests("/api/home", "GET").size(), size_t(1));
+    }
+};
+
+QTEST_MAIN(TestHome)
+#include "tst_home.moc"

@@ -1,0 +1,353 @@
+// The kit's components: buttons, chips, bars, rings, server pictures, the frosted panel
+// and the phone frame.
+
+#include "app/base/api.h"
+#include "app/ui/kit/button.h"
+#include "app/ui/kit/card.h"
+#include "app/ui/kit/chip.h"
+#include "app/ui/kit/effect.h"
+#include "app/ui/kit/effects.h"
+#include "app/ui/kit/glass.h"
+#include "app/ui/kit/image.h"
+#include "app/ui/kit/label.h"
+#include "app/ui/kit/phone_frame.h"
+#include "app/ui/kit/progress.h"
+#include "app/ui/kit/shadow.h"
+#include "app/ui/kit/text.h"
+#include "tests/support/harness.h"
+
+#include <QBuffer>
+#include <QPainter>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+// A picture server on the loopback: /ok.png is a picture, anything else 404; it notes
+// whether each request carried an authorization header.
+class PictureServer : public QObject {
+public:
+    PictureServer() {
+        server_.listen(QHostAddress::LocalHost);
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = server_.nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    const QByteArray req = s->readAll();
+                    const QByteArray path = req.split(' ').value(1);
+                    paths << path;
+                    authorized << req.toLower().contains("\r\nauthorization:");
+                    QByteArray body, status = "404 Not Found";
+                    if (path == "/ok.png") {
+                        QImage img(16, 8, QImage::Format_RGB32);
+                        img.fill(QColor(0, 200, 0));
+                        QBuffer b(&body);
+                        b.open(QIODevice::WriteOnly);
+                        img.save(&b, "PNG");
+                        status = "200 OK";
+                    }
+                    s->write("HTTP/1.1 " + status + "\r\nContent-Length: " + QByteArray::number(body.size()) +
+                             "\r\nConnection: close\r\n\r\n" + body);
+                    s->disconnectFromHost();
+                });
+                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            }
+        });
+    }
+    quint16 port() const { return server_.serverPort(); }
+    QList<QByteArray> paths;
+    QList<bool> authorized;
+
+private:
+    QTcpServer server_;
+};
+
+QImage render(QWidget& w) {
+    QImage img(w.size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    w.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+    return img;
+}
+
+}  // namespace
+
+class TestKitComponents : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { harness::installFakes(); }
+
+    void buttonTaps_data() {
+        QTest::addColumn<bool>("busy");
+        QTest::addColumn<bool>("withAction");
+        QTest::addColumn<int>("taps");
+        QTest::addColumn<bool>("glows");
+        QTest::newRow("enabled") << false << true << 1 << true;
+        QTest::newRow("busy with action") << true << true << 0 << false;
+        QTest::newRow("busy without action") << true << false << 0 << false;
+        QTest::newRow("no action") << false << false << 0 << false;
+    }
+    void buttonTaps() {
+        QFETCH(bool, busy);
+        QFETCH(bool, withAction);
+        QFETCH(int, taps);
+        QFETCH(bool, glows);
+        int n = 0;
+        QWidget page;
+        auto* l = new QVBoxLayout(&page);
+        auto* b = new PmButton("Go", withAction ? std::function<void()>([&] { ++n; }) : nullptr, {.busy = busy});
+        l->addWidget(b);
+        page.show();
+        QCOMPARE(b->height(), 52);
+        QTest::mousePress(b, Qt::LeftButton);
+        // Only an enabled button shrinks under the finger.
+        QCOMPARE(b->isPressed(), taps == 1);
+        QTest::mouseRelease(b, Qt::LeftButton);
+        QCOMPARE(n, taps);
+        QCOMPARE(b->glows(), glows);
+        if (glows) QVERIFY(PmShadow::of(b)->isVisible());
+    }
+
+    void ghostNeverGlows() {
+        QWidget page;
+        auto* l = new QVBoxLayout(&page);
+        auto* g = new PmButton("Try again", [] {}, {.ghost = true});
+        l->addWidget(g);
+        page.show();
+        QVERIFY(!g->glows());
+        g->setBusy(true);
+        g->setBusy(false);
+        QVERIFY(!g->glows());
+    }
+
+    void dimmedButtonLooksDimmed() {
+        PmButton idle("Go", nullptr);
+        PmButton busy("Go", nullptr, {.busy = true});
+        idle.resize(200, 52);
+        busy.resize(200, 52);
+        // The middle of a dimmed primary button is lighter than a busy one's (full opacity).
+        const QColor a = render(idle).pixelColor(10, 26), b = render(busy).pixelColor(10, 26);
+        QVERIFY2(a.alpha() < b.alpha(), qPrintable(QString("%1 vs %2").arg(a.alpha()).arg(b.alpha())));
+    }
+
+    void chipLooks_data() {
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<bool>("onDark");
+        QTest::addColumn<bool>("coloured");
+        QTest::addColumn<QColor>("fill");
+        QTest::addColumn<QColor>("text");
+        QTest::newRow("plain") << false << false << false << Pm::lilac << Pm::purple;
+        QTest::newRow("selected") << true << false << false << Pm::purple << Pm::white;
+        QTest::newRow("on dark") << false << true << false << Pm::alpha(Pm::white, 0.18) << Pm::white;
+        QTest::newRow("on dark wins over selected") << true << true << false << Pm::alpha(Pm::white, 0.18) << Pm::white;
+        QTest::newRow("colour") << false << false << true << Pm::green << Pm::white;
+        QTest::newRow("colour wins") << true << true << true << Pm::green << Pm::white;
+    }
+    void chipLooks() {
+        QFETCH(bool, selected);
+        QFETCH(bool, onDark);
+        QFETCH(bool, coloured);
+        QFETCH(QColor, fill);
+        QFETCH(QColor, text);
+        PmChip c("A1", {.selected = selected, .onDark = onDark,
+                        .colour = coloured ? std::optional<QColor>(Pm::green) : std::nullopt});
+        QCOMPARE(c.fill(), fill);
+        QCOMPARE(c.textColour(), text);
+    }
+
+    void chipTapsOnlyWithAction() {
+        int n = 0;
+        PmChip plain("x");
+        PmChip tappable("y", {.onTap = [&] { ++n; }});
+        plain.show();
+        tappable.show();
+        QTest::mouseClick(&plain, Qt::LeftButton);
+        QTest::mouseClick(&tappable, Qt::LeftButton);
+        QCOMPARE(n, 1);
+    }
+
+    void labelIsUpperCase() {
+        PmLabel l("Today's plan");
+        QCOMPARE(l.text(), QStringLiteral("TODAY'S PLAN"));
+        QCOMPARE(l.style().color, Pm::coral);
+        QCOMPARE(PmLabel("x", Pm::amber).style().color, Pm::amber);
+    }
+
+    void barAndRingClampAndFill_data() {
+        QTest::addColumn<qreal>("value");
+        QTest::addColumn<qreal>("shown");
+        QTest::newRow("above 1") << 1.7 << 1.0;
+        QTest::newRow("below 0") << -0.4 << 0.0;
+        QTest::newRow("inside") << 0.35 << 0.35;
+        QTest::newRow("not a number") << qQNaN() << 0.0;
+    }
+    void barAndRingClampAndFill() {
+        QFETCH(qreal, value);
+        QFETCH(qreal, shown);
+        QWidget page;
+        auto* bar = new PmBar(value, {.height = 8}, &page);
+        bar->resize(200, 8);
+        auto* ring = new PmRing(value, {.size = 68}, &page);
+        QCOMPARE(bar->shown(), 0.0);
+        page.show();
+        QTRY_COMPARE(bar->shown(), shown);
+        QTRY_COMPARE(ring->shown(), shown);
+        QCOMPARE(ring->size(), QSize(68, 68));
+    }
+
+    void barGlidesFromWhereItStands() {
+        QWidget page;
+        auto* bar = new PmBar(0.2, {.colour = Pm::green, .height = 6}, &page);
+        page.show();
+        QTRY_COMPARE(bar->shown(), 0.2);
+        bar->setValue(0.8);
+        QVERIFY(bar->shown() >= 0.2 - 1e-9);
+        QTRY_COMPARE(bar->shown(), 0.8);
+    }
+
+    void imageWithoutPathNeverLoads() {
+        PictureServer server;
+        Api::I().setBase(QStringLiteral("http://127.0.0.1:%1").arg(server.port()));
+        PmImage img("", {.emoji = "🥐"});
+        img.resize(100, 80);
+        img.show();
+        QTest::qWait(50);
+        QVERIFY(img.showsFallback());
+        QVERIFY(server.paths.isEmpty());
+        // The fallback is the night gradient.
+        const QImage pic = render(img);
+        const QColor top = pic.pixelColor(50, 0);
+        QVERIFY(qAbs(top.red() - Pm::dusk.red()) < 4 && qAbs(top.green() - Pm::dusk.green()) < 4 &&
+                qAbs(top.blue() - Pm::dusk.blue()) < 4);
+    }
+
+    void imageLoadsFadesAndCaches() {
+        PictureServer server;
+        Api::I().setBase(QStringLiteral("http://127.0.0.1:%1").arg(server.port()));
+        harness::run(Api::I().setToken(QStringLiteral("secret")));
+        PmImage::clearCache();
+        auto* first = new PmImage("/ok.png", {.emoji = "🥐"});
+        first->resize(100, 80);
+        first->show();
+        QCOMPARE(first->opacity(), 0.0);  // invisible while it loads
+        QSignalSpy loaded(first, &PmImage::loaded);
+        QVERIFY(loaded.wait(3000));
+        QTRY_COMPARE(first->opacity(), 1.0);
+        QVERIFY(!first->showsFallback());
+        QCOMPARE(server.authorized, QList<bool>{true});  // the server itself gets the token
+        delete first;
+        // Already in memory: shown at once, without a request and without fading.
+        PmImage again("/ok.png", {.emoji = "🥐"});
+        QVERIFY(again.hasPicture());
+        QCOMPARE(again.opacity(), 1.0);
+        QCOMPARE(server.paths.size(), 1);
+        harness::run(Api::I().setToken(std::nullopt));
+    }
+
+    void imageOnAnotherHostGetsNoToken() {
+        PictureServer server;
+        Api::I().setBase(QStringLiteral("http://127.0.0.1:%1").arg(server.port()));
+        harness::run(Api::I().setToken(QStringLiteral("secret")));
+        PmImage::clearCache();
+        PmImage img(QStringLiteral("http://localhost:%1/ok.png").arg(server.port()), {.emoji = "🥐"});
+        QSignalSpy loaded(&img, &PmImage::loaded);
+        QVERIFY(loaded.wait(3000));
+        QCOMPARE(server.authorized, QList<bool>{false});
+        harness::run(Api::I().setToken(std::nullopt));
+    }
+
+    void imageThatFailsShowsTheEmoji() {
+        PictureServer server;
+        Api::I().setBase(QStringLiteral("http://127.0.0.1:%1").arg(server.port()));
+        PmImage img("/missing.jpg", {.emoji = "🗼"});
+        QSignalSpy failed(&img, &PmImage::failed);
+        QVERIFY(failed.wait(3000));
+        QVERIFY(img.showsFallback());
+        QVERIFY(!img.hasPicture());
+    }
+
+    void glassBlursWhatLiesBehind() {
+        // Half black, half white behind a dark panel: the blur turns the sharp edge into a ramp.
+        class Backdrop : public QWidget {
+        protected:
+            void paintEvent(QPaintEvent*) override {
+                QPainter p(this);
+                p.fillRect(0, 0, width() / 2, height(), Qt::black);
+                p.fillRect(width() / 2, 0, width() - width() / 2, height(), Qt::white);
+            }
+        };
+        Backdrop stage;
+        stage.resize(300, 200);
+        auto* glass = new Glass(nullptr, {.padding = QMargins(14, 14, 14, 14), .light = false}, &stage);
+        glass->setGeometry(50, 50, 200, 100);
+        stage.show();
+        const QImage pic = render(stage);
+        auto lum = [&](int x) { return qGray(pic.pixel(x, 100)); };
+        // Outside the panel the edge is sharp; inside it rises gradually across the middle.
+        QCOMPARE(qGray(pic.pixel(149, 20)), 0);
+        QCOMPARE(qGray(pic.pixel(150, 20)), 255);
+        QVERIFY(lum(140) > lum(60));
+        QVERIFY(lum(155) > lum(145));
+        QVERIFY(lum(240) > lum(160));
+        QVERIFY(lum(155) - lum(145) < 60);  // a ramp, not a step
+        QCOMPARE(glass->textColour(), Pm::white);
+        QCOMPARE(Glass(nullptr, {.light = true}).textColour(), Pm::ink);
+    }
+
+    void glassGivesUncolouredTextsItsColour() {
+        Glass glass(nullptr, {.light = false});
+        auto* own = new PmText("own", Pm::text(15, {.color = Pm::coral}));
+        auto* inherits = new PmText("default", Pm::text(15).withColor(QColor()));
+        glass.column()->addWidget(own);
+        glass.column()->addWidget(inherits);
+        QCOMPARE(inherits->palette().color(QPalette::WindowText), Pm::white);
+        QCOMPARE(own->style().color, Pm::coral);
+    }
+
+    void phoneFrameSwitchesAt1000() {
+        for (int width : {1000, 999}) {
+            QWidget window;
+            auto* l = new QVBoxLayout(&window);
+            l->setContentsMargins(0, 0, 0, 0);
+            auto* frame = new PhoneFrame(new QWidget);
+            l->addWidget(frame);
+            window.resize(width, 700);
+            window.show();
+            QTRY_COMPARE(frame->isWideLayout(), width >= 1000);
+            if (width >= 1000) QCOMPARE(frame->pageRect().width(), 560);
+            else QCOMPARE(frame->pageRect().width(), 480);
+        }
+    }
+
+    void cardShadowFollowsTheCardIntoAPop() {
+        QWidget page;
+        auto* l = new QVBoxLayout(&page);
+        auto* card = new PmCard(new QWidget);
+        auto* pop = new Pop(card);
+        l->addWidget(pop);
+        page.resize(300, 200);
+        page.show();
+        PmShadow* shadow = PmShadow::of(card);
+        QVERIFY(shadow);
+        // Hosted beside the Pop, so the Pop's box does not clip it.
+        QCOMPARE(shadow->parentWidget(), &page);
+        QTRY_VERIFY(shadow->geometry().contains(pop->geometry()));
+        QPointer<PmShadow> guard(shadow);
+        delete pop;
+        QTRY_VERIFY(!guard);
+    }
+
+    void cardTapsOnlyWithAction() {
+        int n = 0;
+        PmCard still(new QWidget);
+        PmCard tappable(new QWidget, {.onTap = [&] { ++n; }});
+        still.show();
+        tappable.show();
+        QTest::mouseClick(&still, Qt::LeftButton);
+        QTest::mouseClick(&tappable, Qt::LeftButton);
+        QCOMPARE(n, 1);
+    }
+};
+
+QTEST_MAIN(TestKitComponents)
+#include "tst_kit_components.moc"

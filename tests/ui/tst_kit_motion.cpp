@@ -1,0 +1,120 @@
+// The shared animation pieces: keyframes, easing ends, the clock's lifetime, delays, rise.
+
+#include "app/ui/kit/effects.h"
+#include "app/ui/motion.h"
+
+#include <QPointer>
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+class TestKitMotion : public QObject {
+    Q_OBJECT
+private slots:
+    void keyframes_data() {
+        QTest::addColumn<QVector<double>>("times");
+        QTest::addColumn<QVector<double>>("values");
+        QTest::addColumn<double>("t");
+        QTest::addColumn<double>("expected");
+        const QVector<double> ft{0, 0.4, 1}, fv{1, 1.06, 1};
+        QTest::newRow("flash halfway up") << ft << fv << 0.2 << 1.03;
+        QTest::newRow("flash peak") << ft << fv << 0.4 << 1.06;
+        QTest::newRow("before first") << ft << fv << -1.0 << 1.0;
+        QTest::newRow("past last") << ft << fv << 2.0 << 1.0;
+        QTest::newRow("first index not below t wins") << QVector<double>{0, 0.5, 0.5, 1} << QVector<double>{0, 1, 3, 0} << 0.5 << 1.0;
+        QTest::newRow("just past a zero span") << QVector<double>{0, 0.5, 0.5, 1} << QVector<double>{0, 1, 3, 0} << 0.75 << 1.5;
+        QTest::newRow("one key, before") << QVector<double>{0.3} << QVector<double>{7} << 0.0 << 7.0;
+        QTest::newRow("one key, after") << QVector<double>{0.3} << QVector<double>{7} << 5.0 << 7.0;
+        QTest::newRow("not a number") << ft << QVector<double>{1, 1.06, 2} << std::numeric_limits<double>::quiet_NaN() << 2.0;
+        const QVector<double> st{0, 0.2, 0.4, 0.6, 0.8, 1}, sv{0, -7, 7, -4, 4, 0};
+        QTest::newRow("shake 0.3") << st << sv << 0.3 << 0.0;
+        QTest::newRow("shake 0.2") << st << sv << 0.2 << -7.0;
+        QTest::newRow("shake 0.9") << st << sv << 0.9 << 2.0;
+    }
+    void keyframes() {
+        QFETCH(QVector<double>, times);
+        QFETCH(QVector<double>, values);
+        QFETCH(double, t);
+        QFETCH(double, expected);
+        const double got = ::keyframes(std::vector<double>(times.begin(), times.end()),
+                                       std::vector<double>(values.begin(), values.end()), t);
+        QVERIFY2(std::abs(got - expected) < 1e-9, qPrintable(QString::number(got)));
+    }
+
+    void easingEnds() {
+        for (auto f : {ease::outCubic, ease::outBack, ease::inOut}) {
+            QVERIFY(std::abs(f(0)) < 1e-9);
+            QVERIFY(std::abs(f(1) - 1) < 1e-9);
+        }
+        QVERIFY(ease::outBack(0.7) > 1);  // overshoots before settling
+        QCOMPARE(ease::inOut(0.5), 0.5);
+    }
+
+    void riseDelays() {
+        QCOMPARE(rise({}).size(), 0);
+        QWidget page;
+        QList<QWidget*> blocks;
+        for (int i = 0; i < 9; ++i) blocks << new QWidget(&page);
+        const auto pops = rise(blocks);
+        QList<int> delays;
+        for (Pop* p : pops) delays << p->delay();
+        QCOMPARE(delays, (QList<int>{0, 60, 120, 180, 240, 300, 360, 360, 360}));
+        // Each block now lives inside its Pop, which took its place under the page.
+        for (int i = 0; i < 9; ++i) {
+            QCOMPARE(blocks[i]->parentWidget(), pops[i]);
+            QCOMPARE(pops[i]->parentWidget(), &page);
+        }
+    }
+
+    void clockRunsToTheEnd() {
+        QWidget w;
+        w.show();
+        auto* c = new PmClock(&w, 60);
+        QList<double> seen;
+        connect(c, &PmClock::ticked, this, [&](double v) { seen << v; });
+        QSignalSpy done(c, &PmClock::finished);
+        c->forward(0);
+        QVERIFY(done.wait(1000));
+        QCOMPARE(c->value(), 1.0);
+        QVERIFY(std::is_sorted(seen.begin(), seen.end()));
+    }
+
+    void repeatingClockPausesWhileHidden() {
+        QWidget w;
+        w.show();
+        auto* c = new PmClock(&w, 200);
+        c->repeat();
+        QVERIFY(c->isRunning());
+        w.hide();
+        const double at = c->value();
+        QTest::qWait(60);
+        QCOMPARE(c->value(), at);
+        w.show();
+        QTRY_VERIFY(c->value() != at);
+    }
+
+    void clockGoesWithItsWidget() {
+        auto* w = new QWidget;
+        w->show();
+        QPointer<PmClock> c = new PmClock(w, 1000);
+        c->repeat();
+        delete w;
+        QVERIFY(!c);
+    }
+
+    void delayAfterOwnerGoneDoesNothing() {
+        bool ran = false;
+        auto* w = new QWidget;
+        pmAfter(w, 20, [&] { ran = true; });
+        delete w;
+        QTest::qWait(60);
+        QVERIFY(!ran);
+        QWidget alive;
+        pmAfter(&alive, 10, [&] { ran = true; });
+        QTRY_VERIFY(ran);
+    }
+};
+
+QTEST_MAIN(TestKitMotion)
+#include "tst_kit_motion.moc"

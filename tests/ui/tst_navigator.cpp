@@ -1,0 +1,235 @@
+// The page stack: awaited results, replacement, refusals of the back request, sheets,
+// and the back keys handed to the innermost stack.
+
+#include "app/ui/navigator.h"
+#include "tests/support/harness.h"
+
+#include <QCoroTask>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QTest>
+
+#include <optional>
+
+namespace {
+
+// Records how and when a route's wait ended.
+struct Waiter {
+    int ends = 0;
+    Json result;
+};
+
+QCoro::Task<void> await(Navigator* nav, QWidget* page, Waiter* w, RouteOptions o = {}) {
+    Json r = co_await nav->push(page, o);
+    ++w->ends;
+    w->result = std::move(r);
+}
+
+QCoro::Task<void> awaitSheet(Navigator* nav, QWidget* content, Waiter* w) {
+    Json r = co_await nav->sheet(content);
+    ++w->ends;
+    w->result = std::move(r);
+}
+
+QCoro::Task<void> awaitReplace(Navigator* nav, QWidget* old, QWidget* replacement, Waiter* w) {
+    Json r = co_await nav->replace(old, replacement);
+    ++w->ends;
+    w->result = std::move(r);
+}
+
+QWidget* page(const QString& name) {
+    auto* w = new QWidget;
+    w->setObjectName(name);
+    return w;
+}
+
+}  // namespace
+
+class TestNavigator : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { harness::installFakes(); }
+
+    void popGivesResultToOpener() {
+        Navigator nav(page("first"));
+        Waiter w;
+        auto t = await(&nav, page("second"), &w);
+        QCOMPARE(nav.depth(), 2);
+        QCOMPARE(nav.top()->objectName(), QStringLiteral("second"));
+        QVERIFY(nav.pop(Json{{"score", 3}}));
+        // The opener resumes from the event loop, not inside pop.
+        QCOMPARE(w.ends, 0);
+        QVERIFY(QTest::qWaitFor([&] { return w.ends == 1; }));
+        QCOMPARE(w.result.value("score", 0), 3);
+        QVERIFY(!nav.pop());  // the first page stays
+        QCOMPARE(nav.depth(), 1);
+    }
+
+    void replaceEndsReplacedWaitOnce() {
+        Navigator nav(page("first"));
+        Waiter opener;
+        QWidget* lesson = page("lesson");
+        auto t = await(&nav, lesson, &opener);
+        Waiter next;
+        auto rt = awaitReplace(&nav, lesson, page("next"), &next);
+        QVERIFY(QTest::qWaitFor([&] { return opener.ends == 1; }));
+        QVERIFY(opener.result.is_null());
+        QCOMPARE(nav.depth(), 2);
+        QCOMPARE(nav.top()->objectName(), QStringLiteral("next"));
+        QCOMPARE(next.ends, 0);
+        nav.pop();
+        QVERIFY(QTest::qWaitFor([&] { return next.ends == 1; }));
+        QTest::qWait(20);
+        QCOMPARE(opener.ends, 1);
+    }
+
+    void popToFirstEndsEveryWait() {
+        Navigator nav(page("first"));
+        Waiter a, b;
+        auto ta = await(&nav, page("a"), &a);
+        auto tb = await(&nav, page("b"), &b);
+        nav.popToFirst();
+        QCOMPARE(nav.depth(), 1);
+        QVERIFY(QTest::qWaitFor([&] { return a.ends == 1 && b.ends == 1; }));
+    }
+
+    void destroyedStackReleasesOpeners() {
+        auto* nav = new Navigator(page("first"));
+        Waiter w;
+        auto t = await(nav, page("second"), &w);
+        delete nav;
+        QVERIFY(QTest::qWaitFor([&] { return w.ends == 1; }));
+        QVERIFY(w.result.is_null());
+    }
+
+    void refusingPageTakesBackRequest() {
+        Navigator nav(page("first"));
+        Waiter w;
+        QWidget* verb = page("verb");
+        int innerBack = 0;
+        Navigator::refuseBack(verb, [&] { ++innerBack; });
+        auto t = await(&nav, verb, &w);
+        QVERIFY(nav.maybePop());
+        QVERIFY(nav.handleBack());
+        QCOMPARE(innerBack, 2);
+        QCOMPARE(nav.depth(), 2);
+        Navigator::allowBack(verb);
+        QVERIFY(nav.maybePop());
+        QCOMPARE(nav.depth(), 1);
+        // A forced pop ignores refusals.
+        QWidget* again = page("again");
+        Navigator::refuseBack(again);
+        auto t2 = nav.push(again);
+        QVERIFY(nav.pop());
+        QCOMPARE(nav.depth(), 1);
+    }
+
+    void backKeysReachInnermostStack_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Esc") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+        QTest::newRow("Alt+Left") << int(Qt::Key_Left) << int(Qt::AltModifier);
+    }
+    void backKeysReachInnermostStack() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QWidget window;
+        window.resize(600, 400);
+        auto* holder = new QWidget;
+        auto* inner = new Navigator(page("body"), holder);
+        inner->setGeometry(0, 0, 300, 300);
+        auto* root = new Navigator(holder, &window);
+        root->setGeometry(window.rect());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto t = inner->push(page("beside"), {.transition = Transition::None});
+        QCOMPARE(inner->depth(), 2);
+        auto press = [&] { QTest::keyClick(&window, Qt::Key(key), Qt::KeyboardModifiers(modifiers)); };
+        press();
+        QCOMPARE(inner->depth(), 1);
+        // With nothing left inside, the request goes to the outer stack.
+        auto t2 = root->push(page("over"), {.transition = Transition::None});
+        press();
+        QCOMPARE(root->depth(), 1);
+        // Nothing to pop anywhere: nothing happens.
+        press();
+        QCOMPARE(root->depth(), 1);
+        QCOMPARE(inner->depth(), 1);
+    }
+
+    void sheetReturnsValueAndBackdropDismisses() {
+        QWidget window;
+        window.resize(480, 800);
+        auto* nav = new Navigator(page("first"), &window);
+        nav->setGeometry(window.rect());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        Waiter picked;
+        auto* content = page("picker");
+        content->setFixedHeight(200);
+        auto t = awaitSheet(nav, content, &picked);
+        QVERIFY(QTest::qWaitFor([&] { return !nav->isAnimating(); }));
+        // The page under a sheet stays in sight.
+        QVERIFY(nav->pageAt(0)->isVisible());
+        QVERIFY(content->geometry().bottom() >= nav->height() - 1);
+        QVERIFY(nav->close(content, Json("B2")));
+        QVERIFY(QTest::qWaitFor([&] { return picked.ends == 1; }));
+        QCOMPARE(picked.result, Json("B2"));
+
+        Waiter dismissed;
+        auto* other = page("other");
+        other->setFixedHeight(200);
+        auto t2 = awaitSheet(nav, other, &dismissed);
+        QVERIFY(QTest::qWaitFor([&] { return !nav->isAnimating(); }));
+        QTest::mouseClick(nav->findChild<QWidget*>(QStringLiteral("pmSheetRoute")), Qt::LeftButton, {}, QPoint(20, 20));
+        QVERIFY(QTest::qWaitFor([&] { return dismissed.ends == 1; }));
+        QVERIFY(dismissed.result.is_null());
+    }
+
+    void transitionsSettleAndHideCoveredPages_data() {
+        QTest::addColumn<int>("transition");
+        QTest::addColumn<int>("atLeastMs");
+        QTest::newRow("page") << int(Transition::Page) << 200;
+        QTest::newRow("conversation") << int(Transition::Conversation) << 450;
+    }
+    void transitionsSettleAndHideCoveredPages() {
+        QFETCH(int, transition);
+        QFETCH(int, atLeastMs);
+        QWidget window;
+        window.resize(480, 800);
+        auto* nav = new Navigator(page("first"), &window);
+        nav->setGeometry(window.rect());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QPointer<QWidget> second = page("second");
+        QElapsedTimer clock;
+        clock.start();
+        auto t = nav->push(second, {.transition = Transition(transition)});
+        QVERIFY(nav->isAnimating());
+        QVERIFY(nav->pageAt(0)->isVisible());  // seen under the page coming in
+        QVERIFY(QTest::qWaitFor([&] { return !nav->isAnimating(); }));
+        QVERIFY(clock.elapsed() >= atLeastMs - 20);
+        QVERIFY(!nav->pageAt(0)->isVisible());
+        QVERIFY(second->isVisible());
+        nav->pop();
+        QVERIFY(nav->pageAt(0)->isVisible());
+        QVERIFY(QTest::qWaitFor([&] { return second.isNull(); }));
+    }
+
+    void ofFindsNearestAndRoot() {
+        Navigator root(page("first"));
+        auto* holder = page("holder");
+        auto t = root.push(holder, {.transition = Transition::None});
+        auto* inner = new Navigator(page("body"), holder);
+        QWidget* body = inner->first();
+        QCOMPARE(Navigator::of(body), inner);
+        QCOMPARE(Navigator::rootOf(body), &root);
+        QCOMPARE(Navigator::of(holder), &root);
+        QWidget loose;
+        QCOMPARE(Navigator::of(&loose), nullptr);
+    }
+};
+
+QTEST_MAIN(TestNavigator)
+#include "tst_navigator.moc"
