@@ -31,6 +31,8 @@ const Slip kSlips[] = {
     {"les gens est", "les gens sont", "« les gens » is plural: the verb is « sont »."},
     {"les gens a", "les gens ont", "« les gens » is plural: the verb is « ont »."},
     {"tres", "très", "« très » takes a grave accent."},
+    {"ca est", "c'est", "« ce » + « est » is written « c'est »."},
+    {"ça est", "c'est", "« ce » + « est » is written « c'est »."},
     {"ca", "ça", "« ça » takes a cedilla."},
     {"deja", "déjà", "« déjà » takes two accents."},
     {"apres", "après", "« après » takes a grave accent."},
@@ -39,6 +41,7 @@ const Slip kSlips[] = {
     {"ecole", "école", "« école » takes an acute accent."},
     {"etre", "être", "« être » takes a circumflex."},
     {"a cause de", "à cause de", "The preposition is « à », with an accent."},
+    {"a mon avis", "à mon avis", "The preposition is « à », with an accent."},
 };
 
 const char* const kConnectors[] = {"parce que", "parce qu'", "donc", "mais", "ensuite", "d'abord",

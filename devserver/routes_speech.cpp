@@ -8,6 +8,8 @@
 
 #include "devserver/server.h"
 
+#include <QDir>
+
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -189,12 +191,18 @@ Routes speech([](DevServer& s) {
     });
 
     s.authed(QStringLiteral("POST"), QStringLiteral("/api/meaning"), [&s](Request& r) {
-        const Json glossary = s.content(QStringLiteral("speech/meanings"));
+        // Each area may keep its glosses beside its content, in <area>/meanings.json.
+        Json glossary = Json::object();
+        for (const QString& area : QDir(QStringLiteral(":/content")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const Json part = s.content(area + QStringLiteral("/meanings"));
+            if (part.is_object())
+                for (auto it = part.begin(); it != part.end(); ++it) glossary[it.key()] = it.value();
+        }
         Json out = Json::array();
         const Json texts = r.json.is_object() ? r.json.value("texts", Json::array()) : Json::array();
         for (const Json& t : texts) {
             const std::string text = t.is_string() ? t.get<std::string>() : t.dump();
-            out.push_back(glossary.is_object() && glossary.contains(text) ? glossary[text] : Json("(" + text + ")"));
+            out.push_back(glossary.contains(text) ? glossary[text] : Json("(" + text + ")"));
         }
         return Reply::json(Json{{"meanings", out}});
     });

@@ -242,8 +242,9 @@ QCoro::Task<Json> Navigator::replace(QWidget* page, QWidget* replacement, RouteO
             old.host->hide();
             old.host->deleteLater();
         }
-        old.end->finish(std::move(result));
         updateVisibility();
+        emit routeEnded(old.page, RouteEnding::Replaced, result);
+        old.end->finish(std::move(result));
         emit routesChanged();
     }
     co_return co_await navdetail::RouteEndAwaiter{end};
@@ -265,6 +266,7 @@ void Navigator::removeRoute(int index, Json result, bool animate) {
         }
     }
     updateVisibility();
+    emit routeEnded(r.page, RouteEnding::Popped, result);
     r.end->finish(std::move(result));
     emit routesChanged();
 }

@@ -25,6 +25,9 @@ enum class Transition {
     None,
 };
 
+// How a route ended, for those who watch a stack rather than wait on one route.
+enum class RouteEnding { Popped, Replaced };
+
 struct RouteOptions {
     Transition transition = Transition::Page;
 };
@@ -109,6 +112,9 @@ public:
 signals:
     // The stack changed: a route was added or removed.
     void routesChanged();
+    // The route of page ended (popped or closed, or replaced) with the value its opener
+    // receives; the stack already shows what comes after it. Not sent when the stack goes.
+    void routeEnded(QWidget* page, RouteEnding how, const Json& result);
 
 protected:
     void resizeEvent(QResizeEvent*) override;

@@ -4,6 +4,7 @@
 #include "app/session/state.h"
 #include "app/screens/lessons/lesson.h"
 #include "app/screens/lessons/lessons.h"
+#include "app/screens/exam/exam.h"
 #include "app/screens/frame/placeholders.h"
 #include "app/screens/frame/shell.h"
 

@@ -48,7 +48,6 @@ class ReviewScreen : public PlaceholderPage { public: ReviewScreen() : Placehold
 class NotebookScreen : public PlaceholderPage { public: NotebookScreen() : PlaceholderPage(QStringLiteral("My mistakes")) {} };
 
 // Town, talk and exam.
-class ExamScreen : public PlaceholderPage { public: ExamScreen() : PlaceholderPage(QStringLiteral("Dress rehearsal")) {} };
 class ConversationScreen : public PlaceholderPage {
 public:
     ConversationScreen(const QString& kind, int level, const std::optional<QString>& ref);

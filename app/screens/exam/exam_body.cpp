@@ -1,0 +1,441 @@
+#include "app/screens/exam/exam_body.h"
+
+#include "app/base/api.h"
+#include "app/base/async.h"
+#include "app/screens/exam/papers.h"
+#include "app/screens/exam/speaking.h"
+#include "app/screens/exam/writing.h"
+#include "app/session/state.h"
+#include "app/speech/voice.h"
+#include "app/ui/kit/button.h"
+#include "app/ui/kit/card.h"
+#include "app/ui/kit/effects.h"
+#include "app/ui/kit/game.h"
+#include "app/ui/kit/label.h"
+#include "app/ui/kit/progress.h"
+#include "app/ui/kit/text.h"
+#include "app/ui/motion.h"
+#include "app/ui/navigator.h"
+#include "app/ui/theme.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace exam {
+
+namespace {
+
+const QString kSaveFailed = QStringLiteral("We could not save your result.");
+
+PmText* text(const QString& s, const Pm::TextStyle& style, const QString& name = {}) {
+    auto* t = new PmText(s, style);
+    if (!name.isEmpty()) t->setObjectName(name);
+    return t;
+}
+
+void retire(QWidget* w) {
+    if (!w) return;
+    w->hide();
+    w->deleteLater();
+}
+
+// One segment of the progress row: a rounded box with the part's emoji and name.
+class Segment : public QWidget {
+public:
+    Segment(const QString& label, QColor ink, QColor fill) : fill_(fill) {
+        auto* l = new QHBoxLayout(this);
+        l->setContentsMargins(4, 6, 4, 6);
+        auto* t = new PmText(label, Pm::text(10.5, {.color = ink, .weight = 700}));
+        t->setWrap(false);
+        t->setMaxLines(1);
+        t->setAlignment(Qt::AlignHCenter);
+        l->addWidget(t);
+        setMinimumWidth(0);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill_);
+        p.drawRoundedRect(QRectF(rect()), 10, 10);
+    }
+
+private:
+    QColor fill_;
+};
+
+// A skill's bar with the target marker: the ink line where the target lies.
+class TargetStrip : public QWidget {
+public:
+    TargetStrip(std::optional<int> level, int target, bool meets) : level_(level), target_(target), meets_(meets) {
+        setFixedHeight(14);
+        setObjectName(QStringLiteral("exam.strip"));
+    }
+    int marker() const { return markerLeft(target_, width()); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal barH = 8, y = (height() - barH) / 2;
+        p.setPen(Qt::NoPen);
+        p.setBrush(Pm::track);
+        p.drawRoundedRect(QRectF(0, y, width(), barH), barH / 2, barH / 2);
+        const qreal share = level_ ? std::clamp(*level_ / 10.0, 0.0, 1.0) : 0.0;
+        if (share > 0) {
+            p.setBrush(meets_ ? Pm::green : Pm::coral);
+            p.drawRoundedRect(QRectF(0, y, width() * share, barH), barH / 2, barH / 2);
+        }
+        p.fillRect(QRect(marker(), 0, 2, height()), Pm::ink);
+    }
+
+private:
+    std::optional<int> level_;
+    int target_;
+    bool meets_;
+};
+
+}  // namespace
+
+ExamBody::ExamBody(Json paper, QWidget* parent) : QWidget(parent), paper_(std::move(paper)), scores_(emptyScores()) {
+    setObjectName(QStringLiteral("exam.body"));
+    target_ = targetOf(paper_);
+    auto* l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    page_ = new GmScreen(nullptr, {.dark = false});
+    page_->column()->addWidget(new GmTopBar(QStringLiteral("Dress rehearsal"), {.onBack = [this] { back(); }}));
+    slot_ = new QVBoxLayout;
+    slot_->setContentsMargins(0, 0, 0, 0);
+    page_->column()->addLayout(slot_, 1);
+    l->addWidget(page_);
+    show(Step::intro);
+}
+
+void ExamBody::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    // Every back request comes here: on a part it asks first.
+    if (QWidget* page = routePage()) Navigator::refuseBack(page, [self = QPointer<ExamBody>(this)] {
+            if (self) self->back();
+        });
+}
+
+QWidget* ExamBody::routePage() const {
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (w->inherits("ExamScreen")) return w;
+    return nullptr;
+}
+
+bool ExamBody::has(Step step) const {
+    switch (step) {
+    case Step::listening: return !asMaps(field(paper_, "listening")).empty();
+    case Step::reading: return !asMaps(field(paper_, "reading")).empty();
+    case Step::writing: return field(paper_, "writing").is_object();
+    case Step::speaking: return field(paper_, "speaking").is_object();
+    default: return true;
+    }
+}
+
+void ExamBody::closeScreen() {
+    pmDetach(Voice::I().stop());
+    QWidget* page = routePage();
+    if (Navigator* nav = Navigator::of(page ? page : this)) nav->close(page ? page : this);
+}
+
+void ExamBody::start() {
+    if (step_ != Step::intro) return;
+    after(Step::intro);
+}
+
+void ExamBody::back() {
+    switch (step_) {
+    case Step::intro:
+    case Step::result: closeScreen(); break;
+    case Step::speaking: break;  // the speaking page lies on top and takes its own back requests
+    default: pmDetach(leave());
+    }
+}
+
+void ExamBody::after(Step from, const char* scoreKey, std::optional<int> score) {
+    if (step_ != from || step_ == Step::result) return;  // a part reports once, while it is shown
+    if (scoreKey) scores_[scoreKey] = score ? Json(*score) : Json();
+    pmDetach(Voice::I().stop());
+    int position = from == Step::intro ? -1 : int(from) - int(Step::listening);
+    for (++position; position < 4; ++position) {
+        const Step next = Step(int(Step::listening) + position);
+        if (!has(next)) continue;
+        show(next);
+        if (next == Step::speaking) pmDetach(speak());
+        return;
+    }
+    pmDetach(finish());
+}
+
+QCoro::Task<void> ExamBody::leave() {
+    QPointer<ExamBody> self(this);
+    Navigator* nav = Navigator::of(this);
+    if (!nav) co_return;
+    auto* sheet = new QWidget;
+    sheet->setObjectName(QStringLiteral("exam.stopSheet"));
+    auto* col = new QVBoxLayout(sheet);
+    col->setContentsMargins(20, 22, 20, 20);
+    col->setSpacing(12);
+    col->addWidget(text(QStringLiteral("Stop the rehearsal?"), Pm::display(20)));
+    col->addWidget(text(QStringLiteral("You can see your levels for the parts you have finished."), Pm::text(14, {.color = Pm::muted})));
+    QPointer<QWidget> s(sheet);
+    auto* yes = new PmButton(QStringLiteral("Stop and see my levels"), [nav = QPointer<Navigator>(nav), s] {
+        if (nav && s) nav->close(s, true);
+    });
+    yes->setObjectName(QStringLiteral("exam.stop"));
+    auto* no = new PmButton(QStringLiteral("Keep going"), [nav = QPointer<Navigator>(nav), s] {
+        if (nav && s) nav->close(s, false);
+    }, {.ghost = true});
+    no->setObjectName(QStringLiteral("exam.keepGoing"));
+    col->addWidget(yes);
+    col->addWidget(no);
+    const Json answer = co_await nav->sheet(sheet);
+    if (!self) co_return;
+    if (answer.is_boolean() && answer.get<bool>() && step_ != Step::result && step_ != Step::intro) pmDetach(finish());
+}
+
+QCoro::Task<void> ExamBody::speak() {
+    if (speaking_) co_return;
+    QPointer<ExamBody> self(this);
+    Navigator* nav = Navigator::of(this);
+    if (!nav) co_return;
+    speaking_ = true;
+    const QString id = str(field(asMap(field(paper_, "speaking")), "id"));
+    const Json record = co_await nav->push(new SpeakingPage(id));
+    if (!self) co_return;
+    speaking_ = false;
+    after(Step::speaking, "speaking_score", record.is_object() ? speakingScore(record) : std::nullopt);
+}
+
+QCoro::Task<void> ExamBody::finish() {
+    if (saving_) co_return;
+    QPointer<ExamBody> self(this);
+    pmDetach(Voice::I().stop());
+    saving_ = true;
+    result_.reset();
+    saveFailed_ = false;
+    show(Step::result);
+    const Json body = scores_;
+    try {
+        const Json reply = co_await Api::I().post(QStringLiteral("/api/exam/result"), body);
+        pmDetach([]() -> QCoro::Task<void> {
+            try {
+                co_await App::I().refresh();
+            } catch (...) {
+            }
+        }());
+        if (!self) co_return;
+        result_ = asMap(reply);
+    } catch (const ApiError& e) {
+        if (!self) co_return;
+        pmToast(this, e.message, true);
+        result_ = fallbackResult();
+        saveFailed_ = true;
+    } catch (...) {
+        if (!self) co_return;
+        pmToast(this, kSaveFailed, true);
+        result_ = fallbackResult();
+        saveFailed_ = true;
+    }
+    saving_ = false;
+    show(Step::result);
+}
+
+void ExamBody::show(Step step) {
+    step_ = step;
+    retire(shown_);
+    QWidget* content = nullptr;
+    if (step == Step::intro) {
+        content = intro();
+    } else if (step == Step::result) {
+        content = resultView();
+    } else {
+        content = new QWidget;
+        auto* col = new QVBoxLayout(content);
+        col->setContentsMargins(0, 0, 0, 0);
+        col->setSpacing(0);
+        col->addWidget(progressRow());
+        QWidget* part = nullptr;
+        if (step == Step::listening || step == Step::reading) {
+            const bool listening = step == Step::listening;
+            const char* key = listening ? "listening_pct" : "reading_pct";
+            part = new Papers(listening, asMaps(field(paper_, listening ? "listening" : "reading")),
+                              [this, step, key](std::optional<int> pct) { after(step, key, pct); });
+        } else if (step == Step::writing) {
+            part = new Writing(asMap(field(paper_, "writing")),
+                               [this](std::optional<int> level) { after(Step::writing, "writing_nclc", level); });
+        } else {
+            part = new GmSpinner({.text = QStringLiteral("Your debate partner is on the way…")});
+        }
+        col->addWidget(part, 1);
+    }
+    shown_ = content;
+    slot_->addWidget(content, 1);
+}
+
+QWidget* ExamBody::progressRow() {
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("exam.progress"));
+    auto* l = new QHBoxLayout(row);
+    l->setContentsMargins(16, 4, 16, 8);
+    l->setSpacing(6);
+    for (const PartInfo& p : parts()) {
+        QColor ink = Pm::muted, fill = Pm::lilac;
+        if (int(p.step) < int(step_)) ink = Pm::deepGreen, fill = Pm::mint;
+        else if (p.step == step_) ink = Pm::white, fill = Pm::purple;
+        auto* seg = new Segment(p.emoji + QLatin1Char(' ') + p.name, ink, fill);
+        seg->setObjectName(QStringLiteral("exam.segment.") + QLatin1String(p.skill));
+        seg->setProperty("state", int(p.step) < int(step_) ? "done" : p.step == step_ ? "current" : "later");
+        l->addWidget(seg, 1);
+    }
+    return row;
+}
+
+QWidget* ExamBody::intro() {
+    auto* scroll = new FillScroll({}, {.padding = QMargins(16, 8, 16, 24)});
+    scroll->setObjectName(QStringLiteral("exam.intro"));
+    QList<QWidget*> blocks;
+
+    auto* hero = new PmCard(nullptr, {.colour = Pm::night});
+    hero->column()->setSpacing(6);
+    hero->column()->addWidget(new PmLabel(QStringLiteral("About 25 minutes"), Pm::amber));
+    hero->column()->addWidget(text(QStringLiteral("See where you stand"), Pm::display(24, {.color = Pm::white})));
+    hero->column()->addWidget(text(QStringLiteral("Four short parts, in the same order as a real exam day. At the end you get a rough "
+                                                  "level for each skill, next to your target of NCLC %1.")
+                                       .arg(target_),
+                                   Pm::text(14, {.color = Pm::alpha(Pm::white, 0.85)}), QStringLiteral("exam.introText")));
+    blocks << hero;
+
+    for (const PartInfo& p : parts()) {
+        auto* card = new PmCard;
+        card->setObjectName(QStringLiteral("exam.introPart.") + QLatin1String(p.skill));
+        auto* row = new QHBoxLayout;
+        row->setSpacing(12);
+        auto* emoji = text(p.emoji, Pm::text(24));
+        emoji->setWrap(false);
+        row->addWidget(emoji, 0, Qt::AlignTop);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(text(p.name, Pm::display(17)));
+        QString line;
+        if (!has(p.step)) line = QStringLiteral("Not in this paper");
+        else if (p.step == Step::listening)
+            line = QStringLiteral("%1 recordings, two plays each").arg(asMaps(field(paper_, "listening")).size());
+        else if (p.step == Step::reading)
+            line = QStringLiteral("%1 documents with questions").arg(asMaps(field(paper_, "reading")).size());
+        else if (p.step == Step::writing)
+            line = QStringLiteral("Answer a reader's letter, at least %1 words")
+                       .arg(asInt(field(asMap(field(paper_, "writing")), "min_words"), 120));
+        if (!line.isEmpty()) texts->addWidget(text(line, Pm::text(13, {.color = Pm::muted}), QStringLiteral("exam.introLine")));
+        row->addLayout(texts, 1);
+        card->column()->addLayout(row);
+        blocks << card;
+    }
+    blocks << text(QStringLiteral("This is a practice paper made by Parlemontier, not an official TEF or TCF test. The levels are "
+                                  "a rough guide and can be a level or more away from a real result."),
+                   Pm::text(12, {.color = Pm::muted}));
+
+    const auto past = asMaps(field(paper_, "past"));
+    if (!past.empty()) {
+        auto* card = new PmCard(nullptr, {.colour = Pm::lilac});
+        card->setObjectName(QStringLiteral("exam.past"));
+        card->column()->setSpacing(8);
+        card->column()->addWidget(new PmLabel(QStringLiteral("Your earlier rehearsals"), Pm::coral));
+        for (const Json& entry : past) {
+            auto* row = new QHBoxLayout;
+            row->addWidget(text(str(field(entry, "date")), Pm::text(13)));
+            QStringList levels;
+            const Json nclc = asMap(field(entry, "nclc"));
+            for (const PartInfo& p : parts()) {
+                const Json& v = field(nclc, p.skill);
+                levels << p.emoji + QLatin1Char(' ') + (v.is_null() ? QStringLiteral("–") : str(v));
+            }
+            auto* right = text(levels.join(QStringLiteral("  ")), Pm::text(13, {.weight = 800}), QStringLiteral("exam.pastLevels"));
+            right->setAlignment(Qt::AlignRight);
+            row->addWidget(right, 1);
+            card->column()->addLayout(row);
+        }
+        blocks << card;
+    }
+    auto* go = new PmButton(QStringLiteral("Start the rehearsal"), [this] { start(); }, {.warm = true});
+    go->setObjectName(QStringLiteral("exam.start"));
+    auto* later = new PmButton(QStringLiteral("Not now"), [this] { closeScreen(); }, {.ghost = true});
+    later->setObjectName(QStringLiteral("exam.notNow"));
+    blocks << go << later;
+    for (Pop* b : rise(blocks, scroll->content())) scroll->column()->addWidget(b);
+    scroll->column()->addStretch(1);
+    scroll->column()->setSpacing(12);
+    return scroll;
+}
+
+QWidget* ExamBody::resultView() {
+    if (!result_) return new GmSpinner({.text = QStringLiteral("Working out your levels…")});
+    const Levels levels = levelsOf(*result_, target_);
+    auto* holder = new QWidget;
+    holder->setObjectName(QStringLiteral("exam.result"));
+    auto* hl = new QVBoxLayout(holder);
+    hl->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new FillScroll({}, {.padding = QMargins(16, 8, 16, 24)});
+    hl->addWidget(scroll);
+    QList<QWidget*> blocks;
+    auto* sign = text(levels.sign(), Pm::text(52), QStringLiteral("exam.sign"));
+    sign->setAlignment(Qt::AlignHCenter);
+    blocks << sign;
+    auto* title = text(levels.title(), Pm::display(26), QStringLiteral("exam.title"));
+    title->setAlignment(Qt::AlignHCenter);
+    blocks << title;
+    auto* targetLine = text(QStringLiteral("Your target is NCLC %1 in every skill.").arg(target_), Pm::text(14, {.color = Pm::muted}));
+    targetLine->setAlignment(Qt::AlignHCenter);
+    blocks << targetLine;
+
+    auto* card = new PmCard;
+    card->column()->setSpacing(6);
+    for (size_t i = 0; i < parts().size(); ++i) {
+        const PartInfo& p = parts()[i];
+        const auto& level = levels.skill[i];
+        const bool meets = levels.meets(int(i));
+        const QColor colour = !level ? Pm::muted : meets ? Pm::deepGreen : Pm::coral;
+        auto* row = new ResultRow(p.emoji + QStringLiteral("  ") + p.name,
+                                  {.value = level ? QStringLiteral("about NCLC %1").arg(*level) : QStringLiteral("not done"),
+                                   .valueColour = colour});
+        row->setObjectName(QStringLiteral("exam.skill.") + QLatin1String(p.skill));
+        card->column()->addWidget(row);
+        card->column()->addWidget(new TargetStrip(level, target_, meets));
+    }
+    blocks << card;
+
+    if (levels.xp > 0) {
+        auto* box = new PmCard(nullptr, {.colour = Pm::butter});
+        auto* count = new CountUp(levels.xp, Pm::text(15, {.weight = 800}), {.prefix = QStringLiteral("+"), .suffix = QStringLiteral(" XP")});
+        count->setObjectName(QStringLiteral("exam.xp"));
+        box->column()->addWidget(new ResultRow(QStringLiteral("⭐  Experience"), {.valueWidget = count}));
+        blocks << box;
+    }
+    if (saveFailed_) {
+        blocks << text(QStringLiteral("Your levels were not saved yet."), Pm::text(14, {.color = Pm::coral, .weight = 700}),
+                       QStringLiteral("exam.notSaved"));
+        auto* retry = new PmButton(QStringLiteral("Try again"), [this] { pmDetach(finish()); });
+        retry->setObjectName(QStringLiteral("exam.retry"));
+        blocks << retry;
+    }
+    blocks << text(QStringLiteral("These are rough levels from a short practice paper, not an official result. The black line is "
+                                  "your target. Your daily plan now leans towards the weakest skill."),
+                   Pm::text(12, {.color = Pm::muted}));
+    auto* done = new PmButton(QStringLiteral("Done"), [this] { closeScreen(); });
+    done->setObjectName(QStringLiteral("exam.done"));
+    blocks << done;
+    for (Pop* b : rise(blocks, scroll->content())) scroll->column()->addWidget(b);
+    scroll->column()->addStretch(1);
+    scroll->column()->setSpacing(12);
+    if (levels.atTarget()) new Confetti(holder, 60);
+    return holder;
+}
+
+}  // namespace exam
