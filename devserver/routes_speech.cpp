@@ -6,6 +6,7 @@
 //   GET  /_stt/received   frames (their keys, PCM byte count and RMS), connections and uploads
 //                         seen since the last script
 
+#include "devserver/glossary.h"
 #include "devserver/server.h"
 
 #include <QFile>
@@ -189,12 +190,12 @@ Routes speech([](DevServer& s) {
     });
 
     s.authed(QStringLiteral("POST"), QStringLiteral("/api/meaning"), [&s](Request& r) {
-        const Json glossary = s.content(QStringLiteral("speech/meanings"));
         Json out = Json::array();
         const Json texts = r.json.is_object() ? r.json.value("texts", Json::array()) : Json::array();
         for (const Json& t : texts) {
             const std::string text = t.is_string() ? t.get<std::string>() : t.dump();
-            out.push_back(glossary.is_object() && glossary.contains(text) ? glossary[text] : Json("(" + text + ")"));
+            const auto gloss = glossOf(s, text);
+            out.push_back(gloss ? Json(*gloss) : Json("(" + text + ")"));
         }
         return Reply::json(Json{{"meanings", out}});
     });
