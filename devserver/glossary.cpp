@@ -113,7 +113,7 @@ std::optional<std::string> timeGloss(QString text) {
     else {
         const int at = int(text.indexOf(QLatin1String(" heure")));
         if (at < 0) return std::nullopt;
-        const auto h = text.left(at) == QLatin1String("zéro") ? std::optional<long>(0) : frenchNumber(text.left(at).toStdString());
+        const auto h = text.left(at) == QStringLiteral("zéro") ? std::optional<long>(0) : frenchNumber(text.left(at).toStdString());
         if (!h || *h > 23) return std::nullopt;
         hour = *h;
         rest = text.mid(at + 6);

@@ -28,13 +28,13 @@ QPainterPath shape(const QString& fr, const QRectF& box) {
     const QPointF c = box.center();
     const double r = box.width() / 2;
     if (fr == QLatin1String("cercle")) p.addEllipse(box);
-    else if (fr == QLatin1String("carré")) p.addRect(box.adjusted(8, 8, -8, -8));
+    else if (fr == QStringLiteral("carré")) p.addRect(box.adjusted(8, 8, -8, -8));
     else if (fr == QLatin1String("rectangle")) p.addRect(box.adjusted(0, 22, 0, -22));
     else if (fr == QLatin1String("ovale")) p.addEllipse(box.adjusted(0, 18, 0, -18));
     else if (fr == QLatin1String("triangle")) p.addPolygon(QPolygonF({QPointF(c.x(), box.top()), box.bottomRight(), box.bottomLeft(), QPointF(c.x(), box.top())}));
     else if (fr == QLatin1String("losange"))
         p.addPolygon(QPolygonF({QPointF(c.x(), box.top()), QPointF(box.right(), c.y()), QPointF(c.x(), box.bottom()), QPointF(box.left(), c.y()), QPointF(c.x(), box.top())}));
-    else if (fr == QLatin1String("étoile")) {
+    else if (fr == QStringLiteral("étoile")) {
         QPolygonF star;
         for (int k = 0; k < 10; ++k) {
             const double a = -M_PI / 2 + k * M_PI / 5;
@@ -43,7 +43,7 @@ QPainterPath shape(const QString& fr, const QRectF& box) {
         }
         star << star.first();
         p.addPolygon(star);
-    } else if (fr == QLatin1String("cœur")) {
+    } else if (fr == QStringLiteral("cœur")) {
         p.moveTo(c.x(), box.bottom() - 6);
         p.cubicTo(box.left() - 10, c.y() - 4, box.left() + 14, box.top() - 10, c.x(), box.top() + 22);
         p.cubicTo(box.right() - 14, box.top() - 10, box.right() + 10, c.y() - 4, c.x(), box.bottom() - 6);
