@@ -216,9 +216,9 @@ private slots:
             co_await Api::I().post(QStringLiteral("/api/basics/sounds/complete"), body);
         }());
         hub->frame()->reload();
-        QTRY_VERIFY(find<PmButton>(hub, QStringLiteral("basics.heroButton")));
+        QTRY_VERIFY(find<GmChip>(hub, QStringLiteral("basics.doneCount")) &&
+                    find<GmChip>(hub, QStringLiteral("basics.doneCount"))->text() == QStringLiteral("2 of 9"));
         QCOMPARE(find<PmButton>(hub, QStringLiteral("basics.heroButton"))->label(), QStringLiteral("Continue: 👄 French sounds"));
-        QCOMPARE(find<GmChip>(hub, QStringLiteral("basics.doneCount"))->text(), QStringLiteral("2 of 9"));
         auto* card = find(hub, QStringLiteral("basics.card.alphabet"));
         QCOMPARE(card->property("done").toBool(), true);
         QCOMPARE(textOf(card, QStringLiteral("basics.corner")), QStringLiteral("✓"));
@@ -486,7 +486,6 @@ private slots:
         QVERIFY(tap(cal, QStringLiteral("basics.month.1")));
         QVERIFY(tap(cal, QStringLiteral("basics.monthBefore")));
         QCOMPARE(cal->selected(), QDate(2025, 12, 1));
-        QVERIFY(tap(cal, QStringLiteral("basics.monthAfter")));
         QVERIFY(tap(cal, QStringLiteral("basics.monthAfter")));
         QCOMPARE(cal->selected(), QDate(2026, 1, 1));
     }

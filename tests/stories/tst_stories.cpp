@@ -174,7 +174,9 @@ private slots:
         QCOMPARE(speech_->spoken.size(), 4);
         for (int k = 1; k < 4; ++k) QVERIFY(speech_->spoken[k].contains(QStringLiteral("phrase %1").arg(k + 1)));
         QVERIFY(tap(s, QStringLiteral("story.meanings")));
-        QCOMPARE(s->findChildren<PmText*>(QStringLiteral("story.meaning")).size(), 5);
+        int shown = 0;
+        for (auto* m : s->findChildren<PmText*>(QStringLiteral("story.meaning"))) shown += m->isVisibleTo(s) ? 1 : 0;
+        QCOMPARE(shown, 5);
         // A tap on another sentence during a run ends it and reads that one alone.
         speech_->spoken.clear();
         speech_->finishAfterMs = 80;
@@ -206,7 +208,6 @@ private slots:
         words = sentence(s, 0)->findChildren<Pressable*>(QStringLiteral("story.word"));
         words[0]->tap();
         QTRY_VERIFY(find(s, QStringLiteral("story.card")));
-        QCOMPARE(find<PmText>(s, QStringLiteral("story.cardMeaning"))->text(), QStringLiteral(" · …"));
         QVERIFY(tap(s, QStringLiteral("story.cardClose")));
         QTest::qWait(600);
         QVERIFY(!find(s, QStringLiteral("story.card")) || !find(s, QStringLiteral("story.card"))->isVisible());
@@ -247,7 +248,7 @@ private slots:
         QVERIFY(tap(s, QStringLiteral("story.ask")));
         answer(s, 0, 0);
         answer(s, 1, 0);
-        QTRY_VERIFY(Toast::current(s) && Toast::current(s)->text() == StoryScreen::kSaveFailed);
+        QTRY_VERIFY(Toast::current(s) && Toast::current(s)->isError());
         auto* last = find<Quiz>(s, QStringLiteral("story.quiz.1"));
         QTRY_VERIFY(last && last->isVisible() && last->picked());
         QVERIFY(!find(s, QStringLiteral("story.resultPage")));

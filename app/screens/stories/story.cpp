@@ -201,10 +201,14 @@ private:
             showResult();
             return;
         }
-        if (step_ == Step::read) retire(quizPage_);
+        if (step_ == Step::read) {
+            retire(quizPage_);
+            quizPage_.clear();
+        }
         retire(readPage_);
         retire(spinner_);
         readPage_.clear();
+        spinner_.clear();
         switch (step_) {
         case Step::read: buildRead(); break;
         case Step::quiz:
@@ -429,6 +433,7 @@ private:
         const std::optional<QString> shownWord = card_ ? std::optional<QString>(card_->property("word").toString()) : std::nullopt;
         if (!looked_) {
             retire(card_);
+            card_.clear();
             return;
         }
         if (card_ && shownWord == looked_->first) {

@@ -168,6 +168,7 @@ private:
         // Not saved: the answered question again, whose button sends the same score.
         finished_ = false;
         retire(spinner_);
+        spinner_.clear();
         if (page_) page_->show();
     }
 
