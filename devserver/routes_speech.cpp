@@ -6,9 +6,8 @@
 //   GET  /_stt/received   frames (their keys, PCM byte count and RMS), connections and uploads
 //                         seen since the last script
 
+#include "devserver/glossary.h"
 #include "devserver/server.h"
-
-#include <QDir>
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -191,18 +190,12 @@ Routes speech([](DevServer& s) {
     });
 
     s.authed(QStringLiteral("POST"), QStringLiteral("/api/meaning"), [&s](Request& r) {
-        // Each area may keep its glosses beside its content, in <area>/meanings.json.
-        Json glossary = Json::object();
-        for (const QString& area : QDir(QStringLiteral(":/content")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            const Json part = s.content(area + QStringLiteral("/meanings"));
-            if (part.is_object())
-                for (auto it = part.begin(); it != part.end(); ++it) glossary[it.key()] = it.value();
-        }
         Json out = Json::array();
         const Json texts = r.json.is_object() ? r.json.value("texts", Json::array()) : Json::array();
         for (const Json& t : texts) {
             const std::string text = t.is_string() ? t.get<std::string>() : t.dump();
-            out.push_back(glossary.contains(text) ? glossary[text] : Json("(" + text + ")"));
+            const auto gloss = glossOf(s, text);
+            out.push_back(gloss ? Json(*gloss) : Json("(" + text + ")"));
         }
         return Reply::json(Json{{"meanings", out}});
     });

@@ -2,11 +2,17 @@
 
 #include "app/ui/navigator.h"
 #include "app/session/state.h"
+#include "app/screens/basics/hub.h"
+#include "app/screens/basics/topic.h"
+#include "app/screens/dictionary/dictionary.h"
 #include "app/screens/lessons/lesson.h"
 #include "app/screens/lessons/lessons.h"
 #include "app/screens/exam/exam.h"
 #include "app/screens/frame/placeholders.h"
 #include "app/screens/frame/shell.h"
+#include "app/screens/stories/stories.h"
+#include "app/screens/stories/story.h"
+#include "app/screens/verbs/verbs.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -38,12 +38,6 @@ class GamesScreen : public PlaceholderTab { public: GamesScreen() : PlaceholderT
 class ProgressScreen : public PlaceholderTab { public: ProgressScreen() : PlaceholderTab(QStringLiteral("Progress")) {} };
 
 // Study areas.
-class BasicsHubScreen : public PlaceholderPage { public: BasicsHubScreen() : PlaceholderPage(QStringLiteral("Basics")) {} };
-class BasicsTopicScreen : public PlaceholderPage { public: explicit BasicsTopicScreen(const QString& id) : PlaceholderPage(QStringLiteral("Basics: ") + id) {} };
-class DictionaryScreen : public PlaceholderPage { public: DictionaryScreen() : PlaceholderPage(QStringLiteral("Picture dictionary")) {} };
-class VerbsScreen : public PlaceholderPage { public: VerbsScreen() : PlaceholderPage(QStringLiteral("First verbs")) {} };
-class StoriesScreen : public PlaceholderPage { public: StoriesScreen() : PlaceholderPage(QStringLiteral("Town stories")) {} };
-class StoryScreen : public PlaceholderPage { public: explicit StoryScreen(const QString& id) : PlaceholderPage(QStringLiteral("Story: ") + id) {} };
 class ReviewScreen : public PlaceholderPage { public: ReviewScreen() : PlaceholderPage(QStringLiteral("Review")) {} };
 class NotebookScreen : public PlaceholderPage { public: NotebookScreen() : PlaceholderPage(QStringLiteral("My mistakes")) {} };
 

@@ -1,0 +1,20 @@
+#pragma once
+// The entry to the basics: every topic as a card with its done mark and best score, how
+// many are done, and a button that begins or continues with the first topic not done.
+
+#include <QWidget>
+
+class GameFrame;
+
+class BasicsHubScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit BasicsHubScreen(QWidget* parent = nullptr);
+    GameFrame* frame() const { return frame_; }
+
+    // The entrance delay of the row whose first topic is at index i: min(60 + 25 × i, 360) ms.
+    static int rowDelay(int i);
+
+private:
+    GameFrame* frame_;
+};

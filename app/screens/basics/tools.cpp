@@ -1,0 +1,446 @@
+#include "app/screens/basics/tools.h"
+
+#include "app/screens/basics/focus.h"
+#include "app/screens/basics/logic.h"
+#include "app/session/french.h"
+#include "app/speech/say_clear.h"
+#include "app/ui/kit/blur.h"
+#include "app/ui/kit/button.h"
+#include "app/ui/kit/card.h"
+#include "app/ui/kit/draws.h"
+#include "app/ui/kit/flow.h"
+#include "app/ui/kit/game.h"
+#include "app/ui/kit/label.h"
+#include "app/ui/kit/pressable.h"
+#include "app/ui/kit/shadow.h"
+#include "app/ui/kit/text.h"
+#include "app/ui/theme.h"
+
+#include <QEasingCurve>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVariantAnimation>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace basics {
+
+namespace {
+
+GmChip* chip(const QString& text, std::function<void()> onTap, const QString& name, bool selected = false) {
+    auto* c = new GmChip(text, {.background = selected ? Pm::purple : Pm::lilac, .ink = selected ? Pm::white : Pm::purple, .onTap = std::move(onTap)});
+    c->setObjectName(name);
+    return c;
+}
+
+// A keypad key: a white rounded tile with a soft shadow.
+class Key : public Pressable {
+public:
+    Key(const QString& label, std::function<void()> onTap) : label_(label) {
+        setObjectName(QStringLiteral("basics.key.") + label);
+        setAccessibleName(label);
+        setFixedHeight(54);
+        setCursor(Qt::PointingHandCursor);
+        setOnTap(std::move(onTap));
+        PmShadow::attach(this, {.colour = Pm::alpha(Pm::ink, 0.08), .blur = 10, .offset = {0, 3}, .radius = 16});
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath box;
+        box.addRoundedRect(QRectF(rect()), 16, 16);
+        p.fillPath(box, Pm::white);
+        p.setPen(Pm::ink);
+        p.setFont(Pm::display(20, {.weight = 800}).font());
+        p.drawText(rect(), Qt::AlignCenter, label_);
+    }
+
+private:
+    QString label_;
+};
+
+FillScroll* page(QWidget* owner, QVBoxLayout** column) {
+    auto* outer = new QVBoxLayout(owner);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new FillScroll({}, {.padding = {16, 8, 16, 20}});
+    scroll->column()->setSpacing(12);
+    outer->addWidget(scroll);
+    *column = scroll->column();
+    return scroll;
+}
+
+}  // namespace
+
+// ---- numbers ----
+
+NumbersTool::NumbersTool(QWidget* parent) : QWidget(parent), random_(pmNewRandom()) {
+    setObjectName(QStringLiteral("basics.numbers"));
+    QVBoxLayout* col;
+    page(this, &col);
+    line_ = new ToolLine(QString(), QString());
+    col->addWidget(line_);
+    figure_ = new PmText(QString(), Pm::display(44));
+    figure_->setObjectName(QStringLiteral("basics.figure"));
+    figure_->setAlignment(Qt::AlignHCenter);
+    col->addWidget(figure_);
+    auto* pad = new QGridLayout;
+    pad->setSpacing(10);
+    const QStringList keys{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"),
+                           QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9"), QStringLiteral("🎲"),
+                           QStringLiteral("0"), QStringLiteral("⌫")};
+    QPointer<NumbersTool> self(this);
+    for (int k = 0; k < keys.size(); ++k) {
+        const QString key = keys[k];
+        pad->addWidget(new Key(key, [self, key] { if (self) self->press(key); }), k / 3, k % 3);
+    }
+    col->addLayout(pad);
+    col->addWidget(tipCard(QStringLiteral("70 is “sixty-ten” (soixante-dix), 80 is “four twenties” (quatre-vingts) and 90 is “four-twenty-ten” "
+                                          "(quatre-vingt-dix). Try 70 to 99 until it feels normal.")));
+    QList<QWidget*> chips;
+    for (int n : {17, 21, 70, 71, 80, 91, 99, 100, 250, 1000, 2026}) {
+        const QString digits = QString::number(n);
+        chips << chip(digits, [self, digits] { if (self) self->setTyped(digits); }, QStringLiteral("basics.number.") + digits);
+    }
+    col->addWidget(new PmFlow(chips));
+    col->addStretch(1);
+    refresh();
+}
+
+void NumbersTool::press(const QString& key) {
+    typed_ = basics::press(typed_, key, *random_);
+    refresh();
+}
+
+void NumbersTool::setTyped(const QString& digits) {
+    typed_ = digits;
+    refresh();
+}
+
+void NumbersTool::refresh() {
+    const qint64 n = valueOf(typed_);
+    line_->set(numberFr(int(n)), grouped(n) + QStringLiteral(" · type any number up to 999 999"));
+    figure_->setText(grouped(n));
+}
+
+// ---- clock ----
+
+ClockFace::ClockFace(double value, QWidget* parent) : QWidget(parent), value_(value) {
+    setObjectName(QStringLiteral("basics.clockFace"));
+    setFixedSize(210, 210);
+}
+
+void ClockFace::setValue(double value) {
+    if (value == value_) return;
+    value_ = value;
+    update();
+}
+
+QPointF ClockFace::handTip(QPointF c, double turns, double length) {
+    const double a = 2 * M_PI * turns;
+    return c + QPointF(std::sin(a) * length, -std::cos(a) * length);
+}
+
+void ClockFace::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double w = width();
+    const QPointF c(w / 2, w / 2);
+    const double r = w / 2 - 10;  // room for the shadow below
+    {
+        // The shadow: a blurred dark disc 10 px lower.
+        QRadialGradient g(c + QPointF(0, 10), r - 4 + 14);
+        g.setColorAt(0, Pm::alpha(Pm::ink, 0.18));
+        g.setColorAt((r - 4 - 14) / (r - 4 + 14), Pm::alpha(Pm::ink, 0.18));
+        g.setColorAt(1, Pm::alpha(Pm::ink, 0));
+        p.setPen(Qt::NoPen);
+        p.setBrush(g);
+        p.drawEllipse(c + QPointF(0, 10), r - 4 + 14, r - 4 + 14);
+    }
+    p.setBrush(Pm::night);
+    p.drawEllipse(c, r, r);
+    p.setBrush(Pm::white);
+    p.drawEllipse(c, r - 6, r - 6);
+    QFont f = Pm::text(13, {.weight = 800}).font();
+    f.setPixelSize(13);
+    p.setFont(f);
+    p.setPen(Pm::ink);
+    for (int i = 1; i <= 12; ++i) {
+        const QPointF at = handTip(c, i / 12.0, 0.8 * r);
+        p.drawText(QRectF(at.x() - 12, at.y() - 8, 24, 16), Qt::AlignCenter, QString::number(i));
+    }
+    p.setPen(QPen(Pm::night, 6, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(c, handTip(c, hourTurns(value_), 52));
+    p.setPen(QPen(Pm::coral, 4, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(c, handTip(c, minuteTurns(value_), 78));
+    p.setPen(Qt::NoPen);
+    p.setBrush(Pm::night);
+    p.drawEllipse(c, 6, 6);
+}
+
+ClockTool::ClockTool(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("basics.clock"));
+    QVBoxLayout* col;
+    page(this, &col);
+    line_ = new ToolLine(QString(), QString());
+    col->addWidget(line_);
+    face_ = new ClockFace(hour_ * 60 + minute_);
+    col->addWidget(face_, 0, Qt::AlignHCenter);
+    glide_ = new QVariantAnimation(this);
+    glide_->setDuration(450);
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.175, 0.885), QPointF(0.32, 1.275), QPointF(1, 1));
+    glide_->setEasingCurve(curve);
+    connect(glide_, &QVariantAnimation::valueChanged, face_, [this](const QVariant& v) { face_->setValue(v.toDouble()); });
+    QPointer<ClockTool> self(this);
+    QList<QWidget*> steps;
+    steps << chip(QStringLiteral("− 1 h"), [self] { if (self) self->step(-60); }, QStringLiteral("basics.step.-60"))
+          << chip(QStringLiteral("− 5 min"), [self] { if (self) self->step(-5); }, QStringLiteral("basics.step.-5"))
+          << chip(QStringLiteral("+ 5 min"), [self] { if (self) self->step(5); }, QStringLiteral("basics.step.5"))
+          << chip(QStringLiteral("+ 1 h"), [self] { if (self) self->step(60); }, QStringLiteral("basics.step.60"));
+    col->addWidget(new PmFlow(steps, {.centred = true}));
+    QList<QWidget*> presets;
+    static const std::pair<int, int> kPresets[] = {{8, 0}, {12, 0}, {15, 15}, {18, 30}, {21, 45}, {0, 0}};
+    for (auto [h, m] : kPresets) {
+        const QString label = two(h) + QLatin1Char(':') + two(m);
+        presets << chip(label, [self, h, m] { if (self) self->setTime(h, m); }, QStringLiteral("basics.preset.") + label);
+    }
+    presets << chip(QStringLiteral("Now"), [self] {
+        if (!self) return;
+        const QTime t = basics::now().time();
+        self->setTime(t.hour(), t.minute());
+    }, QStringLiteral("basics.now"));
+    col->addWidget(new PmFlow(presets, {.centred = true}));
+    auto* modes = new QHBoxLayout;
+    modes->setSpacing(10);
+    everyday_ = new PmButton(QStringLiteral("Everyday"), [self] { if (self) self->setTwentyFour(false); });
+    everyday_->setObjectName(QStringLiteral("basics.everyday"));
+    formal_ = new PmButton(QStringLiteral("24-hour"), [self] { if (self) self->setTwentyFour(true); }, {.ghost = true});
+    formal_->setObjectName(QStringLiteral("basics.twentyFour"));
+    modes->addWidget(everyday_, 1);
+    modes->addWidget(formal_, 1);
+    col->addLayout(modes);
+    col->addStretch(1);
+    refresh();
+}
+
+void ClockTool::step(int minutes) {
+    const int t = stepped(hour_, minute_, minutes);
+    setTime(t / 60, t % 60);
+}
+
+void ClockTool::setTime(int hour, int minute) {
+    hour_ = hour;
+    minute_ = minute;
+    glide_->stop();
+    glide_->setStartValue(face_->value());
+    glide_->setEndValue(double(hour_ * 60 + minute_));
+    glide_->start();
+    refresh();
+}
+
+void ClockTool::setTwentyFour(bool on) {
+    twentyFour_ = on;
+    refresh();
+}
+
+void ClockTool::refresh() {
+    line_->set(clockLine(hour_, minute_, twentyFour_), clockNote(hour_, minute_, twentyFour_));
+    // The mode in force is filled, the other a ghost; rebuilt since the look is fixed at creation.
+    auto swap = [this](PmButton*& b, const QString& label, const QString& name, bool on, bool value) {
+        if (b->options().ghost == !on) return;
+        QPointer<ClockTool> self(this);
+        auto* fresh = new PmButton(label, [self, value] { if (self) self->setTwentyFour(value); }, {.ghost = !on});
+        fresh->setObjectName(name);
+        b->parentWidget()->layout()->replaceWidget(b, fresh);
+        b->hide();
+        b->deleteLater();
+        b = fresh;
+    };
+    swap(everyday_, QStringLiteral("Everyday"), QStringLiteral("basics.everyday"), !twentyFour_, false);
+    swap(formal_, QStringLiteral("24-hour"), QStringLiteral("basics.twentyFour"), twentyFour_, true);
+}
+
+// ---- calendar ----
+
+CalendarTool::CalendarTool(QWidget* parent) : QWidget(parent), today_(basics::now().date()), d_(today_) {
+    setObjectName(QStringLiteral("basics.calendar"));
+    QVBoxLayout* col;
+    page(this, &col);
+    line_ = new ToolLine(QString(), QString());
+    col->addWidget(line_);
+    body_ = new QVBoxLayout;
+    body_->setContentsMargins(0, 0, 0, 0);
+    col->addLayout(body_);
+    col->addWidget(tipCard(QStringLiteral("Days and months take no capital letter in French, and the first of the month is “le premier”, not “le un”.")));
+    col->addStretch(1);
+    rebuild();
+}
+
+void CalendarTool::select(const QDate& d) {
+    d_ = d;
+    rebuild();
+}
+
+namespace {
+class DayCell : public Pressable {
+public:
+    DayCell(int day, bool selected, std::function<void()> onTap) : day_(day), selected_(selected) {
+        setObjectName(QStringLiteral("basics.day.%1").arg(day));
+        setProperty("selected", selected);
+        setAccessibleName(QString::number(day));
+        setCursor(Qt::PointingHandCursor);
+        setOnTap(std::move(onTap));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath box;
+        box.addRoundedRect(QRectF(rect()), 10, 10);
+        p.fillPath(box, selected_ ? Pm::purple : Pm::cream);
+        p.setPen(selected_ ? Pm::white : Pm::ink);
+        p.setFont(Pm::text(13, {.weight = 700}).font());
+        p.drawText(rect(), Qt::AlignCenter, QString::number(day_));
+    }
+
+private:
+    int day_;
+    bool selected_;
+};
+
+// Seven square columns, 4 px apart both ways.
+class MonthGrid : public QWidget {
+public:
+    explicit MonthGrid(QList<QWidget*> cells) : cells_(std::move(cells)) {
+        setObjectName(QStringLiteral("basics.monthGrid"));
+        for (QWidget* c : cells_)
+            if (c) c->setParent(this);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override {
+        const double side = (w - 24) / 7.0;
+        const int rows = (int(cells_.size()) + 6) / 7;
+        return int(rows * side + 4 * (rows - 1));
+    }
+    QSize sizeHint() const override { return {300, heightForWidth(300)}; }
+    int leadCount() const {
+        int n = 0;
+        for (int k = 7; k < cells_.size() && !cells_[k]; ++k) ++n;
+        return n;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        const double side = (width() - 24) / 7.0;
+        for (int k = 0; k < cells_.size(); ++k)
+            if (cells_[k]) cells_[k]->setGeometry(QRectF((k % 7) * (side + 4), (k / 7) * (side + 4), side, side).toRect());
+    }
+
+private:
+    QList<QWidget*> cells_;
+};
+
+class Chevron : public QWidget {
+public:
+    explicit Chevron(bool left) : left_(left) {
+        setFixedSize(18, 18);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Pm::purple, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const QPointF c = QRectF(rect()).center();
+        const double s = left_ ? 1 : -1;
+        p.drawLine(c + QPointF(3 * s, -6), c + QPointF(-3 * s, 0));
+        p.drawLine(c + QPointF(-3 * s, 0), c + QPointF(3 * s, 6));
+    }
+
+private:
+    bool left_;
+};
+}  // namespace
+
+void CalendarTool::rebuild() {
+    const bool isToday = d_ == today_;
+    line_->set(calendarLine(d_, today_), isToday ? QStringLiteral("Today") : QStringLiteral("Tap any day to hear its date"));
+    if (shown_) {
+        shown_->hide();
+        shown_->setParent(nullptr);
+        shown_->deleteLater();
+    }
+    auto* holder = new QWidget;
+    auto* hl = new QVBoxLayout(holder);
+    hl->setContentsMargins(0, 0, 0, 0);
+    hl->setSpacing(10);
+    QPointer<CalendarTool> self(this);
+
+    auto* card = new PmCard(nullptr, {.padding = {12, 12, 12, 14}, .radius = 22});
+    card->setObjectName(QStringLiteral("basics.monthCard"));
+    auto* head = new QHBoxLayout;
+    auto* before = new GmIconButton(new Chevron(true), {.onTap = [self] { if (self) self->select(monthBefore(self->d_)); },
+                                                        .label = QStringLiteral("Month before")});
+    before->setObjectName(QStringLiteral("basics.monthBefore"));
+    auto* after = new GmIconButton(new Chevron(false), {.onTap = [self] { if (self) self->select(monthAfter(self->d_)); },
+                                                        .label = QStringLiteral("Month after")});
+    after->setObjectName(QStringLiteral("basics.monthAfter"));
+    const QString month = monthsFr[size_t(d_.month() - 1)];
+    auto* titleText = new PmText(month + QLatin1Char(' ') + QString::number(d_.year()) + QStringLiteral(" 🔊"), Pm::display(19));
+    titleText->setObjectName(QStringLiteral("basics.monthTitle"));
+    titleText->setAlignment(Qt::AlignHCenter);
+    auto* title = new Pressable(titleText, [month] { sayClearLater(month); });
+    title->setObjectName(QStringLiteral("basics.monthSay"));
+    head->addWidget(before);
+    head->addWidget(title, 1, Qt::AlignVCenter);
+    head->addWidget(after);
+    card->column()->addLayout(head);
+    card->column()->addSpacing(8);
+    QList<QWidget*> cells;
+    for (int w : {1, 2, 3, 4, 5, 6, 0}) {
+        auto* h = new PmText(weekdaysFr[size_t(w)].left(3).toUpper(), Pm::text(10.5, {.color = Pm::muted, .weight = 800}));
+        h->setAlignment(Qt::AlignCenter);
+        cells << h;
+    }
+    for (int k = 0; k < leadCells(d_); ++k) cells << nullptr;
+    for (int day = 1; day <= daysInMonth(d_); ++day) {
+        const QDate at(d_.year(), d_.month(), day);
+        cells << new DayCell(day, day == d_.day(), [self, at] { if (self) self->select(at); });
+    }
+    auto* grid = new MonthGrid(cells);
+    grid->setProperty("lead", leadCells(d_));
+    grid->setProperty("days", daysInMonth(d_));
+    card->column()->addWidget(grid);
+    hl->addWidget(card);
+
+    hl->addWidget(new PmLabel(QStringLiteral("The days · tap to hear"), Pm::coral));
+    QList<QWidget*> days;
+    for (int w : {1, 2, 3, 4, 5, 6, 0}) {
+        const QString name = weekdaysFr[size_t(w)];
+        days << chip(name, [name] { sayClearLater(name); }, QStringLiteral("basics.weekday.") + name);
+    }
+    hl->addWidget(new PmFlow(days));
+    hl->addWidget(new PmLabel(QStringLiteral("The months"), Pm::coral));
+    QList<QWidget*> months;
+    for (int m = 1; m <= 12; ++m) {
+        const QString name = monthsFr[size_t(m - 1)];
+        const bool current = m == d_.month();
+        const int year = d_.year();
+        months << chip(name, [self, name, current, m, year] {
+            if (!current && self) self->select(QDate(year, m, 1));
+            sayClearLater(name);
+        }, QStringLiteral("basics.month.%1").arg(m), current);
+    }
+    hl->addWidget(new PmFlow(months));
+    shown_ = holder;
+    body_->addWidget(holder);
+}
+
+}  // namespace basics

@@ -1,0 +1,100 @@
+#pragma once
+// The hands-on tabs of the number, clock and calendar topics: each shows a French line
+// that follows what the learner picks, to hear normally or slowly.
+
+#include <QDate>
+#include <QDateTime>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QWidget>
+
+#include <memory>
+
+class PmButton;
+class PmText;
+class QVariantAnimation;
+class QVBoxLayout;
+
+namespace basics {
+
+class ToolLine;
+
+// Any whole number up to 999 999 on a keypad, grouped and in words.
+class NumbersTool : public QWidget {
+    Q_OBJECT
+public:
+    explicit NumbersTool(QWidget* parent = nullptr);
+    QString typed() const { return typed_; }
+    void press(const QString& key);
+    void setTyped(const QString& digits);
+    ToolLine* line() const { return line_; }
+
+private:
+    void refresh();
+    QString typed_ = QStringLiteral("21");
+    std::unique_ptr<QRandomGenerator> random_;
+    ToolLine* line_;
+    PmText* figure_;
+};
+
+// The face and hands for a time in minutes since midnight (fractional while gliding).
+class ClockFace : public QWidget {
+    Q_OBJECT
+public:
+    explicit ClockFace(double value, QWidget* parent = nullptr);
+    void setValue(double value);
+    double value() const { return value_; }
+    // The tip of a hand of turns t and length l from the centre c.
+    static QPointF handTip(QPointF c, double turns, double length);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    double value_;
+};
+
+class ClockTool : public QWidget {
+    Q_OBJECT
+public:
+    explicit ClockTool(QWidget* parent = nullptr);
+    int hour() const { return hour_; }
+    int minute() const { return minute_; }
+    bool twentyFour() const { return twentyFour_; }
+    void step(int minutes);
+    void setTime(int hour, int minute);
+    void setTwentyFour(bool on);
+    ToolLine* line() const { return line_; }
+    ClockFace* face() const { return face_; }
+
+private:
+    void refresh();
+    int hour_ = 15;
+    int minute_ = 15;
+    bool twentyFour_ = false;
+    ToolLine* line_;
+    ClockFace* face_;
+    QVariantAnimation* glide_;
+    PmButton* everyday_;
+    PmButton* formal_;
+};
+
+class CalendarTool : public QWidget {
+    Q_OBJECT
+public:
+    explicit CalendarTool(QWidget* parent = nullptr);
+    QDate today() const { return today_; }
+    QDate selected() const { return d_; }
+    void select(const QDate& d);
+    ToolLine* line() const { return line_; }
+
+private:
+    void rebuild();
+    QDate today_;
+    QDate d_;
+    ToolLine* line_;
+    QVBoxLayout* body_;
+    QPointer<QWidget> shown_;
+};
+
+}  // namespace basics

@@ -1,0 +1,472 @@
+#include "app/screens/verbs/verbs.h"
+
+#include "app/base/api.h"
+#include "app/base/async.h"
+#include "app/screens/activity/game_frame.h"
+#include "app/screens/activity/quiz.h"
+#include "app/screens/activity/result.h"
+#include "app/speech/meaning.h"
+#include "app/speech/say_clear.h"
+#include "app/speech/voice.h"
+#include "app/ui/kit/button.h"
+#include "app/ui/kit/card.h"
+#include "app/ui/kit/draws.h"
+#include "app/ui/kit/effects.h"
+#include "app/ui/kit/game.h"
+#include "app/ui/kit/icon.h"
+#include "app/ui/kit/label.h"
+#include "app/ui/kit/text.h"
+#include "app/ui/navigator.h"
+#include "app/ui/theme.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <optional>
+
+const QString VerbsScreen::kSaveFailed = QStringLiteral("We could not save your score.");
+
+namespace {
+
+QString sayOf(const Json& form) {
+    const Json& say = field(form, "say");
+    return say.is_null() ? str(field(form, "form")) : str(say);
+}
+
+// Off the page at once (out of its parent's children too), deleted once the tap that led here has ended.
+void retire(QWidget* w) {
+    if (!w) return;
+    w->hide();
+    w->setParent(nullptr);
+    w->deleteLater();
+}
+
+PmText* text(const QString& t, const Pm::TextStyle& s, const QString& name) {
+    auto* w = new PmText(t, s);
+    w->setObjectName(name);
+    return w;
+}
+
+}  // namespace
+
+QString VerbsScreen::sample(const Json& verb) {
+    const std::vector<Json> forms = asMaps(field(verb, "forms"));
+    if (forms.empty()) return {};
+    const QString form = str(field(forms[0], "form"));
+    return str(field(forms[0], "who")) == QLatin1String("j'") ? QStringLiteral("j'") + form : QStringLiteral("je ") + form;
+}
+
+QVector<VerbsScreen::Question> VerbsScreen::makeQuiz(const Json& verb, QRandomGenerator& rng) {
+    std::vector<Json> forms = asMaps(field(verb, "forms"));
+    pmShuffle(forms, rng);
+    QStringList distinct;
+    for (const Json& f : forms) {
+        const QString t = str(field(f, "form"));
+        if (!distinct.contains(t)) distinct << t;
+    }
+    const QString inf = str(field(verb, "inf"));
+    QVector<Question> out;
+    for (const Json& f : forms) {
+        const QString r = str(field(f, "form"));
+        QStringList wrong = distinct;
+        wrong.removeAll(r);
+        pmShuffle(wrong, rng);
+        if (wrong.size() > 3) wrong = wrong.mid(0, 3);
+        Question q;
+        q.options = QStringList{r} + wrong;
+        pmShuffle(q.options, rng);
+        q.a = int(q.options.indexOf(r));
+        q.q = str(field(f, "who")) + QStringLiteral(" ___   (") + inf + QLatin1Char(')');
+        q.say = field(f, "say").is_null() ? r : str(field(f, "say"));
+        out.push_back(q);
+    }
+    return out;
+}
+
+namespace {
+
+// One verb's quiz: the questions of one round, one at a time.
+class VerbQuiz : public QWidget {
+public:
+    VerbQuiz(const Json& verb, std::function<QCoro::Task<bool>(int score)> onDone) : onDone_(std::move(onDone)) {
+        setObjectName(QStringLiteral("verbs.quiz"));
+        auto rng = pmNewRandom();
+        qs_ = VerbsScreen::makeQuiz(verb, *rng);
+        col_ = new QVBoxLayout(this);
+        col_->setContentsMargins(16, 8, 16, 16);
+        col_->setSpacing(0);
+        if (qs_.isEmpty()) {
+            col_->addWidget(new GmNote(QStringLiteral("This verb has no questions yet.")));
+            return;
+        }
+        show(0);
+    }
+    int index() const { return index_; }
+    int right() const { return right_; }
+
+private:
+    void show(int i) {
+        retire(page_);
+        index_ = i;
+        auto* page = new QWidget;
+        page->setObjectName(QStringLiteral("verbs.question.%1").arg(i));
+        auto* pl = new QVBoxLayout(page);
+        pl->setContentsMargins(0, 0, 0, 0);
+        pl->setSpacing(12);
+        auto* label = new PmLabel(QStringLiteral("Question %1 of %2").arg(i + 1).arg(qs_.size()), Pm::coral);
+        label->setObjectName(QStringLiteral("verbs.questionLabel"));
+        pl->addWidget(label);
+        const auto& q = qs_[i];
+        QPointer<VerbQuiz> self(this);
+        auto* quiz = new Quiz({
+            .question = q.q,
+            .options = q.options,
+            .answer = q.a,
+            .onDone = [self, i](bool right) { if (self) self->next(i, right); },
+            .nextLabel = i + 1 < qs_.size() ? QStringLiteral("Next") : QStringLiteral("See my score"),
+            .french = false,
+        });
+        quiz->setObjectName(QStringLiteral("verbs.quizItem"));
+        pl->addWidget(new Pop(quiz, 0));
+        pl->addStretch(1);
+        page_ = page;
+        col_->addWidget(page);
+        page->show();
+    }
+
+    void next(int at, bool right) {
+        if (at != index_ || finished_) return;  // the button tapped again
+        sayClearLater(qs_[at].say, {.skipEmpty = true});
+        if (at + 1 < qs_.size()) {
+            if (right) ++right_;
+            show(at + 1);
+            return;
+        }
+        // The last answer counts once, even when its score is sent again after a failure.
+        if (!final_) {
+            if (right) ++right_;
+            final_ = pmPercent(right_, int(qs_.size()));
+        }
+        finished_ = true;
+        page_->hide();
+        auto* sp = new GmSpinner(GmSpinnerOptions{});
+        sp->setObjectName(QStringLiteral("verbs.saving"));
+        spinner_ = sp;
+        col_->addWidget(sp);
+        pmDetach(finish());
+    }
+
+    QCoro::Task<void> finish() {
+        QPointer<VerbQuiz> self(this);
+        bool saved = false;
+        if (onDone_) saved = co_await onDone_(*final_);
+        if (!self || saved) co_return;
+        // Not saved: the answered question again, whose button sends the same score.
+        finished_ = false;
+        retire(spinner_);
+        spinner_.clear();
+        if (page_) page_->show();
+    }
+
+    std::function<QCoro::Task<bool>(int)> onDone_;
+    QVector<VerbsScreen::Question> qs_;
+    int index_ = 0;
+    int right_ = 0;
+    bool finished_ = false;
+    std::optional<int> final_;
+    QVBoxLayout* col_;
+    QPointer<QWidget> page_;
+    QPointer<QWidget> spinner_;
+};
+
+// A white rounded row with a thin border.
+class FormRow : public Pressable {
+public:
+    FormRow(int i, const Json& form, std::function<void()> onTap) {
+        setObjectName(QStringLiteral("verbs.form.%1").arg(i));
+        setCursor(Qt::PointingHandCursor);
+        setOnTap(std::move(onTap));
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(14, 11, 14, 11);
+        row->setSpacing(8);
+        auto* who = text(str(field(form, "who")), Pm::text(13.5, {.color = Pm::muted, .weight = 800}), QStringLiteral("verbs.who"));
+        who->setFixedWidth(82);
+        row->addWidget(who, 0, Qt::AlignVCenter);
+        row->addWidget(text(str(field(form, "form")), Pm::display(19, {.weight = 700}), QStringLiteral("verbs.formText")), 1, Qt::AlignVCenter);
+        row->addWidget(new PmIcon(PmIcon::Kind::speaker, Pm::purple, 18), 0, Qt::AlignVCenter);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath box;
+        box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+        p.fillPath(box, Pm::white);
+        p.strokePath(box, QPen(Pm::line, 1));
+    }
+};
+
+class Verbs : public QWidget {
+public:
+    Verbs(std::vector<Json> verbs, std::function<void()> reload) : verbs_(std::move(verbs)), reload_(std::move(reload)) {
+        setObjectName(QStringLiteral("verbs.body"));
+        outer_ = new QVBoxLayout(this);
+        outer_->setContentsMargins(0, 0, 0, 0);
+        rebuild();
+    }
+    ~Verbs() override {
+        ++generation_;
+        pmDetach(Voice::I().stop());
+    }
+
+private:
+    QWidget* screen() const {
+        for (QWidget* w = const_cast<Verbs*>(this); w; w = w->parentWidget())
+            if (qobject_cast<VerbsScreen*>(w)) return w;
+        return nullptr;
+    }
+
+    void stopPlayback() {
+        ++generation_;
+        pmDetach(Voice::I().stop());
+    }
+
+    void back() {
+        if (!open_) {
+            if (auto* nav = Navigator::of(this)) nav->close(this);
+            return;
+        }
+        if (result_) {
+            if (reload_) reload_();
+            return;
+        }
+        stopPlayback();
+        open_.reset();
+        quiz_ = false;
+        ++round_;  // a completion still on its way is for a quiz that is gone
+        rebuild();
+    }
+
+    void rebuild() {
+        retire(page_);
+        auto* page = new GmScreen(nullptr, {.dark = false});
+        page_ = page;
+        QPointer<Verbs> self(this);
+        if (QWidget* sc = screen()) {
+            if (open_) Navigator::refuseBack(sc, [self] { if (self) self->back(); });
+            else Navigator::allowBack(sc);
+        }
+        if (!open_) {
+            page->setObjectName(QStringLiteral("verbs.list"));
+            int best = 0;
+            for (const Json& v : verbs_)
+                if (asInt(field(v, "best")) > 0) ++best;
+            auto* chip = new GmChip(QStringLiteral("%1 of %2").arg(best).arg(verbs_.size()));
+            chip->setObjectName(QStringLiteral("verbs.count"));
+            page->column()->addWidget(new GmTopBar(QStringLiteral("First verbs"), {.chip = chip}));
+            page->column()->addWidget(list(), 1);
+        } else {
+            const QString inf = str(field(*open_, "inf")), en = str(field(*open_, "en"));
+            page->column()->addWidget(new GmTopBar(result_ ? inf : inf + QStringLiteral(" · ") + en, {.onBack = [self] { if (self) self->back(); }}));
+            QWidget* body = result_ ? resultView() : quiz_ ? quizView() : forms();
+            page->column()->addWidget(body, 1);
+            page->setObjectName(result_ ? QStringLiteral("verbs.result") : quiz_ ? QStringLiteral("verbs.quizPage") : QStringLiteral("verbs.page"));
+        }
+        outer_->addWidget(page);
+        page->show();
+    }
+
+    QWidget* list() {
+        auto* scroll = new FillScroll({}, {.padding = {16, 4, 16, 24}});
+        scroll->setObjectName(QStringLiteral("verbs.scroll"));
+        QVBoxLayout* col = scroll->column();
+        col->setSpacing(10);
+        col->addWidget(text(QStringLiteral("The verbs you will use in every conversation, in the present. Tap one to hear every form, then test yourself."),
+                            Pm::text(13, {.color = Pm::muted, .weight = 600}), QStringLiteral("verbs.intro")));
+        for (size_t i = 0; i < verbs_.size(); i += 2) {
+            auto* row = new QWidget;
+            auto* grid = new QGridLayout(row);
+            grid->setContentsMargins(0, 0, 0, 0);
+            grid->setHorizontalSpacing(10);
+            grid->setColumnStretch(0, 1);
+            grid->setColumnStretch(1, 1);
+            grid->addWidget(card(verbs_[i]), 0, 0);
+            if (i + 1 < verbs_.size()) grid->addWidget(card(verbs_[i + 1]), 0, 1);
+            col->addWidget(row);
+        }
+        col->addStretch(1);
+        return scroll;
+    }
+
+    QWidget* card(const Json& v) {
+        QPointer<Verbs> self(this);
+        auto* c = new PmCard(nullptr, {.padding = {14, 14, 14, 14}, .onTap = [self, v] {
+            if (!self) return;
+            self->open_ = v;
+            self->quiz_ = false;
+            self->result_.reset();
+            self->rebuild();
+        }, .radius = 20});
+        c->setObjectName(QStringLiteral("verbs.card.") + str(field(v, "inf")));
+        c->setCursor(Qt::PointingHandCursor);
+        c->column()->setSpacing(3);
+        c->column()->addWidget(text(str(field(v, "inf")), Pm::display(19, {.weight = 700}), QStringLiteral("verbs.inf")));
+        c->column()->addWidget(text(str(field(v, "en")), Pm::text(12.5, {.color = Pm::muted}), QStringLiteral("verbs.en")));
+        const QString s = VerbsScreen::sample(v);
+        if (!s.isEmpty()) c->column()->addWidget(text(s, Pm::display(14, {.color = Pm::purple, .weight = 700}), QStringLiteral("verbs.sample")));
+        const qint64 best = asInt(field(v, "best"));
+        if (best > 0) {
+            auto* star = new GmChip(QStringLiteral("★ %1").arg(best), {.background = Pm::mint, .ink = Pm::deepGreen, .padding = {9, 4, 9, 4}, .fontSize = 10.5});
+            star->setObjectName(QStringLiteral("verbs.best"));
+            auto* l = new QHBoxLayout;
+            l->addWidget(star);
+            l->addStretch(1);
+            c->column()->addLayout(l);
+        }
+        c->column()->addStretch(1);
+        return c;
+    }
+
+    QWidget* forms() {
+        const Json verb = *open_;
+        auto* scroll = new FillScroll({}, {.padding = {16, 4, 16, 20}});
+        scroll->setObjectName(QStringLiteral("verbs.forms"));
+        QVBoxLayout* col = scroll->column();
+        col->setSpacing(8);
+        QPointer<Verbs> self(this);
+        const std::vector<Json> fs = asMaps(field(verb, "forms"));
+        for (size_t i = 0; i < fs.size(); ++i) {
+            const QString say = sayOf(fs[i]);
+            col->addWidget(new FormRow(int(i), fs[i], [self, say] {
+                if (!self) return;
+                self->stopPlayback();
+                sayClearLater(say, {.skipEmpty = true});
+            }));
+        }
+        const QString example = str(field(verb, "example"));
+        if (!example.isEmpty()) {
+            auto* ex = new PmCard(nullptr, {.padding = {16, 14, 16, 14}, .colour = Pm::butter, .onTap = [self, example] {
+                if (!self) return;
+                self->stopPlayback();
+                sayClearLater(example, {.skipEmpty = true});
+            }, .radius = 18});
+            ex->setObjectName(QStringLiteral("verbs.example"));
+            ex->setCursor(Qt::PointingHandCursor);
+            ex->column()->setSpacing(4);
+            ex->column()->addWidget(new PmLabel(QStringLiteral("In a sentence · tap to hear"), Pm::brown));
+            ex->column()->addWidget(text(example, Pm::display(18, {.weight = 700}), QStringLiteral("verbs.exampleText")));
+            ex->column()->addWidget(new Meaning({.text = example, .fontSize = 13}));
+            col->addSpacing(6);
+            col->addWidget(ex);
+        }
+        col->addSpacing(6);
+        auto* all = new PmButton(QStringLiteral("▶ Play all six"), [self, verb] { if (self) pmDetach(self->playAll(verb)); }, {.ghost = true});
+        all->setObjectName(QStringLiteral("verbs.playAll"));
+        col->addWidget(all);
+        auto* test = new PmButton(QStringLiteral("Test me 🎯"), [self] {
+            if (!self) return;
+            self->stopPlayback();
+            self->quiz_ = true;
+            self->rebuild();
+        });
+        test->setObjectName(QStringLiteral("verbs.test"));
+        col->addWidget(test);
+        col->addStretch(1);
+        return scroll;
+    }
+
+    QCoro::Task<void> playAll(Json verb) {
+        QPointer<Verbs> self(this);
+        const int g = ++generation_;
+        for (const Json& f : asMaps(field(verb, "forms"))) {
+            if (!self || generation_ != g) co_return;
+            co_await sayClear(sayOf(f), {.skipEmpty = true});
+        }
+    }
+
+    QWidget* quizView() {
+        QPointer<Verbs> self(this);
+        const int round = ++round_;
+        const Json verb = *open_;
+        auto* q = new VerbQuiz(verb, [self, verb, round](int score) -> QCoro::Task<bool> {
+            if (!self) co_return false;
+            co_return co_await self->done(verb, round, score);
+        });
+        return q;
+    }
+
+    // True when the score was saved (or the quiz it was for is gone).
+    QCoro::Task<bool> done(Json verb, int round, int score) {
+        QPointer<Verbs> self(this);
+        std::optional<QString> failure;
+        qint64 xp = 0;
+        try {
+            Json body = Json::object();
+            body["score"] = score;
+            const Json reply = co_await Api::I().post(QStringLiteral("/api/verbs/") + Api::segment(field(verb, "id")) + QStringLiteral("/complete"), body);
+            xp = asInt(field(asMap(reply), "xp"));
+        } catch (const ApiError& e) {
+            failure = e.message.isEmpty() ? VerbsScreen::kSaveFailed : e.message;
+        } catch (...) {
+            failure = VerbsScreen::kSaveFailed;
+        }
+        if (!self) co_return true;
+        // The learner went back meanwhile: the list stays, and no verb is read again.
+        if (round != round_ || !open_ || !quiz_) co_return true;
+        if (failure) {
+            pmToast(this, *failure, true);
+            co_return false;
+        }
+        result_ = std::pair<int, qint64>{score, xp};
+        rebuild();
+        co_return true;
+    }
+
+    QWidget* resultView() {
+        const auto [score, xp] = *result_;
+        QPointer<Verbs> self(this);
+        GameResultOptions o;
+        o.game = QStringLiteral("verbs");
+        o.score = score;
+        o.send = false;
+        o.xp = xp;
+        o.onAgain = [self] {
+            if (!self) return;
+            self->result_.reset();
+            self->quiz_ = true;
+            self->rebuild();
+        };
+        o.rows = {text(str(field(*open_, "inf")) + QStringLiteral(" · ") + str(field(*open_, "en")), Pm::text(12.5, {.color = Pm::muted}),
+                       QStringLiteral("verbs.resultRow"))};
+        return new GameResult(o);
+    }
+
+    std::vector<Json> verbs_;
+    std::function<void()> reload_;
+    std::optional<Json> open_;
+    bool quiz_ = false;
+    int round_ = 0;
+    std::optional<std::pair<int, qint64>> result_;
+    int generation_ = 0;
+    QVBoxLayout* outer_;
+    QPointer<QWidget> page_;
+};
+
+}  // namespace
+
+VerbsScreen::VerbsScreen(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("verbsScreen"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    frame_ = new GameFrame(QStringLiteral("/api/verbs"), {.title = QStringLiteral("First verbs"), .dark = false, .bare = true},
+                           [](QWidget*, const Json& data, std::function<void()> reload) -> QWidget* {
+                               return new Verbs(asMaps(field(data, "verbs")), std::move(reload));
+                           },
+                           this);
+    layout->addWidget(frame_);
+}

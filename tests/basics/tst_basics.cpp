@@ -1,0 +1,525 @@
+// The basics against the stand-in server with fake speech and players: the hub and its
+// reloads, a topic's tabs and tools, the quiz's score saved (and saved again after a
+// failure), the next topic taking the topic's place, play-all, and sayClear's request.
+
+#include "app/base/api.h"
+#include "app/base/async.h"
+#include "app/base/services.h"
+#include "app/screens/activity/game_frame.h"
+#include "app/screens/activity/result.h"
+#include "app/screens/basics/explore.h"
+#include "app/screens/basics/focus.h"
+#include "app/screens/basics/hub.h"
+#include "app/screens/basics/logic.h"
+#include "app/screens/basics/practice.h"
+#include "app/screens/basics/tools.h"
+#include "app/screens/basics/topic.h"
+#include "app/screens/frame/nav.h"
+#include "app/speech/say_clear.h"
+#include "app/speech/voice.h"
+#include "app/ui/kit/button.h"
+#include "app/ui/kit/draws.h"
+#include "app/ui/kit/effects.h"
+#include "app/ui/kit/game.h"
+#include "app/ui/kit/label.h"
+#include "app/ui/kit/text.h"
+#include "app/ui/kit/toast.h"
+#include "app/ui/navigator.h"
+#include "platform/registry.h"
+#include "tests/support/devserver.h"
+#include "tests/support/fake_player.h"
+#include "tests/support/fake_speech.h"
+#include "tests/support/harness.h"
+
+#include <QPointer>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+template <class T = QWidget>
+T* find(const QObject* root, const QString& name) {
+    return root ? root->findChild<T*>(name) : nullptr;
+}
+QString textOf(const QObject* root, const QString& name) {
+    auto* t = find<PmText>(root, name);
+    return t ? t->text() : QStringLiteral("(none)");
+}
+bool tap(const QObject* root, const QString& name) {
+    auto* p = find<Pressable>(root, name);
+    if (!p) return false;
+    p->tap();
+    return true;
+}
+
+Json item(const std::string& show, const std::string& say, const std::string& meaning) {
+    Json it = Json::object();
+    it["show"] = show;
+    it["say"] = say;
+    it["meaning"] = meaning;
+    return it;
+}
+
+Json topic(const std::string& id, int n, const std::string& kind = "words") {
+    Json t = Json::object();
+    if (!id.empty()) t["id"] = id;
+    t["title"] = "Test topic";
+    t["emoji"] = "🧪";
+    t["kind"] = kind;
+    Json items = Json::array();
+    for (int i = 0; i < n; ++i) items.push_back(item("m" + std::to_string(i), "mot " + std::to_string(i), "word " + std::to_string(i)));
+    t["items"] = items;
+    return t;
+}
+
+}  // namespace
+
+class TestBasics : public QObject {
+    Q_OBJECT
+    TestServer server_;
+    FakeSpeech* speech_ = nullptr;
+    FakePlayers* players_ = nullptr;
+    std::unique_ptr<Navigator> nav_;
+
+    void serve(const QString& path, const Json& body) {
+        server_.fault(path, Json{{"status", 200}, {"body", body.dump()}, {"method", "GET"}});
+    }
+    QString toastText() const {
+        auto* t = nav_ ? Toast::current(nav_.get()) : nullptr;
+        return t ? t->text() : QString();
+    }
+    std::vector<Json> posts(const QString& path) { return server_.requests(path, QStringLiteral("POST")); }
+
+    QWidget* stack() {
+        nav_ = std::make_unique<Navigator>(new QWidget);
+        nav_->resize(420, 820);
+        nav_->show();
+        return nav_->first();
+    }
+
+    BasicsTopicScreen* openTopic(const QString& id) {
+        pmDetach(Nav::basic(stack(), id));
+        auto* screen = qobject_cast<BasicsTopicScreen*>(nav_->top());
+        if (!screen || !QTest::qWaitFor([&] { return find(screen, QStringLiteral("basics.topic")) || screen->frame()->error(); }, 10000))
+            return nullptr;
+        return screen;
+    }
+
+    basics::QuizRound* quizOf(QWidget* screen) {
+        tap(screen, QStringLiteral("basics.tab.2"));
+        basics::QuizRound* q = nullptr;
+        (void)QTest::qWaitFor([&] { return (q = find<basics::QuizRound>(screen, QStringLiteral("basics.quiz"))) != nullptr; }, 2000);
+        return q;
+    }
+
+    // Answers every question, right unless told, and taps the bottom button each time.
+    void answerAll(basics::QuizRound* quiz, int wrongAt = -1) {
+        for (int k = 0; k < quiz->questions().size(); ++k) {
+            const auto& q = quiz->questions()[k];
+            int pick = q.i;
+            if (k == wrongAt) {
+                for (int c : q.opts)
+                    if (c != q.i) pick = c;
+            }
+            quiz->choose(pick);
+            auto* next = find<PmButton>(quiz, QStringLiteral("basics.quizNext"));
+            QVERIFY(next && next->enabledLook());
+            next->tap();
+        }
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(server_.start()); }
+
+    void init() {
+        server_.startGuestSession();
+        server_.clearFaults();
+        speech_ = new FakeSpeech;
+        speech_->finishAfterMs = 5;
+        players_ = new FakePlayers;
+        players_->completeAfterMs = 5;
+        services::registry()->add(QString::fromLatin1(platform::kSpeech), speech_);
+        services::registry()->add(QString::fromLatin1(platform::kPlayer), players_);
+        Voice::I().setSpeed(0.75);
+        pmSetRandomSeedForTests(11);
+        basics::setNowForTests(QDateTime(QDate(2026, 9, 8), QTime(14, 37)));
+    }
+
+    void cleanup() {
+        nav_.reset();
+        pmSetRandomSeedForTests(std::nullopt);
+        basics::setNowForTests(std::nullopt);
+        QTest::qWait(20);
+    }
+
+    // The body and its key order; the reply's text "audio" is played; anything else leaves the device voice.
+    void sayClearRequest_data() {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("played");
+        QTest::newRow("no audio") << R"({"audio":null})" << 200 << false;
+        QTest::newRow("a path") << R"({"audio":"/audio/note_roux.ogg"})" << 200 << true;
+        QTest::newRow("a number") << R"({"audio":5})" << 200 << false;
+        QTest::newRow("a list") << R"({"audio":["/a.ogg"]})" << 200 << false;
+        QTest::newRow("not a map") << R"("hello")" << 200 << false;
+        QTest::newRow("server error") << R"({"message":"down"})" << 500 << false;
+        QTest::newRow("not json") << "<html>" << 200 << false;
+    }
+    void sayClearRequest() {
+        QFETCH(QString, reply);
+        QFETCH(int, status);
+        QFETCH(bool, played);
+        server_.fault(QStringLiteral("/api/say"), Json{{"status", status}, {"body", reply.toStdString()}});
+        harness::run(sayClear(QStringLiteral("mille"), {.rate = 0.5}));
+        const auto asked = posts(QStringLiteral("/api/say"));
+        QCOMPARE(asked.size(), size_t(1));
+        QCOMPARE(qs(asked[0]["body"].dump()), QStringLiteral(R"({"text":"mille","clear":true})"));
+        if (played) {
+            QCOMPARE(players_->made.size(), 1);
+            QVERIFY(speech_->spoken.isEmpty());
+        } else {
+            QCOMPARE(speech_->spoken, QStringList{QStringLiteral("mille")});
+            QCOMPARE(speech_->rates.last(), 0.55 * 0.5);
+        }
+    }
+
+    void sayClearSkipsEmpty() {
+        harness::run(sayClear(QStringLiteral("   "), {.skipEmpty = true}));
+        QVERIFY(posts(QStringLiteral("/api/say")).empty());
+        QVERIFY(speech_->spoken.isEmpty());
+        sayClearLater(QStringLiteral("dix"));
+        QTRY_COMPARE(speech_->spoken, QStringList{QStringLiteral("dix")});
+    }
+
+    void hubCountsAndHero() {
+        const QString token = qs(server_.account(Json::object())["token"].get<std::string>());
+        Q_UNUSED(token);
+        pmDetach(Nav::basics(stack()));
+        auto* hub = qobject_cast<BasicsHubScreen*>(nav_->top());
+        QVERIFY(hub);
+        QTRY_VERIFY(find(hub, QStringLiteral("basics.hub")));
+        QCOMPARE(find<GmChip>(hub, QStringLiteral("basics.doneCount"))->text(), QStringLiteral("0 of 9"));
+        QCOMPARE(find<PmButton>(hub, QStringLiteral("basics.heroButton"))->label(), QStringLiteral("Begin: 🔤 The alphabet"));
+        QCOMPARE(find<Pop>(hub, QStringLiteral("basics.hubPop.0"))->delay(), 60);
+        QCOMPARE(find<Pop>(hub, QStringLiteral("basics.hubPop.2"))->delay(), 110);
+        QCOMPARE(find<Pop>(hub, QStringLiteral("basics.hubPop.8"))->delay(), 260);
+        QCOMPARE(BasicsHubScreen::rowDelay(12), 360);
+        QCOMPARE(BasicsHubScreen::rowDelay(14), 360);
+        // Topics done out of order: "Continue" names the first open one.
+        harness::run([]() -> QCoro::Task<void> {
+            Json body = Json::object();
+            body["score"] = 90;
+            co_await Api::I().post(QStringLiteral("/api/basics/alphabet/complete"), body);
+            co_await Api::I().post(QStringLiteral("/api/basics/numbers_0_20/complete"), body);
+            body["score"] = 40;
+            co_await Api::I().post(QStringLiteral("/api/basics/sounds/complete"), body);
+        }());
+        hub->frame()->reload();
+        QTRY_VERIFY(find<GmChip>(hub, QStringLiteral("basics.doneCount")) &&
+                    find<GmChip>(hub, QStringLiteral("basics.doneCount"))->text() == QStringLiteral("2 of 9"));
+        QCOMPARE(find<PmButton>(hub, QStringLiteral("basics.heroButton"))->label(), QStringLiteral("Continue: 👄 French sounds"));
+        auto* card = find(hub, QStringLiteral("basics.card.alphabet"));
+        QCOMPARE(card->property("done").toBool(), true);
+        QCOMPARE(textOf(card, QStringLiteral("basics.corner")), QStringLiteral("✓"));
+        QCOMPARE(find<GmChip>(card, QStringLiteral("basics.best"))->text(), QStringLiteral("★ 90"));
+        QCOMPARE(textOf(find(hub, QStringLiteral("basics.card.sounds")), QStringLiteral("basics.corner")), QStringLiteral("12"));
+        QVERIFY(!find(find(hub, QStringLiteral("basics.card.time")), QStringLiteral("basics.best")));
+    }
+
+    void hubWithoutTopics() {
+        serve(QStringLiteral("/api/basics"), Json{{"topics", "none"}});
+        pmDetach(Nav::basics(stack()));
+        auto* hub = nav_->top();
+        QTRY_VERIFY(find(hub, QStringLiteral("basics.hub")));
+        QCOMPARE(find<GmChip>(hub, QStringLiteral("basics.doneCount"))->text(), QStringLiteral("0 of 0"));
+        QVERIFY(!find(hub, QStringLiteral("basics.heroButton")));
+    }
+
+    void tabsAndTools_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("toolLabel");
+        QTest::addColumn<QString>("tool");
+        QTest::newRow("time") << "time" << "🕒 Clock" << "basics.clock";
+        QTest::newRow("numbers_big") << "numbers_big" << "🔢 Numbers" << "basics.numbers";
+        QTest::newRow("numbers_0_20") << "numbers_0_20" << "🔢 Numbers" << "basics.numbers";
+        QTest::newRow("days") << "days" << "📅 Calendar" << "basics.calendar";
+        QTest::newRow("months") << "months" << "📅 Calendar" << "basics.calendar";
+        QTest::newRow("greetings") << "greetings" << "" << "";
+    }
+    void tabsAndTools() {
+        QFETCH(QString, id);
+        QFETCH(QString, toolLabel);
+        QFETCH(QString, tool);
+        auto* screen = openTopic(id);
+        QVERIFY(screen);
+        QVERIFY(find(screen, QStringLiteral("basics.explore")));
+        auto* toolTab = find<Pressable>(screen, QStringLiteral("basics.tab.3"));
+        QCOMPARE(toolTab != nullptr, !toolLabel.isEmpty());
+        if (!toolTab) return;
+        QCOMPARE(toolTab->accessibleName(), toolLabel);
+        toolTab->tap();
+        QTRY_VERIFY(find(screen, tool));
+        QVERIFY(!find(screen, QStringLiteral("basics.explore")));
+    }
+
+    // The quiz's score is posted once, as a whole number, and the result shows the experience.
+    void quizSavesScore() {
+        auto* screen = openTopic(QStringLiteral("greetings"));
+        QVERIFY(screen);
+        auto* quiz = quizOf(screen);
+        QVERIFY(quiz);
+        QCOMPARE(quiz->questions().size(), 8);
+        answerAll(quiz, 2);  // 7 of 8
+        QTRY_VERIFY(find(screen, QStringLiteral("basics.resultPage")));
+        const auto sent = posts(QStringLiteral("/api/basics/greetings/complete"));
+        QCOMPARE(sent.size(), size_t(1));
+        QCOMPARE(qs(sent[0]["body"].dump()), QStringLiteral(R"({"score":88})"));
+        auto* result = find<GameResult>(screen, QStringLiteral("gameResult"));
+        QCOMPARE(result->score(), 88);
+        QCOMPARE(result->xp(), std::optional<qint64>(14));
+        QCOMPARE(find<GmChip>(screen, QStringLiteral("basics.nextTopic"))->text(), QStringLiteral("Next: 🎨 Colours ▸"));
+        QVERIFY(server_.requests(QStringLiteral("/api/games/result")).empty());
+        // Play again: a new quiz, nothing posted yet.
+        tap(screen, QStringLiteral("playAgain"));
+        QTRY_VERIFY(find(screen, QStringLiteral("basics.quiz")));
+        QCOMPARE(posts(QStringLiteral("/api/basics/greetings/complete")).size(), size_t(1));
+    }
+
+    // A failed save shows its error and keeps the answered quiz; "See my score" sends the same score once more.
+    void failedSaveIsSentAgain() {
+        auto* screen = openTopic(QStringLiteral("greetings"));
+        QVERIFY(screen);
+        auto* quiz = quizOf(screen);
+        server_.fault(QStringLiteral("/api/basics/greetings/complete"),
+                      Json{{"status", 503}, {"body", R"({"message":"The server is resting."})"}, {"times", 1}});
+        answerAll(quiz, 0);
+        QTRY_VERIFY(!quiz->busy() && posts(QStringLiteral("/api/basics/greetings/complete")).size() == 1);
+        QTRY_VERIFY(toastText() == QStringLiteral("The server is resting."));
+        QVERIFY(!find(screen, QStringLiteral("basics.resultPage")));
+        QCOMPARE(quiz->index(), 7);
+        QVERIFY(quiz->picked());
+        auto* again = find<PmButton>(quiz, QStringLiteral("basics.quizNext"));
+        QCOMPARE(again->label(), QStringLiteral("See my score"));
+        QVERIFY(again->enabledLook());
+        again->tap();
+        QTRY_VERIFY(find(screen, QStringLiteral("basics.resultPage")));
+        const auto sent = posts(QStringLiteral("/api/basics/greetings/complete"));
+        QCOMPARE(sent.size(), size_t(2));
+        QCOMPARE(sent[1]["body"], sent[0]["body"]);
+        QCOMPARE(qs(sent[1]["body"].dump()), QStringLiteral(R"({"score":88})"));
+    }
+
+    // Ids go into paths as one segment; a reply without its own id posts to the one opened.
+    void idsInPaths() {
+        const QString path = QStringLiteral("/api/basics/a%2Fb");
+        serve(path, topic("", 3));
+        auto* screen = openTopic(QStringLiteral("a/b"));
+        QVERIFY(screen);
+        QCOMPARE(server_.requests(path, QStringLiteral("GET")).size(), size_t(1));
+        auto* quiz = quizOf(screen);
+        answerAll(quiz);
+        QTRY_COMPARE(posts(path + QStringLiteral("/complete")).size(), size_t(1));
+        QCOMPARE(qs(posts(path + QStringLiteral("/complete"))[0]["body"].dump()), QStringLiteral(R"({"score":100})"));
+    }
+
+    // The next-topic chip replaces the topic: the hub reloads at once and again when the replacement closes.
+    void nextTopicReplaces() {
+        pmDetach(Nav::basics(stack()));
+        auto* hub = qobject_cast<BasicsHubScreen*>(nav_->top());
+        QTRY_VERIFY(find(hub, QStringLiteral("basics.heroButton")));
+        auto* hero = find<PmButton>(hub, QStringLiteral("basics.heroButton"));
+        server_.clearLog();
+        hero->tap();
+        hero->tap();  // a second tap while the topic opens does nothing
+        QTRY_COMPARE(nav_->depth(), 3);
+        auto* topicScreen = qobject_cast<BasicsTopicScreen*>(nav_->top());
+        QCOMPARE(topicScreen->id(), QStringLiteral("alphabet"));
+        QTRY_VERIFY(find(topicScreen, QStringLiteral("basics.topic")));
+        answerAll(quizOf(topicScreen));
+        QTRY_VERIFY(find(topicScreen, QStringLiteral("basics.nextTopic")));
+        const size_t listsBefore = server_.requests(QStringLiteral("/api/basics"), QStringLiteral("GET")).size();
+        auto* chip = find<GmChip>(topicScreen, QStringLiteral("basics.nextTopic"));
+        chip->tap();
+        chip->tap();
+        QTRY_VERIFY(qobject_cast<BasicsTopicScreen*>(nav_->top()) && qobject_cast<BasicsTopicScreen*>(nav_->top())->id() == QLatin1String("sounds"));
+        QCOMPARE(nav_->depth(), 3);
+        QTRY_COMPARE(server_.requests(QStringLiteral("/api/basics"), QStringLiteral("GET")).size(), listsBefore + 1);
+        QTRY_VERIFY(find(hub, QStringLiteral("basics.card.alphabet")) && find(hub, QStringLiteral("basics.card.alphabet"))->property("done").toBool());
+        QCOMPARE(server_.requests(QStringLiteral("/api/basics/sounds"), QStringLiteral("GET")).size(), size_t(1));
+        // The replacement's back returns to the hub, which loads its marks once more.
+        const size_t homes = server_.requests(QStringLiteral("/api/home"), QStringLiteral("GET")).size();
+        QVERIFY(nav_->pop());
+        QTRY_COMPARE(server_.requests(QStringLiteral("/api/basics"), QStringLiteral("GET")).size(), listsBefore + 2);
+        QTRY_VERIFY(server_.requests(QStringLiteral("/api/home"), QStringLiteral("GET")).size() > homes);
+        QCOMPARE(nav_->top(), static_cast<QWidget*>(hub));
+    }
+
+    void playAll() {
+        serve(QStringLiteral("/api/basics/five"), topic("five", 5));
+        auto* screen = openTopic(QStringLiteral("five"));
+        auto* explore = find<basics::Explore>(screen, QStringLiteral("basics.explore"));
+        QVERIFY(explore);
+        auto* chip = find<GmChip>(explore, QStringLiteral("basics.playAll"));
+        chip->tap();
+        QCOMPARE(chip->text(), QStringLiteral("■ Stop"));
+        QTRY_VERIFY_WITH_TIMEOUT(!explore->playing(), 8000);
+        QCOMPARE(explore->heard().size(), 5);
+        QCOMPARE(textOf(explore, QStringLiteral("basics.heardCount")), QStringLiteral("TAP TO HEAR · 5 OF 5"));
+        QCOMPARE(speech_->spoken, (QStringList{"mot 0", "mot 1", "mot 2", "mot 3", "mot 4"}));
+        QCOMPARE(chip->text(), QStringLiteral("▶ Play all"));
+
+        // A tap on an item ends a running play-all at its next step.
+        speech_->spoken.clear();
+        speech_->finishAfterMs = 60;
+        chip->tap();
+        QTRY_COMPARE(speech_->spoken.size(), 1);
+        QVERIFY(tap(explore, QStringLiteral("basics.row.2")));
+        QCOMPARE(chip->text(), QStringLiteral("▶ Play all"));
+        QCOMPARE(explore->selected(), 2);
+        QTest::qWait(700);
+        QCOMPARE(speech_->spoken, (QStringList{"mot 0", "mot 2"}));
+    }
+
+    void slowly_data() {
+        QTest::addColumn<double>("speed");
+        QTest::addColumn<double>("rate");
+        QTest::newRow("0.75") << 0.75 << 0.55;
+        QTest::newRow("0.6") << 0.6 << 0.5;
+        QTest::newRow("1.0") << 1.0 << 0.8;
+    }
+    void slowly() {
+        QFETCH(double, speed);
+        QFETCH(double, rate);
+        Voice::I().setSpeed(speed);
+        serve(QStringLiteral("/api/basics/five"), topic("five", 5));
+        auto* screen = openTopic(QStringLiteral("five"));
+        QVERIFY(tap(screen, QStringLiteral("basics.focusSlow")));
+        QTRY_COMPARE(speech_->spoken.size(), 1);
+        QVERIFY(std::abs(speech_->rates.last() - 0.55 * rate) < 1e-9);
+    }
+
+    void noItems() {
+        serve(QStringLiteral("/api/basics/empty"), topic("empty", 0));
+        auto* screen = openTopic(QStringLiteral("empty"));
+        QVERIFY(screen);
+        QCOMPARE(find<GmNote>(screen, QStringLiteral("gmNote"))->text(), QStringLiteral("Nothing in this topic yet. Please come back soon."));
+        tap(screen, QStringLiteral("basics.tab.1"));
+        QTRY_COMPARE(find<GmNote>(find(screen, QStringLiteral("basics.say")), QStringLiteral("gmNote"))->text(),
+                     QStringLiteral("Nothing to say in this topic. Try the quiz."));
+        tap(screen, QStringLiteral("basics.tab.2"));
+        QTRY_COMPARE(find<GmNote>(find(screen, QStringLiteral("basics.quiz")), QStringLiteral("gmNote"))->text(),
+                     QStringLiteral("Nothing to quiz in this topic yet."));
+    }
+
+    // A listening question plays its item after 350 ms; a wrong pick replays it at once and reveals after 450 ms.
+    void cueAndReveal() {
+        serve(QStringLiteral("/api/basics/five"), topic("five", 5));
+        auto* screen = openTopic(QStringLiteral("five"));
+        auto* quiz = quizOf(screen);
+        QVERIFY(quiz->questions()[0].hear);
+        QVERIFY(speech_->spoken.isEmpty());
+        const QString said = QStringLiteral("mot %1").arg(quiz->questions()[0].i);
+        QTRY_COMPARE(speech_->spoken, QStringList{said});
+        int wrong = -1;
+        for (int c : quiz->questions()[0].opts)
+            if (c != quiz->questions()[0].i) wrong = c;
+        quiz->choose(wrong);
+        QVERIFY(!quiz->revealed());
+        QTRY_COMPARE(speech_->spoken.size(), 2);
+        QTRY_VERIFY(quiz->revealed());
+        quiz->choose(quiz->questions()[0].i);  // a second pick is ignored
+        QCOMPARE(quiz->right(), 0);
+        find<PmButton>(quiz, QStringLiteral("basics.quizNext"))->tap();
+        QCOMPARE(quiz->index(), 1);
+        QVERIFY(!quiz->questions()[1].hear);
+        QTest::qWait(450);
+        QCOMPARE(speech_->spoken.size(), 2);  // a reading question says nothing by itself
+    }
+
+    void numbersTool() {
+        auto* screen = openTopic(QStringLiteral("numbers_big"));
+        tap(screen, QStringLiteral("basics.tab.3"));
+        basics::NumbersTool* tool = nullptr;
+        QTRY_VERIFY((tool = find<basics::NumbersTool>(screen, QStringLiteral("basics.numbers"))));
+        QCOMPARE(tool->line()->text(), QStringLiteral("vingt et un"));
+        QCOMPARE(tool->line()->note(), QStringLiteral("21 · type any number up to 999 999"));
+        QVERIFY(tap(tool, QStringLiteral("basics.key.⌫")));
+        QVERIFY(tap(tool, QStringLiteral("basics.key.⌫")));
+        QCOMPARE(tool->line()->text(), QStringLiteral("zéro"));
+        QCOMPARE(textOf(tool, QStringLiteral("basics.figure")), QStringLiteral("0"));
+        QVERIFY(tap(tool, QStringLiteral("basics.number.1000")));
+        QCOMPARE(tool->line()->text(), QStringLiteral("mille"));
+        QCOMPARE(textOf(tool, QStringLiteral("basics.figure")), QStringLiteral("1 000"));
+        server_.clearLog();
+        QVERIFY(tap(tool, QStringLiteral("basics.listen")));
+        QTRY_COMPARE(speech_->spoken, QStringList{QStringLiteral("mille")});
+        QCOMPARE(qs(posts(QStringLiteral("/api/say"))[0]["body"].dump()), QStringLiteral(R"({"text":"mille","clear":true})"));
+        // The server unreachable: the device voice still says it, no message.
+        server_.fault(QStringLiteral("/api/say"), Json{{"status", 502}, {"body", "{}"}});
+        QVERIFY(tap(tool, QStringLiteral("basics.slowly")));
+        QTRY_COMPARE(speech_->spoken.size(), 2);
+        QVERIFY(std::abs(speech_->rates.last() - 0.55 * 0.55) < 1e-9);
+        QCOMPARE(toastText(), QString());
+    }
+
+    void calendarTool() {
+        auto* screen = openTopic(QStringLiteral("days"));
+        tap(screen, QStringLiteral("basics.tab.3"));
+        basics::CalendarTool* cal = nullptr;
+        QTRY_VERIFY((cal = find<basics::CalendarTool>(screen, QStringLiteral("basics.calendar"))));
+        QCOMPARE(cal->line()->text(), QStringLiteral("Nous sommes le mardi huit septembre."));
+        QCOMPARE(cal->line()->note(), QStringLiteral("Today"));
+        QVERIFY(tap(cal, QStringLiteral("basics.day.1")));
+        QCOMPARE(cal->line()->text(), QStringLiteral("C'est le mardi premier septembre."));
+        QCOMPARE(cal->line()->note(), QStringLiteral("Tap any day to hear its date"));
+        QVERIFY(tap(cal, QStringLiteral("basics.day.8")));
+        QCOMPARE(cal->line()->note(), QStringLiteral("Today"));
+        // February 2026 begins on a Sunday: six empty cells.
+        QVERIFY(tap(cal, QStringLiteral("basics.month.2")));
+        QCOMPARE(cal->selected(), QDate(2026, 2, 1));
+        QTRY_COMPARE(find(cal, QStringLiteral("basics.monthGrid"))->property("lead").toInt(), 6);
+        QCOMPARE(find(cal, QStringLiteral("basics.monthGrid"))->property("days").toInt(), 28);
+        QTRY_VERIFY(!speech_->spoken.isEmpty() && speech_->spoken.last() == QStringLiteral("février"));
+        QVERIFY(tap(cal, QStringLiteral("basics.month.2")));  // the month shown only says its name
+        QCOMPARE(cal->selected(), QDate(2026, 2, 1));
+        QVERIFY(tap(cal, QStringLiteral("basics.month.1")));
+        QVERIFY(tap(cal, QStringLiteral("basics.monthBefore")));
+        QCOMPARE(cal->selected(), QDate(2025, 12, 1));
+        QVERIFY(tap(cal, QStringLiteral("basics.monthAfter")));
+        QCOMPARE(cal->selected(), QDate(2026, 1, 1));
+    }
+
+    void clockTool() {
+        auto* screen = openTopic(QStringLiteral("time"));
+        tap(screen, QStringLiteral("basics.tab.3"));
+        basics::ClockTool* clock = nullptr;
+        QTRY_VERIFY((clock = find<basics::ClockTool>(screen, QStringLiteral("basics.clock"))));
+        QCOMPARE(clock->line()->text(), QStringLiteral("Il est trois heures et quart de l'après-midi."));
+        QCOMPARE(clock->line()->note(), QStringLiteral("15 h 15 · the everyday way, with friends"));
+        QCOMPARE(clock->face()->value(), 915.0);
+        QVERIFY(tap(clock, QStringLiteral("basics.twentyFour")));
+        QCOMPARE(clock->line()->text(), QStringLiteral("Il est quinze heures quinze."));
+        QVERIFY(tap(clock, QStringLiteral("basics.preset.21:45")));
+        QCOMPARE(clock->line()->text(), QStringLiteral("Il est vingt et une heures quarante-cinq."));
+        QVERIFY(tap(clock, QStringLiteral("basics.everyday")));
+        QCOMPARE(clock->line()->text(), QStringLiteral("Il est dix heures moins le quart du soir."));
+        QVERIFY(tap(clock, QStringLiteral("basics.preset.00:00")));
+        QVERIFY(tap(clock, QStringLiteral("basics.step.-5")));
+        QCOMPARE(clock->line()->text(), QStringLiteral("Il est minuit moins cinq."));
+        QVERIFY(tap(clock, QStringLiteral("basics.now")));
+        QCOMPARE(clock->line()->text(), QStringLiteral("Il est trois heures moins vingt-trois de l'après-midi."));
+        QTRY_COMPARE(clock->face()->value(), 14.0 * 60 + 37);
+        QVERIFY(tap(clock, QStringLiteral("basics.preset.08:00")));
+        QVERIFY(tap(clock, QStringLiteral("basics.step.5")));
+        QCOMPARE(clock->line()->note(), QStringLiteral("08 h 05 · the everyday way, with friends"));
+        // At 12:00 both hands point straight up; at 15:15 the minute hand points to 3.
+        const QPointF c(105, 105);
+        QCOMPARE(basics::ClockFace::handTip(c, basics::hourTurns(720), 52), QPointF(105, 53));
+        const QPointF m = basics::ClockFace::handTip(c, basics::minuteTurns(915), 78);
+        QVERIFY(std::abs(m.x() - 183) < 1e-6 && std::abs(m.y() - 105) < 1e-6);
+    }
+};
+
+QTEST_MAIN(TestBasics)
+#include "tst_basics.moc"

@@ -1,0 +1,206 @@
+// The picture dictionary: articles and the word with its article, the plain search,
+// themes, the open word and its voice, pictures with the token only on the server's own
+// origin and the emoji when a picture fails, and the stand-in's themes and pictures.
+
+#include "app/base/async.h"
+#include "app/base/services.h"
+#include "app/screens/activity/game_frame.h"
+#include "app/screens/dictionary/dictionary.h"
+#include "app/screens/frame/nav.h"
+#include "app/speech/voice.h"
+#include "app/ui/kit/game.h"
+#include "app/ui/kit/image.h"
+#include "app/ui/kit/text.h"
+#include "app/ui/navigator.h"
+#include "app/ui/runs_text.h"
+#include "platform/registry.h"
+#include "tests/support/devserver.h"
+#include "tests/support/fake_speech.h"
+#include "tests/support/harness.h"
+
+#include <QImage>
+#include <QLineEdit>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+template <class T = QWidget>
+T* find(const QObject* root, const QString& name) {
+    return root ? root->findChild<T*>(name) : nullptr;
+}
+
+Json word(const std::string& id, const std::string& fr, const std::string& en, const std::string& article = "le", const std::string& gender = "m") {
+    return Json{{"id", id}, {"fr", fr}, {"en", en}, {"meaning", en}, {"article", article}, {"gender", gender}, {"emoji", "🐈"}};
+}
+
+std::vector<Json> themes() {
+    Json a = Json{{"id", "one"}, {"name", "One"}, {"words", Json::array({word("1", "chat", "cat"), word("2", "Élan", "moose"), word("3", "eau", "water", "l'", "f")})}};
+    Json b = Json{{"id", "two"}, {"name", "Two"}, {"words", Json::array({word("4", "pain", "bread", ""), word("1", "chat", "cat")})}};
+    return {a, b};
+}
+
+}  // namespace
+
+class TestDictionary : public QObject {
+    Q_OBJECT
+    TestServer server_;
+    FakeSpeech* speech_ = nullptr;
+    std::unique_ptr<Navigator> nav_;
+
+    QWidget* openScreen() {
+        nav_ = std::make_unique<Navigator>(new QWidget);
+        nav_->resize(420, 820);
+        nav_->show();
+        pmDetach(Nav::dictionary(nav_->first()));
+        QWidget* s = nav_->top();
+        (void)QTest::qWaitFor([&] { return find(s, QStringLiteral("dictionary.body")) != nullptr; }, 10000);
+        return s;
+    }
+    QLineEdit* searchField(QWidget* s) { return find<QLineEdit>(s, QStringLiteral("dictionary.search")); }
+    QStringList tiles(QWidget* s) {
+        QStringList out;
+        for (auto* t : find(s, QStringLiteral("dictionary.grid"))->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (t->objectName().startsWith(QLatin1String("dictionary.tile."))) out << t->accessibleName();
+        return out;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(server_.start()); }
+    void init() {
+        server_.startGuestSession();
+        server_.clearFaults();
+        speech_ = new FakeSpeech;
+        speech_->finishAfterMs = 5;
+        services::registry()->add(QString::fromLatin1(platform::kSpeech), speech_);
+        PmImage::clearCache();
+    }
+    void cleanup() {
+        nav_.reset();
+        QTest::qWait(20);
+    }
+
+    void articles() {
+        QCOMPARE(DictionaryScreen::full(word("a", "eau", "water", "l'", "f")), QStringLiteral("l'eau"));
+        QCOMPARE(DictionaryScreen::full(word("b", "chat", "cat")), QStringLiteral("le chat"));
+        QCOMPARE(DictionaryScreen::full(word("c", "pain", "bread", "")), QStringLiteral("pain"));
+        QCOMPARE(DictionaryScreen::art(word("d", "x", "x", "la", "f")), QStringLiteral("la "));
+    }
+
+    void search_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("ids");
+        QTest::newRow("capitals and blanks") << "  CHAT " << QStringList{"1", "1"};
+        QTest::newRow("blanks only") << "   " << QStringList{};
+        QTest::newRow("english") << "wat" << QStringList{"3"};
+        QTest::newRow("no accent folding") << "elan" << QStringList{};
+        QTest::newRow("accented") << "élan" << QStringList{"2"};
+        QTest::newRow("pattern characters are plain") << "c.t" << QStringList{};
+        QTest::newRow("a in every theme") << "a" << QStringList{"1", "2", "3", "4", "1"};
+    }
+    void search() {
+        QFETCH(QString, query);
+        QFETCH(QStringList, ids);
+        QStringList got;
+        for (const Json& w : DictionaryScreen::search(themes(), query)) got << str(field(w, "id"));
+        QCOMPARE(got, ids);
+    }
+
+    void searchCapsAtSixty() {
+        Json words = Json::array();
+        for (int i = 0; i < 70; ++i) words.push_back(word(std::to_string(i), "mot" + std::to_string(i), "word"));
+        const std::vector<Json> t{Json{{"id", "t"}, {"words", words}}};
+        const auto found = DictionaryScreen::search(t, QStringLiteral("mot"));
+        QCOMPARE(found.size(), size_t(60));
+        QCOMPARE(str(field(found.back(), "id")), QStringLiteral("59"));
+    }
+
+    void standInDictionary() {
+        const QString token = qs(server_.account(Json::object())["token"].get<std::string>());
+        const Json d = server_.call(QStringLiteral("GET"), QStringLiteral("/api/dictionary"), nullptr, token).json;
+        QVERIFY(d["themes"].size() >= 8);
+        size_t total = 0;
+        for (const Json& t : d["themes"]) {
+            QVERIFY(t["words"].size() >= 10);
+            total += t["words"].size();
+            for (const Json& w : t["words"]) {
+                for (const char* key : {"fr", "en", "meaning", "article", "gender", "emoji", "example", "example_en"})
+                    QVERIFY2(!w.value(key, std::string()).empty(), (w["id"].get<std::string>() + key).c_str());
+                const std::string image = w["image"].get<std::string>();
+                if (image.empty()) continue;
+                const auto picture = server_.call(QStringLiteral("GET"), qs(image));
+                QCOMPARE(picture.status, 200);
+                QVERIFY(!QImage::fromData(picture.body, "PNG").isNull());
+            }
+        }
+        QCOMPARE(d["total"], Json(total));
+        QCOMPARE(server_.call(QStringLiteral("GET"), QStringLiteral("/img/dict/food-1.png")).status, 404);
+        QCOMPARE(server_.call(QStringLiteral("GET"), QStringLiteral("/img/dict/..%2Fx.png")).status, 404);
+    }
+
+    // Searching for "chat", opening it: the field loses the focus, the word is said with its article.
+    void searchOpenAndSay() {
+        auto* s = openScreen();
+        QVERIFY(find(s, QStringLiteral("dictionary.themes")));
+        QCOMPARE(find<GmChip>(s, QStringLiteral("dictionary.count"))->text(), QStringLiteral("88 words"));
+        searchField(s)->setFocus();
+        QTest::keyClicks(searchField(s), QStringLiteral("chat"));
+        QTRY_VERIFY(!find(s, QStringLiteral("dictionary.themes")));
+        QTRY_COMPARE(tiles(s), QStringList{QStringLiteral("le chat")});
+        server_.clearLog();
+        static_cast<Pressable*>(find(s, QStringLiteral("dictionary.tile.animals-1")))->tap();
+        QTRY_VERIFY(find(s, QStringLiteral("dictionary.detail")));
+        QVERIFY(!searchField(s)->hasFocus());
+        QCOMPARE(searchField(s)->text(), QStringLiteral("chat"));
+        QTRY_COMPARE(speech_->spoken, QStringList{QStringLiteral("le chat")});
+        QCOMPARE(qs(server_.requests(QStringLiteral("/api/say"))[0]["body"].dump()), QStringLiteral(R"({"text":"le chat","clear":true})"));
+        QCOMPARE(find<PmText>(s, QStringLiteral("dictionary.detailMeaning"))->text(), QStringLiteral("cat · masculine"));
+        QTRY_VERIFY(find(s, QStringLiteral("dictionary.tile.animals-1"))->property("open").toBool());
+        // Clearing the search brings back the theme row; another theme closes the word.
+        searchField(s)->clear();
+        QTRY_VERIFY(find(s, QStringLiteral("dictionary.themes")));
+        QVERIFY(find(s, QStringLiteral("dictionary.detail")));
+        static_cast<Pressable*>(find(s, QStringLiteral("dictionary.theme.food")))->tap();
+        QTRY_VERIFY(!find(s, QStringLiteral("dictionary.detail")));
+        QTRY_VERIFY(find(s, QStringLiteral("dictionary.tile.food-5")));
+        static_cast<Pressable*>(find(s, QStringLiteral("dictionary.tile.food-5")))->tap();
+        QTRY_COMPARE(find<PmText>(s, QStringLiteral("dictionary.detailTitle"))->text(), QStringLiteral("l'eau"));
+        QCOMPARE(find<PmText>(s, QStringLiteral("dictionary.detailMeaning"))->text(), QStringLiteral("water · feminine"));
+        const auto runs = find<RunsText>(find(s, QStringLiteral("dictionary.tile.food-5")), QStringLiteral("dictionary.word"))->runs();
+        QCOMPARE(runs[0].text, QStringLiteral("l'"));
+        QCOMPARE(runs[0].color, QColor::fromRgba(0xFFD6336C));
+        QCOMPARE(find<RunsText>(find(s, QStringLiteral("dictionary.tile.food-1")), QStringLiteral("dictionary.word"))->runs()[0].color,
+                 QColor::fromRgba(0xFF2F6FED));
+        searchField(s)->setText(QStringLiteral("zzzz"));
+        QTRY_VERIFY(find(s, QStringLiteral("dictionary.none")));
+    }
+
+    // Pictures carry the token to the server's own origin and to no other host; a failed one shows the emoji.
+    void pictures() {
+        const QString other = server_.origin().replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
+        Json words = Json::array();
+        Json own = word("own", "rouge", "red");
+        own["image"] = "/img/dict/colours-1.png";
+        Json elsewhere = word("far", "bleu", "blue");
+        elsewhere["image"] = ss(other) + "/img/dict/colours-2.png";
+        Json broken = word("broken", "vert", "green");
+        broken["image"] = "/img/dict/nothing.png";
+        words.push_back(own);
+        words.push_back(elsewhere);
+        words.push_back(broken);
+        Json reply = Json{{"total", 3}, {"themes", Json::array({Json{{"id", "c"}, {"name", "C"}, {"words", words}}})}};
+        server_.fault(QStringLiteral("/api/dictionary"), Json{{"status", 200}, {"body", reply.dump()}, {"method", "GET"}});
+        auto* s = openScreen();
+        QTRY_VERIFY(server_.requests(QStringLiteral("/img/dict/colours-1.png")).size() == 1 &&
+                    server_.requests(QStringLiteral("/img/dict/colours-2.png")).size() == 1);
+        QVERIFY(server_.requests(QStringLiteral("/img/dict/colours-1.png"))[0]["headers"].contains("authorization"));
+        QVERIFY(!server_.requests(QStringLiteral("/img/dict/colours-2.png"))[0]["headers"].contains("authorization"));
+        auto* tile = find(s, QStringLiteral("dictionary.tile.broken"));
+        QTRY_VERIFY(find<PmText>(tile, QStringLiteral("dictionary.emoji"))->isVisibleTo(tile));
+        QTRY_VERIFY(find<PmImage>(find(s, QStringLiteral("dictionary.tile.own")), QStringLiteral("dictionary.image"))->hasPicture());
+    }
+};
+
+QTEST_MAIN(TestDictionary)
+#include "tst_dictionary.moc"

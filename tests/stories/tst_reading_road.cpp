@@ -1,0 +1,140 @@
+// The reading road, end to end against the stand-in server with the fake speech engine:
+// from Today's link grid a story is read aloud, a word looked up and the questions
+// answered, the list then shows it read; a verb is played and tested and its card shows
+// the score; the dictionary finds "chat" and says "le chat".
+
+#include "app/base/api.h"
+#include "app/screens/activity/quiz.h"
+#include "app/screens/activity/result.h"
+#include "app/screens/frame/shell.h"
+#include "app/base/services.h"
+#include "app/session/state.h"
+#include "app/speech/voice.h"
+#include "app/ui/kit/button.h"
+#include "app/ui/kit/draws.h"
+#include "app/ui/kit/game.h"
+#include "app/ui/kit/pressable.h"
+#include "app/ui/kit/text.h"
+#include "app/ui/navigator.h"
+#include "platform/registry.h"
+#include "tests/support/devserver.h"
+#include "tests/support/fake_player.h"
+#include "tests/support/fake_speech.h"
+#include "tests/support/harness.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+template <class T = QWidget>
+T* find(const QObject* root, const QString& name) {
+    return root ? root->findChild<T*>(name) : nullptr;
+}
+bool tapWhenReady(const QObject* root, const QString& name) {
+    Pressable* p = nullptr;
+    if (!QTest::qWaitFor([&] { return (p = find<Pressable>(root, name)) && p->isVisible(); }, 10000)) return false;
+    p->tap();
+    return true;
+}
+}  // namespace
+
+class TestReadingRoad : public QObject {
+    Q_OBJECT
+    TestServer server_;
+    FakeSpeech* speech_ = nullptr;
+
+private slots:
+    void initTestCase() {
+        QVERIFY(server_.start());
+        server_.startGuestSession();
+        speech_ = new FakeSpeech;
+        speech_->finishAfterMs = 10;
+        services::registry()->add(QString::fromLatin1(platform::kSpeech), speech_);
+        services::registry()->add(QString::fromLatin1(platform::kPlayer), new FakePlayers);
+        harness::run(App::I().refresh());
+        pmSetRandomSeedForTests(8);
+    }
+    void cleanupTestCase() { pmSetRandomSeedForTests(std::nullopt); }
+
+    void storyVerbAndWord() {
+        Shell shell;
+        shell.resize(420, 880);
+        shell.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shell));
+        Navigator* nav = shell.navigator();
+        const QString token = *Api::I().token();
+
+        // A story of level A1 read aloud, every sentence in order.
+        QVERIFY(tapWhenReady(&shell, QStringLiteral("link_stories")));
+        QVERIFY(tapWhenReady(nav, QStringLiteral("stories.card.marche-samedi")));
+        QWidget* story = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (story = nav->top()) && find(story, "story.body"); }, 10000));
+        const Json content = server_.call(QStringLiteral("GET"), QStringLiteral("/api/stories/marche-samedi"), nullptr, token).json;
+        speech_->spoken.clear();
+        QVERIFY(tapWhenReady(story, QStringLiteral("story.play")));
+        QVERIFY(QTest::qWaitFor([&] { return speech_->spoken.size() == int(content["sentences"].size()) &&
+                                           find<GmChip>(story, "story.play")->text() == QStringLiteral("▶ Read it to me"); }, 20000));
+        for (size_t i = 0; i < content["sentences"].size(); ++i) QCOMPARE(speech_->spoken[int(i)], qs(content["sentences"][i]["fr"].get<std::string>()));
+        // The last sentence stays current: its words can be looked up.
+        Pressable* word = nullptr;
+        QVERIFY(QTest::qWaitFor([&] {
+            auto words = story->findChildren<Pressable*>(QStringLiteral("story.word"));
+            for (auto* w : words)
+                if (w->accessibleName() == QStringLiteral("maison.")) word = w;
+            return word != nullptr;
+        }, 3000));
+        word->tap();
+        QTRY_COMPARE(find<PmText>(story, QStringLiteral("story.cardMeaning"))->text(), QStringLiteral(" · house"));
+        QVERIFY(tapWhenReady(story, QStringLiteral("story.ask")));
+        for (size_t k = 0; k < content["questions"].size(); ++k) {
+            Quiz* q = nullptr;
+            QVERIFY(QTest::qWaitFor([&] { return (q = find<Quiz>(story, QStringLiteral("story.quiz.%1").arg(k))) && q->isVisible(); }, 3000));
+            find<Pressable>(q, QStringLiteral("quiz.option.%1").arg(content["questions"][k]["a"].get<int>()))->tap();
+            find<PmButton>(q, QStringLiteral("quiz.next"))->tap();
+        }
+        QVERIFY(QTest::qWaitFor([&] { return find(story, "story.resultPage") != nullptr; }, 10000));
+        QCOMPARE(find<GameResult>(story, QStringLiteral("gameResult"))->xp(), std::optional<qint64>(20));
+        find<PmButton>(story, QStringLiteral("resultDone"))->tap();
+        QVERIFY(QTest::qWaitFor([&] { return find(find(nav->top(), "stories.card.marche-samedi"), "stories.read") != nullptr; }, 10000));
+        nav->pop();
+
+        // First verbs: play "aller", take its quiz, see the score on its card.
+        QVERIFY(tapWhenReady(&shell, QStringLiteral("link_verbs")));
+        QVERIFY(tapWhenReady(nav, QStringLiteral("verbs.card.aller")));
+        QWidget* verbs = nav->top();
+        speech_->spoken.clear();
+        QVERIFY(tapWhenReady(verbs, QStringLiteral("verbs.playAll")));
+        QTRY_COMPARE_WITH_TIMEOUT(speech_->spoken.size(), 6, 10000);
+        QCOMPARE(speech_->spoken.first(), QStringLiteral("je vais"));
+        QVERIFY(tapWhenReady(verbs, QStringLiteral("verbs.test")));
+        static const QHash<QString, QString> aller{{"je", "vais"}, {"tu", "vas"}, {"il/elle", "va"}, {"nous", "allons"}, {"vous", "allez"}, {"ils/elles", "vont"}};
+        for (int k = 0; k < 6; ++k) {
+            QWidget* page = nullptr;
+            QVERIFY(QTest::qWaitFor([&] { return (page = find(verbs, QStringLiteral("verbs.question.%1").arg(k))) && page->isVisible(); }, 3000));
+            const QString who = find<PmText>(page, QStringLiteral("quiz.question"))->text().section(QStringLiteral(" ___"), 0, 0);
+            for (int o = 0; o < 4; ++o) {
+                auto* opt = find<Pressable>(page, QStringLiteral("quiz.option.%1").arg(o));
+                if (opt && opt->accessibleName().mid(3) == aller.value(who)) opt->tap();
+            }
+            find<PmButton>(page, QStringLiteral("quiz.next"))->tap();
+        }
+        QVERIFY(QTest::qWaitFor([&] { return find(verbs, "verbs.result") != nullptr; }, 10000));
+        QVERIFY(nav->handleBack());
+        QVERIFY(QTest::qWaitFor([&] {
+            auto* star = find<GmChip>(find(verbs, "verbs.card.aller"), "verbs.best");
+            return star && star->text() == QStringLiteral("★ 100");
+        }, 10000));
+        nav->pop();
+
+        // The dictionary: "chat", opened and heard with its article.
+        QVERIFY(tapWhenReady(&shell, QStringLiteral("link_dictionary")));
+        QLineEdit* field = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (field = find<QLineEdit>(nav->top(), "dictionary.search")) != nullptr; }, 10000));
+        QTest::keyClicks(field, QStringLiteral("chat"));
+        QVERIFY(tapWhenReady(nav->top(), QStringLiteral("dictionary.tile.animals-1")));
+        QTRY_VERIFY(!speech_->spoken.isEmpty() && speech_->spoken.last() == QStringLiteral("le chat"));
+    }
+};
+
+QTEST_MAIN(TestReadingRoad)
+#include "tst_reading_road.moc"

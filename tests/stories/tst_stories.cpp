@@ -1,0 +1,316 @@
+// Town stories against the stand-in server with fake speech: the list and its reload,
+// the reader's runs and word lookups, the back guard, and the saved score (again after
+// a failure), plus the stand-in's own stories.
+
+#include "app/base/api.h"
+#include "app/base/async.h"
+#include "app/base/services.h"
+#include "app/screens/activity/game_frame.h"
+#include "app/screens/activity/quiz.h"
+#include "app/screens/activity/result.h"
+#include "app/screens/frame/nav.h"
+#include "app/screens/stories/stories.h"
+#include "app/screens/stories/story.h"
+#include "app/speech/voice.h"
+#include "app/ui/kit/button.h"
+#include "app/ui/kit/game.h"
+#include "app/ui/kit/text.h"
+#include "app/ui/kit/toast.h"
+#include "app/ui/navigator.h"
+#include "platform/registry.h"
+#include "tests/support/devserver.h"
+#include "tests/support/fake_speech.h"
+#include "tests/support/harness.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+template <class T = QWidget>
+T* find(const QObject* root, const QString& name) {
+    return root ? root->findChild<T*>(name) : nullptr;
+}
+bool tap(const QObject* root, const QString& name) {
+    auto* p = find<Pressable>(root, name);
+    if (!p) return false;
+    p->tap();
+    return true;
+}
+
+Json story(const std::string& id, int sentences, int questions) {
+    Json s = Json::object();
+    if (!id.empty()) s["id"] = id;
+    s["emoji"] = "🥖";
+    s["title_fr"] = "Une histoire";
+    s["title_en"] = "A story";
+    s["level"] = "A1";
+    Json list = Json::array();
+    for (int i = 0; i < sentences; ++i) list.push_back(Json{{"fr", "«Bonjour, phrase " + std::to_string(i) + " boulangerie, tôt…"}, {"meaning", "Sentence " + std::to_string(i)}});
+    s["sentences"] = list;
+    Json qs = Json::array();
+    for (int i = 0; i < questions; ++i) qs.push_back(Json{{"q", "Question ?"}, {"options", Json::array({"un", "deux"})}, {"a", 0}});
+    s["questions"] = qs;
+    return s;
+}
+
+}  // namespace
+
+class TestStories : public QObject {
+    Q_OBJECT
+    TestServer server_;
+    FakeSpeech* speech_ = nullptr;
+    std::unique_ptr<Navigator> nav_;
+
+    void serve(const QString& path, const Json& body) { server_.fault(path, Json{{"status", 200}, {"body", body.dump()}, {"method", "GET"}}); }
+    std::vector<Json> posts(const QString& path) { return server_.requests(path, QStringLiteral("POST")); }
+    QWidget* stack() {
+        nav_ = std::make_unique<Navigator>(new QWidget);
+        nav_->resize(420, 820);
+        nav_->show();
+        return nav_->first();
+    }
+    StoryScreen* open(const QString& id) {
+        pmDetach(Nav::story(stack(), id));
+        auto* s = qobject_cast<StoryScreen*>(nav_->top());
+        if (!s || !QTest::qWaitFor([&] { return find(s, QStringLiteral("story.body")) || s->frame()->error(); }, 10000)) return nullptr;
+        return s;
+    }
+    QString chip(QWidget* s) { return find<GmChip>(s, QStringLiteral("story.play"))->text(); }
+    QWidget* sentence(QWidget* s, int i) { return find(s, QStringLiteral("story.sentence.%1").arg(i)); }
+    void answer(QWidget* s, int index, int option) {
+        Quiz* q = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (q = find<Quiz>(s, QStringLiteral("story.quiz.%1").arg(index))) && q->isVisible(); }, 3000));
+        QVERIFY(tap(q, QStringLiteral("quiz.option.%1").arg(option)));
+        auto* next = find<PmButton>(q, QStringLiteral("quiz.next"));
+        next->tap();
+        next->tap();  // a double click counts once
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(server_.start()); }
+    void init() {
+        server_.startGuestSession();
+        server_.clearFaults();
+        speech_ = new FakeSpeech;
+        speech_->finishAfterMs = 5;
+        services::registry()->add(QString::fromLatin1(platform::kSpeech), speech_);
+        Voice::I().setSpeed(0.75);
+    }
+    void cleanup() {
+        nav_.reset();
+        QTest::qWait(20);
+    }
+
+    void stripWord_data() {
+        QTest::addColumn<QString>("piece");
+        QTest::addColumn<QString>("word");
+        QTest::newRow("guillemet and comma") << "«Bonjour," << "Bonjour";
+        QTest::newRow("ellipsis") << "tôt…" << "tôt";
+        QTest::newRow("lone guillemet") << "«" << "";
+        QTest::newRow("lone mark") << "!" << "";
+        QTest::newRow("brackets and quotes") << "(“bon”)" << "bon";
+        QTest::newRow("elision kept") << "l'école." << "l'école";
+        QTest::newRow("inside kept") << "a-t-elle" << "a-t-elle";
+    }
+    void stripWord() {
+        QFETCH(QString, piece);
+        QFETCH(QString, word);
+        QCOMPARE(StoryScreen::stripWord(piece), word);
+    }
+
+    // Every level has its stories, each whole, and every word of them has a gloss whatever its case.
+    void standInStories() {
+        const QString token = qs(server_.account(Json::object())["token"].get<std::string>());
+        const Json list = server_.call(QStringLiteral("GET"), QStringLiteral("/api/stories"), nullptr, token).json;
+        std::map<std::string, int> perLevel;
+        QStringList texts;
+        for (const Json& row : list["stories"]) {
+            ++perLevel[row["level"].get<std::string>()];
+            QCOMPARE(row["done"], Json(false));
+            const Json s = server_.call(QStringLiteral("GET"), QStringLiteral("/api/stories/") + qs(row["id"].get<std::string>()), nullptr, token).json;
+            QVERIFY(s["sentences"].size() >= 4 && s["sentences"].size() <= 12);
+            QCOMPARE(s["questions"].size(), size_t(3));
+            for (const Json& sen : s["sentences"]) {
+                QVERIFY(!sen["meaning"].get<std::string>().empty());
+                for (const QString& piece : qs(sen["fr"].get<std::string>()).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                    if (!StoryScreen::stripWord(piece).isEmpty()) texts << StoryScreen::stripWord(piece);
+            }
+            for (const Json& q : s["questions"]) {
+                texts << qs(q["q"].get<std::string>());
+                for (const Json& o : q["options"]) texts << qs(o.get<std::string>());
+                QVERIFY(q["a"].get<size_t>() < q["options"].size());
+            }
+        }
+        for (const char* level : {"A0", "A1", "A2", "B1"}) QVERIFY2(perLevel[level] >= 3, level);
+        QVERIFY(perLevel["B2"] >= 2 && perLevel["C1"] >= 2);
+        texts.removeDuplicates();
+        Json body = Json::object();
+        body["texts"] = Json::array();
+        for (const QString& t : texts) body["texts"].push_back(ss(t));
+        const Json meanings = server_.call(QStringLiteral("POST"), QStringLiteral("/api/meaning"), body, token).json["meanings"];
+        for (size_t i = 0; i < size_t(texts.size()); ++i)
+            QVERIFY2(!meanings[i].get<std::string>().starts_with("("), qPrintable(texts[int(i)]));
+    }
+
+    // One sentence alone, then "Continue" from it to the end with pauses, then from the start again.
+    void readingRuns() {
+        serve(QStringLiteral("/api/stories/five"), story("five", 5, 3));
+        auto* s = open(QStringLiteral("five"));
+        QVERIFY(s);
+        QCOMPARE(chip(s), QStringLiteral("▶ Read it to me"));
+        QVERIFY(!find(s, QStringLiteral("story.meaning")));
+        QVERIFY(tap(sentence(s, 2), QStringLiteral("story.sentence.2")) || (static_cast<Pressable*>(sentence(s, 2))->tap(), true));
+        QTRY_COMPARE(speech_->spoken.size(), 1);
+        QTRY_COMPARE(chip(s), QStringLiteral("▶ Continue"));
+        QVERIFY(speech_->spoken[0].contains(QStringLiteral("phrase 2")));
+        QVERIFY(find(sentence(s, 2), QStringLiteral("story.words")));
+        QCOMPARE(find<PmText>(sentence(s, 2), QStringLiteral("story.meaning"))->text(), QStringLiteral("Sentence 2"));
+        QVERIFY(tap(s, QStringLiteral("story.play")));
+        QCOMPARE(chip(s), QStringLiteral("■ Stop"));
+        QTRY_COMPARE_WITH_TIMEOUT(chip(s), QStringLiteral("▶ Read it to me"), 5000);
+        QCOMPARE(speech_->spoken.size(), 4);
+        for (int k = 1; k < 4; ++k) QVERIFY(speech_->spoken[k].contains(QStringLiteral("phrase %1").arg(k + 1)));
+        QVERIFY(tap(s, QStringLiteral("story.meanings")));
+        int shown = 0;
+        for (auto* m : s->findChildren<PmText*>(QStringLiteral("story.meaning"))) shown += m->isVisibleTo(s) ? 1 : 0;
+        QCOMPARE(shown, 5);
+        // A tap on another sentence during a run ends it and reads that one alone.
+        speech_->spoken.clear();
+        speech_->finishAfterMs = 80;
+        QVERIFY(tap(s, QStringLiteral("story.play")));
+        QTRY_COMPARE(speech_->spoken.size(), 1);
+        static_cast<Pressable*>(sentence(s, 3))->tap();
+        QTest::qWait(600);
+        QCOMPARE(speech_->spoken.size(), 2);
+        QVERIFY(speech_->spoken[1].contains(QStringLiteral("phrase 3")));
+    }
+
+    void wordLookups() {
+        serve(QStringLiteral("/api/stories/five"), story("five", 5, 3));
+        auto* s = open(QStringLiteral("five"));
+        static_cast<Pressable*>(sentence(s, 0))->tap();
+        QTRY_VERIFY(find(sentence(s, 0), QStringLiteral("story.words")));
+        server_.clearLog();
+        auto words = sentence(s, 0)->findChildren<Pressable*>(QStringLiteral("story.word"));
+        QCOMPARE(words.size(), 5);
+        QCOMPARE(words[3]->accessibleName(), QStringLiteral("boulangerie,"));
+        words[3]->tap();
+        QTRY_COMPARE(find<PmText>(s, QStringLiteral("story.cardMeaning"))->text(), QStringLiteral(" · bakery"));
+        QCOMPARE(qs(posts(QStringLiteral("/api/meaning"))[0]["body"].dump()), QStringLiteral(R"({"texts":["boulangerie"]})"));
+        QVERIFY(tap(s, QStringLiteral("story.cardListen")));
+        QTRY_VERIFY(!speech_->spoken.isEmpty() && speech_->spoken.last() == QStringLiteral("boulangerie"));
+        QCOMPARE(qs(posts(QStringLiteral("/api/say")).back()["body"].dump()), QStringLiteral(R"({"text":"boulangerie","clear":true})"));
+        // An answer that comes after its card was closed leaves it closed.
+        server_.fault(QStringLiteral("/api/meaning"), Json{{"delay_ms", 300}});
+        words = sentence(s, 0)->findChildren<Pressable*>(QStringLiteral("story.word"));
+        words[0]->tap();
+        QTRY_VERIFY(find(s, QStringLiteral("story.card")));
+        QVERIFY(tap(s, QStringLiteral("story.cardClose")));
+        QTest::qWait(600);
+        QVERIFY(!find(s, QStringLiteral("story.card")) || !find(s, QStringLiteral("story.card"))->isVisible());
+        // A failed lookup shows its message.
+        server_.clearFaults();
+        server_.fault(QStringLiteral("/api/meaning"), Json{{"status", 500}, {"body", R"({"message":"No meanings today."})"}});
+        sentence(s, 0)->findChildren<Pressable*>(QStringLiteral("story.word"))[1]->tap();
+        QTRY_COMPARE(find<PmText>(s, QStringLiteral("story.cardMeaning"))->text(), QStringLiteral(" · No meanings today."));
+    }
+
+    // The back in the quiz returns to reading and starts the quiz over; 2 of 3 posts 67 to the record's id.
+    void quizBackAndScore() {
+        serve(QStringLiteral("/api/stories/opened%2Fhere"), story("roux-boulangerie", 4, 3));
+        auto* s = open(QStringLiteral("opened/here"));
+        QVERIFY(s);
+        QVERIFY(tap(s, QStringLiteral("story.ask")));
+        answer(s, 0, 0);
+        QTRY_VERIFY(find<Quiz>(s, QStringLiteral("story.quiz.1")));
+        QVERIFY(nav_->handleBack());  // Esc: back to reading
+        QTRY_VERIFY(find(s, QStringLiteral("story.read")));
+        QCOMPARE(nav_->top(), static_cast<QWidget*>(s));
+        QVERIFY(tap(s, QStringLiteral("story.ask")));
+        answer(s, 0, 0);
+        answer(s, 1, 1);
+        answer(s, 2, 0);
+        QTRY_VERIFY(find(s, QStringLiteral("story.resultPage")));
+        const auto sent = posts(QStringLiteral("/api/stories/roux-boulangerie/complete"));
+        QCOMPARE(sent.size(), size_t(1));
+        QCOMPARE(qs(sent[0]["body"].dump()), QStringLiteral(R"({"score":67})"));
+        QCOMPARE(find<ResultRow>(s, QStringLiteral("story.rightRow"))->valueText(), QStringLiteral("2 of 3"));
+        QCOMPARE(find<GameResult>(s, QStringLiteral("gameResult"))->xp(), std::optional<qint64>(17));
+    }
+
+    void failedSaveIsSentAgain() {
+        serve(QStringLiteral("/api/stories/lea-chat"), story("", 4, 2));
+        auto* s = open(QStringLiteral("lea-chat"));
+        server_.fault(QStringLiteral("/api/stories/lea-chat/complete"), Json{{"status", 500}, {"body", "{}"}, {"times", 1}});
+        QVERIFY(tap(s, QStringLiteral("story.ask")));
+        answer(s, 0, 0);
+        answer(s, 1, 0);
+        QTRY_VERIFY(Toast::current(s) && Toast::current(s)->isError());
+        auto* last = find<Quiz>(s, QStringLiteral("story.quiz.1"));
+        QTRY_VERIFY(last && last->isVisible() && last->picked());
+        QVERIFY(!find(s, QStringLiteral("story.resultPage")));
+        find<PmButton>(last, QStringLiteral("quiz.next"))->tap();
+        QTRY_VERIFY(find(s, QStringLiteral("story.resultPage")));
+        const auto sent = posts(QStringLiteral("/api/stories/lea-chat/complete"));
+        QCOMPARE(sent.size(), size_t(2));
+        QCOMPARE(qs(sent[1]["body"].dump()), QStringLiteral(R"({"score":100})"));
+    }
+
+    void noQuestions() {
+        serve(QStringLiteral("/api/stories/q0"), story("q0", 4, 0));
+        auto* s = open(QStringLiteral("q0"));
+        QVERIFY(tap(s, QStringLiteral("story.ask")));
+        QTRY_COMPARE(find<GmNote>(s, QStringLiteral("gmNote"))->text(), QStringLiteral("This story has no questions yet."));
+        QVERIFY(find<GmTopBar>(s, QStringLiteral("topBar"))->backButton());
+        find<GmTopBar>(s, QStringLiteral("topBar"))->backButton()->tap();
+        QTRY_VERIFY(find(s, QStringLiteral("story.read")));
+        QVERIFY(posts(QStringLiteral("/api/stories/q0/complete")).empty());
+    }
+
+    // Back from a story, the list loads again and shows it read.
+    void listReloads() {
+        pmDetach(Nav::stories(stack()));
+        auto* list = qobject_cast<StoriesScreen*>(nav_->top());
+        QTRY_VERIFY(find(list, QStringLiteral("stories.card.roux-boulangerie")));
+        QCOMPARE(find<GmChip>(list, QStringLiteral("stories.count"))->text(), QStringLiteral("0 of 16"));
+        auto* card = find<Pressable>(list, QStringLiteral("stories.card.roux-boulangerie"));
+        card->tap();
+        card->tap();  // a second tap while it opens does nothing
+        QTRY_COMPARE(nav_->depth(), 3);
+        auto* s = qobject_cast<StoryScreen*>(nav_->top());
+        QTRY_VERIFY(find(s, QStringLiteral("story.body")));
+        QVERIFY(tap(s, QStringLiteral("story.ask")));
+        answer(s, 0, 0);
+        answer(s, 1, 0);
+        answer(s, 2, 1);
+        QTRY_VERIFY(find(s, QStringLiteral("story.resultPage")));
+        const size_t before = server_.requests(QStringLiteral("/api/stories"), QStringLiteral("GET")).size();
+        QVERIFY(tap(s, QStringLiteral("resultDone")));
+        QTRY_COMPARE(server_.requests(QStringLiteral("/api/stories"), QStringLiteral("GET")).size(), before + 1);
+        QTRY_VERIFY(find(find(list, QStringLiteral("stories.card.roux-boulangerie")), QStringLiteral("stories.read")));
+        QCOMPARE(find<GmChip>(list, QStringLiteral("stories.count"))->text(), QStringLiteral("1 of 16"));
+    }
+
+    void listSectionsAndBadData() {
+        Json reply = Json::object();
+        reply["stories"] = Json::array({Json{{"id", "b"}, {"level", "B1"}, {"title_fr", "<b>Gras</b>"}},
+                                        Json{{"id", "a"}, {"level", "A1"}, {"done", true}},
+                                        Json{{"id", "x"}, {"level", "Z9"}, {"done", true}}, Json("junk")});
+        serve(QStringLiteral("/api/stories"), reply);
+        pmDetach(Nav::stories(stack()));
+        auto* list = nav_->top();
+        QTRY_VERIFY(find(list, QStringLiteral("stories.list")));
+        QCOMPARE(find<GmChip>(list, QStringLiteral("stories.count"))->text(), QStringLiteral("2 of 3"));
+        QVERIFY(find(list, QStringLiteral("stories.level.A1")) && find(list, QStringLiteral("stories.level.B1")));
+        QVERIFY(!find(list, QStringLiteral("stories.card.x")));
+        QCOMPARE(find<PmText>(find(list, QStringLiteral("stories.card.b")), QStringLiteral("stories.titleFr"))->text(), QStringLiteral("<b>Gras</b>"));
+        QCOMPARE(find<PmText>(find(list, QStringLiteral("stories.card.a")), QStringLiteral("stories.emoji"))->text(), QStringLiteral("📖"));
+        QVERIFY(find(list, QStringLiteral("stories.level.A1"))->y() < find(list, QStringLiteral("stories.level.B1"))->y());
+    }
+};
+
+QTEST_MAIN(TestStories)
+#include "tst_stories.moc"

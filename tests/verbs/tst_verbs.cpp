@@ -1,0 +1,251 @@
+// First verbs: the quiz made from a verb's forms (seeded), the card's sample, play-all
+// and its cut, the saved score (again after a failure, dropped after going back), the
+// reloaded list, and the stand-in's verbs.
+
+#include "app/base/async.h"
+#include "app/base/services.h"
+#include "app/screens/activity/game_frame.h"
+#include "app/screens/activity/quiz.h"
+#include "app/screens/activity/result.h"
+#include "app/screens/frame/nav.h"
+#include "app/screens/verbs/verbs.h"
+#include "app/speech/voice.h"
+#include "app/ui/kit/button.h"
+#include "app/ui/kit/draws.h"
+#include "app/ui/kit/game.h"
+#include "app/ui/kit/text.h"
+#include "app/ui/kit/toast.h"
+#include "app/ui/navigator.h"
+#include "platform/registry.h"
+#include "tests/support/devserver.h"
+#include "tests/support/fake_speech.h"
+#include "tests/support/harness.h"
+
+#include <QSet>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+template <class T = QWidget>
+T* find(const QObject* root, const QString& name) {
+    return root ? root->findChild<T*>(name) : nullptr;
+}
+bool tap(const QObject* root, const QString& name) {
+    auto* p = find<Pressable>(root, name);
+    if (!p) return false;
+    p->tap();
+    return true;
+}
+
+Json verb(const QStringList& forms, const QString& firstWho = QStringLiteral("je")) {
+    Json v = Json::object();
+    v["id"] = 7;
+    v["inf"] = "être";
+    v["en"] = "to be";
+    Json fs = Json::array();
+    const QStringList who{firstWho, "tu", "il/elle", "nous", "vous", "ils/elles"};
+    for (int i = 0; i < forms.size(); ++i) fs.push_back(Json{{"who", ss(who[i])}, {"form", ss(forms[i])}});
+    v["forms"] = fs;
+    return v;
+}
+
+}  // namespace
+
+class TestVerbs : public QObject {
+    Q_OBJECT
+    TestServer server_;
+    FakeSpeech* speech_ = nullptr;
+    std::unique_ptr<Navigator> nav_;
+
+    std::vector<Json> posts(const QString& path) { return server_.requests(path, QStringLiteral("POST")); }
+    QWidget* openScreen() {
+        nav_ = std::make_unique<Navigator>(new QWidget);
+        nav_->resize(420, 820);
+        nav_->show();
+        pmDetach(Nav::verbs(nav_->first()));
+        QWidget* s = nav_->top();
+        (void)QTest::qWaitFor([&] { return find(s, QStringLiteral("verbs.list")) != nullptr; }, 10000);
+        return s;
+    }
+    void openVerb(QWidget* s, const QString& inf) {
+        QVERIFY(tap(s, QStringLiteral("verbs.card.") + inf));
+        QTRY_VERIFY(find(s, QStringLiteral("verbs.page")));
+    }
+    // Answers every question right, then the result shows.
+    void takeQuiz(QWidget* s, int wrong = -1) {
+        QVERIFY(tap(s, QStringLiteral("verbs.test")));
+        for (int k = 0; k < 6; ++k) {
+            Quiz* q = nullptr;
+            QVERIFY(QTest::qWaitFor([&] {
+                auto* page = find(s, QStringLiteral("verbs.question.%1").arg(k));
+                return page && page->isVisible() && (q = find<Quiz>(page, QStringLiteral("verbs.quizItem")));
+            }, 3000));
+            int pick = 0;
+            for (int o = 0; o < 4; ++o) {
+                auto* opt = find<Pressable>(q, QStringLiteral("quiz.option.%1").arg(o));
+                if (!opt) break;
+                const bool isRight = opt->accessibleName().mid(3) == rightOf(s, k);
+                if (isRight == (k != wrong)) {
+                    pick = o;
+                    break;
+                }
+            }
+            QVERIFY(tap(q, QStringLiteral("quiz.option.%1").arg(pick)));
+            auto* next = find<PmButton>(q, QStringLiteral("quiz.next"));
+            next->tap();
+            next->tap();  // a double click moves one question
+        }
+    }
+    // The right form of question k, read from the question text "who ___   (inf)".
+    QString rightOf(QWidget* s, int k) {
+        auto* page = find(s, QStringLiteral("verbs.question.%1").arg(k));
+        const QString q = find<PmText>(page, QStringLiteral("quiz.question"))->text();
+        const QString who = q.section(QStringLiteral(" ___"), 0, 0);
+        static const QHash<QString, QString> aller{{"je", "vais"}, {"tu", "vas"}, {"il/elle", "va"}, {"nous", "allons"}, {"vous", "allez"}, {"ils/elles", "vont"}};
+        return aller.value(who);
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(server_.start()); }
+    void init() {
+        server_.startGuestSession();
+        server_.clearFaults();
+        speech_ = new FakeSpeech;
+        speech_->finishAfterMs = 5;
+        services::registry()->add(QString::fromLatin1(platform::kSpeech), speech_);
+        pmSetRandomSeedForTests(5);
+    }
+    void cleanup() {
+        nav_.reset();
+        pmSetRandomSeedForTests(std::nullopt);
+        QTest::qWait(20);
+    }
+
+    void quizMaking_data() {
+        QTest::addColumn<QStringList>("forms");
+        QTest::addColumn<int>("options");
+        QTest::newRow("six, two alike") << QStringList{"parle", "parles", "parle", "parlons", "parlez", "parlent"} << 4;
+        QTest::newRow("two distinct") << QStringList{"a", "b", "a", "b", "a", "b"} << 2;
+        QTest::newRow("one form") << QStringList{"suis"} << 1;
+    }
+    void quizMaking() {
+        QFETCH(QStringList, forms);
+        QFETCH(int, options);
+        QRandomGenerator rng(1);
+        const auto qs = VerbsScreen::makeQuiz(verb(forms), rng);
+        QCOMPARE(qs.size(), forms.size());
+        QStringList asked;
+        for (const auto& q : qs) {
+            QCOMPARE(QSet<QString>(q.options.begin(), q.options.end()).size(), q.options.size());
+            QCOMPARE(q.options.size(), options);
+            QVERIFY(q.a >= 0 && q.a < q.options.size());
+            QVERIFY(q.q.endsWith(QStringLiteral(" ___   (être)")));
+            QCOMPARE(q.say, q.options[q.a]);
+            asked << q.q;
+        }
+        asked.removeDuplicates();
+        QCOMPARE(asked.size(), forms.size());  // each form once
+        QCOMPARE(VerbsScreen::makeQuiz(verb({}), rng).size(), 0);
+    }
+
+    void sample() {
+        QCOMPARE(VerbsScreen::sample(verb({"ai", "as"}, QStringLiteral("j'"))), QStringLiteral("j'ai"));
+        QCOMPARE(VerbsScreen::sample(verb({"suis"})), QStringLiteral("je suis"));
+        QCOMPARE(VerbsScreen::sample(verb({})), QString());
+    }
+
+    void standInVerbs() {
+        const QString token = qs(server_.account(Json::object())["token"].get<std::string>());
+        const Json verbs = server_.call(QStringLiteral("GET"), QStringLiteral("/api/verbs"), nullptr, token).json["verbs"];
+        QCOMPARE(verbs.size(), size_t(18));
+        QStringList infs;
+        for (const Json& v : verbs) {
+            infs << qs(v["inf"].get<std::string>());
+            QCOMPARE(v["forms"].size(), size_t(6));
+            QVERIFY(!v["example"].get<std::string>().empty());
+            const auto g = server_.call(QStringLiteral("POST"), QStringLiteral("/api/meaning"), Json{{"texts", Json::array({v["example"]})}}, token);
+            QVERIFY2(!g.json["meanings"][0].get<std::string>().starts_with("("), v["example"].dump().c_str());
+            for (const Json& f : v["forms"]) QVERIFY(qs(f["say"].get<std::string>()).endsWith(qs(f["form"].get<std::string>())));
+        }
+        for (const char* v : {"être", "avoir", "aller", "faire", "pouvoir", "vouloir"}) QVERIFY(infs.contains(QString::fromUtf8(v)));
+        QCOMPARE(verbs[1]["forms"][0]["say"], Json("j'ai"));
+        QCOMPARE(verbs[1]["forms"][3]["say"], Json("nous avons"));
+        QCOMPARE(server_.call(QStringLiteral("POST"), QStringLiteral("/api/verbs/3/complete"), Json{{"score", 101}}, token).status, 422);
+        QCOMPARE(server_.call(QStringLiteral("POST"), QStringLiteral("/api/verbs/99/complete"), Json{{"score", 10}}, token).status, 404);
+    }
+
+    // Play all says every form in order; a row tap cuts it and says its own form.
+    void playAll() {
+        auto* s = openScreen();
+        openVerb(s, QStringLiteral("aller"));
+        server_.clearLog();
+        QVERIFY(tap(s, QStringLiteral("verbs.playAll")));
+        QTRY_COMPARE_WITH_TIMEOUT(posts(QStringLiteral("/api/say")).size(), size_t(6), 5000);
+        QTRY_COMPARE(speech_->spoken.size(), 6);
+        QStringList bodies;
+        for (const Json& p : posts(QStringLiteral("/api/say"))) bodies << qs(p["body"]["text"].get<std::string>());
+        QCOMPARE(bodies, (QStringList{"je vais", "tu vas", "il va", "nous allons", "vous allez", "ils vont"}));
+        speech_->spoken.clear();
+        speech_->finishAfterMs = 100;
+        QVERIFY(tap(s, QStringLiteral("verbs.playAll")));
+        QTRY_COMPARE(speech_->spoken.size(), 1);
+        QVERIFY(tap(s, QStringLiteral("verbs.form.4")));
+        QTest::qWait(500);
+        QCOMPARE(speech_->spoken, (QStringList{"je vais", "vous allez"}));
+    }
+
+    // 5 of 6 posts 83 to the numeric id; back from the result reloads the list with the star.
+    void quizSavesAndReloads() {
+        auto* s = openScreen();
+        openVerb(s, QStringLiteral("aller"));
+        takeQuiz(s, 2);
+        QTRY_VERIFY(find(s, QStringLiteral("verbs.result")));
+        const auto sent = posts(QStringLiteral("/api/verbs/3/complete"));
+        QCOMPARE(sent.size(), size_t(1));
+        QCOMPARE(qs(sent[0]["body"].dump()), QStringLiteral(R"({"score":83})"));
+        QCOMPARE(find<GameResult>(s, QStringLiteral("gameResult"))->score(), 83);
+        QCOMPARE(find<GameResult>(s, QStringLiteral("gameResult"))->xp(), std::optional<qint64>(13));
+        const size_t lists = server_.requests(QStringLiteral("/api/verbs"), QStringLiteral("GET")).size();
+        QVERIFY(nav_->handleBack());
+        QTRY_COMPARE(server_.requests(QStringLiteral("/api/verbs"), QStringLiteral("GET")).size(), lists + 1);
+        QTRY_VERIFY(find(s, QStringLiteral("verbs.list")));
+        QTRY_COMPARE(find<GmChip>(find(s, QStringLiteral("verbs.card.aller")), QStringLiteral("verbs.best"))->text(), QStringLiteral("★ 83"));
+        QCOMPARE(find<GmChip>(s, QStringLiteral("verbs.count"))->text(), QStringLiteral("1 of 18"));
+        QCOMPARE(nav_->depth(), 2);
+    }
+
+    void failedSaveIsSentAgain() {
+        auto* s = openScreen();
+        openVerb(s, QStringLiteral("aller"));
+        server_.fault(QStringLiteral("/api/verbs/3/complete"), Json{{"status", 500}, {"body", R"({"message":"Not now."})"}, {"times", 1}});
+        takeQuiz(s);
+        QTRY_VERIFY(Toast::current(s) && Toast::current(s)->text() == QStringLiteral("Not now."));
+        auto* last = find(s, QStringLiteral("verbs.question.5"));
+        QTRY_VERIFY(last && last->isVisible());
+        find<PmButton>(last, QStringLiteral("quiz.next"))->tap();
+        QTRY_VERIFY(find(s, QStringLiteral("verbs.result")));
+        const auto sent = posts(QStringLiteral("/api/verbs/3/complete"));
+        QCOMPARE(sent.size(), size_t(2));
+        QCOMPARE(qs(sent[1]["body"].dump()), QStringLiteral(R"({"score":100})"));
+    }
+
+    // A completion answered after the learner went back leaves the list shown.
+    void lateCompletionKeepsList() {
+        auto* s = openScreen();
+        openVerb(s, QStringLiteral("aller"));
+        server_.fault(QStringLiteral("/api/verbs/3/complete"), Json{{"delay_ms", 400}});
+        takeQuiz(s);
+        QTRY_VERIFY(find(s, QStringLiteral("verbs.saving")));
+        QVERIFY(nav_->handleBack());
+        QTRY_VERIFY(find(s, QStringLiteral("verbs.list")));
+        QTest::qWait(700);
+        QVERIFY(find(s, QStringLiteral("verbs.list")));
+        QVERIFY(!find(s, QStringLiteral("verbs.result")));
+        QCOMPARE(nav_->depth(), 2);
+    }
+};
+
+QTEST_MAIN(TestVerbs)
+#include "tst_verbs.moc"
