@@ -2,6 +2,7 @@
 // Progress lives in Account::state["lessons"] = {"done": {id: result}, "next": id or null};
 // experience is added to the user record's "xp", which /api/home hands back.
 
+#include "devserver/journal.h"
 #include "devserver/server.h"
 
 namespace {
@@ -132,6 +133,10 @@ Routes lessons([](DevServer& s) {
         p["next"] = firstOpen(all, p["done"], size_t(i) + 1);
         const Json& had = a.user.contains("xp") ? a.user["xp"] : Json(0);
         a.user["xp"] = (had.is_number_integer() ? had.get<qint64>() : 0) + xp;
+        Json entry = Json::object();
+        entry["quiz"] = questions > 0 ? correct * 100 / questions : 0;
+        if (result.contains("speak_score")) entry["speak_score"] = result["speak_score"];
+        journal::recordLesson(s, a, id, xp, entry);
 
         Json reply = Json::object();
         reply["xp"] = xp;

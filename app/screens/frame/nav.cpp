@@ -4,7 +4,10 @@
 #include "app/session/state.h"
 #include "app/screens/lessons/lesson.h"
 #include "app/screens/lessons/lessons.h"
+#include "app/screens/classes/classes.h"
 #include "app/screens/frame/placeholders.h"
+#include "app/screens/settings/schedule.h"
+#include "app/screens/settings/settings.h"
 #include "app/screens/frame/shell.h"
 
 #include <QPointer>
