@@ -133,14 +133,15 @@ Routes lessons([](DevServer& s) {
         p["next"] = firstOpen(all, p["done"], size_t(i) + 1);
         const Json& had = a.user.contains("xp") ? a.user["xp"] : Json(0);
         a.user["xp"] = (had.is_number_integer() ? had.get<qint64>() : 0) + xp;
-        Json entry = Json::object();
-        entry["quiz"] = questions > 0 ? correct * 100 / questions : 0;
-        if (result.contains("speak_score")) entry["speak_score"] = result["speak_score"];
-        journal::recordLesson(s, a, id, xp, entry);
 
         Json reply = Json::object();
         reply["xp"] = xp;
         reply["next"] = p["next"];
+        // Last: the journal grows the learner's state, which moves what p refers to.
+        Json entry = Json::object();
+        entry["quiz"] = questions > 0 ? correct * 100 / questions : 0;
+        if (result.contains("speak_score")) entry["speak_score"] = result["speak_score"];
+        journal::recordLesson(s, a, id, xp, entry);
         return Reply::json(reply);
     });
 });

@@ -13,6 +13,7 @@
 #include "app/ui/kit/text.h"
 #include "app/ui/navigator.h"
 #include "tests/support/devserver.h"
+#include "tests/support/fake_store.h"
 #include "tests/support/harness.h"
 #include "tests/support/onboarding_driver.h"
 
@@ -73,7 +74,7 @@ class TestClasses : public QObject {
         nav_->show();
         screen_ = new ClassScreen;
         pmDetach(pushOn(nav_.get(), screen_));
-        QTest::qWaitFor([&] { return body() != nullptr; }, 5000);
+        (void)QTest::qWaitFor([&] { return body() != nullptr; }, 5000);
         server_.clearLog();
         return body();
     }

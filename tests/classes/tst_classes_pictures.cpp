@@ -50,7 +50,7 @@ class TestClassesPictures : public QObject {
         nav->resize(430, height);
         nav->show();
         pmDetach(pushOn(nav.get(), new ClassScreen));
-        QTest::qWaitFor([&] { return onbtest::shown<ClassBody>(nav.get()) != nullptr; }, 5000);
+        (void)QTest::qWaitFor([&] { return onbtest::shown<ClassBody>(nav.get()) != nullptr; }, 5000);
         return nav;
     }
 

@@ -10,11 +10,13 @@
 #include "app/session/state.h"
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/chip.h"
+#include "app/ui/kit/game.h"
 #include "app/ui/kit/problem.h"
 #include "app/ui/kit/progress.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/navigator.h"
 #include "tests/support/devserver.h"
+#include "tests/support/fake_store.h"
 #include "tests/support/harness.h"
 #include "tests/support/onboarding_driver.h"
 
@@ -63,7 +65,7 @@ class TestProgress : public QObject {
         nav_ = std::make_unique<Navigator>(screen_);
         nav_->resize(460, 1800);
         nav_->show();
-        QTest::qWaitFor([&] { return screen_->data() || screen_->error(); }, 5000);
+        (void)QTest::qWaitFor([&] { return screen_->data() || screen_->error(); }, 5000);
         server_.clearLog();
         return screen_;
     }
@@ -230,7 +232,7 @@ private slots:
         QTRY_COMPARE(nav_->depth(), 2);
         QWidget* top = nav_->top();
         if (opened == QLatin1String("tutor")) {
-            auto* talk = qobject_cast<ConversationScreen*>(top);
+            auto* talk = dynamic_cast<ConversationScreen*>(top);
             QVERIFY(talk);
             QCOMPARE(talk->kind, QStringLiteral("tutor"));
         } else {
@@ -280,6 +282,7 @@ private slots:
         QFETCH(QString, message);
         ProgressScreen* s = open(Json::object());
         nav_.reset();
+        server_.clearFaults();
         if (kind == QLatin1String("list")) serve(Json::array({1, 2}));
         if (kind == QLatin1String("500"))
             server_.fault(kPath, Json{{"method", "GET"}, {"status", 500}, {"times", 1}, {"body", R"({"message":"The ledger is busy."})"}});

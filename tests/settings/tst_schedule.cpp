@@ -4,6 +4,7 @@
 
 #include "app/base/api.h"
 #include "app/base/async.h"
+#include "app/base/services.h"
 #include "app/screens/activity/game_frame.h"
 #include "app/screens/settings/schedule.h"
 #include "app/screens/settings/time_picker.h"
@@ -76,7 +77,7 @@ class TestSchedule : public QObject {
         nav_->show();
         pmDetach(pushOn(nav_.get(), new ScheduleScreen));
         ScheduleBody* body = nullptr;
-        QTest::qWaitFor([&] {
+        (void)QTest::qWaitFor([&] {
             body = shown<ScheduleBody>(nav_.get());
             return body && body->prepared();
         }, 5000);

@@ -191,7 +191,7 @@ private slots:
     void aRefusedSaveKeepsTheStoredValue() {
         Page p = open();
         server_.fault("/api/me", Json{{"method", "PUT"}, {"status", 422}, {"times", 1},
-                                      {"body", R"({"message":"exam must be \"tef\" or \"tcf\"."})"}});
+                                      {"body", Json{{"message", "exam must be \"tef\" or \"tcf\"."}}.dump()}});
         QVERIFY(tap(p.screen, "exam:tcf"));
         QTRY_VERIFY(idle(p));
         QCOMPARE(p.toast(), QStringLiteral("exam must be \"tef\" or \"tcf\"."));

@@ -42,7 +42,7 @@ class TestSettingsPictures : public QObject {
         harness::store()->values.insert(QStringLiteral("reminders_on"), on);
         pmDetach(pushOn(nav, new ScheduleScreen));
         ScheduleBody* b = nullptr;
-        QTest::qWaitFor([&] {
+        (void)QTest::qWaitFor([&] {
             b = shown<ScheduleBody>(nav);
             return b && b->prepared();
         }, 5000);

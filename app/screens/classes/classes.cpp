@@ -399,7 +399,8 @@ QCoro::Task<void> ClassBody::run(QString key, std::function<QCoro::Task<void>()>
     refresh();
     std::optional<QString> failure;
     try {
-        co_await call();
+        QCoro::Task<void> task = call();
+        co_await std::move(task);
     } catch (const ApiError& e) {
         failure = e.message;
     } catch (...) {
@@ -417,26 +418,32 @@ QCoro::Task<void> ClassBody::run(QString key, std::function<QCoro::Task<void>()>
     refresh();
 }
 
+namespace {
+// Actions as plain coroutines over copies of their arguments (no coroutine lambdas with captures).
+QCoro::Task<void> postTo(QString path, Json body) {
+    std::optional<Json> sent = std::move(body);
+    co_await Api::I().post(std::move(path), std::move(sent));
+}
+QCoro::Task<void> deleteAt(QString path) { co_await Api::I().del(std::move(path)); }
+}  // namespace
+
 QCoro::Task<void> ClassBody::join() {
-    auto body = std::make_shared<Json>(Json::object());
-    (*body)["code"] = ss(code_ ? code_->text().trimmed() : QString());
-    co_await run(QStringLiteral("join"), [body]() -> QCoro::Task<void> {
-        co_await Api::I().post(QStringLiteral("/api/class/join"), *body);
-    }, QStringLiteral("Welcome to the class ✓"));
+    Json body = Json::object();
+    body["code"] = ss(code_ ? code_->text().trimmed() : QString());
+    std::function<QCoro::Task<void>()> call = [body] { return postTo(QStringLiteral("/api/class/join"), body); };
+    co_await run(QStringLiteral("join"), std::move(call), QStringLiteral("Welcome to the class ✓"));
 }
 
 QCoro::Task<void> ClassBody::leave() {
-    co_await run(QStringLiteral("leave"), []() -> QCoro::Task<void> {
-        co_await Api::I().post(QStringLiteral("/api/class/leave"), Json::object());
-    }, QStringLiteral("You left the class"));
+    std::function<QCoro::Task<void>()> call = [] { return postTo(QStringLiteral("/api/class/leave"), Json::object()); };
+    co_await run(QStringLiteral("leave"), std::move(call), QStringLiteral("You left the class"));
 }
 
 QCoro::Task<void> ClassBody::create() {
-    auto body = std::make_shared<Json>(Json::object());
-    (*body)["name"] = ss(name_ ? name_->text().trimmed() : QString());
-    co_await run(QStringLiteral("new"), [body]() -> QCoro::Task<void> {
-        co_await Api::I().post(QStringLiteral("/api/class"), *body);
-    }, QStringLiteral("Class created ✓"));
+    Json body = Json::object();
+    body["name"] = ss(name_ ? name_->text().trimmed() : QString());
+    std::function<QCoro::Task<void>()> call = [body] { return postTo(QStringLiteral("/api/class"), body); };
+    co_await run(QStringLiteral("new"), std::move(call), QStringLiteral("Class created ✓"));
 }
 
 QCoro::Task<void> ClassBody::remove(Json classMap) {
@@ -446,6 +453,6 @@ QCoro::Task<void> ClassBody::remove(Json classMap) {
     if (!yes || !self) co_return;
     // The id as one path segment: "../me" or "a?b" cannot change what is asked for.
     const QString path = QStringLiteral("/api/class/") + Api::segment(field(classMap, "id"));
-    co_await run(QStringLiteral("del"), [path]() -> QCoro::Task<void> { co_await Api::I().del(path); },
-                 QStringLiteral("Class deleted"));
+    std::function<QCoro::Task<void>()> call = [path] { return deleteAt(path); };
+    co_await run(QStringLiteral("del"), std::move(call), QStringLiteral("Class deleted"));
 }

@@ -34,7 +34,8 @@ public:
             t->setAttribute(Qt::WA_TransparentForMouseEvents);
             l->addWidget(t, 0, Qt::AlignVCenter);
         }
-        setOnTap(std::move(onTap));
+        // Inert while the deletion runs.
+        if (!busy) setOnTap(std::move(onTap));
     }
 
 protected:

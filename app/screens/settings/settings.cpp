@@ -429,7 +429,8 @@ QWidget* SettingsScreen::languageSection() {
     QPointer<SettingsScreen> self(this);
     auto* seg = new Seg(items, shown, [self](const QString& code) {
         if (!self) return;
-        const Json& now = field(userOrEmpty(), "lang");
+        const Json record = userOrEmpty();
+        const Json& now = field(record, "lang");
         if (!now.is_null() && str(now) == code) return;
         Json f = Json::object();
         f["lang"] = ss(code);
@@ -484,7 +485,8 @@ QWidget* SettingsScreen::examSection() {
     for (const auto& c : choices::exams()) exams.append({c.value, c.label});
     l->addWidget(new Seg(exams, exam.is_null() ? QStringLiteral("tef") : str(exam), [self](const QString& code) {
         if (!self) return;
-        const Json& now = field(userOrEmpty(), "exam");
+        const Json stored = userOrEmpty();
+        const Json& now = field(stored, "exam");
         if (!now.is_null() && str(now) == code) return;
         Json f = Json::object();
         f["exam"] = ss(code);
@@ -611,7 +613,8 @@ QCoro::Task<bool> SettingsScreen::run(QString key, std::function<QCoro::Task<voi
     setBusy(key);
     std::optional<QString> failure;
     try {
-        co_await action();
+        QCoro::Task<void> task = action();
+        co_await std::move(task);
     } catch (const ApiError& e) {
         failure = e.message;
     } catch (...) {
@@ -624,10 +627,23 @@ QCoro::Task<bool> SettingsScreen::run(QString key, std::function<QCoro::Task<voi
     co_return !failure;
 }
 
+namespace {
+// Actions as plain coroutines over copies of their arguments (no coroutine lambdas with captures).
+QCoro::Task<void> updateWith(Json fields) { co_await App::I().update(std::move(fields)); }
+
+QCoro::Task<void> claimWith(Json body) {
+    const Json reply = co_await Api::I().post(QStringLiteral("/api/me/claim"), std::move(body));
+    const Json& user = field(reply, "user");
+    if (!user.is_object()) throw ReplyShapeError("claim reply without a user");
+    const Json copy = user;
+    App::I().setUser(copy);
+}
+}  // namespace
+
 QCoro::Task<bool> SettingsScreen::save(QString key, Json fields, QString success) {
-    auto fieldsPtr = std::make_shared<Json>(std::move(fields));
-    co_return co_await run(std::move(key), [fieldsPtr]() -> QCoro::Task<void> { co_await App::I().update(*fieldsPtr); },
-                           std::move(success));
+    std::function<QCoro::Task<void>()> action = [fields = std::move(fields)] { return updateWith(fields); };
+    const bool ok = co_await run(std::move(key), std::move(action), std::move(success));
+    co_return ok;
 }
 
 QCoro::Task<void> SettingsScreen::loadTutors() {
@@ -704,16 +720,11 @@ QCoro::Task<void> SettingsScreen::pickDate() {
 QCoro::Task<void> SettingsScreen::claim() {
     if (focusWidget()) focusWidget()->clearFocus();
     QPointer<SettingsScreen> self(this);
-    auto body = std::make_shared<Json>(Json::object());
-    (*body)["email"] = ss(email_->text().trimmed());
-    (*body)["password"] = ss(password_->text());
-    const bool ok = co_await run(QStringLiteral("claim"), [body]() -> QCoro::Task<void> {
-        const Json reply = co_await Api::I().post(QStringLiteral("/api/me/claim"), *body);
-        const Json& user = field(reply, "user");
-        if (!user.is_object()) throw ReplyShapeError("claim reply without a user");
-        const Json copy = user;
-        App::I().setUser(copy);
-    }, QStringLiteral("Your progress is safe ✓"));
+    Json body = Json::object();
+    body["email"] = ss(email_->text().trimmed());
+    body["password"] = ss(password_->text());
+    std::function<QCoro::Task<void>()> action = [body = std::move(body)] { return claimWith(body); };
+    const bool ok = co_await run(QStringLiteral("claim"), std::move(action), QStringLiteral("Your progress is safe ✓"));
     if (ok && self) password_->clear();
 }
 
