@@ -71,7 +71,8 @@ private slots:
         shoot(q.nav.get(), "settings-delete-sheet");
         q.nav->handleBack();
         Api::I().setBase(QStringLiteral("http://127.0.0.1:9"));
-        QTRY_VERIFY(tap(q.screen, "signOut"));
+        QTest::qWait(600);  // the sheet has gone
+        QVERIFY(tapWhenReady(q.screen, "signOut"));
         QTRY_VERIFY(shown<QWidget>(q.screen, "settingsProblem"));
         Api::I().setBase(server_.origin());
         shoot(q.nav.get(), "settings-no-user");
@@ -85,9 +86,11 @@ private slots:
         QVERIFY(schedule(nav.get(), false, false));
         shoot(nav.get(), "schedule-cannot-notify");
         nav->pop();
+        QTest::qWait(700);  // the page has left
         QVERIFY(schedule(nav.get(), true, false));
         shoot(nav.get(), "schedule-off");
         nav->pop();
+        QTest::qWait(700);  // the page has left
         ScheduleBody* b = schedule(nav.get(), true, true);
         QVERIFY(b && b->remindersOn());
         QVERIFY(tap(b, "day:6"));
