@@ -1,5 +1,6 @@
 // The game kit's score post and the Today screen's hero picture.
 
+#include "devserver/journal.h"
 #include "devserver/server.h"
 
 #include <QFile>
@@ -9,7 +10,7 @@
 namespace {
 
 Routes games([](DevServer& s) {
-    s.authed(QStringLiteral("POST"), QStringLiteral("/api/games/result"), [](Request& r) {
+    s.authed(QStringLiteral("POST"), QStringLiteral("/api/games/result"), [&s](Request& r) {
         if (!r.json.is_object() || !r.json.contains("game") || !r.json["game"].is_string())
             return Reply::error(422, QStringLiteral("Please send the game and the score."));
         const Json& score = r.json.contains("score") ? r.json["score"] : Json();
@@ -23,6 +24,7 @@ Routes games([](DevServer& s) {
         Json results = state.value("game_results", Json::array());
         results.push_back(Json{{"game", r.json["game"]}, {"score", score}});
         state["game_results"] = results;
+        journal::recordGame(s, *r.account, r.json["game"].get<std::string>(), score.get<long long>(), xp);
         Json reply = Json::object();
         reply["xp"] = xp;
         reply["total_xp"] = state["xp"];

@@ -2,6 +2,7 @@
 // Progress lives in Account::state["lessons"] = {"done": {id: result}, "next": id or null};
 // experience is added to the user record's "xp", which /api/home hands back.
 
+#include "devserver/journal.h"
 #include "devserver/server.h"
 
 namespace {
@@ -136,6 +137,11 @@ Routes lessons([](DevServer& s) {
         Json reply = Json::object();
         reply["xp"] = xp;
         reply["next"] = p["next"];
+        // Last: the journal grows the learner's state, which moves what p refers to.
+        Json entry = Json::object();
+        entry["quiz"] = questions > 0 ? correct * 100 / questions : 0;
+        if (result.contains("speak_score")) entry["speak_score"] = result["speak_score"];
+        journal::recordLesson(s, a, id, xp, entry);
         return Reply::json(reply);
     });
 });

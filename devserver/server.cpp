@@ -111,12 +111,19 @@ Account* DevServer::accountByEmail(const QString& email) {
     return nullptr;
 }
 
+Account* DevServer::accountById(const QString& id) {
+    for (auto& a : accounts_)
+        if (a->id == id && !a->token.isEmpty()) return a.get();
+    return nullptr;
+}
+
 QByteArray DevServer::hashPassword(const QByteArray& salt, const QString& password) {
     return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, 20000, 32);
 }
 
 void DevServer::reset() {
     accounts_.clear();
+    world = Json::object();
     faults_.clear();
     log_ = Json::array();
     held_.clear();

@@ -77,10 +77,14 @@ public:
     Account& createAccount(bool guest);
     Account* accountByToken(const QString& token);
     Account* accountByEmail(const QString& email);
+    Account* accountById(const QString& id);
     static QByteArray hashPassword(const QByteArray& salt, const QString& password);
     void reset();
 
     QHttpServer& http() { return http_; }
+
+    // State that belongs to no one account (classes), kept by the areas' routes; a reset clears it.
+    Json world = Json::object();
 
 private:
     struct Route {

@@ -17,10 +17,22 @@ void FakeNotifications::releaseInit() {
 
 QFuture<bool> FakeNotifications::requestPermission(bool alert, bool sound) {
     permissionAsks.append({alert, sound});
+    if (holdPermission) {
+        heldPermission_ = std::make_shared<QPromise<bool>>();
+        heldPermission_->start();
+        return heldPermission_->future();
+    }
     if (permission) return QtFuture::makeReadyFuture(*permission);
     QPromise<bool> dropped;  // finished without a result when it goes
     dropped.start();
     return dropped.future();
+}
+
+void FakeNotifications::releasePermission() {
+    if (!heldPermission_) return;
+    heldPermission_->addResult(permission.value_or(false));
+    heldPermission_->finish();
+    heldPermission_.reset();
 }
 
 QFuture<bool> FakeNotifications::cancelAll() {

@@ -32,6 +32,8 @@ public:
     int failScheduleFrom = -1;        // the n-th (0-based) schedule and later ones fail
     bool showResult = true;
     void releaseInit();
+    bool holdPermission = false;      // requestPermission waits until releasePermission()
+    void releasePermission();
 
     // What was asked.
     int initCalls = 0;
@@ -43,4 +45,5 @@ public:
 
 private:
     std::shared_ptr<QPromise<bool>> heldInit_;
+    std::shared_ptr<QPromise<bool>> heldPermission_;
 };

@@ -35,7 +35,6 @@ private:
 // Tabs of the main frame.
 class TownScreen : public PlaceholderTab { public: TownScreen() : PlaceholderTab(QStringLiteral("Town")) {} };
 class GamesScreen : public PlaceholderTab { public: GamesScreen() : PlaceholderTab(QStringLiteral("Games")) {} };
-class ProgressScreen : public PlaceholderTab { public: ProgressScreen() : PlaceholderTab(QStringLiteral("Progress")) {} };
 
 // Study areas.
 class ReviewScreen : public PlaceholderPage { public: ReviewScreen() : PlaceholderPage(QStringLiteral("Review")) {} };
@@ -55,7 +54,3 @@ public:
 // Games: the screen for a game id; an id no game answers to gets the "not open yet" page.
 QWidget* gameScreen(const QString& id);
 
-// Account areas.
-class SettingsScreen : public PlaceholderPage { public: SettingsScreen() : PlaceholderPage(QStringLiteral("Settings")) {} };
-class ScheduleScreen : public PlaceholderPage { public: ScheduleScreen() : PlaceholderPage(QStringLiteral("Schedule")) {} };
-class ClassScreen : public PlaceholderPage { public: ClassScreen() : PlaceholderPage(QStringLiteral("My class")) {} };

@@ -21,6 +21,7 @@
 #include "app/speech/meaning.h"
 #include "app/ui/motion.h"
 #include "app/screens/frame/nav.h"
+#include "app/session/dates.h"
 #include "app/session/state.h"
 #include "app/ui/theme.h"
 #include "app/speech/voice.h"
@@ -356,23 +357,7 @@ int HomeScreen::currentStep(const std::vector<Json>& steps) {
 
 QString HomeScreen::niceDate(const Json& value) { return niceDate(value, now().date()); }
 
-QString HomeScreen::niceDate(const Json& value, const QDate& today) {
-    const QString text = value.is_null() ? QString() : str(value).trimmed();
-    if (text.isEmpty()) return {};
-    QDateTime moment = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!moment.isValid()) moment = QDateTime::fromString(text, Qt::ISODate);
-    if (!moment.isValid()) {
-        const QDate d = QDate::fromString(text, Qt::ISODate);
-        if (!d.isValid()) return {};
-        moment = QDateTime(d, QTime(0, 0));
-    }
-    const QDate local = moment.toLocalTime().date();
-    static const char* const months[] = {"January", "February", "March",     "April",   "May",      "June",
-                                         "July",    "August",   "September", "October", "November", "December"};
-    QString out = QStringLiteral("%1 %2").arg(local.day()).arg(QString::fromLatin1(months[local.month() - 1]));
-    if (local.year() != today.year()) out += QStringLiteral(" %1").arg(local.year());
-    return out;
-}
+QString HomeScreen::niceDate(const Json& value, const QDate& today) { return ::niceDate(value, today); }
 
 void HomeScreen::setNowForTests(std::optional<QDateTime> now) { fixedNow() = std::move(now); }
 QDateTime HomeScreen::now() { return fixedNow() ? *fixedNow() : QDateTime::currentDateTime(); }

@@ -1,0 +1,260 @@
+#include "app/screens/settings/parts.h"
+
+#include "app/ui/kit/blur.h"
+#include "app/ui/kit/card.h"
+#include "app/ui/kit/effect.h"
+#include "app/ui/kit/image.h"
+#include "app/ui/kit/label.h"
+#include "app/ui/kit/spinner.h"
+#include "app/ui/kit/text.h"
+#include "app/ui/motion.h"
+#include "app/ui/theme.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace settings {
+
+PmCard* section(const QString& title, const QString& subtitle, QWidget* content) {
+    auto* card = new PmCard(nullptr, {.padding = {16, 16, 16, 16}, .radius = 22});
+    QVBoxLayout* col = card->column();
+    col->setSpacing(0);
+    col->addWidget(new PmLabel(title, Pm::coral));
+    if (!subtitle.isEmpty()) {
+        col->addSpacing(4);
+        auto* sub = new PmText(subtitle, Pm::text(12.5, {.color = Pm::muted}));
+        sub->setObjectName(QStringLiteral("sectionSubtitle"));
+        col->addWidget(sub);
+    }
+    col->addSpacing(12);
+    col->addWidget(content);
+    return card;
+}
+
+void popIn(QWidget* w, int index, qint64 elapsedMs) {
+    const qint64 delay = 60 * std::min(index, 6);
+    const double done = std::clamp(double(elapsedMs - delay) / 500.0, 0.0, 1.0);
+    if (done >= 1) return;
+    auto* clock = new PmClock(w, 500);
+    PmEffect* fx = PmEffect::of(w);
+    auto apply = [fx](double v) {
+        const double e = ease::outCubic(v);
+        fx->setOpacity(e);
+        fx->setOffset({0, 14 * (1 - e)});
+    };
+    apply(done);
+    QObject::connect(clock, &PmClock::ticked, w, apply);
+    QObject::connect(clock, &PmClock::finished, w, [fx] {
+        fx->setOpacity(1);
+        fx->setOffset({0, 0});
+    });
+    pmAfter(w, int(std::max<qint64>(0, delay - elapsedMs)), [clock, done] { clock->forward(done); });
+}
+
+QWidget* fieldLabel(const QString& text, bool optional) {
+    auto* row = new QWidget;
+    auto* l = new QHBoxLayout(row);
+    l->setContentsMargins(0, 0, 0, 6);
+    l->setSpacing(0);
+    l->addWidget(new PmText(text, Pm::text(12.5, {.weight = 700})));
+    if (optional) l->addWidget(new PmText(QStringLiteral(" (optional)"), Pm::text(12.5, {.color = Pm::muted, .weight = 600})));
+    l->addStretch(1);
+    return row;
+}
+
+// ---- Seg
+
+Seg::Seg(QVector<Item> items, const QString& selected, std::function<void(const QString&)> onChange,
+         const QString& namePrefix, QWidget* parent)
+    : QWidget(parent), items_(std::move(items)), selected_(selected) {
+    setFixedHeight(44);
+    for (int i = 0; i < items_.size(); ++i) {
+        auto* cell = new Pressable(this);
+        cell->setObjectName(namePrefix + items_[i].value);
+        cell->setAccessibleName(items_[i].label);
+        const QString value = items_[i].value;
+        cell->setOnTap([onChange, value] {
+            if (onChange) onChange(value);
+        });
+        const bool on = items_[i].value == selected_;
+        if (on) pos_ = i;
+        auto* label = new PmText(items_[i].label, Pm::text(13.5, {.color = on ? Pm::ink : Pm::purple, .weight = 700}), cell);
+        label->setAlignment(Qt::AlignCenter);
+        label->setMaxLines(1);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto* l = new QVBoxLayout(cell);
+        l->setContentsMargins(4, 0, 4, 0);
+        l->addWidget(label, 0, Qt::AlignVCenter);
+        cells_.append(cell);
+        labels_.append(label);
+    }
+}
+
+QRectF Seg::cell(qreal index) const {
+    const qreal w = (width() - 8.0) / std::max<qsizetype>(1, items_.size());
+    return {4 + index * w, 4, w, height() - 8.0};
+}
+
+void Seg::resizeEvent(QResizeEvent*) {
+    for (int i = 0; i < cells_.size(); ++i) cells_[i]->setGeometry(cell(i).toRect());
+}
+
+void Seg::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Pm::lilac);
+    p.drawRoundedRect(QRectF(rect()), 14, 14);
+    bool any = false;
+    for (const Item& it : items_) any = any || it.value == selected_;
+    if (!any) return;
+    const QRectF box = cell(pos_);
+    pmPaintShadow(p, box, 11, Pm::alpha(Pm::ink, 0.10), 8, 0, {0, 2});
+    p.setBrush(Pm::white);
+    p.drawRoundedRect(box, 11, 11);
+}
+
+// ---- Option
+
+Option::Option(QWidget* child, bool selected, int padding, QWidget* parent) : Pressable(parent), selected_(selected) {
+    auto* l = new QVBoxLayout(this);
+    l->setContentsMargins(padding, padding, padding, padding);
+    l->addWidget(child);
+}
+
+void Option::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(selected_ ? Pm::purple : Pm::line, 1.5));
+    p.setBrush(selected_ ? Pm::lilac : Pm::white);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 16, 16);
+}
+
+// ---- Field
+
+Field::Field(const FieldOptions& o, QWidget* parent) : QLineEdit(parent) {
+    setPlaceholderText(o.hint);
+    if (o.maxLength > 0) setMaxLength(o.maxLength);
+    if (o.obscure) {
+        setEchoMode(QLineEdit::Password);
+        setStyleSheet(QStringLiteral("QLineEdit{background:transparent;border:none;lineedit-password-character:8226;}"));
+    } else {
+        setStyleSheet(QStringLiteral("QLineEdit{background:transparent;border:none;}"));
+    }
+    setFrame(false);
+    setFont(Pm::text(15, {.weight = 600}).font());
+    setTextMargins(14, 0, 14, 0);
+    setFixedHeight(50);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, Qt::transparent);
+    pal.setColor(QPalette::Text, Pm::ink);
+    pal.setColor(QPalette::PlaceholderText, Pm::alpha(Pm::muted, 0.7));
+    setPalette(pal);
+    setAccessibleName(o.hint);
+}
+
+void Field::paintEvent(QPaintEvent* e) {
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(hasFocus() ? Pm::purple : Pm::line, hasFocus() ? 1.6 : 1.2));
+        p.setBrush(Pm::white);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.8, 0.8, -0.8, -0.8), 15, 15);
+    }
+    QLineEdit::paintEvent(e);
+}
+
+void Field::focusInEvent(QFocusEvent* e) {
+    QLineEdit::focusInEvent(e);
+    update();
+}
+
+void Field::focusOutEvent(QFocusEvent* e) {
+    QLineEdit::focusOutEvent(e);
+    update();
+}
+
+// ---- SmallButton
+
+SmallButton::SmallButton(const QString& label, std::function<void()> onTap, SmallButtonOptions options, QWidget* parent)
+    : Pressable(parent), label_(label), options_(options) {
+    setAccessibleName(label);
+    setFixedHeight(40);
+    setMinimumWidth(64);
+    if (options_.busy) {
+        spinner_ = new PmSpinner(options_.soft ? Pm::purple : Pm::white, 18, 2.2, this);
+        auto* l = new QHBoxLayout(this);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(spinner_, 0, Qt::AlignCenter);
+    }
+    setAction(std::move(onTap));
+}
+
+void SmallButton::setAction(std::function<void()> onTap) {
+    setOnTap(std::move(onTap));
+    setTapEnabled(!options_.busy);
+    update();
+}
+
+QSize SmallButton::sizeHint() const {
+    const QFontMetricsF fm(Pm::text(13.5, {.weight = 800}).font());
+    return {std::max(64, int(fm.horizontalAdvance(label_)) + 36), 40};
+}
+
+void SmallButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!hasTap() && !options_.busy) p.setOpacity(0.45);
+    const QRectF box = QRectF(rect());
+    p.setPen(Qt::NoPen);
+    if (options_.soft) p.setBrush(Pm::lilac);
+    else p.setBrush(Pm::primaryGradient(box));
+    p.drawRoundedRect(box, 20, 20);
+    if (options_.busy) return;
+    p.setFont(Pm::text(13.5, {.weight = 800}).font());
+    p.setPen(options_.soft ? Pm::purple : Pm::white);
+    p.drawText(box, Qt::AlignCenter, label_);
+}
+
+// ---- Avatar
+
+Avatar::Avatar(const Json& image, bool selected, QWidget* parent) : QWidget(parent), selected_(selected) {
+    setFixedSize(kSize + 12, kSize + 12);
+    picture_ = new PmImage(str(image), {.emoji = QStringLiteral("🧑‍🏫"), .fit = PmFit::cover}, this);
+    picture_->setGeometry(6, 6, kSize, kSize);
+    picture_->setMask(QRegion(0, 0, kSize, kSize, QRegion::Ellipse));
+    picture_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The ring is drawn over the picture by a see-through child.
+    class Ring : public QWidget {
+    public:
+        Ring(QWidget* parent, bool on) : QWidget(parent), on_(on) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+    protected:
+        void paintEvent(QPaintEvent*) override {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(on_ ? Pm::coral : Pm::white, 2.5));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(QRectF(6, 6, kSize, kSize).adjusted(1.25, 1.25, -1.25, -1.25));
+        }
+
+    private:
+        bool on_;
+    };
+    auto* ring = new Ring(this, selected);
+    ring->setGeometry(rect());
+}
+
+void Avatar::paintEvent(QPaintEvent*) {
+    if (!selected_) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    pmPaintShadow(p, QRectF(6, 6, kSize, kSize), kSize / 2.0, Pm::alpha(Pm::coral, 0.45), 6, 0, {0, 0});
+}
+
+}  // namespace settings

@@ -1,0 +1,135 @@
+#pragma once
+// The settings screen's own pieces: its section card, entrance, segmented choice, option
+// card, text field, small pill button and tutor portrait. They look unlike the first-run
+// flow's pieces of the same kind, so they are kept apart from them.
+
+#include "app/base/json.h"
+#include "app/ui/kit/pressable.h"
+
+#include <QLineEdit>
+#include <QList>
+#include <QVector>
+#include <QWidget>
+
+#include <functional>
+
+class PmCard;
+class PmClock;
+class PmImage;
+class PmSpinner;
+class PmText;
+class QVBoxLayout;
+
+namespace settings {
+
+// A white card: the title as a coral label, an optional muted subtitle, then the content.
+PmCard* section(const QString& title, const QString& subtitle, QWidget* content);
+
+// The entrance of section i: waits 60·min(i, 6) ms, then fades in and rises 14 px over
+// 500 ms. A section rebuilt while its page enters takes up the entrance where it stands.
+void popIn(QWidget* w, int index, qint64 elapsedMs = 0);
+
+// "Your name", or "Your job (optional)".
+QWidget* fieldLabel(const QString& text, bool optional = false);
+
+// A light violet track with one equal cell per choice; the chosen one is white.
+class Seg : public QWidget {
+    Q_OBJECT
+public:
+    struct Item {
+        QString value;
+        QString label;
+    };
+    Seg(QVector<Item> items, const QString& selected, std::function<void(const QString&)> onChange,
+        const QString& namePrefix, QWidget* parent = nullptr);
+    QString selected() const { return selected_; }
+    QSize sizeHint() const override { return {240, 44}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    QRectF cell(qreal index) const;
+    QVector<Item> items_;
+    QString selected_;
+    QList<Pressable*> cells_;
+    QList<PmText*> labels_;
+    qreal pos_ = 0;
+};
+
+// A card with a 1.5 px border: violet on light violet when selected, beige on white otherwise.
+class Option : public Pressable {
+    Q_OBJECT
+public:
+    Option(QWidget* child, bool selected, int padding, QWidget* parent = nullptr);
+    bool isSelected() const { return selected_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    bool selected_;
+};
+
+struct FieldOptions {
+    QString hint;
+    int maxLength = 0;  // 0: no limit
+    bool obscure = false;
+};
+
+// A one-line field on white with a beige outline, violet while focused.
+class Field : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit Field(const FieldOptions& options, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+};
+
+struct SmallButtonOptions {
+    bool soft = false;
+    bool busy = false;
+};
+
+// A 40 px pill: white on a violet gradient, or violet on light violet when soft; a spinner
+// when busy; at 45 % and inert without an action.
+class SmallButton : public Pressable {
+    Q_OBJECT
+public:
+    SmallButton(const QString& label, std::function<void()> onTap, SmallButtonOptions options = {}, QWidget* parent = nullptr);
+    QString label() const { return label_; }
+    bool isBusy() const { return options_.busy; }
+    bool enabledLook() const { return hasTap() && !options_.busy; }
+    void setAction(std::function<void()> onTap);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString label_;
+    SmallButtonOptions options_;
+    PmSpinner* spinner_ = nullptr;
+};
+
+// A 58 px round tutor portrait in a 2.5 px ring: coral with a glow when selected, else white.
+class Avatar : public QWidget {
+    Q_OBJECT
+public:
+    Avatar(const Json& image, bool selected, QWidget* parent = nullptr);
+    bool isSelected() const { return selected_; }
+    static constexpr int kSize = 58;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    bool selected_;
+    PmImage* picture_;
+};
+
+}  // namespace settings

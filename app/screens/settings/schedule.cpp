@@ -1,0 +1,468 @@
+#include "app/screens/settings/schedule.h"
+
+#include "app/base/api.h"
+#include "app/base/async.h"
+#include "app/base/origins.h"
+#include "app/screens/activity/game_frame.h"
+#include "app/screens/settings/time_picker.h"
+#include "app/session/reminders.h"
+#include "app/ui/kit/button.h"
+#include "app/ui/kit/card.h"
+#include "app/ui/kit/effects.h"
+#include "app/ui/kit/game.h"
+#include "app/ui/kit/label.h"
+#include "app/ui/kit/pressable.h"
+#include "app/ui/kit/scroll.h"
+#include "app/ui/kit/text.h"
+#include "app/ui/motion.h"
+#include "app/ui/navigator.h"
+#include "app/ui/theme.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QSettings>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+const QString kFailed = QStringLiteral("Something went wrong. Please try again.");
+const int kOrder[] = {1, 2, 3, 4, 5, 6, 0};
+const char* const kDayNames[] = {"dim", "lun", "mar", "mer", "jeu", "ven", "sam"};
+const int kMinuteChoices[] = {5, 10, 15, 20, 30, 45};
+
+// One weekday toggle: violet when chosen, light violet otherwise.
+class DayToggle : public Pressable {
+public:
+    DayToggle(int day, bool on, std::function<void()> onTap) : on_(on), label_(QString::fromLatin1(kDayNames[day])) {
+        setObjectName(QStringLiteral("day:%1").arg(day));
+        setAccessibleName(label_);
+        setFixedHeight(44);
+        setMinimumWidth(30);
+        setOnTap(std::move(onTap));
+    }
+    bool isOn() const { return on_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(on_ ? Pm::purple : Pm::lilac);
+        p.drawRoundedRect(QRectF(rect()), 13, 13);
+        p.setPen(on_ ? Pm::white : Pm::purple);
+        p.setFont(Pm::text(12.5, {.weight = 700}).font());
+        p.drawText(rect(), Qt::AlignCenter, label_);
+    }
+
+private:
+    bool on_;
+    QString label_;
+};
+
+// "🕕  18:00        Change"
+class TimeBox : public Pressable {
+public:
+    TimeBox(const QString& time, std::function<void()> onTap) {
+        setObjectName(QStringLiteral("timeBox"));
+        setFixedHeight(50);
+        auto* l = new QHBoxLayout(this);
+        l->setContentsMargins(14, 0, 14, 0);
+        l->setSpacing(10);
+        l->addWidget(new PmText(QStringLiteral("🕕"), Pm::text(17)));
+        auto* t = new PmText(time, Pm::text(17, {.weight = 700}));
+        t->setObjectName(QStringLiteral("timeText"));
+        l->addWidget(t, 1);
+        l->addWidget(new PmText(QStringLiteral("Change"), Pm::text(12.5, {.color = Pm::purple, .weight = 700})));
+        setOnTap(std::move(onTap));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Pm::line, 1.2));
+        p.setBrush(Pm::white);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.6, 0.6, -0.6, -0.6), 15, 15);
+    }
+};
+
+// Lays chips out in rows, wrapping, 8 px apart both ways.
+class Wrap : public QWidget {
+public:
+    void add(QWidget* w) {
+        w->setParent(this);
+        items_.append(w);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return place(width, false); }
+    QSize sizeHint() const override { return {300, heightForWidth(300)}; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { place(width(), true); }
+
+private:
+    int place(int width, bool apply) const {
+        int x = 0, y = 0, row = 0;
+        for (QWidget* w : items_) {
+            const QSize s = w->sizeHint();
+            if (x > 0 && x + s.width() > width) {
+                x = 0;
+                y += row + 8;
+                row = 0;
+            }
+            if (apply) w->setGeometry(x, y, s.width(), s.height());
+            x += s.width() + 8;
+            row = std::max(row, s.height());
+        }
+        return y + row;
+    }
+    QList<QWidget*> items_;
+};
+
+PmText* muted(const QString& t) { return new PmText(t, Pm::text(12.5, {.color = Pm::muted})); }
+
+}  // namespace
+
+ScheduleScreen::ScheduleScreen(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("scheduleScreen"));
+    auto* l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    frame_ = new GameFrame(QStringLiteral("/api/schedule"), {.title = QStringLiteral("Schedule")},
+                           [](QWidget*, const Json& data, std::function<void()>) -> QWidget* {
+                               return new ScheduleBody(asMap(field(data, "schedule")));
+                           });
+    l->addWidget(frame_);
+}
+
+// ---- the body
+
+ScheduleBody::ScheduleBody(const Json& schedule, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("scheduleBody"));
+    if (!schedule.empty()) {
+        const Json& days = field(schedule, "days");
+        if (days.is_array()) {
+            QList<int> read;
+            for (const Json& d : days)
+                if (d.is_number()) read.append(int(std::trunc(d.get<double>())));
+            if (!read.isEmpty()) days_ = read;
+        }
+        static const QRegularExpression clock(QStringLiteral("^\\d\\d:\\d\\d$"));
+        const QString t = str(field(schedule, "time"));
+        if (clock.match(t).hasMatch()) time_ = t;
+        const qint64 m = asInt(field(schedule, "minutes"));
+        if (m > 0 && m <= 24 * 60) minutes_ = int(m);
+    }
+    auto* l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    scroll_ = new QScrollArea(this);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_->setAutoFillBackground(false);
+    pmThinScrollBars(scroll_, Pm::alpha(Pm::ink, 0.22));
+    l->addWidget(scroll_);
+    rebuild();
+    pmDetach(prepare());
+}
+
+QString ScheduleBody::zoneName() { return Reminders::zone().value_or(QStringLiteral("UTC")); }
+
+QString ScheduleBody::makerSite() {
+    static const QString site = [] {
+        const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Parlemontier"),
+                                 QStringLiteral("Parlemontier"));
+        const QUrl web(settings.value(QStringLiteral("web")).toString().trimmed());
+        const bool secure = web.scheme() == QLatin1String("https") ||
+                            (web.scheme() == QLatin1String("http") && isLoopbackHost(web.host()));
+        if (web.isValid() && secure && !web.host().isEmpty())
+            return web.toString();
+        return QString();
+    }();
+    return site.isEmpty() ? Api::I().base() : site;
+}
+
+QString ScheduleBody::summary(const QList<int>& days, int minutes, const QString& zone) {
+    const qsizetype n = days.size();
+    QString s;
+    if (n == 0) {
+        s = QStringLiteral("Choose at least one day.");
+    } else {
+        const qint64 hours = std::llround(double(n) * minutes * 52.0 / 60.0);
+        s = QStringLiteral("%1 day%2 a week, %3 minutes: about %4 hours of French a year.")
+                .arg(n)
+                .arg(n == 1 ? QString() : QStringLiteral("s"))
+                .arg(minutes)
+                .arg(hours);
+    }
+    return s + QStringLiteral(" Time zone: ") + zone + QStringLiteral(".");
+}
+
+QCoro::Task<void> ScheduleBody::prepare() {
+    QPointer<ScheduleBody> self(this);
+    co_await Reminders::init();
+    const bool on = co_await Reminders::isOn();
+    if (!self) co_return;
+    canNotify_ = Reminders::ready();
+    remindersOn_ = Reminders::ready() && on;
+    prepared_ = true;
+    rebuild();
+}
+
+void ScheduleBody::toggleDay(int day) {
+    if (days_.contains(day)) days_.removeAll(day);
+    else days_.append(day);
+    rebuild();
+}
+
+void ScheduleBody::setTime(const QString& time) {
+    time_ = time;
+    rebuild();
+}
+
+void ScheduleBody::setMinutes(int minutes) {
+    minutes_ = minutes;
+    rebuild();
+}
+
+void ScheduleBody::setBusy(const QString& key) {
+    busy_ = key;
+    rebuild();
+}
+
+void ScheduleBody::rebuild() {
+    // Taken out first: setWidget would delete it at once, maybe inside the tap that led here.
+    if (QWidget* old = scroll_->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
+    auto* content = new QWidget;
+    auto* col = new QVBoxLayout(content);
+    col->setContentsMargins(16, 4, 16, 24);
+    col->setSpacing(12);
+    QPointer<ScheduleBody> self(this);
+    const bool idle = busy_.isEmpty();
+
+    auto* plan = new PmCard(nullptr, {.padding = {16, 16, 16, 16}});
+    plan->setObjectName(QStringLiteral("planCard"));
+    QVBoxLayout* p = plan->column();
+    p->setSpacing(0);
+    p->addWidget(new PmLabel(QStringLiteral("Which days?"), Pm::coral));
+    p->addSpacing(12);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(2);
+    for (int d : kOrder)
+        row->addWidget(new DayToggle(d, days_.contains(d), [self, d] {
+                           if (self) self->toggleDay(d);
+                       }), 1);
+    p->addLayout(row);
+    p->addSpacing(16);
+    p->addWidget(new PmLabel(QStringLiteral("At what time?"), Pm::coral));
+    p->addSpacing(8);
+    p->addWidget(new TimeBox(time_, [self] {
+        if (self) pmDetach(self->pickTime());
+    }));
+    p->addSpacing(16);
+    p->addWidget(new PmLabel(QStringLiteral("For how long?"), Pm::coral));
+    p->addSpacing(8);
+    auto* chips = new Wrap;
+    for (int m : kMinuteChoices) {
+        const bool on = m == minutes_;
+        std::function<void()> tap;
+        if (!on)
+            tap = [self, m] {
+                if (self) self->setMinutes(m);
+            };
+        auto* chip = new GmChip(QStringLiteral("%1 min").arg(m),
+                                {.background = on ? Pm::purple : Pm::lilac, .ink = on ? Pm::white : Pm::purple,
+                                 .onTap = tap, .padding = {14, 9, 14, 9}, .fontSize = 11.5});
+        chip->setObjectName(QStringLiteral("minutes:%1").arg(m));
+        chips->add(chip);
+    }
+    p->addWidget(chips);
+    p->addSpacing(12);
+    auto* sum = muted(summary(days_, minutes_, zoneName()));
+    sum->setObjectName(QStringLiteral("summary"));
+    p->addWidget(sum);
+    p->addSpacing(12);
+    std::function<void()> onSave;
+    if (!days_.isEmpty() && idle)
+        onSave = [self] {
+            if (self) pmDetach(self->save());
+        };
+    auto* saveButton = new PmButton(QStringLiteral("Save my schedule"), onSave, {.busy = busy_ == QLatin1String("save")});
+    saveButton->setObjectName(QStringLiteral("saveSchedule"));
+    p->addWidget(saveButton);
+
+    auto* remind = new PmCard(nullptr, {.padding = {16, 16, 16, 16}});
+    remind->setObjectName(QStringLiteral("remindCard"));
+    QVBoxLayout* r = remind->column();
+    r->setSpacing(0);
+    r->addWidget(new PmLabel(QStringLiteral("Remind me"), Pm::coral));
+    r->addSpacing(8);
+    if (!canNotify_) {
+        auto* line = muted(QStringLiteral("This device cannot show reminders from the Parlemontier app. You can have them in a "
+                                          "web browser: open %1 there. Or set an alarm for your study time.")
+                               .arg(makerSite()));
+        line->setObjectName(QStringLiteral("remindLine"));
+        r->addWidget(line);
+    } else {
+        auto* line = muted(remindersOn_ ? QStringLiteral("Reminders are on for this device: a notification at your time on each day you chose.")
+                                        : QStringLiteral("A notification on this device at your time, on each day you chose."));
+        line->setObjectName(QStringLiteral("remindLine"));
+        r->addWidget(line);
+        r->addSpacing(12);
+        if (remindersOn_) {
+            std::function<void()> onTest, onOff;
+            if (idle) {
+                onTest = [self] {
+                    if (self) pmDetach(self->test());
+                };
+                onOff = [self] {
+                    if (self) pmDetach(self->turnOff());
+                };
+            }
+            auto* t = new PmButton(QStringLiteral("Send me a test now"), onTest, {.ghost = true, .busy = busy_ == QLatin1String("test")});
+            t->setObjectName(QStringLiteral("testReminder"));
+            r->addWidget(t);
+            r->addSpacing(8);
+            auto* o = new PmButton(QStringLiteral("Turn off reminders"), onOff, {.ghost = true, .busy = busy_ == QLatin1String("off")});
+            o->setObjectName(QStringLiteral("turnOff"));
+            r->addWidget(o);
+        } else {
+            std::function<void()> onOn;
+            if (!days_.isEmpty() && idle)
+                onOn = [self] {
+                    if (self) pmDetach(self->turnOn());
+                };
+            auto* on = new PmButton(QStringLiteral("🔔 Turn on reminders"), onOn, {.warm = true, .busy = busy_ == QLatin1String("push")});
+            on->setObjectName(QStringLiteral("turnOn"));
+            r->addWidget(on);
+        }
+    }
+    // The cards enter once, when the page first shows.
+    if (!content_) {
+        for (Pop* pop : rise({plan, remind})) col->addWidget(pop);
+    } else {
+        col->addWidget(plan);
+        col->addWidget(remind);
+    }
+    col->addStretch(1);
+    scroll_->setWidget(content);
+    content->setAutoFillBackground(false);
+    content_ = content;
+}
+
+QCoro::Task<void> ScheduleBody::put(Plan p) {
+    // The zone is known once the reminders service has tried to start.
+    co_await Reminders::init();
+    Json body = Json::object();
+    Json days = Json::array();
+    for (int d : p.days) days.push_back(d);
+    body["days"] = days;
+    body["time"] = ss(p.time);
+    body["minutes"] = p.minutes;
+    body["tz"] = ss(zoneName());
+    co_await Api::I().put(QStringLiteral("/api/schedule"), std::move(body));
+}
+
+QCoro::Task<void> ScheduleBody::save() {
+    if (!busy_.isEmpty() || days_.isEmpty()) co_return;
+    QPointer<ScheduleBody> self(this);
+    const Plan p = plan();
+    setBusy(QStringLiteral("save"));
+    std::optional<QString> failure;
+    bool deviceFailed = false;
+    try {
+        co_await put(p);
+        if (self && remindersOn_) deviceFailed = !co_await Reminders::apply(p.days, p.time, p.minutes);
+    } catch (const ApiError& e) {
+        failure = e.message;
+    } catch (...) {
+        failure = kFailed;
+    }
+    if (!self) co_return;
+    if (failure) pmToast(this, *failure, true);
+    else if (deviceFailed) pmToast(this, QStringLiteral("We could not set the reminders on this device."), true);
+    else pmToast(this, QStringLiteral("Schedule saved ✓"));
+    setBusy({});
+}
+
+QCoro::Task<void> ScheduleBody::turnOn() {
+    if (!busy_.isEmpty() || days_.isEmpty()) co_return;
+    QPointer<ScheduleBody> self(this);
+    const Plan p = plan();
+    setBusy(QStringLiteral("push"));
+    const bool allowed = co_await Reminders::ask();
+    if (!self) co_return;
+    if (!allowed) {
+        pmToast(this, QStringLiteral("Notifications are blocked for Parlemontier. Allow them in your device settings and try again."), true);
+        setBusy({});
+        co_return;
+    }
+    const bool set = co_await Reminders::apply(p.days, p.time, p.minutes);
+    if (!self) co_return;
+    if (!set) {
+        pmToast(this, QStringLiteral("We could not set the reminders on this device."), true);
+        setBusy({});
+        co_return;
+    }
+    std::optional<QString> failure;
+    try {
+        co_await put(p);
+    } catch (const ApiError& e) {
+        failure = e.message;
+    } catch (...) {
+        failure = kFailed;
+    }
+    if (!self) co_return;
+    // The device holds the reminders either way, so the card shows them and their way off.
+    remindersOn_ = true;
+    if (failure) pmToast(this, *failure, true);
+    else pmToast(this, QStringLiteral("Reminders are on for this device ✓"));
+    setBusy({});
+}
+
+QCoro::Task<void> ScheduleBody::turnOff() {
+    if (!busy_.isEmpty()) co_return;
+    QPointer<ScheduleBody> self(this);
+    setBusy(QStringLiteral("off"));
+    const bool off = co_await Reminders::off();
+    bool stillOn = false;
+    if (!off) stillOn = co_await Reminders::isOn();
+    if (!self) co_return;
+    remindersOn_ = stillOn;
+    if (off) pmToast(this, QStringLiteral("Reminders are off on this device"));
+    else pmToast(this, kFailed, true);
+    setBusy({});
+}
+
+QCoro::Task<void> ScheduleBody::test() {
+    if (!busy_.isEmpty()) co_return;
+    QPointer<ScheduleBody> self(this);
+    setBusy(QStringLiteral("test"));
+    const bool shown = co_await Reminders::test();
+    if (!self) co_return;
+    setBusy({});
+    if (shown) pmToast(this, QStringLiteral("Sent. Look for the notification."));
+    else pmToast(this, QStringLiteral("We could not show a notification on this device."), true);
+}
+
+QCoro::Task<void> ScheduleBody::pickTime() {
+    QPointer<ScheduleBody> self(this);
+    Navigator* nav = Navigator::of(this);
+    if (!nav) co_return;
+    const QStringList parts = time_.split(QLatin1Char(':'));
+    bool ok = false;
+    int hour = parts.value(0).toInt(&ok);
+    if (!ok || hour < 0 || hour > 23) hour = 18;
+    int minute = parts.value(1).toInt(&ok);
+    if (!ok || minute < 0 || minute > 59) minute = 0;
+    const Json picked = co_await nav->sheet(new TimePicker(hour, minute));
+    if (!self || !picked.is_string()) co_return;
+    setTime(str(picked));
+}

@@ -1,0 +1,79 @@
+#pragma once
+// The study plan: which weekdays, at what time and for how long, what that adds up to
+// over a year, saved on the server; and weekly reminders on this device, switched on
+// and off here. Each action reads the days, time and minutes once, when it starts, so
+// that what the server stores and what the device schedules always agree.
+
+#include "app/base/json.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+class GameFrame;
+class QScrollArea;
+
+// The page: the loader on "/api/schedule" with the body below.
+class ScheduleScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit ScheduleScreen(QWidget* parent = nullptr);
+    GameFrame* frame() const { return frame_; }
+
+private:
+    GameFrame* frame_;
+};
+
+class ScheduleBody : public QWidget {
+    Q_OBJECT
+public:
+    explicit ScheduleBody(const Json& schedule, QWidget* parent = nullptr);
+
+    const QList<int>& days() const { return days_; }
+    QString time() const { return time_; }
+    int minutes() const { return minutes_; }
+    QString busy() const { return busy_; }
+    bool remindersOn() const { return remindersOn_; }
+    bool canNotify() const { return canNotify_; }
+    bool prepared() const { return prepared_; }
+
+    void toggleDay(int day);
+    void setTime(const QString& time);
+    void setMinutes(int minutes);
+
+    QCoro::Task<void> save();
+    QCoro::Task<void> turnOn();
+    QCoro::Task<void> turnOff();
+    QCoro::Task<void> test();
+    QCoro::Task<void> pickTime();
+
+    // "5 days a week, 15 minutes: about 65 hours of French a year. Time zone: UTC."
+    static QString summary(const QList<int>& days, int minutes, const QString& zone);
+    // The zone reminders are computed in and the plan is sent with.
+    static QString zoneName();
+    // The maker's site named where this device cannot show reminders.
+    static QString makerSite();
+
+private:
+    struct Plan {
+        QList<int> days;
+        QString time;
+        int minutes;
+    };
+    Plan plan() const { return {days_, time_, minutes_}; }
+    QCoro::Task<void> prepare();
+    QCoro::Task<void> put(Plan p);
+    void rebuild();
+    void setBusy(const QString& key);
+
+    QList<int> days_{1, 2, 3, 4, 5};
+    QString time_ = QStringLiteral("18:00");
+    int minutes_ = 15;
+    QString busy_;
+    bool remindersOn_ = false;
+    bool canNotify_ = false;
+    bool prepared_ = false;
+    QScrollArea* scroll_;
+    QPointer<QWidget> content_;
+};

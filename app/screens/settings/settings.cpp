@@ -1,0 +1,759 @@
+#include "app/screens/settings/settings.h"
+
+#include "app/base/api.h"
+#include "app/base/async.h"
+#include "app/screens/first_run/choices.h"
+#include "app/screens/first_run/date_picker.h"
+#include "app/screens/settings/delete_sheet.h"
+#include "app/screens/settings/parts.h"
+#include "app/session/dates.h"
+#include "app/session/state.h"
+#include "app/speech/voice.h"
+#include "app/ui/kit/button.h"
+#include "app/ui/kit/card.h"
+#include "app/ui/kit/effect.h"
+#include "app/ui/kit/game.h"
+#include "app/ui/kit/icon.h"
+#include "app/ui/kit/phone_frame.h"
+#include "app/ui/kit/problem.h"
+#include "app/ui/kit/scroll.h"
+#include "app/ui/kit/spinner.h"
+#include "app/ui/kit/text.h"
+#include "app/ui/navigator.h"
+#include "app/ui/theme.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+using namespace settings;
+
+namespace {
+
+const QString kFailed = QStringLiteral("Something went wrong. Please try again.");
+
+QString text(const Json& user, const char* key) {
+    const Json& v = field(user, key);
+    return v.is_null() ? QString() : str(v);
+}
+
+// A number truncated to an integer; the fallback when missing.
+qint64 whole(const Json& v, qint64 fallback) {
+    if (v.is_number()) return qint64(std::trunc(v.get<double>()));
+    return fallback;
+}
+
+Json userOrEmpty() {
+    const auto& u = App::I().user();
+    return u ? *u : Json::object();
+}
+
+QWidget* column(int spacing = 0) {
+    auto* w = new QWidget;
+    auto* l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(spacing);
+    return w;
+}
+
+QVBoxLayout* lay(QWidget* w) { return static_cast<QVBoxLayout*>(w->layout()); }
+
+PmText* small(const QString& t, Qt::Alignment a = Qt::AlignLeft) {
+    auto* s = new PmText(t, Pm::text(12.5, {.color = Pm::muted}));
+    s->setAlignment(a);
+    return s;
+}
+
+// The round back button of the page.
+class Back : public Pressable {
+public:
+    Back() {
+        setObjectName(QStringLiteral("settingsBack"));
+        setAccessibleName(QStringLiteral("Back"));
+        setFixedSize(40, 40);
+        setOnTap([this] {
+            if (auto* nav = Navigator::of(this)) nav->maybePop();
+        });
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Pm::white);
+        p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+        PmIcon::paint(p, PmIcon::Kind::back, QRectF(11, 11, 18, 18), Pm::ink);
+    }
+};
+
+// The exam date box: "📅", the day or "Choose a date", and a clearing cross.
+class DateBox : public Pressable {
+public:
+    DateBox(const QString& day, std::function<void()> onClear) {
+        setObjectName(QStringLiteral("dateBox"));
+        setFixedHeight(50);
+        auto* l = new QHBoxLayout(this);
+        l->setContentsMargins(14, 0, 8, 0);
+        l->setSpacing(10);
+        l->addWidget(new PmText(QStringLiteral("📅"), Pm::text(16)));
+        const QDate d = QDate::fromString(day, Qt::ISODate);
+        auto* shown = d.isValid() ? new PmText(longDay(d), Pm::text(15, {.color = Pm::ink, .weight = 800}))
+                                  : new PmText(QStringLiteral("Choose a date"), Pm::text(15, {.color = Pm::muted, .weight = 600}));
+        shown->setObjectName(QStringLiteral("dateText"));
+        shown->setMaxLines(1);
+        l->addWidget(shown, 1);
+        if (!day.isEmpty()) {
+            auto* clear = new Pressable(new PmIcon(PmIcon::Kind::close, Pm::muted, 16), std::move(onClear));
+            clear->setObjectName(QStringLiteral("clearDate"));
+            clear->setAccessibleName(QStringLiteral("Clear the date"));
+            clear->setFixedSize(32, 32);
+            l->addWidget(clear);
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Pm::line, 1.2));
+        p.setBrush(Pm::white);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.6, 0.6, -0.6, -0.6), 15, 15);
+    }
+};
+
+}  // namespace
+
+// ---- pure helpers
+
+QString SettingsScreen::dateOnly(const Json& value) { return dayKey(value); }
+
+QString SettingsScreen::niceDay(const QString& day, const QDate& today) { return ::niceDay(day, today); }
+
+QVector<int> SettingsScreen::targetCells(int target) {
+    QVector<int> cells{5, 7, 9};
+    if (!cells.contains(target)) {
+        cells.append(target);
+        std::sort(cells.begin(), cells.end());
+    }
+    return cells;
+}
+
+std::optional<double> SettingsScreen::markedSpeed(double current) {
+    for (const auto& s : choices::speeds())
+        if (std::abs(current - s.value) < 0.03) return s.value;
+    return std::nullopt;
+}
+
+// ---- the screen
+
+SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("settingsScreen"));
+    const Json user = userOrEmpty();
+    const QString stored = text(user, "name");
+    name_ = new Field({.hint = QStringLiteral("What should we call you?"), .maxLength = 40}, this);
+    name_->setObjectName(QStringLiteral("nameField"));
+    name_->setText(stored == QLatin1String("Learner") ? QString() : stored);
+    job_ = new Field({.hint = QStringLiteral("Nurse, driver, engineer…"), .maxLength = 80}, this);
+    job_->setObjectName(QStringLiteral("jobField"));
+    job_->setText(text(user, "job"));
+    email_ = new Field({.hint = QStringLiteral("Email")}, this);
+    email_->setObjectName(QStringLiteral("emailField"));
+    email_->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
+    password_ = new Field({.hint = QStringLiteral("Password (6 characters or more)"), .obscure = true}, this);
+    password_->setObjectName(QStringLiteral("passwordField"));
+    password_->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
+    for (Field* f : {name_, job_, email_, password_}) {
+        f->hide();
+        connect(f, &QLineEdit::textChanged, this, [this] { refreshButtons(); });
+    }
+    date_ = dateOnly(field(user, "target_date"));
+
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("settingsPage"));
+    page->setAutoFillBackground(true);
+    QPalette pal = page->palette();
+    pal.setColor(QPalette::Window, Pm::cream);
+    page->setPalette(pal);
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 12, 0, 0);
+    pageLayout->setSpacing(0);
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(16, 0, 16, 8);
+    bar->setSpacing(10);
+    bar->addWidget(new Back);
+    auto* title = new PmText(QStringLiteral("Settings"), Pm::display(20));
+    title->setObjectName(QStringLiteral("pageTitle"));
+    title->setMaxLines(1);
+    bar->addWidget(title, 1, Qt::AlignVCenter);
+    pageLayout->addLayout(bar);
+    scroll_ = new QScrollArea;
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    pmThinScrollBars(scroll_, Pm::alpha(Pm::ink, 0.22));
+    pageLayout->addWidget(scroll_, 1);
+
+    auto* l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(new PhoneFrame(page));
+
+    connect(&App::I(), &App::changed, this, [this] { rebuild(); });
+    rebuild();
+    pmDetach(loadTutors());
+}
+
+SettingsScreen::~SettingsScreen() {
+    ++helloGen_;
+    pmDetach(Voice::I().stop());
+}
+
+bool SettingsScreen::event(QEvent* e) {
+    // Dragging the page (a press on its background) drops the keyboard focus.
+    if (e->type() == QEvent::MouseButtonPress && focusWidget()) focusWidget()->clearFocus();
+    return QWidget::event(e);
+}
+
+void SettingsScreen::setPendingDate(const QString& day) {
+    date_ = day;
+    rebuild();
+}
+
+void SettingsScreen::setBusy(std::optional<QString> key) {
+    busy_ = std::move(key);
+    rebuild();
+}
+
+QString SettingsScreen::profileName() const {
+    const QString n = name_->text().trimmed();
+    return n.isEmpty() ? QStringLiteral("Learner") : n;
+}
+
+bool SettingsScreen::profileChanged() const {
+    const Json user = userOrEmpty();
+    return profileName() != text(user, "name") || job_->text().trimmed() != text(user, "job");
+}
+
+bool SettingsScreen::claimReady() const {
+    return !email_->text().trimmed().isEmpty() && password_->text().size() >= 6;
+}
+
+void SettingsScreen::refreshButtons() {
+    QPointer<SettingsScreen> self(this);
+    if (saveProfile_) {
+        if (profileChanged())
+            saveProfile_->setAction([self] {
+                if (!self) return;
+                if (self->focusWidget()) self->focusWidget()->clearFocus();
+                Json fields = Json::object();
+                fields["name"] = ss(self->profileName());
+                fields["job"] = ss(self->job_->text().trimmed());
+                self->saveLater(QStringLiteral("profile"), std::move(fields));
+            });
+        else
+            saveProfile_->setAction(nullptr);
+    }
+    if (saveClaim_) {
+        if (claimReady())
+            saveClaim_->setAction([self] {
+                if (self) pmDetach(self->claim());
+            });
+        else
+            saveClaim_->setAction(nullptr);
+    }
+}
+
+void SettingsScreen::rebuild() {
+    // The fields outlive the sections that show them.
+    for (Field* f : {name_, job_, email_, password_}) {
+        f->hide();
+        f->setParent(this);
+    }
+    // Taken out first: setWidget would delete it at once, maybe inside the tap that led here.
+    if (QWidget* old = scroll_->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
+    auto* content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto* col = new QVBoxLayout(content);
+    col->setContentsMargins(16, 4, 16, 28);
+    col->setSpacing(12);
+    const auto& user = App::I().user();
+    if (!user) {
+        if (busy_ == QLatin1String("signout")) {
+            auto* spin = new PmSpinner(Pm::purple, 26, 3);
+            spin->setObjectName(QStringLiteral("signOutSpinner"));
+            col->addSpacing(40);
+            col->addWidget(spin, 0, Qt::AlignHCenter);
+        } else {
+            QPointer<SettingsScreen> self(this);
+            auto* problem = new PmProblem(kUnreachableText, [self] {
+                if (self) pmDetach(self->signOut());
+            });
+            problem->setObjectName(QStringLiteral("settingsProblem"));
+            col->addWidget(problem);
+        }
+        col->addStretch(1);
+    } else {
+        const QList<QWidget*> sections = {profileSection(), tutorSection(),  languageSection(),
+                                          speedSection(),   examSection(),   accountSection()};
+        if (!opened_.isValid()) opened_.start();
+        for (int i = 0; i < sections.size(); ++i) {
+            col->addWidget(sections[i]);
+            popIn(sections[i], i, opened_.elapsed());
+        }
+        col->addSpacing(4);
+        auto* footer = new PmText(QStringLiteral("Parlemontier · fait avec ❤️ pour le Canada"), Pm::text(12.5, {.color = Pm::muted}));
+        footer->setAlignment(Qt::AlignHCenter);
+        footer->setObjectName(QStringLiteral("footer"));
+        col->addWidget(footer);
+        col->addStretch(1);
+    }
+    scroll_->setWidget(content);
+    content->setAutoFillBackground(false);
+    content_ = content;
+    refreshButtons();
+}
+
+QWidget* SettingsScreen::profileSection() {
+    QWidget* body = column();
+    QVBoxLayout* l = lay(body);
+    l->addWidget(fieldLabel(QStringLiteral("Your name")));
+    l->addWidget(name_);
+    name_->show();
+    l->addSpacing(12);
+    l->addWidget(fieldLabel(QStringLiteral("Your job"), true));
+    l->addWidget(job_);
+    job_->show();
+    l->addSpacing(8);
+    l->addWidget(small(QStringLiteral("People in town will talk with you about your work.")));
+    l->addSpacing(12);
+    auto* save = new PmButton(QStringLiteral("Save"), nullptr, {.busy = busy_ == QLatin1String("profile")});
+    save->setObjectName(QStringLiteral("saveProfile"));
+    saveProfile_ = save;
+    l->addWidget(save);
+    return section(QStringLiteral("Profile"), {}, body);
+}
+
+QWidget* SettingsScreen::tutorSection() {
+    const Json user = userOrEmpty();
+    const QString current = text(user, "tutor");
+    std::optional<Json> who;
+    if (tutors_)
+        for (const Json& t : *tutors_)
+            if (tutors::idOf(t) == current) {
+                who = t;
+                break;
+            }
+    QWidget* body = column();
+    QVBoxLayout* l = lay(body);
+    QPointer<SettingsScreen> self(this);
+    if (tutorError_) {
+        auto* problem = new PmProblem(*tutorError_, [self] {
+            if (self) pmDetach(self->loadTutors());
+        });
+        problem->setObjectName(QStringLiteral("tutorProblem"));
+        l->addWidget(problem);
+    } else if (!tutors_) {
+        auto* spin = new PmSpinner(Pm::purple, 26, 3);
+        spin->setObjectName(QStringLiteral("tutorSpinner"));
+        l->addSpacing(40);
+        l->addWidget(spin, 0, Qt::AlignHCenter);
+        l->addSpacing(40);
+    } else {
+        auto* grid = new QWidget;
+        grid->setObjectName(QStringLiteral("tutorGrid"));
+        auto* g = new QGridLayout(grid);
+        g->setContentsMargins(0, 0, 0, 0);
+        g->setHorizontalSpacing(6);
+        g->setVerticalSpacing(12);
+        for (int c = 0; c < 4; ++c) g->setColumnStretch(c, 1);
+        int i = 0;
+        for (const Json& t : *tutors_) {
+            const QString id = tutors::idOf(t);
+            const bool on = id == current;
+            auto* tile = new Pressable;
+            tile->setObjectName(QStringLiteral("tutor:") + id);
+            tile->setAccessibleName(tutors::nameOf(t));
+            auto* tl = new QVBoxLayout(tile);
+            tl->setContentsMargins(3, 3, 3, 3);
+            tl->setSpacing(6);
+            tl->addWidget(new Avatar(tutors::imageOf(t), on), 0, Qt::AlignHCenter);
+            auto* name = new PmText(tutors::dotName(tutors::nameOf(t)), Pm::text(12.5, {.color = on ? Pm::coral : Pm::muted, .weight = 700}));
+            name->setAlignment(Qt::AlignHCenter);
+            name->setMaxLines(2);
+            tl->addWidget(name);
+            if (busy_ == QStringLiteral("tutor:") + id) PmEffect::of(tile)->setOpacity(0.5);
+            tile->setOnTap([self, id] {
+                if (self) pmDetach(self->chooseTutor(id));
+            });
+            g->addWidget(tile, i / 4, i % 4, Qt::AlignTop);
+            ++i;
+        }
+        l->addWidget(grid);
+    }
+    if (who) {
+        l->addSpacing(10);
+        auto* style = small(tutors::cap(tutors::styleOf(*who)) + QStringLiteral("."));
+        style->setObjectName(QStringLiteral("tutorStyle"));
+        l->addWidget(style);
+    }
+    l->addSpacing(10);
+    const QString hear = QStringLiteral("▶ Hear ") + (who ? tutors::nameOf(*who) : QStringLiteral("your tutor"));
+    auto* button = new SmallButton(hear, [self, current] {
+        if (self) pmDetach(self->hello(current));
+    }, {.soft = true});
+    button->setObjectName(QStringLiteral("hearTutor"));
+    auto* row = new QHBoxLayout;
+    row->addWidget(button);
+    row->addStretch(1);
+    l->addLayout(row);
+    const QString subtitle = who ? tutors::nameOf(*who) + QStringLiteral(" · ") + tutors::fromOf(*who) : QString();
+    return section(QStringLiteral("Your tutor"), subtitle, body);
+}
+
+QWidget* SettingsScreen::languageSection() {
+    const Json user = userOrEmpty();
+    const Json& stored = field(user, "lang");
+    const QString shown = stored.is_null() ? QStringLiteral("en") : str(stored);
+    QVector<Seg::Item> items;
+    for (const auto& c : choices::languages()) items.append({c.value, c.label});
+    QPointer<SettingsScreen> self(this);
+    auto* seg = new Seg(items, shown, [self](const QString& code) {
+        if (!self) return;
+        const Json record = userOrEmpty();
+        const Json& now = field(record, "lang");
+        if (!now.is_null() && str(now) == code) return;
+        Json f = Json::object();
+        f["lang"] = ss(code);
+        self->saveLater(QStringLiteral("lang"), std::move(f));
+    }, QStringLiteral("lang:"));
+    return section(QStringLiteral("Explanation language"),
+                   QStringLiteral("French stays French. Tips and translations use this language."), seg);
+}
+
+QWidget* SettingsScreen::speedSection() {
+    const double current = speedOf(userOrEmpty());
+    const auto marked = markedSpeed(current);
+    QWidget* body = column(8);
+    QPointer<SettingsScreen> self(this);
+    const auto& speeds = choices::speeds();
+    for (int r = 0; r < 2; ++r) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(8);
+        for (int c = 0; c < 2; ++c) {
+            const auto& s = speeds[r * 2 + c];
+            const bool on = marked && *marked == s.value;
+            auto* inside = new QWidget;
+            auto* il = new QHBoxLayout(inside);
+            il->setContentsMargins(0, 0, 0, 0);
+            il->setSpacing(8);
+            il->addWidget(new PmText(s.emoji, Pm::text(20)));
+            auto* label = new PmText(s.label, Pm::text(15, {.weight = 700}));
+            label->setMaxLines(1);
+            il->addWidget(label, 1);
+            if (on) il->addWidget(new PmIcon(PmIcon::Kind::check, Pm::purple, 16));
+            auto* option = new Option(inside, on, 12);
+            option->setObjectName(QStringLiteral("speed:") + QString::number(s.value));
+            option->setAccessibleName(s.label);
+            const double value = s.value;
+            option->setOnTap([self, value] {
+                if (self) pmDetach(self->chooseSpeed(value));
+            });
+            row->addWidget(option, 1);
+        }
+        lay(body)->addLayout(row);
+    }
+    return section(QStringLiteral("Voice speed"), QStringLiteral("How fast people in town speak to you. Tap one to hear it."), body);
+}
+
+QWidget* SettingsScreen::examSection() {
+    const Json user = userOrEmpty();
+    QWidget* body = column();
+    QVBoxLayout* l = lay(body);
+    QPointer<SettingsScreen> self(this);
+    const Json& exam = field(user, "exam");
+    QVector<Seg::Item> exams;
+    for (const auto& c : choices::exams()) exams.append({c.value, c.label});
+    l->addWidget(new Seg(exams, exam.is_null() ? QStringLiteral("tef") : str(exam), [self](const QString& code) {
+        if (!self) return;
+        const Json stored = userOrEmpty();
+        const Json& now = field(stored, "exam");
+        if (!now.is_null() && str(now) == code) return;
+        Json f = Json::object();
+        f["exam"] = ss(code);
+        self->saveLater(QStringLiteral("exam"), std::move(f));
+    }, QStringLiteral("exam:")));
+    l->addSpacing(14);
+    l->addWidget(fieldLabel(QStringLiteral("Target level")));
+    const int t = int(whole(field(user, "target_nclc"), 7));
+    QVector<Seg::Item> cells;
+    for (int n : targetCells(t)) cells.append({QString::number(n), QStringLiteral("NCLC %1").arg(n)});
+    l->addWidget(new Seg(cells, QString::number(t), [self, t](const QString& v) {
+        if (!self) return;
+        const int n = v.toInt();
+        if (n == t) return;
+        Json f = Json::object();
+        f["target_nclc"] = n;
+        self->saveLater(QStringLiteral("target"), std::move(f));
+    }, QStringLiteral("target:")));
+    l->addSpacing(14);
+    l->addWidget(fieldLabel(QStringLiteral("Exam date"), true));
+    const QString saved = dateOnly(field(user, "target_date"));
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    auto* box = new DateBox(date_, [self] {
+        if (self) self->setPendingDate(QString());
+    });
+    box->setOnTap([self] {
+        if (self) pmDetach(self->pickDate());
+    });
+    row->addWidget(box, 1);
+    std::function<void()> onSave;
+    if (date_ != saved)
+        onSave = [self] {
+            if (!self) return;
+            Json f = Json::object();
+            f["target_date"] = self->date_.isEmpty() ? Json(nullptr) : Json(ss(self->date_));
+            self->saveLater(QStringLiteral("date"), std::move(f));
+        };
+    auto* saveDate = new SmallButton(QStringLiteral("Save"), onSave, {.busy = busy_ == QLatin1String("date")});
+    saveDate->setObjectName(QStringLiteral("saveDate"));
+    row->addWidget(saveDate, 0, Qt::AlignVCenter);
+    l->addLayout(row);
+    if (!saved.isEmpty()) {
+        l->addSpacing(8);
+        auto* booked = small(QStringLiteral("Booked for ") + niceDay(saved, QDate::currentDate()) + QStringLiteral(". Bon courage !"));
+        booked->setObjectName(QStringLiteral("bookedNote"));
+        l->addWidget(booked);
+    }
+    return section(QStringLiteral("Exam goal"), {}, body);
+}
+
+QWidget* SettingsScreen::accountSection() {
+    const Json user = userOrEmpty();
+    const Json& g = field(user, "guest");
+    const bool guest = g.is_boolean() && g.get<bool>();
+    QWidget* body = column();
+    QVBoxLayout* l = lay(body);
+    QPointer<SettingsScreen> self(this);
+    if (guest) {
+        l->addWidget(new PmText(QStringLiteral("Save my progress"), Pm::text(15, {.weight = 700})));
+        l->addSpacing(4);
+        l->addWidget(small(QStringLiteral("Add an email and a password so you never lose your streak, and can continue on another phone.")));
+        l->addSpacing(12);
+        l->addWidget(email_);
+        email_->show();
+        l->addSpacing(8);
+        l->addWidget(password_);
+        password_->show();
+        l->addSpacing(12);
+        auto* claimButton = new PmButton(QStringLiteral("Save my progress"), nullptr, {.busy = busy_ == QLatin1String("claim")});
+        claimButton->setObjectName(QStringLiteral("saveClaim"));
+        saveClaim_ = claimButton;
+        l->addWidget(claimButton);
+    } else {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(12);
+        row->addWidget(new PmText(QStringLiteral("✉️"), Pm::text(22)));
+        auto* who = new QVBoxLayout;
+        who->setSpacing(2);
+        who->addWidget(small(QStringLiteral("Signed in as")));
+        auto* email = new PmText(text(user, "email"), Pm::text(15, {.weight = 700}));
+        email->setObjectName(QStringLiteral("signedInEmail"));
+        who->addWidget(email);
+        row->addLayout(who, 1);
+        l->addLayout(row);
+    }
+    l->addSpacing(16);
+    auto* out = new PmButton(QStringLiteral("Sign out"), [self] {
+        if (self) pmDetach(self->signOut());
+    }, {.ghost = true, .busy = busy_ == QLatin1String("signout")});
+    out->setObjectName(QStringLiteral("signOut"));
+    l->addWidget(out);
+    if (guest) {
+        l->addSpacing(8);
+        auto* note = small(QStringLiteral("You have not saved your progress yet. Signing out starts again from zero."), Qt::AlignHCenter);
+        note->setObjectName(QStringLiteral("guestNote"));
+        l->addWidget(note);
+    }
+    l->addSpacing(8);
+    auto* del = new Pressable(new PmText(QStringLiteral("Delete my account"), Pm::text(12.5, {.color = Pm::red, .weight = 700})),
+                              [self] {
+                                  if (self) self->confirmDelete();
+                              });
+    del->setObjectName(QStringLiteral("deleteAccount"));
+    l->addWidget(del, 0, Qt::AlignHCenter);
+    return section(QStringLiteral("Account"), {}, body);
+}
+
+// ---- actions
+
+namespace {
+QCoro::Task<void> saveOf(QPointer<SettingsScreen> screen, QString key, Json fields, QString success) {
+    if (screen) co_await screen->save(std::move(key), std::move(fields), std::move(success));
+}
+}  // namespace
+
+void SettingsScreen::saveLater(QString key, Json fields, QString success) {
+    pmDetach(saveOf(this, std::move(key), std::move(fields), std::move(success)));
+}
+
+QCoro::Task<bool> SettingsScreen::run(QString key, std::function<QCoro::Task<void>()> action, QString success) {
+    if (busy_) co_return false;
+    QPointer<SettingsScreen> self(this);
+    setBusy(key);
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<void> task = action();
+        co_await std::move(task);
+    } catch (const ApiError& e) {
+        failure = e.message;
+    } catch (...) {
+        failure = kFailed;
+    }
+    if (!self) co_return !failure;
+    if (failure) pmToast(this, *failure, true);
+    else pmToast(this, success);
+    setBusy(std::nullopt);
+    co_return !failure;
+}
+
+namespace {
+// Actions as plain coroutines over copies of their arguments (no coroutine lambdas with captures).
+QCoro::Task<void> updateWith(Json fields) { co_await App::I().update(std::move(fields)); }
+
+QCoro::Task<void> claimWith(Json body) {
+    const Json reply = co_await Api::I().post(QStringLiteral("/api/me/claim"), std::move(body));
+    const Json& user = field(reply, "user");
+    if (!user.is_object()) throw ReplyShapeError("claim reply without a user");
+    const Json copy = user;
+    App::I().setUser(copy);
+}
+}  // namespace
+
+QCoro::Task<bool> SettingsScreen::save(QString key, Json fields, QString success) {
+    std::function<QCoro::Task<void>()> action = [fields = std::move(fields)] { return updateWith(fields); };
+    const bool ok = co_await run(std::move(key), std::move(action), std::move(success));
+    co_return ok;
+}
+
+QCoro::Task<void> SettingsScreen::loadTutors() {
+    QPointer<SettingsScreen> self(this);
+    tutorError_.reset();
+    rebuild();
+    try {
+        const Json reply = co_await Api::I().get(QStringLiteral("/api/public/tutors"));
+        if (!self) co_return;
+        tutors_ = asMaps(field(reply, "tutors"));
+    } catch (const ApiError& e) {
+        if (!self) co_return;
+        tutorError_ = e.message;
+    } catch (...) {
+        if (!self) co_return;
+        tutorError_ = kFailed;
+    }
+    rebuild();
+}
+
+QCoro::Task<void> SettingsScreen::chooseTutor(QString id) {
+    if (id == text(userOrEmpty(), "tutor")) co_return;
+    QPointer<SettingsScreen> self(this);
+    Json f = Json::object();
+    f["tutor"] = ss(id);
+    const bool ok = co_await save(QStringLiteral("tutor:") + id, std::move(f), QStringLiteral("Your tutor is ready ✓"));
+    if (ok && self) co_await hello(id);
+}
+
+QCoro::Task<void> SettingsScreen::hello(QString id, std::optional<double> speed) {
+    QPointer<SettingsScreen> self(this);
+    const int mine = ++helloGen_;
+    try {
+        const QString path = QStringLiteral("/api/public/tutor-hello?tutor=") + QString::fromUtf8(QUrl::toPercentEncoding(id));
+        const Json reply = co_await Api::I().get(path);
+        if (!self || helloGen_ != mine || !reply.is_object()) co_return;
+        const Json& audio = field(reply, "audio");
+        Voice::SpeakOptions options;
+        options.audioPath = audio.is_string() ? str(audio) : QString();
+        options.speedOverride = speed;
+        pmDetach(Voice::I().speak(text(reply, "text"), std::move(options)));
+    } catch (...) {
+        // A greeting that cannot be had is simply not heard.
+    }
+}
+
+QCoro::Task<void> SettingsScreen::chooseSpeed(double value) {
+    if (!App::I().user()) co_return;
+    QPointer<SettingsScreen> self(this);
+    const double current = speedOf(*App::I().user());
+    Voice::I().setSpeed(value);
+    pmDetach(hello(text(userOrEmpty(), "tutor"), value));
+    if (value != current) {
+        Json f = Json::object();
+        f["speed"] = value;  // a real number: 1.0 stays 1.0 on the wire
+        co_await save(QStringLiteral("speed"), std::move(f), QStringLiteral("Voice speed saved ✓"));
+    }
+}
+
+QCoro::Task<void> SettingsScreen::pickDate() {
+    QPointer<SettingsScreen> self(this);
+    Navigator* nav = Navigator::of(this);
+    if (!nav) co_return;
+    const QDate today = QDate::currentDate();
+    const QDate chosen = QDate::fromString(date_, Qt::ISODate);
+    const DateRange range{chosen.isValid() && chosen < today ? chosen : today, chosen.isValid() ? chosen : today,
+                          QDate(today.year() + 6, 12, 31)};
+    const Json picked = co_await nav->sheet(new DatePicker(range));
+    if (!self || !picked.is_string()) co_return;
+    const QDate d = QDate::fromString(str(picked), Qt::ISODate);
+    if (d.isValid()) setPendingDate(d.toString(Qt::ISODate));
+}
+
+QCoro::Task<void> SettingsScreen::claim() {
+    if (focusWidget()) focusWidget()->clearFocus();
+    QPointer<SettingsScreen> self(this);
+    Json body = Json::object();
+    body["email"] = ss(email_->text().trimmed());
+    body["password"] = ss(password_->text());
+    std::function<QCoro::Task<void>()> action = [body = std::move(body)] { return claimWith(body); };
+    const bool ok = co_await run(QStringLiteral("claim"), std::move(action), QStringLiteral("Your progress is safe ✓"));
+    if (ok && self) password_->clear();
+}
+
+QCoro::Task<void> SettingsScreen::signOut() {
+    if (busy_) co_return;
+    QPointer<SettingsScreen> self(this);
+    setBusy(QStringLiteral("signout"));
+    QPointer<Navigator> nav = Navigator::of(this);
+    std::optional<QString> failure;
+    try {
+        co_await App::I().signOut();
+    } catch (const ApiError& e) {
+        failure = e.message;
+    } catch (...) {
+        failure = kFailed;
+    }
+    if (!self) co_return;
+    if (!failure) {
+        if (nav) nav->popToFirst();
+        co_return;
+    }
+    setBusy(std::nullopt);
+    pmToast(this, *failure, true);
+}
+
+void SettingsScreen::confirmDelete() {
+    Navigator* nav = Navigator::of(this);
+    if (!nav) return;
+    pmDetach([](QPointer<Navigator> n) -> QCoro::Task<void> {
+        if (n) co_await n->sheet(new DeleteSheet);
+    }(nav));
+}

@@ -1,0 +1,98 @@
+#pragma once
+// The settings page: profile, tutor, explanation language, voice speed, exam goal and the
+// account. Every section is drawn from the session's user record at each rebuild; a
+// choice is sent at once (the name and job, and the exam date, by their own "Save"), and
+// the screen shows the new value only once the server's record has replaced the old one.
+
+#include "app/base/json.h"
+
+#include <QCoroTask>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class PmButton;
+class QScrollArea;
+class QVBoxLayout;
+namespace settings {
+class Field;
+class SmallButton;
+}
+
+class SettingsScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit SettingsScreen(QWidget* parent = nullptr);
+    ~SettingsScreen() override;
+
+    // The key of the running action, none when idle.
+    const std::optional<QString>& busy() const { return busy_; }
+    const std::optional<std::vector<Json>>& tutorList() const { return tutors_; }
+    const std::optional<QString>& tutorError() const { return tutorError_; }
+    // The exam date being edited: YYYY-MM-DD or "".
+    QString pendingDate() const { return date_; }
+    void setPendingDate(const QString& day);
+
+    // Runs one keyed action with its toasts; false when refused or failed.
+    QCoro::Task<bool> run(QString key, std::function<QCoro::Task<void>()> action, QString success);
+    // PUT /api/me of fields through the session.
+    QCoro::Task<bool> save(QString key, Json fields, QString success = QStringLiteral("Saved ✓"));
+    // The same, started from a tap.
+    void saveLater(QString key, Json fields, QString success = QStringLiteral("Saved ✓"));
+
+    QCoro::Task<void> loadTutors();
+    QCoro::Task<void> chooseTutor(QString id);
+    QCoro::Task<void> hello(QString id, std::optional<double> speed = std::nullopt);
+    QCoro::Task<void> chooseSpeed(double value);
+    QCoro::Task<void> pickDate();
+    QCoro::Task<void> claim();
+    QCoro::Task<void> signOut();
+    void confirmDelete();
+
+    // A date or date-time as the day it names (date-times in UTC plus 12 hours); "" otherwise.
+    static QString dateOnly(const Json& value);
+    static QString niceDay(const QString& day, const QDate& today);
+    // The target cells: 5, 7 and 9, with the stored target among them when it is none of those.
+    static QVector<int> targetCells(int target);
+    // The speed the mark sits on: the table's value within 0.03 of current, if any.
+    static std::optional<double> markedSpeed(double current);
+
+protected:
+    bool event(QEvent* e) override;
+
+private:
+    void rebuild();
+    void refreshButtons();
+    QWidget* profileSection();
+    QWidget* tutorSection();
+    QWidget* languageSection();
+    QWidget* speedSection();
+    QWidget* examSection();
+    QWidget* accountSection();
+    QString profileName() const;
+    bool profileChanged() const;
+    bool claimReady() const;
+    void setBusy(std::optional<QString> key);
+
+    settings::Field* name_;
+    settings::Field* job_;
+    settings::Field* email_;
+    settings::Field* password_;
+    QString date_;
+    std::optional<QString> busy_;
+    std::optional<std::vector<Json>> tutors_;
+    std::optional<QString> tutorError_;
+    int helloGen_ = 0;
+
+    QScrollArea* scroll_;
+    QPointer<QWidget> content_;
+    QPointer<PmButton> saveProfile_;
+    QPointer<PmButton> saveClaim_;
+    QElapsedTimer opened_;  // since the sections first showed
+};

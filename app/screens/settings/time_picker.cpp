@@ -1,0 +1,55 @@
+#include "app/screens/settings/time_picker.h"
+
+#include "app/base/json.h"
+#include "app/ui/kit/button.h"
+#include "app/ui/kit/text.h"
+#include "app/ui/navigator.h"
+#include "app/ui/theme.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+TimePicker::TimePicker(int hour, int minute, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("timePicker"));
+    setMaximumWidth(480);
+    auto* l = new QVBoxLayout(this);
+    l->setContentsMargins(22, 20, 22, 24);
+    l->setSpacing(14);
+    l->addWidget(new PmText(QStringLiteral("Study time"), Pm::display(22)));
+    edit_ = new QTimeEdit(QTime(hour, minute), this);
+    edit_->setObjectName(QStringLiteral("timeEdit"));
+    edit_->setDisplayFormat(QStringLiteral("HH:mm"));
+    edit_->setWrapping(true);
+    edit_->setFont(Pm::text(26, {.weight = 700}).font());
+    edit_->setAlignment(Qt::AlignCenter);
+    edit_->setMinimumHeight(60);
+    l->addWidget(edit_);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    auto* cancel = new PmButton(QStringLiteral("Cancel"), [this] {
+        if (auto* nav = Navigator::of(this)) nav->close(this);
+    }, {.ghost = true}, this);
+    cancel->setObjectName(QStringLiteral("timeCancel"));
+    auto* ok = new PmButton(QStringLiteral("Choose"), [this] { choose(); }, {}, this);
+    ok->setObjectName(QStringLiteral("timeChoose"));
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    l->addLayout(buttons);
+}
+
+QSize TimePicker::sizeHint() const { return {480, layout()->sizeHint().height()}; }
+
+void TimePicker::choose() {
+    if (auto* nav = Navigator::of(this)) nav->close(this, Json(ss(edit_->time().toString(QStringLiteral("HH:mm")))));
+}
+
+void TimePicker::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, 28), 28, 28);
+    p.fillPath(path, Pm::cream);
+}

@@ -1,0 +1,321 @@
+#include "devserver/journal.h"
+
+#include <QTimeZone>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace journal {
+
+namespace {
+
+const char* const kSkills[] = {"speaking", "listening", "reading", "writing"};
+const std::string kDemoEmail = "demo@parlemontier.test";
+
+const QDateTime& startMoment() {
+    static const QDateTime at = QDateTime::currentDateTime();
+    return at;
+}
+
+Json table(DevServer& s) {
+    Json t = s.content(QStringLiteral("progress/table"));
+    return t.is_object() ? t : Json::object();
+}
+
+Json& entries(Account& a) {
+    if (!a.state.contains("journal") || !a.state["journal"].is_array()) a.state["journal"] = Json::array();
+    return a.state["journal"];
+}
+
+QString nowIso() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODate); }
+
+QDate localDay(const Json& entry) {
+    const QDateTime at = QDateTime::fromString(QString::fromStdString(entry.value("at", std::string())), Qt::ISODate);
+    return at.isValid() ? at.toLocalTime().date() : QDate();
+}
+
+qint64 number(const Json& v) { return v.is_number() ? qint64(v.get<double>()) : 0; }
+
+// A text member, or the fallback when it is missing or of another kind.
+std::string textOr(const Json& j, const char* key, const std::string& fallback) {
+    return j.contains(key) && j[key].is_string() ? j[key].get<std::string>() : fallback;
+}
+
+// xp per local day.
+std::map<QDate, qint64> xpByDay(Account& a) {
+    std::map<QDate, qint64> out;
+    for (const Json& e : entries(a)) {
+        const QDate d = localDay(e);
+        if (d.isValid()) out[d] += number(e.value("xp", Json(0)));
+    }
+    return out;
+}
+
+qint64 streakOf(Account& a) {
+    const auto days = xpByDay(a);
+    auto active = [&](const QDate& d) {
+        auto it = days.find(d);
+        return it != days.end() && it->second > 0;
+    };
+    QDate d = QDate::currentDate();
+    // A streak stays alive until the end of a day without practice.
+    if (!active(d)) d = d.addDays(-1);
+    qint64 n = 0;
+    while (active(d)) {
+        ++n;
+        d = d.addDays(-1);
+    }
+    return n;
+}
+
+void settle(Account& a) {
+    qint64 total = 0;
+    for (const Json& e : entries(a)) total += number(e.value("xp", Json(0)));
+    a.user["xp"] = total;
+    a.state["xp"] = total;
+    a.user["streak"] = streakOf(a);
+}
+
+// Scores per skill, oldest first.
+std::map<std::string, std::vector<double>> scoresOf(DevServer& s, Account& a) {
+    const Json games = table(s).value("games", Json::object());
+    std::map<std::string, std::vector<double>> out;
+    for (const Json& e : entries(a)) {
+        const std::string kind = e.value("kind", std::string());
+        if (kind == "lesson") {
+            if (e.contains("speak_score") && e["speak_score"].is_number()) out["speaking"].push_back(e["speak_score"].get<double>());
+            if (e.contains("quiz") && e["quiz"].is_number()) out["reading"].push_back(e["quiz"].get<double>());
+        } else if (kind == "game") {
+            const std::string game = e.value("ref", std::string());
+            if (games.contains(game) && games[game].is_string() && e.contains("score") && e["score"].is_number())
+                out[games[game].get<std::string>()].push_back(e["score"].get<double>());
+        }
+    }
+    return out;
+}
+
+int nclcFor(DevServer& s, double score) {
+    const Json rows = table(s).value("nclc", Json::array());
+    for (const Json& r : rows)
+        if (r.is_object() && score >= r.value("min", 0.0)) return r.value("nclc", 1);
+    return 1;
+}
+
+// The least score that reaches a level.
+double scoreFor(DevServer& s, qint64 level) {
+    const Json rows = table(s).value("nclc", Json::array());
+    double best = 100;
+    for (const Json& r : rows)
+        if (r.is_object() && r.value("nclc", 0) >= level) best = std::min(best, r.value("min", 100.0));
+    return std::max(1.0, best);
+}
+
+qint64 targetOf(const Account& a) {
+    const Json& t = a.user.contains("target_nclc") ? a.user["target_nclc"] : Json();
+    return t.is_number() ? qint64(t.get<double>()) : 7;
+}
+
+QDate firstDay(Account& a) {
+    QDate first;
+    for (const Json& e : entries(a)) {
+        const QDate d = localDay(e);
+        if (d.isValid() && (!first.isValid() || d < first)) first = d;
+    }
+    return first;
+}
+
+qint64 activeDays(Account& a) {
+    qint64 n = 0;
+    for (const auto& [day, xp] : xpByDay(a))
+        if (xp > 0) ++n;
+    return n;
+}
+
+}  // namespace
+
+QDateTime started() { return startMoment(); }
+
+void recordLesson(DevServer& s, Account& a, const std::string& lessonId, qint64 xp, const Json& result) {
+    seedIfDemo(s, a);
+    Json e = Json::object();
+    e["at"] = nowIso().toStdString();
+    e["kind"] = "lesson";
+    e["ref"] = lessonId;
+    e["xp"] = xp;
+    if (result.is_object() && result.contains("speak_score")) e["speak_score"] = result["speak_score"];
+    if (result.is_object() && result.contains("quiz")) e["quiz"] = result["quiz"];
+    entries(a).push_back(e);
+    settle(a);
+}
+
+void recordGame(DevServer& s, Account& a, const std::string& game, qint64 score, qint64 xp) {
+    seedIfDemo(s, a);
+    Json e = Json::object();
+    e["at"] = nowIso().toStdString();
+    e["kind"] = "game";
+    e["ref"] = game;
+    e["xp"] = xp;
+    e["score"] = score;
+    entries(a).push_back(e);
+    settle(a);
+}
+
+void seedIfDemo(DevServer& s, Account& a) {
+    if (a.email.toStdString() != kDemoEmail || a.state.value("demo_seeded", false)) return;
+    a.state["demo_seeded"] = true;
+    const Json demo = s.content(QStringLiteral("progress/demo"));
+    if (!demo.is_object()) return;
+    Json& list = entries(a);
+    const QDate start = startMoment().date();
+    for (const Json& seed : demo.value("journal", Json::array())) {
+        if (!seed.is_object()) continue;
+        const QDateTime at(start.addDays(-seed.value("days_ago", 0)), QTime(seed.value("hour", 18), 0));
+        Json e = seed;
+        e.erase("days_ago");
+        e.erase("hour");
+        e["at"] = at.toUTC().toString(Qt::ISODate).toStdString();
+        list.push_back(e);
+    }
+    if (demo.contains("flat")) a.state["flat"] = demo["flat"];
+    if (demo.contains("schedule") && !a.state.contains("schedule")) a.state["schedule"] = demo["schedule"];
+    settle(a);
+}
+
+Json readiness(DevServer& s, Account& a) {
+    const auto scores = scoresOf(s, a);
+    const qint64 target = targetOf(a);
+    const double goal = scoreFor(s, target);
+    Json areas = Json::object();
+    double sum = 0;
+    std::string weakest;
+    double weakestScore = 1e9;
+    bool any = false;
+    for (const char* skill : kSkills) {
+        double score = 0;
+        auto it = scores.find(skill);
+        if (it != scores.end() && !it->second.empty()) {
+            const auto& v = it->second;
+            const size_t from = v.size() > 5 ? v.size() - 5 : 0;
+            double total = 0;
+            for (size_t i = from; i < v.size(); ++i) total += v[i];
+            score = std::round(total / double(v.size() - from) * 10) / 10;
+            areas[skill] = Json{{"score", score}, {"nclc", nclcFor(s, score)}};
+            any = true;
+        }
+        sum += std::min(1.0, score / goal);
+        if (score < weakestScore) {
+            weakestScore = score;
+            weakest = skill;
+        }
+    }
+    const double percent = std::round(sum / 4 * 1000) / 10;
+    Json out = Json::object();
+    out["exam"] = textOr(a.user, "exam", "tef");
+    out["percent"] = percent;
+    out["target_nclc"] = target;
+    out["areas"] = areas;
+    if (any) out["weakest_area"] = weakest;
+    // A pace needs a few days of practice: none before three active days.
+    const QDate first = firstDay(a);
+    if (activeDays(a) >= 3 && first.isValid() && percent > 0) {
+        const qint64 span = std::max<qint64>(1, first.daysTo(QDate::currentDate()) + 1);
+        const double perDay = percent / double(span);
+        const qint64 toGo = percent >= 100 ? 0 : qint64(std::ceil((100 - percent) / perDay));
+        out["predicted_date"] = QDate::currentDate().addDays(std::min<qint64>(toGo, 6 * 365)).toString(Qt::ISODate).toStdString();
+    }
+    if (a.user.contains("target_date") && a.user["target_date"].is_string()) out["target_date"] = a.user["target_date"];
+    return out;
+}
+
+Json progress(DevServer& s, Account& a) {
+    seedIfDemo(s, a);
+    settle(a);
+    const Json t = table(s);
+    const Json games = t.value("games", Json::object());
+    const Json cando = t.value("cando", Json::object());
+    qint64 lessons = 0, spoken = 0;
+    Json lines = Json::array();
+    for (const Json& e : entries(a)) {
+        const std::string kind = e.value("kind", std::string());
+        const std::string ref = e.value("ref", std::string());
+        if (kind == "lesson") {
+            ++lessons;
+            if (e.contains("speak_score")) spoken += t.value("lesson_spoken", 3);
+            if (cando.contains(ref) && std::find(lines.begin(), lines.end(), cando[ref]) == lines.end()) lines.push_back(cando[ref]);
+        } else if (kind == "game" && games.value(ref, std::string()) == "speaking") {
+            spoken += t.value("game_spoken", 4);
+        }
+    }
+    Json days = Json::array();
+    const QDate today = QDate::currentDate();
+    for (const auto& [day, xp] : xpByDay(a))
+        if (day.daysTo(today) < 28 && day <= today) days.push_back(Json{{"d", day.toString(Qt::ISODate).toStdString()}, {"xp", xp}});
+    Json out = Json::object();
+    out["readiness"] = readiness(s, a);
+    out["user"] = a.user;
+    out["days"] = days;
+    out["spoken_minutes"] = spoken;
+    out["counts"] = Json{{"lesson", lessons}};
+    out["cando"] = lines;
+    out["flat"] = a.state.value("flat", Json::array());
+    return out;
+}
+
+QString lastDayText(const QDate& day) {
+    const qint64 back = day.daysTo(QDate::currentDate());
+    if (back <= 0) return QStringLiteral("today");
+    if (back == 1) return QStringLiteral("yesterday");
+    static const char* const months[] = {"January", "February", "March",     "April",   "May",      "June",
+                                         "July",    "August",   "September", "October", "November", "December"};
+    return QStringLiteral("%1 %2").arg(day.day()).arg(QLatin1String(months[day.month() - 1]));
+}
+
+Json studentRow(DevServer& s, Account& a) {
+    const Json p = progress(s, a);
+    const Json& r = p["readiness"];
+    const QDate today = QDate::currentDate();
+    qint64 week = 0;
+    QDate last;
+    for (const Json& e : entries(a)) {
+        const QDate d = localDay(e);
+        if (!d.isValid()) continue;
+        if (d.daysTo(today) < 7) ++week;
+        if (!last.isValid() || d > last) last = d;
+    }
+    Json row = Json::object();
+    row["name"] = textOr(a.user, "name", "Learner");
+    row["level"] = textOr(a.user, "start_level", "A1");
+    row["streak"] = number(a.user.value("streak", Json(0)));
+    row["week"] = week;
+    if (last.isValid()) row["last_day"] = lastDayText(last).toStdString();
+    row["percent"] = r.value("percent", 0.0);
+    row["target"] = std::to_string(targetOf(a));
+    row["basics"] = 0;
+    row["lessons"] = p["counts"].value("lesson", 0);
+    row["missions"] = 0;
+    row["spoken_minutes"] = p.value("spoken_minutes", 0);
+    if (r.contains("weakest_area")) {
+        std::string w = r["weakest_area"].get<std::string>();
+        if (!w.empty()) w[0] = char(std::toupper(static_cast<unsigned char>(w[0])));
+        row["weakest"] = w;
+    }
+    return row;
+}
+
+void forget(DevServer& s, Account& a) {
+    Json& classes = s.world["classes"];
+    if (!classes.is_array()) return;
+    Json kept = Json::array();
+    for (Json& c : classes) {
+        if (c.value("teacher", std::string()) == a.id.toStdString()) continue;
+        Json members = Json::array();
+        for (const Json& m : c.value("members", Json::array()))
+            if (m != Json(a.id.toStdString())) members.push_back(m);
+        c["members"] = members;
+        kept.push_back(c);
+    }
+    classes = kept;
+}
+
+}  // namespace journal

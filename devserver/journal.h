@@ -1,0 +1,35 @@
+#pragma once
+// One journal of dated activity per account (lesson completions, game results), and what
+// the Progress tab, the Today readiness and a teacher's class list read from it.
+// Kept in Account::state["journal"]; the record's "xp" and "streak" follow it.
+
+#include "devserver/server.h"
+
+#include <QDateTime>
+
+namespace journal {
+
+// The moment the stand-in started: the demo account's history is dated back from it.
+QDateTime started();
+
+// Adds a completed lesson or a game result and brings "xp" and "streak" up to date.
+void recordLesson(DevServer& s, Account& a, const std::string& lessonId, qint64 xp, const Json& result);
+void recordGame(DevServer& s, Account& a, const std::string& game, qint64 score, qint64 xp);
+
+// Gives the demo account its four weeks of history, its flat and its plan, once.
+void seedIfDemo(DevServer& s, Account& a);
+
+// The reply of GET /api/progress.
+Json progress(DevServer& s, Account& a);
+// Its "readiness" alone (also the Today screen's).
+Json readiness(DevServer& s, Account& a);
+
+// Figures for one row of a teacher's class list.
+Json studentRow(DevServer& s, Account& a);
+// "today", "yesterday" or "12 December" for a day this many days back.
+QString lastDayText(const QDate& day);
+
+// The account is going: its classes and its membership end.
+void forget(DevServer& s, Account& a);
+
+}  // namespace journal

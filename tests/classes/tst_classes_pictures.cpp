@@ -1,0 +1,77 @@
+// Renders the class page as a learner, as a learner in the demo class, and as the demo
+// teacher with students. With PM_SHOTS_DIR set, the pictures are written there:
+//     PM_SHOTS_DIR=/tmp/shots QT_QPA_PLATFORM=offscreen build/tests/tst_classes_pictures
+
+#include "app/base/api.h"
+#include "app/base/async.h"
+#include "app/screens/classes/classes.h"
+#include "app/session/state.h"
+#include "app/ui/navigator.h"
+#include "tests/support/devserver.h"
+#include "tests/support/fake_store.h"
+#include "tests/support/harness.h"
+#include "tests/support/onboarding_driver.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+QCoro::Task<void> pushOn(QPointer<Navigator> nav, QWidget* page) {
+    if (nav) co_await nav->push(page);
+}
+}  // namespace
+
+class TestClassesPictures : public QObject {
+    Q_OBJECT
+    TestServer server_;
+
+    void shoot(QWidget* w, const QString& name) {
+        QTest::qWait(900);
+        const QImage img = w->grab().toImage();
+        QVERIFY(!img.isNull());
+        QSet<QRgb> colours;
+        for (int y = 0; y < img.height(); y += 7)
+            for (int x = 0; x < img.width(); x += 7) colours.insert(img.pixel(x, y));
+        QVERIFY2(colours.size() > 8, qPrintable(name));
+        const QString dir = qEnvironmentVariable("PM_SHOTS_DIR");
+        if (dir.isEmpty()) return;
+        QDir().mkpath(dir);
+        QVERIFY(img.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
+    }
+
+    std::unique_ptr<Navigator> open(const QString& token, int height) {
+        harness::installFakes();
+        harness::store()->values.insert(QStringLiteral("token"), token);
+        Api::I().setBase(server_.origin());
+        harness::run(App::I().start());
+        auto nav = std::make_unique<Navigator>(new QWidget);
+        nav->resize(430, height);
+        nav->show();
+        pmDetach(pushOn(nav.get(), new ClassScreen));
+        (void)QTest::qWaitFor([&] { return onbtest::shown<ClassBody>(nav.get()) != nullptr; }, 5000);
+        return nav;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(server_.start()); }
+
+    void pages() {
+        server_.reset();
+        const QString guest = qs(server_.account(Json{{"name", "Ana"}, {"start_level", "A2"}}, true)["token"].get<std::string>());
+        auto nav = open(guest, 900);
+        QVERIFY(onbtest::shown<ClassBody>(nav.get()));
+        onbtest::shown<ClassBody>(nav.get())->codeField()->setText(QStringLiteral("MTL4"));
+        shoot(nav.get(), "class-learner");
+        QCOMPARE(server_.call("POST", "/api/class/join", Json{{"code", "MTL4RB"}}, guest).status, 200);
+        nav = open(guest, 900);
+        shoot(nav.get(), "class-joined");
+        const Json login = server_.call("POST", "/api/auth/login", Json{{"email", "demo@parlemontier.test"}, {"password", "bonjour-demo"}}).json;
+        nav = open(qs(login["token"].get<std::string>()), 1900);
+        shoot(nav.get(), "class-teacher");
+    }
+};
+
+QTEST_MAIN(TestClassesPictures)
+#include "tst_classes_pictures.moc"

@@ -1,0 +1,75 @@
+// Renders the Progress tab with an empty reply and with the demo account's history,
+// narrow and wide. With PM_SHOTS_DIR set, the pictures are written there as PNG files:
+//     PM_SHOTS_DIR=/tmp/shots QT_QPA_PLATFORM=offscreen build/tests/tst_progress_pictures
+
+#include "app/base/api.h"
+#include "app/screens/progress/progress.h"
+#include "app/session/state.h"
+#include "app/ui/navigator.h"
+#include "tests/support/devserver.h"
+#include "tests/support/fake_store.h"
+#include "tests/support/harness.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <memory>
+
+class TestProgressPictures : public QObject {
+    Q_OBJECT
+    TestServer server_;
+
+    void shoot(QWidget* w, const QString& name) {
+        QTest::qWait(1600);  // entrances and counters have ended
+        const QImage img = w->grab().toImage();
+        QVERIFY(!img.isNull());
+        QSet<QRgb> colours;
+        for (int y = 0; y < img.height(); y += 7)
+            for (int x = 0; x < img.width(); x += 7) colours.insert(img.pixel(x, y));
+        QVERIFY2(colours.size() > 8, qPrintable(name));
+        const QString dir = qEnvironmentVariable("PM_SHOTS_DIR");
+        if (dir.isEmpty()) return;
+        QDir().mkpath(dir);
+        QVERIFY(img.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
+    }
+
+    void session(const QString& token) {
+        harness::installFakes();
+        harness::store()->values.insert(QStringLiteral("token"), token);
+        Api::I().setBase(server_.origin());
+        harness::run(App::I().start());
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(server_.start()); }
+
+    void pages_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("narrow") << 420;
+        QTest::newRow("wide") << 900;
+    }
+    void pages() {
+        QFETCH(int, width);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        server_.reset();
+        session(qs(server_.account(Json{{"target_nclc", 7}}, true)["token"].get<std::string>()));
+        server_.fault("/api/progress", Json{{"method", "GET"}, {"status", 200}, {"times", 1}, {"body", "{}"}});
+        auto* empty = new ProgressScreen;
+        auto nav = std::make_unique<Navigator>(empty);
+        nav->resize(width, 2100);
+        nav->show();
+        QTRY_VERIFY(empty->data());
+        shoot(nav.get(), "progress-empty-" + tag);
+        const Json login = server_.call("POST", "/api/auth/login", Json{{"email", "demo@parlemontier.test"}, {"password", "bonjour-demo"}}).json;
+        session(qs(login["token"].get<std::string>()));
+        auto* demo = new ProgressScreen;
+        auto nav2 = std::make_unique<Navigator>(demo);
+        nav2->resize(width, 2300);
+        nav2->show();
+        QTRY_VERIFY(demo->data());
+        shoot(nav2.get(), "progress-demo-" + tag);
+    }
+};
+
+QTEST_MAIN(TestProgressPictures)
+#include "tst_progress_pictures.moc"

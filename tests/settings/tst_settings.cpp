@@ -1,0 +1,287 @@
+// The settings page against the stand-in server: what each control sends (and when it
+// sends nothing), the profile and exam-date saves, refused saves, the tutor list and the
+// greeting, and the date helpers.
+
+#include "tests/settings/settings_fixture.h"
+
+#include "app/screens/settings/parts.h"
+#include "app/speech/voice.h"
+#include "app/ui/kit/button.h"
+#include "app/ui/kit/problem.h"
+#include "app/ui/kit/text.h"
+
+#include <QLineEdit>
+
+using namespace settingstest;
+
+namespace {
+
+const Json kStored = Json{{"name", "Camille"}, {"job", "Nurse"}, {"tutor", "elise"}, {"lang", "en"}, {"exam", "tef"},
+                          {"target_nclc", 7}, {"speed", 0.75}, {"onboarded", true}};
+
+QStringList texts(QWidget* root, const QString& name) {
+    QStringList out;
+    for (auto* t : root->findChildren<PmText*>(name))
+        if (t->isVisible()) out << t->text();
+    return out;
+}
+
+bool idle(const Page& p) { return p.screen && !p.screen->busy(); }
+
+}  // namespace
+
+class TestSettings : public QObject {
+    Q_OBJECT
+    TestServer server_;
+
+    Page open(Json user = kStored, bool guest = true, const QString& email = {}) {
+        signIn(server_, std::move(user), guest, email);
+        Page p = openSettings();
+        [&] { QTRY_VERIFY(p.screen && p.screen->tutorList()); }();
+        server_.clearLog();
+        return p;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(server_.start()); }
+
+    void eachControlSendsItsKey_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("exam") << "exam:tcf" << R"({"exam":"tcf"})" << "Saved ✓";
+        QTest::newRow("speed as a real") << "speed:1" << R"({"speed":1.0})" << "Voice speed saved ✓";
+        QTest::newRow("target") << "target:9" << R"({"target_nclc":9})" << "Saved ✓";
+        QTest::newRow("language") << "lang:pa" << R"({"lang":"pa"})" << "Saved ✓";
+        QTest::newRow("tutor") << "tutor:lefevre" << R"({"tutor":"lefevre"})" << "Your tutor is ready ✓";
+    }
+    void eachControlSendsItsKey() {
+        QFETCH(QString, control);
+        QFETCH(QString, body);
+        QFETCH(QString, toast);
+        Page p = open();
+        QVERIFY(tap(p.screen, control));
+        QTRY_VERIFY(idle(p));
+        const auto sent = puts(server_);
+        QCOMPARE(sent.size(), size_t(1));
+        QCOMPARE(qs(sent[0].dump()), body);
+        QCOMPARE(p.toast(), toast);
+        QVERIFY(!p.toastIsError());
+        // The record of the reply is what the page shows now.
+        QTRY_VERIFY(shown<QWidget>(p.screen, control));
+    }
+
+    void theStoredChoiceSendsNothing_data() {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("exam") << "exam:tef";
+        QTest::newRow("language") << "lang:en";
+        QTest::newRow("target") << "target:7";
+        QTest::newRow("tutor") << "tutor:elise";
+        QTest::newRow("speed") << "speed:0.75";
+    }
+    void theStoredChoiceSendsNothing() {
+        QFETCH(QString, control);
+        Page p = open();
+        QVERIFY(tap(p.screen, control));
+        QTest::qWait(150);
+        QVERIFY(puts(server_).empty());
+        if (control.startsWith(QLatin1String("speed"))) {
+            // The greeting plays at that speed all the same.
+            QTRY_COMPARE(server_.requests("/api/public/tutor-hello").size(), size_t(1));
+            QTRY_VERIFY(!p.speech->spoken.isEmpty());
+        }
+    }
+
+    void aDefaultShownIsNotAStoredChoice() {
+        Json user = kStored;
+        user["lang"] = nullptr;
+        user.erase("exam");
+        user.erase("target_nclc");
+        Page p = open(user);
+        QVERIFY(tap(p.screen, "lang:en"));
+        QTRY_VERIFY(idle(p));
+        QVERIFY(tap(p.screen, "exam:tef"));
+        QTRY_VERIFY(idle(p));
+        QVERIFY(tap(p.screen, "target:7"));
+        QTest::qWait(100);
+        const auto sent = puts(server_);
+        QCOMPARE(sent.size(), size_t(2));
+        QCOMPARE(qs(sent[0].dump()), QStringLiteral(R"({"lang":"en"})"));
+        QCOMPARE(qs(sent[1].dump()), QStringLiteral(R"({"exam":"tef"})"));
+    }
+
+    void targetCellsAndSpeedMarks() {
+        QCOMPARE(SettingsScreen::targetCells(8), (QVector<int>{5, 7, 8, 9}));
+        QCOMPARE(SettingsScreen::targetCells(7), (QVector<int>{5, 7, 9}));
+        QCOMPARE(SettingsScreen::targetCells(12), (QVector<int>{5, 7, 9, 12}));
+        QVERIFY(!SettingsScreen::markedSpeed(0.8));
+        QCOMPARE(SettingsScreen::markedSpeed(0.76).value_or(0), 0.75);
+        QCOMPARE(SettingsScreen::markedSpeed(0.975).value_or(0), 1.0);
+        Json user = kStored;
+        user["target_nclc"] = 8.9;  // truncated, not rounded
+        user["speed"] = 0.8;
+        Page p = open(user);
+        for (const char* cell : {"target:5", "target:7", "target:8", "target:9"}) QVERIFY2(shown<QWidget>(p.screen, cell), cell);
+        QVERIFY(!shown<QWidget>(p.screen, "target:10"));
+        for (auto* o : p.screen->findChildren<settings::Option*>()) QVERIFY(!o->isSelected());
+        // Tapping the stored target (8) sends nothing.
+        QVERIFY(tap(p.screen, "target:8"));
+        QTest::qWait(100);
+        QVERIFY(puts(server_).empty());
+    }
+
+    void profileSaveFollowsTheText() {
+        Json user = kStored;
+        user["name"] = "Learner";
+        user.erase("job");
+        Page p = open(user);
+        auto* name = shown<QLineEdit>(p.screen, "nameField");
+        auto* job = shown<QLineEdit>(p.screen, "jobField");
+        QCOMPARE(name->text(), QString());
+        auto* save = shown<PmButton>(p.screen, "saveProfile");
+        QVERIFY(!save->enabledLook());
+        name->setText(QStringLiteral("   "));
+        QVERIFY(!shown<PmButton>(p.screen, "saveProfile")->enabledLook());
+        job->setText(QStringLiteral(" Chef "));
+        QVERIFY(shown<PmButton>(p.screen, "saveProfile")->enabledLook());
+        QVERIFY(tap(p.screen, "saveProfile"));
+        QTRY_VERIFY(idle(p));
+        QCOMPARE(qs(puts(server_).at(0).dump()), QStringLiteral(R"({"name":"Learner","job":"Chef"})"));
+        QCOMPARE(p.toast(), QStringLiteral("Saved ✓"));
+        QVERIFY(!shown<PmButton>(p.screen, "saveProfile")->enabledLook());
+    }
+
+    void aRecordWithoutANameCanSaveLearner() {
+        Json user = kStored;
+        user.erase("job");
+        signIn(server_, user);
+        // The stand-in always stores a name: a record without one comes from a fault.
+        user.erase("name");
+        server_.fault("/api/me", Json{{"method", "GET"}, {"status", 200}, {"times", 1}, {"body", Json{{"user", user}}.dump()}});
+        harness::run(App::I().start());
+        Page p = openSettings();
+        QTRY_VERIFY(p.screen->tutorList());
+        QVERIFY(shown<PmButton>(p.screen, "saveProfile")->enabledLook());
+        QVERIFY(tap(p.screen, "saveProfile"));
+        QTRY_VERIFY(idle(p));
+        QCOMPARE(qs(puts(server_).back().dump()), QStringLiteral(R"({"name":"Learner","job":""})"));
+    }
+
+    void examDateSavesAndClears() {
+        Page p = open();
+        auto* save = shown<settings::SmallButton>(p.screen, "saveDate");
+        QVERIFY(!save->enabledLook());
+        QCOMPARE(texts(p.screen, "dateText"), QStringList{"Choose a date"});
+        p.screen->setPendingDate(QStringLiteral("2027-03-15"));
+        QCOMPARE(texts(p.screen, "dateText"), QStringList{"15 March 2027"});
+        QVERIFY(tap(p.screen, "saveDate"));
+        QTRY_VERIFY(idle(p));
+        QCOMPARE(qs(puts(server_).back().dump()), QStringLiteral(R"({"target_date":"2027-03-15"})"));
+        QTRY_COMPARE(texts(p.screen, "bookedNote").size(), 1);
+        QVERIFY(texts(p.screen, "bookedNote")[0].startsWith(QStringLiteral("Booked for 15 March")));
+        QVERIFY(!shown<settings::SmallButton>(p.screen, "saveDate")->enabledLook());
+        QVERIFY(tap(p.screen, "clearDate"));
+        QVERIFY(shown<settings::SmallButton>(p.screen, "saveDate")->enabledLook());
+        QVERIFY(tap(p.screen, "saveDate"));
+        QTRY_VERIFY(idle(p));
+        QCOMPARE(qs(puts(server_).back().dump()), QStringLiteral(R"({"target_date":null})"));
+        QTRY_VERIFY(texts(p.screen, "bookedNote").isEmpty());
+    }
+
+    void aRefusedSaveKeepsTheStoredValue() {
+        Page p = open();
+        server_.fault("/api/me", Json{{"method", "PUT"}, {"status", 422}, {"times", 1},
+                                      {"body", Json{{"message", "exam must be \"tef\" or \"tcf\"."}}.dump()}});
+        QVERIFY(tap(p.screen, "exam:tcf"));
+        QTRY_VERIFY(idle(p));
+        QCOMPARE(p.toast(), QStringLiteral("exam must be \"tef\" or \"tcf\"."));
+        QVERIFY(p.toastIsError());
+        QCOMPARE(App::I().user()->value("exam", ""), std::string("tef"));
+        // The next action is accepted.
+        QVERIFY(tap(p.screen, "exam:tcf"));
+        QTRY_VERIFY(idle(p));
+        QCOMPARE(App::I().user()->value("exam", ""), std::string("tcf"));
+    }
+
+    void aSecondActionWhileOneRunsIsRefused() {
+        Page p = open();
+        server_.fault("/api/me", Json{{"method", "PUT"}, {"delay_ms", 300}});
+        QVERIFY(tap(p.screen, "exam:tcf"));
+        QCOMPARE(p.screen->busy().value_or(QString()), QStringLiteral("exam"));
+        // A speed tap meanwhile: the voice changes at once, the save is refused.
+        QVERIFY(tap(p.screen, "speed:0.6"));
+        QCOMPARE(Voice::I().speed(), 0.6);
+        QTRY_VERIFY(idle(p));
+        QTest::qWait(100);
+        QCOMPARE(puts(server_).size(), size_t(1));
+        QCOMPARE(speedOf(*App::I().user()), 0.75);
+    }
+
+    void tutorListWithoutTutors() {
+        signIn(server_, kStored);
+        server_.fault("/api/public/tutors", Json{{"status", 200}, {"body", "{}"}});
+        Page p = openSettings();
+        QTRY_VERIFY(p.screen->tutorList());
+        QVERIFY(p.screen->tutorList()->empty());
+        QCOMPARE(shown<settings::SmallButton>(p.screen, "hearTutor")->label(), QStringLiteral("▶ Hear your tutor"));
+        QVERIFY(texts(p.screen, "sectionSubtitle").indexOf(QStringLiteral("Élise · Montréal, Québec")) < 0);
+        QVERIFY(texts(p.screen, "tutorStyle").isEmpty());
+        server_.clearFaults();
+    }
+
+    void tutorListFailureAndRetry() {
+        signIn(server_, kStored);
+        server_.fault("/api/public/tutors", Json{{"status", 500}, {"times", 1}, {"body", R"({"message":"The tutors are resting."})"}});
+        Page p = openSettings();
+        QTRY_COMPARE(p.screen->tutorError().value_or(QString()), QStringLiteral("The tutors are resting."));
+        auto* problem = shown<PmProblem>(p.screen, "tutorProblem");
+        QVERIFY(problem);
+        QVERIFY(tap(problem, "retry"));
+        QTRY_VERIFY(p.screen->tutorList() && !p.screen->tutorError());
+        QCOMPARE(shown<settings::SmallButton>(p.screen, "hearTutor")->label(), QStringLiteral("▶ Hear Élise"));
+        QVERIFY(texts(p.screen, "sectionSubtitle").contains(QStringLiteral("Élise · Montréal, Québec")));
+    }
+
+    void onlyTheLatestGreetingIsSpoken() {
+        Page p = open();
+        server_.fault("/api/public/tutor-hello", Json{{"delay_ms", 400}, {"times", 1}});
+        pmDetach(p.screen->hello(QStringLiteral("elise")));
+        pmDetach(p.screen->hello(QStringLiteral("lefevre")));
+        QTRY_COMPARE(p.speech->spoken.size(), 1);
+        QTest::qWait(500);
+        QCOMPARE(p.speech->spoken.size(), 1);
+        QVERIFY(p.speech->spoken[0].contains(QStringLiteral("Lefèvre")));
+        // After the page has gone a late greeting is dropped too.
+        server_.fault("/api/public/tutor-hello", Json{{"delay_ms", 300}, {"times", 1}});
+        pmDetach(p.screen->hello(QStringLiteral("elise")));
+        delete p.screen.data();
+        QTest::qWait(450);
+        QCOMPARE(p.speech->spoken.size(), 1);
+    }
+
+    void dateOnly_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("day");
+        QTest::newRow("a day") << R"("2027-03-15")" << "2027-03-15";
+        QTest::newRow("late evening UTC") << R"("2027-03-15T23:30:00Z")" << "2027-03-16";
+        QTest::newRow("morning UTC") << R"("2027-03-15T08:00:00Z")" << "2027-03-15";
+        QTest::newRow("evening west") << R"("2027-03-15T20:00:00-05:00")" << "2027-03-16";
+        QTest::newRow("not a date") << R"("next spring")" << "";
+        QTest::newRow("null") << "null" << "";
+        QTest::newRow("empty") << R"("")" << "";
+    }
+    void dateOnly() {
+        QFETCH(QString, value);
+        QFETCH(QString, day);
+        QCOMPARE(SettingsScreen::dateOnly(Json::parse(value.toStdString())), day);
+    }
+
+    void niceDay() {
+        QCOMPARE(SettingsScreen::niceDay(QStringLiteral("2027-03-15"), QDate(2027, 1, 2)), QStringLiteral("15 March"));
+        QCOMPARE(SettingsScreen::niceDay(QStringLiteral("2027-03-15"), QDate(2026, 12, 31)), QStringLiteral("15 March 2027"));
+        QCOMPARE(SettingsScreen::niceDay(QStringLiteral("2027-02-30"), QDate(2027, 1, 2)), QString());
+    }
+};
+
+QTEST_MAIN(TestSettings)
+#include "tst_settings.moc"

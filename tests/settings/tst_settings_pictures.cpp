@@ -1,0 +1,103 @@
+// Renders the settings page (guest and e-mail account), the deletion sheet, the panel
+// shown without a session, and the schedule with its three reminder cards. With
+// PM_SHOTS_DIR set, the pictures are written there as PNG files:
+//     PM_SHOTS_DIR=/tmp/shots QT_QPA_PLATFORM=offscreen build/tests/tst_settings_pictures
+
+#include "tests/settings/settings_fixture.h"
+
+#include "app/screens/settings/delete_sheet.h"
+#include "app/screens/settings/schedule.h"
+#include "app/session/reminders.h"
+#include "tests/support/fake_notifications.h"
+#include "tests/support/fake_time_zone.h"
+
+#include <QDir>
+
+using namespace settingstest;
+
+class TestSettingsPictures : public QObject {
+    Q_OBJECT
+    TestServer server_;
+
+    void shoot(QWidget* w, const QString& name) {
+        QTest::qWait(900);  // entrances have ended
+        const QImage img = w->grab().toImage();
+        QVERIFY(!img.isNull());
+        QSet<QRgb> colours;
+        for (int y = 0; y < img.height(); y += 7)
+            for (int x = 0; x < img.width(); x += 7) colours.insert(img.pixel(x, y));
+        QVERIFY2(colours.size() > 8, qPrintable(name));
+        const QString dir = qEnvironmentVariable("PM_SHOTS_DIR");
+        if (dir.isEmpty()) return;
+        QDir().mkpath(dir);
+        QVERIFY(img.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
+    }
+
+    ScheduleBody* schedule(Navigator* nav, bool canNotify, bool on) {
+        Reminders::reset();
+        auto* notes = new FakeNotifications(services::registry());
+        notes->initResult = canNotify;
+        services::registry()->add(QString::fromLatin1(platform::kNotifications), notes);
+        services::registry()->add(QString::fromLatin1(platform::kTimeZone), new FakeTimeZone(QStringLiteral("America/Toronto"), services::registry()));
+        harness::store()->values.insert(QStringLiteral("reminders_on"), on);
+        pmDetach(pushOn(nav, new ScheduleScreen));
+        ScheduleBody* b = nullptr;
+        (void)QTest::qWaitFor([&] {
+            b = shown<ScheduleBody>(nav);
+            return b && b->prepared();
+        }, 5000);
+        return b;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(server_.start()); }
+
+    void settingsPages() {
+        const Json user{{"name", "Priya"}, {"job", "Nurse"}, {"tutor", "amina"}, {"lang", "en"}, {"exam", "tcf"},
+                        {"target_nclc", 8}, {"target_date", "2027-05-20"}, {"speed", 0.9}, {"onboarded", true}};
+        signIn(server_, user);
+        Page p = openSettings();
+        p.nav->resize(430, 2300);
+        QTRY_VERIFY(p.screen->tutorList());
+        shoot(p.nav.get(), "settings-guest");
+        signIn(server_, user, false, QStringLiteral("priya@example.test"));
+        Page q = openSettings();
+        q.nav->resize(1100, 2300);
+        QTRY_VERIFY(q.screen->tutorList());
+        shoot(q.nav.get(), "settings-email-wide");
+        q.nav->resize(430, 900);
+        QVERIFY(tap(q.screen, "deleteAccount"));
+        QTRY_VERIFY(shown<DeleteSheet>(q.nav.get()));
+        shoot(q.nav.get(), "settings-delete-sheet");
+        q.nav->handleBack();
+        Api::I().setBase(QStringLiteral("http://127.0.0.1:9"));
+        QTest::qWait(600);  // the sheet has gone
+        QVERIFY(tapWhenReady(q.screen, "signOut"));
+        QTRY_VERIFY(shown<QWidget>(q.screen, "settingsProblem"));
+        Api::I().setBase(server_.origin());
+        shoot(q.nav.get(), "settings-no-user");
+    }
+
+    void schedulePages() {
+        server_.startGuestSession();
+        auto nav = std::make_unique<Navigator>(new QWidget);
+        nav->resize(430, 1000);
+        nav->show();
+        QVERIFY(schedule(nav.get(), false, false));
+        shoot(nav.get(), "schedule-cannot-notify");
+        nav->pop();
+        QTest::qWait(700);  // the page has left
+        QVERIFY(schedule(nav.get(), true, false));
+        shoot(nav.get(), "schedule-off");
+        nav->pop();
+        QTest::qWait(700);  // the page has left
+        ScheduleBody* b = schedule(nav.get(), true, true);
+        QVERIFY(b && b->remindersOn());
+        QVERIFY(tap(b, "day:6"));
+        QVERIFY(tap(b, "minutes:30"));
+        shoot(nav.get(), "schedule-on");
+    }
+};
+
+QTEST_MAIN(TestSettingsPictures)
+#include "tst_settings_pictures.moc"
