@@ -1,5 +1,6 @@
 #include "app/ui/kit/text.h"
 
+#include <QCache>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -65,8 +66,31 @@ void PmText::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
 }
 
+namespace {
+// Shaped lines by what decides them (text, face, wrapping, limit, width), shared by every
+// text: a layout pass asks at several widths, and lists repeat the same short texts.
+// Bounded by the characters held.
+QCache<QString, QVector<PmText::Line>>& shapedLines() {
+    static QCache<QString, QVector<PmText::Line>> cache(400 * 1000);
+    return cache;
+}
+}  // namespace
+
 QVector<PmText::Line> PmText::lines(qreal width) const {
     if (width == cachedWidth_) return cachedLines_;
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
+                            .arg(style_.family)
+                            .arg(style_.size)
+                            .arg(style_.weight)
+                            .arg(style_.letterSpacing)
+                            .arg(int(wrap_) * 1000 + maxLines_)
+                            .arg(width)
+                            .arg(text_);
+    if (const auto* hit = shapedLines().object(key)) {
+        cachedWidth_ = width;
+        cachedLines_ = *hit;
+        return cachedLines_;
+    }
     QVector<Line> out;
     const QFont font = style_.font();
     const QFontMetricsF fm(font);
@@ -123,6 +147,7 @@ QVector<PmText::Line> PmText::lines(qreal width) const {
     if (text_.isEmpty()) out.clear();
     cachedWidth_ = width;
     cachedLines_ = out;
+    shapedLines().insert(key, new QVector<Line>(out), int(qMin<qsizetype>(text_.size() + 16, 100000)));
     return out;
 }
 
