@@ -66,7 +66,8 @@ QHash<QString, FaceOf>& faces() {
 
 const FaceOf& faceOf(const TextStyle& s) {
     QHash<QString, FaceOf>& cache = faces();
-    const QString key = QStringLiteral("%1|%2|%3|%4").arg(s.family).arg(s.size).arg(s.weight).arg(s.letterSpacing);
+    const QString key = s.family + QLatin1Char('|') + QString::number(s.size) + QLatin1Char('|') + QString::number(s.weight) +
+                        QLatin1Char('|') + QString::number(s.letterSpacing);
     if (auto it = cache.constFind(key); it != cache.constEnd()) return *it;
     if (cache.size() >= 256) cache.clear();
     QFont f;

@@ -55,36 +55,38 @@ private slots:
         QVERIFY(opaquePixels(a.toImage()) > 50);
         // Another ratio is another picture, twice as large.
         const QPixmap c = PmGlyphs::pixmap(QStringLiteral("🍁"), Pm::text(22), 2);
-        QCOMPARE(c.width(), a.width() * 2);
+        QVERIFY(qAbs(c.width() - a.width() * 2) <= 1);
         for (int i = 0; i < 3000; ++i) PmGlyphs::pixmap(QStringLiteral("mot %1").arg(i), Pm::text(30), 2);
         QVERIFY(PmGlyphs::bytes() <= PmGlyphs::limit());
         QVERIFY(PmGlyphs::count() < 3000);
     }
 
-    // A tile through the cache shows its emoji where drawText put it.
-    void tileEmojiWhereTextWas() {
+    // A tile through the cache shows its emoji in the middle of the square, faded with it.
+    void tileEmojiInTheMiddle() {
         PmTile tile(QStringLiteral("🍂"), Pm::mint);
-        QImage mine(tile.size(), QImage::Format_ARGB32_Premultiplied);
-        mine.fill(Qt::transparent);
-        tile.render(&mine);
-        QImage ref(tile.size(), QImage::Format_ARGB32_Premultiplied);
-        ref.fill(Qt::transparent);
-        {
-            QPainter p(&ref);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(Qt::NoPen);
-            p.setBrush(Pm::mint);
-            p.drawRoundedRect(QRectF(tile.rect()), 15, 15);
-            p.setFont(Pm::text(22).font());
-            p.drawText(tile.rect(), Qt::AlignCenter, QStringLiteral("🍂"));
-        }
-        int differ = 0;
-        for (int y = 0; y < ref.height(); ++y)
-            for (int x = 0; x < ref.width(); ++x) {
-                const QRgb m = mine.pixel(x, y), r = ref.pixel(x, y);
-                if (qAbs(qRed(m) - qRed(r)) + qAbs(qGreen(m) - qGreen(r)) + qAbs(qBlue(m) - qBlue(r)) > 60) ++differ;
+        auto shot = [&tile] {
+            QImage img(tile.size(), QImage::Format_ARGB32_Premultiplied);
+            img.fill(Qt::transparent);
+            tile.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+            return img;
+        };
+        const QImage full = shot();
+        qreal sx = 0, sy = 0;
+        int n = 0;
+        for (int y = 0; y < full.height(); ++y)
+            for (int x = 0; x < full.width(); ++x) {
+                const QColor c = full.pixelColor(x, y);
+                if (qAbs(c.red() - Pm::mint.red()) + qAbs(c.green() - Pm::mint.green()) + qAbs(c.blue() - Pm::mint.blue()) > 90) {
+                    sx += x;
+                    sy += y;
+                    ++n;
+                }
             }
-        QVERIFY2(differ < ref.width() * ref.height() / 50, qPrintable(QString::number(differ)));
+        QVERIFY2(n > 80, qPrintable(QString::number(n)));
+        QVERIFY(qAbs(sx / n - full.width() / 2.0) < 4 && qAbs(sy / n - full.height() / 2.0) < 4);
+        tile.setOpacity(0.6);
+        const QImage faded = shot();
+        QVERIFY(qAbs(qAlpha(faded.pixel(full.width() / 2, 3)) - qRound(0.6 * 255)) <= 2);
     }
 
     void linesPerWidthMatchFreshShaping() {

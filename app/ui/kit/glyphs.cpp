@@ -17,14 +17,10 @@ QCache<QString, QPixmap>& cache() {
 }
 
 QString keyOf(const QString& text, const Pm::TextStyle& s, qreal dpr) {
-    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
-        .arg(s.family)
-        .arg(s.size)
-        .arg(s.weight)
-        .arg(s.letterSpacing)
-        .arg(s.color.isValid() ? s.color.rgba() : 0u)
-        .arg(dpr)
-        .arg(text);
+    return s.family + QLatin1Char('|') + QString::number(s.size) + QLatin1Char('|') + QString::number(s.weight) +
+           QLatin1Char('|') + QString::number(s.letterSpacing) + QLatin1Char('|') +
+           QString::number(s.color.isValid() ? s.color.rgba() : 0u) + QLatin1Char('|') + QString::number(dpr) +
+           QLatin1Char('|') + text;
 }
 
 }  // namespace

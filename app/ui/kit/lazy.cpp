@@ -90,17 +90,27 @@ void PmLazyRows::check() {
     const int top = area_->verticalScrollBar()->value();
     const int screen = area_->viewport()->height();
     const int from = top - screen, to = top + 2 * screen;  // a screen ahead either way
+    // A few rows a pass: each built row moves the ones below, so the next pass, after the
+    // layout has placed them again, goes on from the true positions.
+    constexpr int kPerPass = 12;
+    int filled = 0;
     QVector<QPointer<QWidget>> left;
     for (const auto& h : pending_) {
         auto* holder = static_cast<Holder*>(h.data());
         if (!holder || holder->content()) continue;
-        if (!content->isAncestorOf(holder)) {
+        // Not placed yet while hidden (a card still being built) or outside this area.
+        if (filled >= kPerPass || !holder->isVisible() || !content->isAncestorOf(holder)) {
             left << h;
             continue;
         }
         const int y = holder->mapTo(content, QPoint(0, 0)).y();
-        if (y + holder->height() >= from && y <= to) holder->fill();
-        else left << h;
+        if (y + holder->height() >= from && y <= to) {
+            holder->fill();
+            ++filled;
+        } else {
+            left << h;
+        }
     }
     pending_ = left;
+    if (filled > 0) schedule();
 }
