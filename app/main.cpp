@@ -9,10 +9,14 @@
 #include "app/ui/theme.h"
 #include "app/entry.h"
 #include "app/gate.h"
+#include "app/screens/frame/nav.h"
 
 #include <QApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -80,6 +84,69 @@ private:
     bool done_ = false;
 };
 
+// PM_BENCH_PROBE=today|lessons|first: for scripts/bench-screens; nothing else sets it.
+// "first" prints the milliseconds from launch to the first reply and quits. "today" and
+// "lessons" print the milliseconds from the reply of /api/home (or /api/lessons, opened
+// once Today is painted) to the first paint of its plan card (or lesson list) once the
+// event loop is idle again, then keep running so that the script can read the idle cost.
+class BenchProbe : public QObject {
+public:
+    BenchProbe(QString mode, QObject* parent) : QObject(parent), mode_(std::move(mode)) {
+        const bool lessons = mode_ == QLatin1String("lessons");
+        path_ = lessons ? QStringLiteral("/api/lessons") : QStringLiteral("/api/home");
+        target_ = lessons ? QStringLiteral("lessonList") : QStringLiteral("planCard");
+        if (auto* nam = Api::I().findChild<QNetworkAccessManager*>())
+            connect(nam, &QNetworkAccessManager::finished, this, [this](QNetworkReply* r) { replied(r); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::Paint) return false;
+        if (mode_ == QLatin1String("lessons") && !opened_ && watched->objectName() == QLatin1String("planCard")) {
+            opened_ = true;
+            QPointer<QWidget> from(qobject_cast<QWidget*>(watched));
+            QTimer::singleShot(0, this, [from] {
+                if (from) pmDetach(Nav::lessons(from));
+            });
+        }
+        if (!reported_ && replyAt_.isValid() && watched->objectName() == target_) {
+            reported_ = true;
+            QTimer::singleShot(0, this, [this] {
+                std::printf("reply_to_paint_ms=%lld\n", static_cast<long long>(replyAt_.elapsed()));
+                std::fflush(stdout);
+            });
+            // PM_BENCH_SHOTS=<folder>: pictures of the window through the entrance and at rest.
+            const QString shots = qEnvironmentVariable("PM_BENCH_SHOTS");
+            QPointer<QWidget> window = qobject_cast<QWidget*>(watched) ? qobject_cast<QWidget*>(watched)->window() : nullptr;
+            if (!shots.isEmpty() && window) {
+                for (int ms : {80, 250, 1500, 6000}) {
+                    QTimer::singleShot(ms, this, [window, shots, ms, this] {
+                        if (window) window->grab().save(QStringLiteral("%1/%2-%3ms.png").arg(shots, mode_).arg(ms));
+                    });
+                }
+            }
+        }
+        return false;
+    }
+
+private:
+    void replied(QNetworkReply* r) {
+        if (!first_) {
+            first_ = true;
+            if (mode_ == QLatin1String("first")) {
+                std::printf("first_reply_ms=%lld\n", static_cast<long long>(msSinceLaunch()));
+                std::fflush(stdout);
+                QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+            }
+        }
+        if (r->url().path() == path_ && !replyAt_.isValid()) replyAt_.start();
+    }
+
+    QString mode_, path_, target_;
+    QElapsedTimer replyAt_;
+    bool first_ = false, opened_ = false, reported_ = false;
+};
+
 }  // namespace
 
 extern "C" bool parlemontier_app_main(platform::Registry* registry, QWidget* view) {
@@ -98,6 +165,8 @@ extern "C" bool parlemontier_app_main(platform::Registry* registry, QWidget* vie
     pmDetach(Reminders::init());
 
     if (qEnvironmentVariableIsSet("PM_STARTUP_PROBE")) app->installEventFilter(new StartupProbe(app));
+    if (qEnvironmentVariableIsSet("PM_BENCH_PROBE"))
+        app->installEventFilter(new BenchProbe(qEnvironmentVariable("PM_BENCH_PROBE"), app));
 
     // 3. The root.
     view->setWindowTitle(QStringLiteral("Parlemontier"));

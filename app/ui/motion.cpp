@@ -2,6 +2,7 @@
 
 #include "app/ui/kit/effect.h"
 #include "app/ui/kit/effects.h"
+#include "app/ui/kit/image.h"
 
 #include <QEvent>
 #include <QTimer>
@@ -133,6 +134,18 @@ QList<Pop*> rise(const QList<QWidget*>& children, QWidget* parent) {
 
 void pmSlowZoom(QWidget* child) {
     if (!child) return;
+    if (auto* image = qobject_cast<PmImage*>(child)) {
+        // A picture zooms itself: no effect rendering it again at every frame.
+        auto apply = [image](double v) {
+            const double e = ease::inOut(v);
+            image->setZoom(1.03 + 0.11 * e, {-0.02 * e * image->width(), -0.015 * e * image->height()});
+        };
+        apply(0);
+        auto* clock = new PmClock(image, 24000);
+        QObject::connect(clock, &PmClock::ticked, image, apply);
+        clock->bounce();
+        return;
+    }
     auto* effect = PmEffect::of(child);
     auto apply = [effect, child](double v) {
         const double e = ease::inOut(v);

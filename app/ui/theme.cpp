@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QPalette>
 #include <QScreen>
 #include <QWidget>
@@ -49,23 +51,44 @@ qreal logicalDpi() {
 }
 }  // namespace
 
-QFont TextStyle::font() const {
+namespace {
+struct FaceOf {
+    QFont font;
+    qreal height = 0;  // ascent + descent
+};
+
+// Fonts by style: every text, tile and leaf paint asks for one, and they are few. Bounded
+// all the same: past the limit the cache starts again.
+QHash<QString, FaceOf>& faces() {
+    static QHash<QString, FaceOf> cache;
+    return cache;
+}
+
+const FaceOf& faceOf(const TextStyle& s) {
+    QHash<QString, FaceOf>& cache = faces();
+    const QString key = s.family + QLatin1Char('|') + QString::number(s.size) + QLatin1Char('|') + QString::number(s.weight) +
+                        QLatin1Char('|') + QString::number(s.letterSpacing);
+    if (auto it = cache.constFind(key); it != cache.constEnd()) return *it;
+    if (cache.size() >= 256) cache.clear();
     QFont f;
     // Emoji come from the colour emoji face when the text face has no glyph for them.
-    f.setFamilies({family, QStringLiteral("Noto Color Emoji")});
+    f.setFamilies({s.family, QStringLiteral("Noto Color Emoji")});
     // Sizes are logical pixels; a point size keeps fractional ones such as 10.5 and 13.5 exact.
-    f.setPointSizeF(qMax(1.0, size) * 72.0 / logicalDpi());
-    f.setWeight(QFont::Weight(qBound(100, weight, 900)));
-    if (letterSpacing != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+    f.setPointSizeF(qMax(1.0, s.size) * 72.0 / logicalDpi());
+    f.setWeight(QFont::Weight(qBound(100, s.weight, 900)));
+    if (s.letterSpacing != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, s.letterSpacing);
     f.setStyleStrategy(QFont::PreferAntialias);
     f.setHintingPreference(QFont::PreferNoHinting);
-    return f;
+    const QFontMetricsF fm(f);
+    return *cache.insert(key, {f, fm.ascent() + fm.descent()});
 }
+}  // namespace
+
+QFont TextStyle::font() const { return faceOf(*this).font; }
 
 qreal TextStyle::lineHeight() const {
     if (height > 0) return size * height;
-    const QFontMetricsF fm(font());
-    return fm.ascent() + fm.descent();
+    return faceOf(*this).height;
 }
 
 TextStyle text(qreal size, const TextOptions& o) {
@@ -90,6 +113,7 @@ void theme(QApplication& app) {
     if (!loaded) {
         loaded = true;
         for (const char* f : files) QFontDatabase::addApplicationFont(QString::fromLatin1(f));
+        faces().clear();  // metrics taken before the faces were there
     }
 
     // A light palette seeded from purple, cream as surface and page colour.

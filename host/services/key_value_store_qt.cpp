@@ -10,6 +10,9 @@
 #include <QPromise>
 #include <QSettings>
 #include <QTimer>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -64,7 +67,43 @@ QFuture<StoreResult> runJob(Job* job, Done done, std::function<StoreResult()> fa
 
 }  // namespace
 
-QtKeyValueStore::QtKeyValueStore(QObject* parent) : KeyValueStore(parent), useKeychain_(credentialServiceRuns()) {}
+QtKeyValueStore::QtKeyValueStore(QObject* parent) : KeyValueStore(parent) {
+    // Asking the session bus may block (without one it launches a bus first): off the UI thread.
+    QPointer<QtKeyValueStore> self(this);
+    QThreadPool::globalInstance()->start([self] {
+        const bool runs = credentialServiceRuns();
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, runs] {
+            if (self && !self->keychainKnown()) self->setUseKeychain(runs);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void QtKeyValueStore::setUseKeychain(bool use) {
+    useKeychain_ = use ? Keychain::yes : Keychain::no;
+    auto waiting = std::move(waiting_);
+    waiting_.clear();
+    for (auto& fn : waiting) fn();
+}
+
+void QtKeyValueStore::whenKnown(std::function<void()> fn) {
+    if (keychainKnown()) fn();
+    else waiting_.push_back(std::move(fn));
+}
+
+namespace {
+// The result of a store call made once the credential service is known.
+QFuture<StoreResult> later(std::function<void(std::function<void(QFuture<StoreResult>)>)> start) {
+    auto promise = std::make_shared<QPromise<StoreResult>>();
+    promise->start();
+    start([promise](QFuture<StoreResult> f) {
+        (void)f.then(QtFuture::Launch::Sync, [promise](StoreResult r) {
+            promise->addResult(std::move(r));
+            promise->finish();
+        });
+    });
+    return promise->future();
+}
+}  // namespace
 
 bool QtKeyValueStore::isSecret(const QString& key) { return key == QLatin1String("token"); }
 
@@ -108,7 +147,15 @@ StoreResult QtKeyValueStore::removeFile(const QString& key) const {
 }
 
 QFuture<StoreResult> QtKeyValueStore::readSecret(const QString& key) {
-    if (!useKeychain_) return ready(readFile(key));
+    if (!keychainKnown()) {
+        // Kept in the file on an earlier run: that copy is the one to read.
+        if (QFile::exists(secretFilePath(key))) return ready(readFile(key));
+        QPointer<QtKeyValueStore> self(this);
+        return later([self, key](auto done) {
+            self->whenKnown([self, key, done] { done(self ? self->readSecret(key) : ready(failure(QStringLiteral("store gone")))); });
+        });
+    }
+    if (!usesKeychain()) return ready(readFile(key));
     auto* job = new QKeychain::ReadPasswordJob(kService, this);
     job->setKey(key);
     auto fromFile = [this, key] { return readFile(key); };
@@ -120,7 +167,15 @@ QFuture<StoreResult> QtKeyValueStore::readSecret(const QString& key) {
 }
 
 QFuture<StoreResult> QtKeyValueStore::writeSecret(const QString& key, const QString& value) {
-    if (!useKeychain_) return ready(writeFile(key, value));
+    if (!keychainKnown()) {
+        QPointer<QtKeyValueStore> self(this);
+        return later([self, key, value](auto done) {
+            self->whenKnown([self, key, value, done] {
+                done(self ? self->writeSecret(key, value) : ready(failure(QStringLiteral("store gone"))));
+            });
+        });
+    }
+    if (!usesKeychain()) return ready(writeFile(key, value));
     auto* job = new QKeychain::WritePasswordJob(kService, this);
     job->setKey(key);
     job->setTextData(value);
@@ -133,8 +188,14 @@ QFuture<StoreResult> QtKeyValueStore::writeSecret(const QString& key, const QStr
 }
 
 QFuture<StoreResult> QtKeyValueStore::removeSecret(const QString& key) {
+    if (!keychainKnown()) {
+        QPointer<QtKeyValueStore> self(this);
+        return later([self, key](auto done) {
+            self->whenKnown([self, key, done] { done(self ? self->removeSecret(key) : ready(failure(QStringLiteral("store gone")))); });
+        });
+    }
     const StoreResult fileResult = removeFile(key);
-    if (!useKeychain_) return ready(fileResult);
+    if (!usesKeychain()) return ready(fileResult);
     auto* job = new QKeychain::DeletePasswordJob(kService, this);
     job->setKey(key);
     auto fileOnly = [fileResult] { return fileResult; };

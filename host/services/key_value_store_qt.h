@@ -7,6 +7,9 @@
 
 #include <QString>
 
+#include <functional>
+#include <vector>
+
 class QtKeyValueStore : public platform::KeyValueStore {
     Q_OBJECT
 public:
@@ -18,9 +21,12 @@ public:
 
     // Where secrets go when no credential service answers.
     QString secretFilePath(const QString& key) const;
-    // Tests and machines without a credential service use the file only.
-    void setUseKeychain(bool use) { useKeychain_ = use; }
-    bool usesKeychain() const { return useKeychain_; }
+    // Tests and machines without a credential service use the file only. Until the
+    // credential service is known (asked off the UI thread at construction), a secret
+    // kept in the file is read from it at once; anything else waits for the answer.
+    void setUseKeychain(bool use);
+    bool usesKeychain() const { return useKeychain_ == Keychain::yes; }
+    bool keychainKnown() const { return useKeychain_ != Keychain::unknown; }
 
 private:
     static bool isSecret(const QString& key);
@@ -32,5 +38,10 @@ private:
     platform::StoreResult removeFile(const QString& key) const;
     QString configDir() const;
 
-    bool useKeychain_;
+    // Runs now when the credential service is known, else once it is.
+    void whenKnown(std::function<void()> fn);
+
+    enum class Keychain { unknown, yes, no };
+    Keychain useKeychain_ = Keychain::unknown;
+    std::vector<std::function<void()>> waiting_;
 };

@@ -204,6 +204,30 @@ private slots:
         QVERIFY2(qAbs(centre - scroll->viewport()->height() / 2) <= 2, qPrintable(QString::number(centre)));
     }
 
+    // A long list builds the rows near the view, the proposed one among them, and glides to it.
+    void longListBuildsRowsNearTheView() {
+        Json lessons = Json::array();
+        for (int i = 1; i <= 600; ++i) lessons.push_back(row("l" + std::to_string(i), i <= 300 ? "A1" : "A2", i));
+        serve(Json{{"lessons", lessons}, {"next", "l450"}});
+        LessonsScreen* screen = open(600);
+        QVERIFY(screen);
+        int built = 0;
+        for (auto* r : screen->findChildren<Pressable*>())
+            if (r->objectName().startsWith(QStringLiteral("lessons.row."))) ++built;
+        QVERIFY2(built < 100, qPrintable(QString::number(built)));
+        QVERIFY(rowOf(screen, "l1"));
+        QVERIFY(rowOf(screen, "l450") && rowOf(screen, "l450")->property("proposed").toBool());
+        QVERIFY(!rowOf(screen, "l600"));
+        QTest::qWait(LessonsScreen::kScrollDelayMs + LessonsScreen::kScrollMs + 300);
+        auto* scroll = find<QScrollArea>(screen, QStringLiteral("lessons.scroll"));
+        QWidget* r = rowOf(screen, "l450");
+        const int centre = r->mapTo(scroll->viewport(), QPoint(0, r->height() / 2)).y();
+        QVERIFY2(qAbs(centre - scroll->viewport()->height() / 2) <= 2, qPrintable(QString::number(centre)));
+        QTRY_VERIFY(rowOf(screen, "l455"));  // its neighbours, once in view
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QTRY_VERIFY(rowOf(screen, "l600") && rowOf(screen, "l600")->isVisible());
+    }
+
     // Leaving within 350 ms cancels the pending scroll.
     void leavingCancelsScroll() {
         Json lessons = Json::array();

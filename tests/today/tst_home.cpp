@@ -8,6 +8,7 @@
 #include "app/ui/kit/effect.h"
 #include "app/ui/kit/problem.h"
 #include "app/ui/kit/text.h"
+#include "app/ui/kit/tile.h"
 #include "app/ui/kit/voice_display.h"
 #include "app/ui/navigator.h"
 #include "app/session/state.h"
@@ -19,6 +20,8 @@
 #include "tests/support/harness.h"
 
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -171,7 +174,11 @@ private slots:
             const QColor tile = row->property("tileColour").value<QColor>();
             if (done) {
                 QCOMPARE(tile, Pm::mint);
-                QCOMPARE(PmEffect::of(row)->opacity(), 0.6);
+                // At 60 %, painted so by the row's parts: no effect renders it again each frame.
+                QCOMPARE(row->property("opacity").toReal(), 0.6);
+                QVERIFY(!row->graphicsEffect() || !row->graphicsEffect()->isEnabled());
+                QCOMPARE(row->findChild<PmTile*>()->opacity(), 0.6);
+                QCOMPARE(row->findChild<PmText*>("stepTitle")->style().color.alphaF(), 0.6f);
             } else if (i == current) {
                 QCOMPARE(tile, Pm::peach);
                 QVERIFY(row->findChild<QWidget*>("stepGo"));
@@ -180,6 +187,32 @@ private slots:
                 QVERIFY(!row->findChild<QWidget*>("stepGo"));
             }
         }
+    }
+
+    // A plan of hundreds of steps builds the rows near the view; once the entrance has
+    // played nothing on the screen goes through a graphics effect.
+    void longPlanBuildsRowsAsTheyComeAndRestsWithoutEffects() {
+        Json steps = Json::array();
+        for (int i = 0; i < 400; ++i)
+            steps.push_back(Json{{"title", "Étape " + std::to_string(i)}, {"sub", "Écouter"}, {"minutes", 1}, {"done", i < 200}});
+        serve(Json{{"steps", steps}});
+        auto nav = screen();
+        const auto built = allShown(nav.get(), "step");
+        QVERIFY2(built.size() >= 20 && built.size() < 120, qPrintable(QString::number(built.size())));
+        QCOMPARE(textOf(nav.get(), "planCount"), QStringLiteral("200 of 400 done"));
+        auto* scroll = shown<QScrollArea>(nav.get(), "homeScroll");
+        QVERIFY(scroll);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QTRY_VERIFY(allShown(nav.get(), "step").size() > built.size());
+        auto withEffects = [&] {
+            QStringList out;
+            for (QWidget* w : nav->findChildren<QWidget*>())
+                if (w->isVisibleTo(nav.get()) && w->graphicsEffect() && w->graphicsEffect()->isEnabled()) out << w->objectName();
+            return out;
+        };
+        QVERIFY(QTest::qWaitFor([&] { return withEffects().isEmpty(); }, 3000));  // once the entrances end
+        QTest::qWait(100);
+        QCOMPARE(withEffects(), QStringList());
     }
 
     void readinessTitles_data() {

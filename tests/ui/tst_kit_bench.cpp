@@ -3,7 +3,9 @@
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/effects.h"
 #include "app/ui/kit/glass.h"
+#include "app/ui/kit/leaves.h"
 #include "app/ui/kit/text.h"
+#include "app/ui/kit/tile.h"
 #include "tests/support/busy_backdrop.h"
 #include "tests/support/harness.h"
 
@@ -36,6 +38,32 @@ private slots:
         QBENCHMARK {
             c->setTime(t += 0.001);
             c->render(&frame, QPoint(), QRegion(), QWidget::DrawChildren);
+        }
+    }
+
+    // One frame of the falling leaves over a hero, as a tick repaints it (only where they pass).
+    void leavesFrame() {
+        QWidget page;
+        page.resize(480, 800);
+        auto* leaves = new PmLeaves(8, &page);
+        leaves->setGeometry(0, 0, 480, 250);
+        page.show();
+        QImage frame(480, 250, QImage::Format_ARGB32_Premultiplied);
+        qreal t = 3;
+        QBENCHMARK {
+            leaves->setSeconds(t += 0.016);
+            frame.fill(Qt::black);
+            leaves->render(&frame, QPoint(), QRegion(0, 0, 480, 250), QWidget::DrawChildren);
+        }
+    }
+
+    void tileFrame() {
+        PmTile tile(QStringLiteral("🍁"), Pm::mint);
+        tile.setOpacity(0.6);
+        QImage frame(tile.size(), QImage::Format_ARGB32_Premultiplied);
+        QBENCHMARK {
+            frame.fill(Qt::white);
+            tile.render(&frame);
         }
     }
 

@@ -5,6 +5,7 @@
 #include "app/ui/kit/chip.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/icon.h"
+#include "app/ui/kit/lazy.h"
 #include "app/ui/kit/pressable.h"
 #include "app/ui/kit/progress.h"
 #include "app/ui/kit/scroll.h"
@@ -169,6 +170,8 @@ public:
         scroll_->setWidgetResizable(true);
         scroll_->setFrameShape(QFrame::NoFrame);
         pmThinScrollBars(scroll_, Pm::alpha(Pm::ink, 0.22));
+        // Thousands of lessons cost what the first screens cost: rows are built as they come near.
+        lazy_ = new PmLazyRows(scroll_, this);
         auto* content = new QWidget;
         auto* col = new QVBoxLayout(content);
         col->setContentsMargins(16, 4, 16, 24);
@@ -236,10 +239,18 @@ private:
         for (const Json& l : group) {
             const QString id = str(field(l, "id"));
             const bool proposed = str(field(l, "id")) == next && !(next.isEmpty());
-            auto* row = new Row(l, proposed, [self, id] {
-                if (self) self->open(id);
-            });
-            if (proposed && !proposed_) proposed_ = row;
+            QWidget* row = lazy_->add([this, self, l, id, proposed]() -> QWidget* {
+                auto* r = new Row(l, proposed, [self, id] {
+                    if (self) self->open(id);
+                });
+                if (rowHeight_ <= 0) rowHeight_ = r->sizeHint().height();
+                return r;
+            }, rowHeight_ > 0 ? rowHeight_ : 64);
+            if (proposed && !proposed_) {
+                // Scrolled to: built at once.
+                lazy_->realize(row);
+                proposed_ = row;
+            }
             col->addWidget(row);
             col->addSpacing(8);
         }
@@ -280,6 +291,8 @@ private:
 
     std::function<void()> reload_;
     QScrollArea* scroll_ = nullptr;
+    PmLazyRows* lazy_ = nullptr;
+    int rowHeight_ = 0;
     QPointer<QWidget> proposed_;
     bool opening_ = false;
 };

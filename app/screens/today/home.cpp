@@ -9,11 +9,13 @@
 #include "app/ui/kit/icon.h"
 #include "app/ui/kit/image.h"
 #include "app/ui/kit/label.h"
+#include "app/ui/kit/lazy.h"
 #include "app/ui/kit/leaves.h"
 #include "app/ui/kit/pressable.h"
 #include "app/ui/kit/problem.h"
 #include "app/ui/kit/progress.h"
 #include "app/ui/kit/scroll.h"
+#include "app/ui/kit/shadow.h"
 #include "app/ui/kit/spinner.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/kit/tile.h"
@@ -28,7 +30,6 @@
 #include "app/screens/frame/links.h"
 
 #include <QEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -37,6 +38,7 @@
 #include <QVariantAnimation>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -45,6 +47,7 @@ constexpr int kHeroTop = 18;  // the larger of the top inset (none on the deskto
 constexpr int kHeroHeight = 232 + kHeroTop;
 constexpr int kOverlap = 62;
 constexpr int kEnd = 112;
+constexpr qreal kDoneOpacity = 0.6;
 
 std::optional<QDateTime>& fixedNow() {
     static std::optional<QDateTime> now;
@@ -58,12 +61,39 @@ qint64 wholeOf(const Json& v) {
     return n && std::isfinite(*n) ? qint64(std::trunc(*n)) : 0;
 }
 
-void softShadow(QWidget* w) {
-    auto* shadow = new QGraphicsDropShadowEffect(w);
-    shadow->setColor(Pm::alpha(QColor(Qt::black), 0.5));
-    shadow->setBlurRadius(12);
-    shadow->setOffset(0, 2);
-    w->setGraphicsEffect(shadow);
+// A soft dark shadow under a text on the picture, painted beside it from a blur kept until
+// the text or its size changes (a graphics effect would render the text again at every
+// frame of the leaves).
+void softShadow(PmText* text) {
+    struct Kept {
+        QImage blur;
+        QString key;
+    };
+    constexpr qreal kBlur = 12, kReach = 14;
+    auto kept = std::make_shared<Kept>();
+    QPointer<PmText> t(text);
+    PmShadow::attach(text, [t, kept](QPainter& p, const QRectF& box) {
+        if (!t || t->text().isEmpty() || t->width() <= 0) return;
+        const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+        const QString key = QStringLiteral("%1|%2|%3|").arg(t->width()).arg(t->height()).arg(dpr) + t->text();
+        if (kept->key != key) {
+            QImage img((QSizeF(t->size()) + QSizeF(2 * kReach, 2 * kReach)).toSize() * dpr, QImage::Format_ARGB32_Premultiplied);
+            img.setDevicePixelRatio(dpr);
+            img.fill(Qt::transparent);
+            t->render(&img, QPoint(int(kReach), int(kReach)), QRegion(), QWidget::DrawChildren);
+            {
+                // Only the glyphs' shape, in the shadow's colour (colour emoji included).
+                QPainter ip(&img);
+                ip.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                ip.fillRect(QRectF(QPointF(0, 0), QSizeF(img.size()) / dpr), Pm::alpha(QColor(Qt::black), 0.5));
+            }
+            pmBlur(img, pmSigmaOf(kBlur) * dpr);
+            img.setDevicePixelRatio(dpr);
+            kept->blur = img;
+            kept->key = key;
+        }
+        p.drawImage(box.topLeft() + QPointF(0, 2) - QPointF(kReach, kReach), kept->blur);
+    }, kReach + 4);
 }
 
 
@@ -238,22 +268,27 @@ public:
         row->setContentsMargins(0, first ? 6 + 12 : 12, 0, 12);
         row->setSpacing(12);
         const QColor tile = done ? Pm::mint : current ? Pm::peach : Pm::lilac;
+        // A done step shows at 60 %: each part paints itself at that opacity (the parts do
+        // not overlap), so the row needs no effect that would render it again every frame.
+        const qreal look = done ? kDoneOpacity : 1.0;
+        setProperty("opacity", look);
         const Json& emoji = field(step, "emoji");
-        row->addWidget(new PmTile(emoji.is_null() ? QStringLiteral("✨") : str(emoji), tile, {}, this));
+        auto* tileBox = new PmTile(emoji.is_null() ? QStringLiteral("✨") : str(emoji), tile, {}, this);
+        tileBox->setOpacity(look);
+        row->addWidget(tileBox);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
         texts->addStretch(1);
-        auto* title = new PmText(str(field(step, "title")), Pm::text(15, {.height = 1.3, .weight = 800}), this);
+        auto* title = new PmText(str(field(step, "title")), Pm::text(15, {.color = Pm::alpha(Pm::ink, look), .height = 1.3, .weight = 800}), this);
         title->setObjectName(QStringLiteral("stepTitle"));
         texts->addWidget(title);
-        texts->addWidget(new PmText(str(field(step, "sub")), Pm::text(12.5, {.color = Pm::muted}), this));
+        texts->addWidget(new PmText(str(field(step, "sub")), Pm::text(12.5, {.color = Pm::alpha(Pm::muted, look)}), this));
         texts->addStretch(1);
         row->addLayout(texts, 1);
         if (done) {
-            auto* check = new PmIcon(PmIcon::Kind::check, Pm::green, 22, this);
+            auto* check = new PmIcon(PmIcon::Kind::check, Pm::alpha(Pm::green, look), 22, this);
             check->setObjectName(QStringLiteral("stepDone"));
             row->addWidget(check, 0, Qt::AlignVCenter);
-            PmEffect::of(this)->setOpacity(0.6);
         } else if (current) {
             auto* go = new PmChip(QStringLiteral("Go"), {.selected = true}, this);
             go->setObjectName(QStringLiteral("stepGo"));
@@ -269,6 +304,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         if (first_) return;
         QPainter p(this);
+        p.setOpacity(property("opacity").toReal());
         p.fillRect(QRectF(0, 0, width(), 1), Pm::line);
     }
 
@@ -516,11 +552,21 @@ QWidget* HomeScreen::planCard(const Json& home, int hour) {
     }
     const int current = currentStep(steps);
     QPointer<HomeScreen> self(this);
+    // A long plan costs what its first screens cost: rows are built as they come near.
+    auto* lazy = new PmLazyRows(scroll_, box);
+    auto rowHeight = std::make_shared<int>(0);  // of a built row, for the placeholders after it
     for (size_t i = 0; i < steps.size(); ++i) {
         const Json step = steps[i];
-        col->addWidget(new StepRow(step, isDone(step), int(i) == current, i == 0, [self, step] {
-            if (self) pmDetach(self->open(step));
-        }, box));
+        const bool isCurrent = int(i) == current;
+        QWidget* row = lazy->add([self, step, isCurrent, i, rowHeight]() -> QWidget* {
+            auto* r = new StepRow(step, isDone(step), isCurrent, i == 0, [self, step] {
+                if (self) pmDetach(self->open(step));
+            });
+            if (*rowHeight <= 0 && i > 0) *rowHeight = r->sizeHint().height();
+            return r;
+        }, *rowHeight > 0 ? *rowHeight : 70);
+        if (isCurrent) lazy->realize(row);
+        col->addWidget(row);
     }
     if (!steps.empty() && done == int(steps.size())) {
         col->addSpacing(6);

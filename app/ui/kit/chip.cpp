@@ -1,5 +1,6 @@
 #include "app/ui/kit/chip.h"
 
+#include "app/ui/kit/glyphs.h"
 #include "app/ui/theme.h"
 
 #include <QFontMetricsF>
@@ -75,10 +76,9 @@ void PmChip::paintEvent(QPaintEvent*) {
         p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), r - 0.5, r - 0.5);
     }
     const Pm::TextStyle st = chipStyle();
-    p.setFont(st.font());
-    p.setPen(textColour());
     const QFontMetricsF fm(st.font());
     const QRectF inner = box.adjusted(kPadX, 0, -kPadX, 0);
     const QString shown = fm.elidedText(text_, Qt::ElideRight, inner.width() + 1);
-    p.drawText(inner, Qt::AlignCenter, shown);
+    // Through the glyph cache: an emoji in a chip (the streak's flame) is decoded once.
+    PmGlyphs::draw(p, inner, shown, st.withColor(textColour()));
 }

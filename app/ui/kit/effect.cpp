@@ -61,20 +61,49 @@ QTransform PmEffect::transformFor(const QRectF& box) const {
 
 QRectF PmEffect::boundingRectFor(const QRectF& rect) const { return transformFor(rect).mapRect(rect).united(rect); }
 
+namespace {
+// The part of w inside all its ancestors up to the window, in w's coordinates: what can
+// show on screen, whatever the length of the content (a long list in a scroll area).
+QRect shownPartOf(const QWidget* w) {
+    QRect r = w->rect();
+    QPoint at(0, 0);  // w's origin in the coordinates of the ancestor reached
+    for (const QWidget* p = w; p && !p->isWindow() && p->parentWidget(); p = p->parentWidget()) {
+        at += p->pos();
+        r &= p->parentWidget()->rect().translated(-at);
+        if (r.isEmpty()) break;
+    }
+    return r;
+}
+}  // namespace
+
 void PmEffect::draw(QPainter* painter) {
     if (identity()) {
         drawSource(painter);
         return;
     }
     if (opacity_ <= 0) return;
-    QPoint origin;
-    const QPixmap pix = sourcePixmap(Qt::LogicalCoordinates, &origin, QGraphicsEffect::NoPad);
-    if (pix.isNull()) return;
+    auto* w = qobject_cast<QWidget*>(parent());
     const QRectF src = sourceBoundingRect(Qt::LogicalCoordinates);
+    const QTransform t = transformFor(src);
     painter->save();
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     painter->setOpacity(painter->opacity() * opacity_);
-    painter->setTransform(transformFor(src), true);
-    painter->drawPixmap(origin, pix);
+    painter->setTransform(t, true);
+    // Only the part that can show is drawn into the picture: a long card entering renders
+    // a viewport's worth, not its whole length, at every frame.
+    const QRect shown = w ? shownPartOf(w) : QRect();
+    if (w && !shown.isEmpty() && shown != w->rect()) {
+        const QRect part = t.inverted().mapRect(QRectF(shown)).toAlignedRect().adjusted(-2, -2, 2, 2) & w->rect();
+        const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QPixmap pix(part.size() * dpr);
+        pix.setDevicePixelRatio(dpr);
+        pix.fill(Qt::transparent);
+        w->render(&pix, QPoint(), QRegion(part), QWidget::DrawChildren);
+        painter->drawPixmap(part.topLeft(), pix);
+    } else {
+        QPoint origin;
+        const QPixmap pix = sourcePixmap(Qt::LogicalCoordinates, &origin, QGraphicsEffect::NoPad);
+        if (!pix.isNull()) painter->drawPixmap(origin, pix);
+    }
     painter->restore();
 }

@@ -31,6 +31,8 @@ Pop::Pop(QWidget* child, int delayMs, QWidget* parent) : PmWrapper(child, parent
     connect(clock_, &PmClock::finished, this, [this] {
         phase_ = Phase::done;
         apply(1);
+        // At rest nothing goes through an effect.
+        setGraphicsEffect(nullptr);
     });
     apply(0);  // invisible, low and small until it starts
 }

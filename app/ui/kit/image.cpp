@@ -1,6 +1,7 @@
 #include "app/ui/kit/image.h"
 
 #include "app/base/api.h"
+#include "app/ui/kit/glyphs.h"
 #include "app/ui/motion.h"
 #include "app/ui/theme.h"
 
@@ -12,7 +13,10 @@
 #include <QNetworkReply>
 #include <QPainter>
 #include <QPointer>
+#include <QLineF>
 #include <QThreadPool>
+
+#include <cmath>
 
 namespace {
 
@@ -62,6 +66,7 @@ void PmImage::setPath(const QString& path) {
     ++generation_;
     if (reply_) reply_->abort();
     image_ = {};
+    scaled_ = {};
     failed_ = false;
     opacity_ = 1;
     fade_->stop();
@@ -125,6 +130,7 @@ void PmImage::finish(QNetworkReply* reply, int generation) {
                 }
                 cache().insert(address, new QImage(img), int(qMin<qsizetype>(img.sizeInBytes(), INT_MAX)));
                 self->image_ = img;
+                self->scaled_ = {};
                 self->fade_->forward(0);
                 emit self->loaded();
             },
@@ -132,21 +138,46 @@ void PmImage::finish(QNetworkReply* reply, int generation) {
     });
 }
 
+void PmImage::setZoom(qreal s, QPointF offset) {
+    zoomed_ = true;
+    zoom_ = s;
+    zoomOffset_ = offset;
+    const qreal reach = 0.5 * std::hypot(width(), height());
+    if (std::abs(s - paintedZoom_) * reach + QLineF(offset, paintedOffset_).length() >= 0.25) update();
+}
+
 void PmImage::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QRectF box = rect();
+    paintedZoom_ = zoom_;
+    paintedOffset_ = zoomOffset_;
+    if (zoomed_) {
+        p.setClipRect(box);
+        p.translate(box.center() + zoomOffset_);
+        p.scale(zoom_, zoom_);
+        p.translate(-box.center());
+    }
     if (showsFallback()) {
         p.fillRect(box, Pm::nightGradient(box));
         if (!options_.emoji.isEmpty()) {
-            p.setFont(Pm::text(64, {.height = 1.0}).font());
-            p.setPen(Pm::white);
-            p.drawText(box, Qt::AlignCenter, options_.emoji);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            PmGlyphs::draw(p, box, options_.emoji, Pm::text(64, {.color = Pm::white, .height = 1.0}));
         }
         return;
     }
     if (image_.isNull() || opacity_ <= 0) return;  // still loading: nothing shows
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.setClipRect(box);
+    if (!zoomed_) p.setClipRect(box);
     p.setOpacity(opacity_);
-    p.drawImage(placed(image_.size(), box, options_.fit, options_.alignment), image_);
+    const QRectF at = placed(image_.size(), box, options_.fit, options_.alignment);
+    if (!zoomed_) {
+        p.drawImage(at, image_);
+        return;
+    }
+    // Scaled once for the box (with room for the zoom), not resampled from the full picture at every frame.
+    const qreal dpr = devicePixelRatioF();
+    const QSize want = (at.size() * dpr * 1.15).toSize();
+    if (scaled_.isNull() || scaled_.size() != want)
+        scaled_ = QPixmap::fromImage(image_.scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    p.drawPixmap(at, scaled_, QRectF(scaled_.rect()));
 }

@@ -3,6 +3,7 @@
 // emoji on the night gradient when there is no picture or it cannot be loaded.
 
 #include <QImage>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -30,6 +31,13 @@ public:
     bool showsFallback() const { return failed_ || path_.isEmpty(); }
     qreal opacity() const { return opacity_; }
 
+    // Scales the picture by s about its centre and moves it by offset, clipped to the box
+    // (a backdrop's slow zoom). Painted from a scaled copy kept for the box; a change too
+    // small to move any pixel by a quarter is kept for the next repaint.
+    void setZoom(qreal s, QPointF offset);
+    qreal zoomScale() const { return zoom_; }
+    QPointF zoomOffset() const { return zoomOffset_; }
+
     // The in-memory cache shared by every picture (address → decoded image).
     static void clearCache();
 
@@ -51,4 +59,8 @@ private:
     int generation_ = 0;
     QPointer<QNetworkReply> reply_;
     PmClock* fade_ = nullptr;
+    qreal zoom_ = 1, paintedZoom_ = 1;
+    QPointF zoomOffset_, paintedOffset_;
+    bool zoomed_ = false;
+    QPixmap scaled_;  // the picture at the box's size (zoomed pictures only)
 };

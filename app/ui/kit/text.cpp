@@ -1,5 +1,8 @@
 #include "app/ui/kit/text.h"
 
+#include "app/ui/kit/glyphs.h"
+
+#include <QCache>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -65,8 +68,36 @@ void PmText::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
 }
 
+namespace {
+// Colour emoji and pictographs (outside the text faces, from the emoji face).
+bool hasEmoji(const QString& text) {
+    for (QChar c : text) {
+        const ushort u = c.unicode();
+        if (c.isSurrogate() || (u >= 0x2190 && u <= 0x2BFF) || u == 0xFE0F) return true;
+    }
+    return false;
+}
+
+// Shaped lines by what decides them (text, face, wrapping, limit, width), shared by every
+// text: a layout pass asks at several widths, and lists repeat the same short texts.
+// Bounded by the characters held.
+QCache<QString, QVector<PmText::Line>>& shapedLines() {
+    static QCache<QString, QVector<PmText::Line>> cache(400 * 1000);
+    return cache;
+}
+}  // namespace
+
 QVector<PmText::Line> PmText::lines(qreal width) const {
     if (width == cachedWidth_) return cachedLines_;
+    const QString key = style_.family + QLatin1Char('|') + QString::number(style_.size) + QLatin1Char('|') +
+                        QString::number(style_.weight) + QLatin1Char('|') + QString::number(style_.letterSpacing) +
+                        QLatin1Char('|') + QString::number(int(wrap_) * 1000 + maxLines_) + QLatin1Char('|') +
+                        QString::number(width) + QLatin1Char('|') + text_;
+    if (const auto* hit = shapedLines().object(key)) {
+        cachedWidth_ = width;
+        cachedLines_ = *hit;
+        return cachedLines_;
+    }
     QVector<Line> out;
     const QFont font = style_.font();
     const QFontMetricsF fm(font);
@@ -123,6 +154,7 @@ QVector<PmText::Line> PmText::lines(qreal width) const {
     if (text_.isEmpty()) out.clear();
     cachedWidth_ = width;
     cachedLines_ = out;
+    shapedLines().insert(key, new QVector<Line>(out), int(qMin<qsizetype>(text_.size() + 16, 100000)));
     return out;
 }
 
@@ -174,7 +206,14 @@ void PmText::paintEvent(QPaintEvent*) {
         if (alignment_ & Qt::AlignHCenter) x = (width() - line.width) / 2;
         else if (alignment_ & Qt::AlignRight) x = width() - line.width;
         const qreal baseline = y + (lh - glyphs) / 2 + fm.ascent();
-        p.drawText(QPointF(x, baseline), line.text);
+        if (hasEmoji(line.text)) {
+            // A colour emoji is decoded again at every drawText: the line comes from the glyph cache.
+            const QPixmap pix = PmGlyphs::pixmap(line.text, style_.withColor(p.pen().color()), p.device()->devicePixelRatioF());
+            const qreal m = PmGlyphs::margin(style_);
+            p.drawPixmap(QPointF(x - m, baseline - fm.ascent() - m), pix);
+        } else {
+            p.drawText(QPointF(x, baseline), line.text);
+        }
         y += lh;
     }
 }

@@ -1,0 +1,70 @@
+#include "app/ui/kit/glyphs.h"
+
+#include <QCache>
+#include <QFontMetricsF>
+#include <QPaintDevice>
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+
+constexpr qint64 kLimit = 8 * 1024 * 1024;  // bytes of pixmaps
+
+QCache<QString, QPixmap>& cache() {
+    static QCache<QString, QPixmap> c(kLimit);
+    return c;
+}
+
+QString keyOf(const QString& text, const Pm::TextStyle& s, qreal dpr) {
+    return s.family + QLatin1Char('|') + QString::number(s.size) + QLatin1Char('|') + QString::number(s.weight) +
+           QLatin1Char('|') + QString::number(s.letterSpacing) + QLatin1Char('|') +
+           QString::number(s.color.isValid() ? s.color.rgba() : 0u) + QLatin1Char('|') + QString::number(dpr) +
+           QLatin1Char('|') + text;
+}
+
+}  // namespace
+
+namespace PmGlyphs {
+
+qreal margin(const Pm::TextStyle& style) { return std::ceil(style.size * 0.25) + 1; }
+
+QPixmap pixmap(const QString& text, const Pm::TextStyle& style, qreal dpr) {
+    dpr = dpr > 0 ? dpr : 1;
+    const QString key = keyOf(text, style, dpr);
+    if (const QPixmap* hit = cache().object(key)) return *hit;
+    const QFont font = style.font();
+    const QFontMetricsF fm(font);
+    const qreal m = margin(style);
+    const QSizeF logical(fm.horizontalAdvance(text) + 2 * m, fm.height() + 2 * m);
+    QPixmap pix(QSize(int(std::ceil(logical.width() * dpr)), int(std::ceil(logical.height() * dpr))));
+    pix.setDevicePixelRatio(dpr);
+    pix.fill(Qt::transparent);
+    {
+        QPainter p(&pix);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setFont(font);
+        p.setPen(style.color.isValid() ? style.color : Pm::ink);
+        p.drawText(QPointF(m, m + fm.ascent()), text);
+    }
+    const qint64 cost = qint64(pix.width()) * pix.height() * 4;
+    // Larger than the whole cache: drawn, not kept.
+    if (cost <= kLimit) cache().insert(key, new QPixmap(pix), cost);
+    return pix;
+}
+
+void draw(QPainter& p, const QRectF& box, const QString& text, const Pm::TextStyle& style) {
+    if (text.isEmpty()) return;
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QPixmap pix = pixmap(text, style, dpr);
+    const QSizeF size = QSizeF(pix.size()) / pix.devicePixelRatio();
+    p.drawPixmap(QRectF(box.center() - QPointF(size.width() / 2, size.height() / 2), size), pix, QRectF(pix.rect()));
+}
+
+qint64 bytes() { return cache().totalCost(); }
+qint64 limit() { return cache().maxCost(); }
+int count() { return cache().count(); }
+void clear() { cache().clear(); }
+
+}  // namespace PmGlyphs

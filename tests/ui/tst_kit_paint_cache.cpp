@@ -1,0 +1,211 @@
+// The kit's paint caches and lazy pieces: the glyph cache stays bounded and serves what
+// drawText drew, text lines cached per width read as freshly shaped ones, the leaves
+// repaint only where they pass, a long list builds its rows as they come into view, and
+// an effect on long content draws its visible part in the right place.
+
+#include "app/ui/kit/effect.h"
+#include "app/ui/kit/glyphs.h"
+#include "app/ui/kit/lazy.h"
+#include "app/ui/kit/leaves.h"
+#include "app/ui/kit/text.h"
+#include "app/ui/kit/tile.h"
+#include "app/ui/theme.h"
+#include "tests/support/harness.h"
+
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+// Red above the middle, blue below: tells which part of it an effect drew.
+class TwoTone : public QWidget {
+public:
+    explicit TwoTone(int height) { setFixedHeight(height); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(QRect(0, 0, width(), height() / 2), Qt::red);
+        p.fillRect(QRect(0, height() / 2, width(), height() - height() / 2), Qt::blue);
+    }
+};
+
+int opaquePixels(const QImage& img) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) n += qAlpha(img.pixel(x, y)) > 0 ? 1 : 0;
+    return n;
+}
+
+}  // namespace
+
+class TestKitPaintCache : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { harness::installFakes(); }
+
+    void glyphCacheIsBoundedAndReused() {
+        PmGlyphs::clear();
+        const QPixmap a = PmGlyphs::pixmap(QStringLiteral("🍁"), Pm::text(22), 1);
+        const QPixmap b = PmGlyphs::pixmap(QStringLiteral("🍁"), Pm::text(22), 1);
+        QCOMPARE(a.cacheKey(), b.cacheKey());
+        QVERIFY(opaquePixels(a.toImage()) > 50);
+        // Another ratio is another picture, twice as large.
+        const QPixmap c = PmGlyphs::pixmap(QStringLiteral("🍁"), Pm::text(22), 2);
+        QVERIFY(qAbs(c.width() - a.width() * 2) <= 1);
+        for (int i = 0; i < 3000; ++i) PmGlyphs::pixmap(QStringLiteral("mot %1").arg(i), Pm::text(30), 2);
+        QVERIFY(PmGlyphs::bytes() <= PmGlyphs::limit());
+        QVERIFY(PmGlyphs::count() < 3000);
+    }
+
+    // A tile through the cache shows its emoji in the middle of the square, faded with it.
+    void tileEmojiInTheMiddle() {
+        PmTile tile(QStringLiteral("🍂"), Pm::mint);
+        auto shot = [&tile] {
+            QImage img(tile.size(), QImage::Format_ARGB32_Premultiplied);
+            img.fill(Qt::transparent);
+            tile.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+            return img;
+        };
+        const QImage full = shot();
+        qreal sx = 0, sy = 0;
+        int n = 0;
+        for (int y = 0; y < full.height(); ++y)
+            for (int x = 0; x < full.width(); ++x) {
+                const QColor c = full.pixelColor(x, y);
+                if (qAbs(c.red() - Pm::mint.red()) + qAbs(c.green() - Pm::mint.green()) + qAbs(c.blue() - Pm::mint.blue()) > 90) {
+                    sx += x;
+                    sy += y;
+                    ++n;
+                }
+            }
+        QVERIFY2(n > 80, qPrintable(QString::number(n)));
+        QVERIFY(qAbs(sx / n - full.width() / 2.0) < 4 && qAbs(sy / n - full.height() / 2.0) < 4);
+        tile.setOpacity(0.6);
+        const QImage faded = shot();
+        QVERIFY(qAbs(qAlpha(faded.pixel(full.width() / 2, 3)) - qRound(0.6 * 255)) <= 2);
+    }
+
+    void linesPerWidthMatchFreshShaping() {
+        const QString words = QStringLiteral("Le marché du samedi ouvre à huit heures, et la boulangerie juste avant.");
+        PmText cached(words, Pm::text(15));
+        cached.setMaxLines(2);
+        for (int w : {90, 240, 90, 500, 160, 240, 90}) {
+            PmText fresh(words, Pm::text(15));
+            fresh.setMaxLines(2);
+            const auto a = cached.lines(w), b = fresh.lines(w);
+            QCOMPARE(a.size(), b.size());
+            for (int i = 0; i < a.size(); ++i) QCOMPARE(a[i].text, b[i].text);
+            QCOMPARE(cached.heightForWidth(w), fresh.heightForWidth(w));
+        }
+        cached.setText(QStringLiteral("Bonjour"));
+        QCOMPARE(cached.lines(90).size(), 1);
+        QCOMPARE(cached.lines(90)[0].text, QStringLiteral("Bonjour"));
+    }
+
+    void fontsCachedPerStyle() {
+        const QFont a = Pm::display(28).font(), b = Pm::display(28).font();
+        QCOMPARE(a, b);
+        QVERIFY(a != Pm::display(28, {.weight = 600}).font());
+        QVERIFY(a != Pm::text(28).font());
+        QCOMPARE(Pm::text(14, {.height = 0}).lineHeight(), QFontMetricsF(Pm::text(14).font()).ascent() +
+                                                                 QFontMetricsF(Pm::text(14).font()).descent());
+    }
+
+    // A tick repaints where the leaves were and are, not the whole widget.
+    void leavesRepaintOnlyWhereTheyPass() {
+        QWidget page;
+        page.resize(480, 800);
+        auto* leaves = new PmLeaves(8, &page);
+        leaves->setGeometry(0, 0, 480, 250);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QRegion painted;
+        struct Spy : QObject {
+            QRegion* out;
+            explicit Spy(QRegion* o) : out(o) {}
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::Paint) *out += static_cast<QPaintEvent*>(e)->region();
+                return false;
+            }
+        } spy(&painted);
+        leaves->installEventFilter(&spy);
+        QTest::qWait(50);
+        painted = QRegion();
+        leaves->setSeconds(leaves->seconds() + 0.02);
+        QTRY_VERIFY(!painted.isEmpty());
+        qint64 area = 0;
+        for (const QRect& r : painted) area += qint64(r.width()) * r.height();
+        QVERIFY2(area < 480 * 250 / 4, qPrintable(QString::number(area)));
+        // Where a leaf is, the picture shows it.
+        const PmLeaves::Leaf leaf = PmLeaves::leafAt(0, 8, leaves->seconds(), 480, 800);
+        QVERIFY(leaf.opacity >= 0 && leaf.opacity <= 1);
+        QVERIFY(leaf.size >= 11 && leaf.size <= 19);
+    }
+
+    void longListBuildsRowsAsTheyComeIntoView() {
+        QScrollArea area;
+        area.resize(300, 400);
+        area.setWidgetResizable(true);
+        auto* content = new QWidget;
+        auto* col = new QVBoxLayout(content);
+        auto* lazy = new PmLazyRows(&area, &area);
+        int built = 0;
+        QList<QWidget*> holders;
+        for (int i = 0; i < 1000; ++i) {
+            holders << lazy->add([&built, i]() -> QWidget* {
+                ++built;
+                auto* t = new PmText(QStringLiteral("Leçon %1").arg(i), Pm::text(15));
+                t->setObjectName(QStringLiteral("row%1").arg(i));
+                t->setFixedHeight(30);
+                return t;
+            }, 30);
+            col->addWidget(holders.last());
+        }
+        area.setWidget(content);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QTest::qWait(20);
+        QCOMPARE(built, PmLazyRows::kEager);
+        QVERIFY(PmLazyRows::contentOf(holders[0]));
+        QVERIFY(!PmLazyRows::contentOf(holders[999]));
+        area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+        QTRY_VERIFY(PmLazyRows::contentOf(holders[999]));
+        QVERIFY(content->findChild<QWidget*>("row999")->isVisible());
+        QVERIFY(!PmLazyRows::contentOf(holders[500]));  // passed over, never near the view
+        QVERIFY(built < 100);
+        QVERIFY(lazy->realize(holders[500]));
+        QCOMPARE(lazy->realize(holders[500]), PmLazyRows::contentOf(holders[500]));
+    }
+
+    // An effect over content much longer than its view draws the part in view, in place.
+    void effectOnLongContentDrawsTheVisiblePart() {
+        QScrollArea area;
+        area.resize(200, 200);
+        area.setWidgetResizable(true);
+        auto* content = new QWidget;
+        auto* col = new QVBoxLayout(content);
+        col->setContentsMargins(0, 0, 0, 0);
+        auto* tall = new TwoTone(6000);
+        col->addWidget(tall);
+        area.setWidget(content);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        PmEffect::of(tall)->setOffset({0, 4});
+        for (int value : {0, 3100, 5800}) {
+            area.verticalScrollBar()->setValue(value);
+            QTest::qWait(20);
+            const QImage shot = area.viewport()->grab().toImage();
+            const QColor c = shot.pixelColor(shot.width() / 2, shot.height() / 2);
+            const bool top = value + 100 - 4 < 3000;
+            QVERIFY2(top ? c.red() > 200 && c.blue() < 50 : c.blue() > 200 && c.red() < 50,
+                     qPrintable(QStringLiteral("%1: %2").arg(value).arg(c.name())));
+        }
+    }
+};
+
+QTEST_MAIN(TestKitPaintCache)
+#include "tst_kit_paint_cache.moc"
