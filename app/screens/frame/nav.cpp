@@ -6,6 +6,7 @@
 #include "app/screens/lessons/lessons.h"
 #include "app/screens/frame/placeholders.h"
 #include "app/screens/frame/shell.h"
+#include "app/screens/games/registry.h"
 
 #include <QPointer>
 #include <QWidget>

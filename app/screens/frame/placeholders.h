@@ -34,7 +34,6 @@ private:
 
 // Tabs of the main frame.
 class TownScreen : public PlaceholderTab { public: TownScreen() : PlaceholderTab(QStringLiteral("Town")) {} };
-class GamesScreen : public PlaceholderTab { public: GamesScreen() : PlaceholderTab(QStringLiteral("Games")) {} };
 class ProgressScreen : public PlaceholderTab { public: ProgressScreen() : PlaceholderTab(QStringLiteral("Progress")) {} };
 
 // Study areas.
@@ -58,9 +57,6 @@ public:
     int level;
     std::optional<QString> ref;
 };
-
-// Games: the screen for a game id; an id no game answers to gets the "not open yet" page.
-QWidget* gameScreen(const QString& id);
 
 // Account areas.
 class SettingsScreen : public PlaceholderPage { public: SettingsScreen() : PlaceholderPage(QStringLiteral("Settings")) {} };
