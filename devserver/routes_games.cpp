@@ -58,6 +58,16 @@ Routes games([](DevServer& s) {
     serveRounds(s, QStringLiteral("/api/games/sniper"), QStringLiteral("games/sniper"), "rounds", 8);
     serveRounds(s, QStringLiteral("/api/games/reading"), QStringLiteral("games/reading"), "items", 4);
     serveRounds(s, QStringLiteral("/api/games/gender"), QStringLiteral("games/gender"), "nouns", 40);
+    serveRounds(s, QStringLiteral("/api/games/dictation"), QStringLiteral("games/dictation"), "items", 6);
+    serveRounds(s, QStringLiteral("/api/games/builder"), QStringLiteral("games/builder"), "items", 5);
+    // The radio: the Québec voice has recordings of its own, in a turn of their own.
+    s.authed(QStringLiteral("GET"), QStringLiteral("/api/games/listening"), [&s](Request& r) {
+        const bool qc = r.query.queryItemValue(QStringLiteral("voice")) == QLatin1String("qc");
+        const Json pool = s.content(qc ? QStringLiteral("games/listening_qc") : QStringLiteral("games/listening")).value("items", Json::array());
+        Json reply = Json::object();
+        reply["items"] = nextSelection(*r.account, qc ? "listening_qc" : "listening", pool, 3);
+        return Reply::json(reply);
+    });
     s.authed(QStringLiteral("POST"), QStringLiteral("/api/games/result"), [](Request& r) {
         if (!r.json.is_object() || !r.json.contains("game") || !r.json["game"].is_string())
             return Reply::error(422, QStringLiteral("Please send the game and the score."));

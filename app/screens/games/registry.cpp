@@ -1,6 +1,9 @@
 #include "app/screens/games/registry.h"
 
+#include "app/screens/games/builder/builder.h"
+#include "app/screens/games/dictation/dictation.h"
 #include "app/screens/games/gender/gender.h"
+#include "app/screens/games/listening/listening.h"
 #include "app/screens/games/reading/reading.h"
 #include "app/screens/games/sniper/sniper.h"
 #include "app/ui/kit/game.h"
@@ -34,9 +37,9 @@ const std::vector<Line>& lines() {
         {{QStringLiteral("newsroom"), QStringLiteral("Newsroom"), QStringLiteral("/api/games/newsroom"), false, true}, nullptr},
         {{QStringLiteral("gender"), QStringLiteral("Le or la?"), QStringLiteral("/api/games/gender"), true, false}, &make<GenderGame>},
         {{QStringLiteral("reading"), QStringLiteral("Noticeboard"), QStringLiteral("/api/games/reading"), false, false}, &make<ReadingGame>},
-        {{QStringLiteral("listening"), QStringLiteral("Radio Parlemontier"), QStringLiteral("/api/games/listening"), false, false}, nullptr},
-        {{QStringLiteral("builder"), QStringLiteral("Sentence builder"), QStringLiteral("/api/games/builder"), false, false}, nullptr},
-        {{QStringLiteral("dictation"), QStringLiteral("Spell it"), QStringLiteral("/api/games/dictation"), false, false}, nullptr},
+        {{QStringLiteral("listening"), QStringLiteral("Radio Parlemontier"), QStringLiteral("/api/games/listening"), false, false}, &make<ListeningGame>},
+        {{QStringLiteral("builder"), QStringLiteral("Sentence builder"), QStringLiteral("/api/games/builder"), false, false}, &make<BuilderGame>},
+        {{QStringLiteral("dictation"), QStringLiteral("Spell it"), QStringLiteral("/api/games/dictation"), false, false}, &make<DictationGame>},
     };
     return all;
 }
