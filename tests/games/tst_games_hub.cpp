@@ -293,12 +293,12 @@ private slots:
         QFETCH(QString, path);
         QFETCH(bool, dark);
         QFETCH(bool, bare);
-        const auto spec = gameSpec(id);
-        QVERIFY(spec);
-        QCOMPARE(spec->title, title);
-        QCOMPARE(spec->path, path);
-        QCOMPARE(spec->dark, dark);
-        QCOMPARE(spec->bare, bare);
+        const auto entry = gameEntry(id);
+        QVERIFY(entry);
+        QCOMPARE(entry->title, title);
+        QCOMPARE(entry->path, path);
+        QCOMPARE(entry->dark, dark);
+        QCOMPARE(entry->bare, bare);
         std::unique_ptr<QWidget> page(gameScreen(id));
         QVERIFY(page);
         QCOMPARE(page->property("gameId").toString(), id);
@@ -323,7 +323,7 @@ private slots:
     }
     void registryRefusesOtherIds() {
         QFETCH(QString, id);
-        QVERIFY(!gameSpec(id));
+        QVERIFY(!gameEntry(id));
         std::unique_ptr<QWidget> page(gameScreen(id));
         QCOMPARE(page->objectName(), QStringLiteral("gameNotOpen"));
         QCOMPARE(page->findChild<GmTopBar*>()->title(), QStringLiteral("Games"));

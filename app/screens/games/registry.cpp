@@ -14,15 +14,15 @@
 
 namespace {
 
-using Maker = QWidget* (*)(const GameSpec&);
+using Maker = QWidget* (*)(const GameEntry&);
 
 template <class Game>
-QWidget* make(const GameSpec& spec) {
-    return new Game(spec);
+QWidget* make(const GameEntry& entry) {
+    return new Game(entry);
 }
 
 struct Line {
-    GameSpec spec;
+    GameEntry entry;
     Maker make;  // null until the game lands
 };
 
@@ -46,21 +46,21 @@ const std::vector<Line>& lines() {
 
 const Line* lineFor(const QString& id) {
     for (const Line& l : lines())
-        if (l.spec.id == id) return &l;
+        if (l.entry.id == id) return &l;
     return nullptr;
 }
 
 }  // namespace
 
-std::optional<GameSpec> gameSpec(const QString& id) {
+std::optional<GameEntry> gameEntry(const QString& id) {
     const Line* l = lineFor(id);
     if (!l) return std::nullopt;
-    return l->spec;
+    return l->entry;
 }
 
 QWidget* gameScreen(const QString& id) {
     const Line* l = lineFor(id);
-    QWidget* page = l && l->make ? l->make(l->spec) : gameNotOpenPage(id);
+    QWidget* page = l && l->make ? l->make(l->entry) : gameNotOpenPage(id);
     page->setProperty("gameId", id);
     return page;
 }

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-struct GameSpec {
+struct GameEntry {
     QString id;
     QString title;  // the loader's top bar
     QString path;   // the loader's server path
@@ -20,7 +20,7 @@ struct GameSpec {
 QWidget* gameScreen(const QString& id);
 
 // The registry's line for an id, whether or not its game has landed.
-std::optional<GameSpec> gameSpec(const QString& id);
+std::optional<GameEntry> gameEntry(const QString& id);
 
 // The page for an id no open game answers to.
 QWidget* gameNotOpenPage(const QString& id);

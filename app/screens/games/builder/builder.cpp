@@ -131,8 +131,8 @@ private:
     PmClock* clock_;
 };
 
-BuilderGame::BuilderGame(const GameSpec& spec)
-    : GameFrame(spec.path, {.title = spec.title, .dark = spec.dark, .bare = spec.bare},
+BuilderGame::BuilderGame(const GameEntry& entry)
+    : GameFrame(entry.path, {.title = entry.title, .dark = entry.dark, .bare = entry.bare},
                 [](QWidget*, const Json& data, std::function<void()> again) -> QWidget* {
                     return new BuilderPlay(asMaps(field(data, "items")), std::move(again));
                 }) {}

@@ -25,7 +25,7 @@ class SegDots;
 class BuilderGame : public GameFrame {
     Q_OBJECT
 public:
-    explicit BuilderGame(const GameSpec& spec);
+    explicit BuilderGame(const GameEntry& entry);
 };
 
 class BuilderPlay : public QWidget {

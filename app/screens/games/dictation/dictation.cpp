@@ -92,8 +92,8 @@ QString audioOf(const Json& item) {
 
 }  // namespace
 
-DictationGame::DictationGame(const GameSpec& spec)
-    : GameFrame(spec.path, {.title = spec.title, .dark = spec.dark, .bare = spec.bare},
+DictationGame::DictationGame(const GameEntry& entry)
+    : GameFrame(entry.path, {.title = entry.title, .dark = entry.dark, .bare = entry.bare},
                 [](QWidget*, const Json& data, std::function<void()> again) -> QWidget* {
                     return new DictationPlay(asMaps(field(data, "items")), std::move(again));
                 }) {}

@@ -23,7 +23,7 @@ class SegDots;
 class DictationGame : public GameFrame {
     Q_OBJECT
 public:
-    explicit DictationGame(const GameSpec& spec);
+    explicit DictationGame(const GameEntry& entry);
 };
 
 class DictationPlay : public QWidget {

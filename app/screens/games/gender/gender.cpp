@@ -232,8 +232,8 @@ private:
     bool veiled_ = false;
 };
 
-GenderGame::GenderGame(const GameSpec& spec)
-    : GameFrame(spec.path, {.title = spec.title, .dark = spec.dark, .bare = spec.bare},
+GenderGame::GenderGame(const GameEntry& entry)
+    : GameFrame(entry.path, {.title = entry.title, .dark = entry.dark, .bare = entry.bare},
                 [](QWidget*, const Json& data, std::function<void()> again) -> QWidget* {
                     return new GenderPlay(asMaps(field(data, "nouns")), std::move(again));
                 }) {}

@@ -24,7 +24,7 @@ class QVBoxLayout;
 class GenderGame : public GameFrame {
     Q_OBJECT
 public:
-    explicit GenderGame(const GameSpec& spec);
+    explicit GenderGame(const GameEntry& entry);
 };
 
 class GenderPlay : public QWidget {

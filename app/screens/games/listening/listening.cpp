@@ -164,19 +164,19 @@ protected:
 
 // --- ListeningGame ---
 
-ListeningGame::ListeningGame(const GameSpec& spec) : spec_(spec) {
+ListeningGame::ListeningGame(const GameEntry& entry) : entry_(entry) {
     setObjectName(QStringLiteral("listeningGame"));
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     build();
 }
 
-QString ListeningGame::titleFor(const GameSpec& spec, bool quebec) {
-    return quebec ? spec.title + QStringLiteral(" · Québec") : spec.title;
+QString ListeningGame::titleFor(const GameEntry& entry, bool quebec) {
+    return quebec ? entry.title + QStringLiteral(" · Québec") : entry.title;
 }
 
-QString ListeningGame::pathFor(const GameSpec& spec, bool quebec) {
-    return quebec ? spec.path + QStringLiteral("?voice=qc") : spec.path;
+QString ListeningGame::pathFor(const GameEntry& entry, bool quebec) {
+    return quebec ? entry.path + QStringLiteral("?voice=qc") : entry.path;
 }
 
 void ListeningGame::set(bool quebec) {
@@ -194,7 +194,7 @@ void ListeningGame::build() {
     }
     QPointer<ListeningGame> self(this);
     const bool quebec = quebec_;
-    frame_ = new GameFrame(pathFor(spec_, quebec), {.title = titleFor(spec_, quebec), .dark = spec_.dark, .bare = spec_.bare},
+    frame_ = new GameFrame(pathFor(entry_, quebec), {.title = titleFor(entry_, quebec), .dark = entry_.dark, .bare = entry_.bare},
                            [self, quebec](QWidget*, const Json& data, std::function<void()> again) -> QWidget* {
                                return new ListeningPlay(asMaps(field(data, "items")), std::move(again), quebec, [self](bool v) {
                                    if (self) self->set(v);

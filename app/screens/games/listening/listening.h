@@ -25,19 +25,19 @@ class QVBoxLayout;
 class ListeningGame : public QWidget {
     Q_OBJECT
 public:
-    explicit ListeningGame(const GameSpec& spec);
+    explicit ListeningGame(const GameEntry& entry);
 
     bool quebec() const { return quebec_; }
     // Stops the voice and loads the other variant in a new frame.
     void set(bool quebec);
     GameFrame* frame() const { return frame_; }
 
-    static QString titleFor(const GameSpec& spec, bool quebec);
-    static QString pathFor(const GameSpec& spec, bool quebec);
+    static QString titleFor(const GameEntry& entry, bool quebec);
+    static QString pathFor(const GameEntry& entry, bool quebec);
 
 private:
     void build();
-    GameSpec spec_;
+    GameEntry entry_;
     bool quebec_ = false;
     QVBoxLayout* layout_;
     QPointer<GameFrame> frame_;

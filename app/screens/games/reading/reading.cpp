@@ -68,8 +68,8 @@ private:
 
 }  // namespace
 
-ReadingGame::ReadingGame(const GameSpec& spec)
-    : GameFrame(spec.path, {.title = spec.title, .dark = spec.dark, .bare = spec.bare},
+ReadingGame::ReadingGame(const GameEntry& entry)
+    : GameFrame(entry.path, {.title = entry.title, .dark = entry.dark, .bare = entry.bare},
                 [](QWidget*, const Json& data, std::function<void()> again) -> QWidget* {
                     return new ReadingPlay(asMaps(field(data, "items")), std::move(again));
                 }) {}

@@ -23,7 +23,7 @@ class QVBoxLayout;
 class ReadingGame : public GameFrame {
     Q_OBJECT
 public:
-    explicit ReadingGame(const GameSpec& spec);
+    explicit ReadingGame(const GameEntry& entry);
 };
 
 class ReadingPlay : public QWidget {

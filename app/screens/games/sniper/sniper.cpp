@@ -160,8 +160,8 @@ private:
     PmClock* clock_;
 };
 
-SniperGame::SniperGame(const GameSpec& spec)
-    : GameFrame(spec.path, {.title = spec.title, .dark = spec.dark, .bare = spec.bare},
+SniperGame::SniperGame(const GameEntry& entry)
+    : GameFrame(entry.path, {.title = entry.title, .dark = entry.dark, .bare = entry.bare},
                 [](QWidget*, const Json& data, std::function<void()> again) -> QWidget* {
                     return new SniperPlay(asMaps(field(data, "rounds")), std::move(again));
                 }) {}

@@ -26,7 +26,7 @@ class QVBoxLayout;
 class SniperGame : public GameFrame {
     Q_OBJECT
 public:
-    explicit SniperGame(const GameSpec& spec);
+    explicit SniperGame(const GameEntry& entry);
 };
 
 class SniperPlay : public QWidget {
