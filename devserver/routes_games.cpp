@@ -1,4 +1,5 @@
-// The game kit's score post and the Today screen's hero picture.
+// The game kit's score post, the games hub's list, each game's rounds and the Today
+// screen's hero picture.
 
 #include "devserver/journal.h"
 #include "devserver/server.h"
@@ -9,7 +10,65 @@
 
 namespace {
 
+// The next `count` entries of a pool, each play of a learner going on where the last one
+// stopped (and round to the start), so replays bring new rounds and tests a known set.
+Json nextSelection(Account& account, const std::string& game, const Json& pool, size_t count) {
+    Json out = Json::array();
+    if (!pool.is_array() || pool.empty()) return out;
+    Json& turns = account.state["game_turns"];
+    if (!turns.is_object()) turns = Json::object();
+    const size_t turn = turns.value(game, size_t(0));
+    turns[game] = turn + 1;
+    const size_t n = std::min(count, pool.size());
+    for (size_t i = 0; i < n; ++i) out.push_back(pool[(turn * n + i) % pool.size()]);
+    return out;
+}
+
+// The hub's list with this learner's plays and best score per game.
+Json gamesFor(const DevServer& s, const Account& account) {
+    Json games = s.content(QStringLiteral("games/list")).value("games", Json::array());
+    const Json results = account.state.value("game_results", Json::array());
+    for (Json& g : games) {
+        long long plays = 0, best = 0;
+        for (const Json& r : results) {
+            if (r.value("game", std::string()) != g.value("id", std::string())) continue;
+            ++plays;
+            best = std::max(best, r.value("score", 0LL));
+        }
+        g["plays"] = plays;
+        g["best"] = best;
+        if (!g.contains("live")) g["live"] = false;
+    }
+    Json reply = Json::object();
+    reply["games"] = games;
+    return reply;
+}
+
+// One game's path: its content file's list under key, a selection of count per play.
+void serveRounds(DevServer& s, const QString& path, const QString& content, const char* key, size_t count) {
+    const std::string game = path.section(QLatin1Char('/'), -1).toStdString();
+    s.authed(QStringLiteral("GET"), path, [&s, content, key, count, game](Request& r) {
+        Json reply = Json::object();
+        reply[key] = nextSelection(*r.account, game, s.content(content).value(key, Json::array()), count);
+        return Reply::json(reply);
+    });
+}
+
 Routes games([](DevServer& s) {
+    s.authed(QStringLiteral("GET"), QStringLiteral("/api/games"), [&s](Request& r) { return Reply::json(gamesFor(s, *r.account)); });
+    serveRounds(s, QStringLiteral("/api/games/sniper"), QStringLiteral("games/sniper"), "rounds", 8);
+    serveRounds(s, QStringLiteral("/api/games/reading"), QStringLiteral("games/reading"), "items", 4);
+    serveRounds(s, QStringLiteral("/api/games/gender"), QStringLiteral("games/gender"), "nouns", 40);
+    serveRounds(s, QStringLiteral("/api/games/dictation"), QStringLiteral("games/dictation"), "items", 6);
+    serveRounds(s, QStringLiteral("/api/games/builder"), QStringLiteral("games/builder"), "items", 5);
+    // The radio: the Québec voice has recordings of its own, in a turn of their own.
+    s.authed(QStringLiteral("GET"), QStringLiteral("/api/games/listening"), [&s](Request& r) {
+        const bool qc = r.query.queryItemValue(QStringLiteral("voice")) == QLatin1String("qc");
+        const Json pool = s.content(qc ? QStringLiteral("games/listening_qc") : QStringLiteral("games/listening")).value("items", Json::array());
+        Json reply = Json::object();
+        reply["items"] = nextSelection(*r.account, qc ? "listening_qc" : "listening", pool, 3);
+        return Reply::json(reply);
+    });
     s.authed(QStringLiteral("POST"), QStringLiteral("/api/games/result"), [&s](Request& r) {
         if (!r.json.is_object() || !r.json.contains("game") || !r.json["game"].is_string())
             return Reply::error(422, QStringLiteral("Please send the game and the score."));

@@ -7,6 +7,8 @@
 #include "app/session/state.h"
 #include "app/screens/lessons/lesson.h"
 #include "app/screens/frame/placeholders.h"
+#include "app/screens/games/registry.h"
+#include "app/ui/kit/game.h"
 #include "tests/support/devserver.h"
 #include "tests/support/harness.h"
 
@@ -71,9 +73,9 @@ private slots:
 
     void unknownGameShowsNotOpenPage() {
         std::unique_ptr<QWidget> page(gameScreen("chess"));
-        auto* note = page->findChild<QWidget*>("pageNote");
+        auto* note = page->findChild<GmNote*>();
         QVERIFY(note);
-        QCOMPARE(note->property("text").toString(), QStringLiteral("This game is not open yet. Please come back soon."));
+        QCOMPARE(note->text(), QStringLiteral("This game is not open yet. Please come back soon."));
     }
 
     void replacementEndsWaitAndRefreshesOnce() {

@@ -16,6 +16,7 @@
 #include "app/screens/stories/stories.h"
 #include "app/screens/stories/story.h"
 #include "app/screens/verbs/verbs.h"
+#include "app/screens/games/registry.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -11,8 +11,6 @@
 
 namespace {
 
-const QString kGameNotOpen = QStringLiteral("This game is not open yet. Please come back soon.");
-
 // A round "Back" button: leaves the page when the stack lets it.
 class BackButton : public Pressable {
 public:
@@ -90,24 +88,4 @@ ConversationScreen::ConversationScreen(const QString& k, int l, const std::optio
 
 PageRoute ConversationScreen::route(const QString& kind, int level, std::optional<QString> ref) {
     return {new ConversationScreen(kind, level, ref), {.transition = Transition::Conversation}};
-}
-
-QWidget* gameScreen(const QString& id) {
-    static const QHash<QString, QString> titles = {
-        {QStringLiteral("taxi"), QStringLiteral("Taxi")},
-        {QStringLiteral("detective"), QStringLiteral("Detective")},
-        {QStringLiteral("sniper"), QStringLiteral("Sound sniper")},
-        {QStringLiteral("runner"), QStringLiteral("Runner")},
-        {QStringLiteral("debate"), QStringLiteral("Debate")},
-        {QStringLiteral("newsroom"), QStringLiteral("Newsroom")},
-        {QStringLiteral("gender"), QStringLiteral("Gender")},
-        {QStringLiteral("reading"), QStringLiteral("Reading")},
-        {QStringLiteral("listening"), QStringLiteral("Listening")},
-        {QStringLiteral("builder"), QStringLiteral("Sentence builder")},
-        {QStringLiteral("dictation"), QStringLiteral("Dictation")},
-    };
-    auto* page = titles.contains(id) ? new PlaceholderPage(titles.value(id))
-                                     : new PlaceholderPage(QStringLiteral("Games"), kGameNotOpen);
-    page->setProperty("gameId", id);
-    return page;
 }

@@ -34,7 +34,6 @@ private:
 
 // Tabs of the main frame.
 class TownScreen : public PlaceholderTab { public: TownScreen() : PlaceholderTab(QStringLiteral("Town")) {} };
-class GamesScreen : public PlaceholderTab { public: GamesScreen() : PlaceholderTab(QStringLiteral("Games")) {} };
 
 // Study areas.
 class ReviewScreen : public PlaceholderPage { public: ReviewScreen() : PlaceholderPage(QStringLiteral("Review")) {} };
@@ -50,7 +49,4 @@ public:
     int level;
     std::optional<QString> ref;
 };
-
-// Games: the screen for a game id; an id no game answers to gets the "not open yet" page.
-QWidget* gameScreen(const QString& id);
 

@@ -18,6 +18,7 @@
 #include "app/screens/frame/links.h"
 #include "app/screens/frame/placeholders.h"
 #include "app/screens/progress/progress.h"
+#include "app/screens/games/games.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,0 +1,270 @@
+#include "app/screens/games/reading/reading.h"
+
+#include "app/screens/activity/quiz.h"
+#include "app/screens/activity/result.h"
+#include "app/speech/meaning.h"
+#include "app/ui/kit/effect.h"
+#include "app/ui/kit/effects.h"
+#include "app/ui/kit/game.h"
+#include "app/ui/kit/label.h"
+#include "app/ui/kit/scroll.h"
+#include "app/ui/kit/text.h"
+#include "app/ui/motion.h"
+#include "app/ui/theme.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+const QString ReadingPlay::kEmpty = QStringLiteral("The noticeboard is empty today. Please come back soon.");
+
+namespace {
+
+const QColor kPale = QColor::fromRgba(0xFFE7E0F5);
+
+// The notice on its board: the paper card with a tilted pushpin on its top edge. It
+// drops in and swings into place once, as each new notice is pinned.
+class PinnedNotice : public QWidget {
+public:
+    explicit PinnedNotice(GmPaper* paper) : paper_(paper) {
+        setObjectName(QStringLiteral("notice"));
+        auto* col = new QVBoxLayout(this);
+        col->setContentsMargins(0, 14, 0, 0);
+        col->addWidget(paper);
+        pin_ = new PmText(QStringLiteral("📌"), Pm::text(22, {.height = 1.2}), this);
+        pin_->setWrap(false);
+        PmEffect::of(pin_)->setRotation(0.21);
+        clock_ = new PmClock(this, 500);
+        connect(clock_, &PmClock::ticked, this, [this](double t) { apply(ease::outBack(t)); });
+        apply(0);
+    }
+
+protected:
+    void showEvent(QShowEvent*) override {
+        if (!started_) {
+            started_ = true;
+            clock_->forward();
+        }
+    }
+    void resizeEvent(QResizeEvent*) override {
+        const QSize s = pin_->sizeHint();
+        pin_->setGeometry((width() - s.width()) / 2, 0, s.width(), s.height());
+        pin_->raise();
+    }
+
+private:
+    void apply(double v) {
+        auto* e = PmEffect::of(this);
+        e->setOffset({0, -14 * (1 - v)});
+        e->setRotation(-0.07 * (1 - v));
+        e->setOpacity(qBound(0.0, v, 1.0));
+    }
+    GmPaper* paper_;
+    PmText* pin_;
+    PmClock* clock_;
+    bool started_ = false;
+};
+
+}  // namespace
+
+ReadingGame::ReadingGame(const GameEntry& entry)
+    : GameFrame(entry.path, {.title = entry.title, .dark = entry.dark, .bare = entry.bare},
+                [](QWidget*, const Json& data, std::function<void()> again) -> QWidget* {
+                    return new ReadingPlay(asMaps(field(data, "items")), std::move(again));
+                }) {}
+
+std::vector<Json> ReadingPlay::playable(const std::vector<Json>& items) {
+    std::vector<Json> out;
+    for (const Json& item : items) {
+        Json kept = item;
+        Json questions = Json::array();
+        for (const Json& q : asMaps(field(item, "questions")))
+            if (!asStrings(field(q, "options")).isEmpty()) questions.push_back(q);
+        if (questions.empty()) continue;
+        kept["questions"] = questions;
+        out.push_back(std::move(kept));
+    }
+    return out;
+}
+
+std::vector<Json> ReadingPlay::questionsOf(int notice) const { return asMaps(field(items_[size_t(notice)], "questions")); }
+
+ReadingPlay::ReadingPlay(std::vector<Json> items, std::function<void()> onAgain, QWidget* parent)
+    : QWidget(parent), items_(playable(items)), onAgain_(std::move(onAgain)) {
+    setObjectName(QStringLiteral("readingPlay"));
+    for (size_t i = 0; i < items_.size(); ++i) total_ += int(questionsOf(int(i)).size());
+    outer_ = new QVBoxLayout(this);
+    outer_->setContentsMargins(0, 0, 0, 0);
+    if (items_.empty() || total_ == 0) {
+        outer_->addWidget(new GmNote(kEmpty), 1);
+        return;
+    }
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("readingScroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pmThinScrollBars(scroll_, Pm::alpha(Pm::ink, 0.22));
+    auto* content = new QWidget;
+    column_ = new QVBoxLayout(content);
+    column_->setContentsMargins(18, 10, 18, 24);
+    column_->setSpacing(0);
+    scroll_->setWidget(content);
+    content->setAutoFillBackground(false);
+    scroll_->viewport()->setAutoFillBackground(false);
+
+    dots_ = new SegDots(total_, [this](int i) { return i < done() ? Pm::purple : kPale; }, 6);
+    column_->addWidget(dots_);
+    column_->addSpacing(10);
+    auto* chips = new QHBoxLayout;
+    chips->setSpacing(6);
+    noticeChip_ = new GmChip({});
+    noticeChip_->setObjectName(QStringLiteral("noticeChip"));
+    chips->addWidget(noticeChip_);
+    chips->addStretch(1);
+    streakChip_ = new GmChip({}, {.background = Pm::amber, .ink = Pm::ink});
+    streakChip_->setObjectName(QStringLiteral("streakChip"));
+    streakFx_ = new Fx(FxKind::streak, QVariant(), streakChip_);
+    chips->addWidget(streakFx_);
+    rightChip_ = new GmChip({}, {.background = Pm::mint, .ink = Pm::deepGreen});
+    rightChip_->setObjectName(QStringLiteral("rightChip"));
+    chips->addWidget(rightChip_);
+    column_->addLayout(chips);
+    column_->addSpacing(16);
+    noticeSlot_ = new QVBoxLayout;
+    column_->addLayout(noticeSlot_);
+    column_->addSpacing(18);
+    questionLabel_ = new PmLabel({});
+    questionLabel_->setObjectName(QStringLiteral("questionLabel"));
+    column_->addWidget(questionLabel_);
+    column_->addSpacing(8);
+    quizSlot_ = new QVBoxLayout;
+    column_->addLayout(quizSlot_);
+    column_->addStretch(1);
+    outer_->addWidget(scroll_, 1);
+
+    showNotice();
+    showQuestion();
+    refresh();
+}
+
+int ReadingPlay::done() const {
+    int n = 0;
+    for (int i = 0; i < at_ && i < int(items_.size()); ++i) n += int(questionsOf(i).size());
+    return n + question_;
+}
+
+void ReadingPlay::showNotice() {
+    if (notice_) {
+        notice_->hide();
+        notice_->deleteLater();
+    }
+    const Json& item = items_[size_t(at_)];
+    auto* paper = new GmPaper;
+    auto* col = paper->column();
+    auto* top = new QHBoxLayout;
+    auto* kind = new PmLabel(str(field(item, "kind")));
+    kind->setObjectName(QStringLiteral("noticeKind"));
+    top->addWidget(kind, 1);
+    auto* level = new PmText(str(field(item, "level")), Pm::text(11.5, {.color = Pm::slate, .weight = 800}));
+    level->setWrap(false);
+    top->addWidget(level);
+    col->addLayout(top);
+    col->addSpacing(4);
+    auto* title = new PmText(str(field(item, "title")), Pm::text(12.5, {.color = Pm::slate}));
+    title->setObjectName(QStringLiteral("noticeTitle"));
+    col->addWidget(title);
+    col->addSpacing(10);
+    const QString text = str(field(item, "text"));
+    auto* body = new PmText(text, Pm::display(17, {.height = 1.55, .weight = 600}));
+    body->setObjectName(QStringLiteral("noticeText"));
+    col->addWidget(body);
+    col->addWidget(new Meaning({.text = text, .fontSize = 13.5}));
+    auto* pinned = new PinnedNotice(paper);
+    notice_ = pinned;
+    noticeSlot_->addWidget(pinned);
+}
+
+void ReadingPlay::showQuestion() {
+    if (quizBox_) {
+        quizBox_->hide();
+        quizBox_->deleteLater();
+    }
+    const std::vector<Json> questions = questionsOf(at_);
+    const Json& q = questions[size_t(question_)];
+    const bool lastQuestion = question_ + 1 >= int(questions.size());
+    const bool lastNotice = at_ + 1 >= int(items_.size());
+    const int serial = ++serial_;
+    QPointer<ReadingPlay> self(this);
+    auto* quiz = new Quiz({.question = str(field(q, "q")),
+                           .options = asStrings(field(q, "options")),
+                           .answer = int(asInt(field(q, "a"), -1)),
+                           .onDone = [self, serial](bool right) {
+                               if (self) self->next(serial, right);
+                           },
+                           .nextLabel = !lastQuestion ? QStringLiteral("Next question")
+                                        : !lastNotice ? QStringLiteral("Next notice")
+                                                      : QStringLiteral("See my score"),
+                           .french = true});
+    quiz_ = quiz;
+    auto* pop = new Pop(quiz, 0);
+    quizBox_ = pop;
+    quizSlot_->addWidget(pop);
+    questionLabel_->setLabel(QStringLiteral("Question %1 of %2").arg(question_ + 1).arg(questions.size()));
+}
+
+void ReadingPlay::next(int serial, bool right) {
+    // The quiz's button answers every tap: only the first one per question counts.
+    if (serial != serial_ || over_) return;
+    ++serial_;
+    const bool lastQuestion = question_ + 1 >= int(questionsOf(at_).size());
+    const bool lastNotice = at_ + 1 >= int(items_.size());
+    if (right) {
+        ++right_;
+        ++streak_;
+    } else {
+        streak_ = 0;
+    }
+    if (!lastQuestion) {
+        ++question_;
+    } else if (lastNotice) {
+        over_ = true;
+        finish();
+        return;
+    } else {
+        ++at_;
+        question_ = 0;
+        showNotice();
+    }
+    showQuestion();
+    refresh();
+    if (lastQuestion && scroll_) scroll_->verticalScrollBar()->setValue(0);
+}
+
+void ReadingPlay::refresh() {
+    noticeChip_->setText(QStringLiteral("Notice %1 of %2").arg(at_ + 1).arg(items_.size()));
+    rightChip_->setText(QStringLiteral("✓ ") + QString::number(right_));
+    streakFx_->setVisible(streak_ > 1);
+    if (streak_ > 1) {
+        streakChip_->setText(QStringLiteral("🔥 %1 in a row").arg(streak_));
+        streakFx_->setTrigger(streak_);
+    }
+    dots_->refresh();
+}
+
+void ReadingPlay::finish() {
+    if (scroll_) {
+        scroll_->hide();
+        scroll_->deleteLater();
+        scroll_ = nullptr;
+    }
+    GameResultOptions o;
+    o.game = QStringLiteral("reading");
+    o.score = total_ > 0 ? double(right_) / total_ * 100.0 : 0.0;
+    if (right_ == total_) o.emoji = QStringLiteral("📌");
+    o.send = true;
+    o.onAgain = onAgain_;
+    o.rows = {new ResultRow(QStringLiteral("✅  Right answers"), {.value = QStringLiteral("%1 of %2").arg(right_).arg(total_)})};
+    outer_->addWidget(new GameResult(std::move(o)), 1);
+}

@@ -1,0 +1,85 @@
+#pragma once
+// Noticeboard: everyday French notices pinned one after another, each with its
+// multiple-choice questions. The score is the share of questions answered right.
+
+#include "app/base/json.h"
+#include "app/screens/activity/game_frame.h"
+#include "app/screens/games/registry.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class Fx;
+class GmChip;
+class PmLabel;
+#include "app/screens/activity/quiz.h"
+class SegDots;
+class QScrollArea;
+class QVBoxLayout;
+
+class ReadingGame : public GameFrame {
+    Q_OBJECT
+public:
+    explicit ReadingGame(const GameEntry& entry);
+};
+
+class ReadingPlay : public QWidget {
+    Q_OBJECT
+public:
+    ReadingPlay(std::vector<Json> items, std::function<void()> onAgain, QWidget* parent = nullptr);
+
+    // The notices kept: questions without options are dropped (they could never be
+    // answered), then notices left without questions.
+    static std::vector<Json> playable(const std::vector<Json>& items);
+
+    const std::vector<Json>& items() const { return items_; }
+    int total() const { return total_; }
+    int at() const { return at_; }
+    int question() const { return question_; }
+    int right() const { return right_; }
+    int streak() const { return streak_; }
+    bool isOver() const { return over_; }
+    Quiz* quiz() const { return quiz_; }
+    QScrollArea* scrollArea() const { return scroll_; }
+    SegDots* dots() const { return dots_; }
+    // The questions answered so far, over all notices.
+    int done() const;
+
+    static const QString kEmpty;
+
+private:
+    void next(int serial, bool right);
+    void showNotice();
+    void showQuestion();
+    void refresh();
+    void finish();
+    std::vector<Json> questionsOf(int notice) const;
+
+    std::vector<Json> items_;
+    std::function<void()> onAgain_;
+    int total_ = 0;
+    int at_ = 0;
+    int question_ = 0;
+    int right_ = 0;
+    int streak_ = 0;
+    bool over_ = false;
+    int serial_ = 0;  // the question on screen; a second tap of its button finds it gone
+
+    QVBoxLayout* outer_;
+    QScrollArea* scroll_ = nullptr;
+    QVBoxLayout* column_ = nullptr;
+    SegDots* dots_ = nullptr;
+    GmChip* noticeChip_ = nullptr;
+    GmChip* streakChip_ = nullptr;
+    Fx* streakFx_ = nullptr;
+    GmChip* rightChip_ = nullptr;
+    QVBoxLayout* noticeSlot_ = nullptr;
+    QPointer<QWidget> notice_;
+    PmLabel* questionLabel_ = nullptr;
+    QVBoxLayout* quizSlot_ = nullptr;
+    QPointer<QWidget> quizBox_;
+    QPointer<Quiz> quiz_;
+};

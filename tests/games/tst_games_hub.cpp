@@ -1,0 +1,335 @@
+// The games hub against the stand-in: its reading of the list (hero, grid, chips,
+// badges), failures before and after a list was shown, overlapping loads, the reloads
+// after a game (none after the exam), a double tap, pull-to-refresh and the registry.
+
+#include "app/screens/activity/game_frame.h"
+#include "app/screens/games/games.h"
+#include "app/screens/games/live_badge.h"
+#include "app/screens/games/registry.h"
+#include "app/ui/kit/card.h"
+#include "app/ui/kit/effects.h"
+#include "app/ui/kit/problem.h"
+#include "app/ui/kit/pull_refresh.h"
+#include "app/ui/motion.h"
+#include "tests/games/game_driver.h"
+
+#include <QPointer>
+#include <QScrollArea>
+
+using namespace gametest;
+
+namespace {
+
+const QString kGames = QStringLiteral("/api/games");
+
+Json reply(const std::string& body, int delayMs = 0) {
+    Json f = Json::object();
+    f["status"] = 200;
+    f["body"] = body;
+    f["times"] = 1;
+    f["method"] = "GET";
+    if (delayMs) f["delay_ms"] = delayMs;
+    return f;
+}
+
+QStringList gridRows(QWidget* hub) {
+    QStringList rows;
+    for (Pop* pop : hub->findChildren<Pop*>(QStringLiteral("rowPop"))) {
+        if (!pop->isVisibleTo(hub)) continue;
+        QStringList ids;
+        for (QWidget* card : pop->findChildren<QWidget*>(QStringLiteral("gameCard")))
+            ids << card->property("gameId").toString();
+        rows << ids.join(QLatin1Char(','));
+    }
+    return rows;
+}
+
+QList<int> gridDelays(QWidget* hub) {
+    QList<int> delays;
+    for (Pop* pop : hub->findChildren<Pop*>(QStringLiteral("rowPop")))
+        if (pop->isVisibleTo(hub)) delays << pop->delay();
+    return delays;
+}
+
+}  // namespace
+
+class TestGamesHub : public QObject {
+    Q_OBJECT
+    TestServer server_;
+    Fakes fakes_;
+    std::unique_ptr<Navigator> nav_;
+    QPointer<GamesScreen> hub_;
+
+    // The hub as the first page of a stack, its first load waited for.
+    GamesScreen* open(bool wait = true) {
+        hub_ = new GamesScreen;
+        nav_ = show(hub_, {420, 900});
+        if (wait && !QTest::qWaitFor([&] { return hub_->games() || hub_->error(); }, 5000)) return nullptr;
+        return hub_;
+    }
+    size_t gets(const QString& path) { return server_.requests(path, QStringLiteral("GET")).size(); }
+    QStringList paths() {
+        QStringList out;
+        for (const Json& e : server_.log()) out << qs(e.value("path", "")) ;
+        return out;
+    }
+    QWidget* hero() { return shown(hub_, QStringLiteral("gameHero")); }
+
+private slots:
+    void initTestCase() { QVERIFY(server_.start()); }
+    void init() { fakes_ = startSession(server_); }
+    void cleanup() { nav_.reset(); }
+
+    void readsTheList_data() {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("hero");
+        QTest::addColumn<QString>("heroLabel");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QList<int>>("delays");
+        QTest::addColumn<QString>("chip");
+        QTest::newRow("first unplayed is the hero")
+            << R"({"games":[{"id":"A","plays":3},{"id":"B","plays":0},{"id":"C","plays":0}]})" << "B" << "TRY THIS ONE NEXT"
+            << QStringList{"A,C"} << QList<int>{60} << "1 of 3 played";
+        QTest::newRow("all played: the first, not repeated")
+            << R"({"games":[{"id":"A","plays":3},{"id":"B","plays":1}]})" << "A" << "PLAY AGAIN" << QStringList{"B"}
+            << QList<int>{60} << "2 of 2 played";
+        QTest::newRow("a single game") << R"({"games":[{"id":"A"}]})" << "A" << "TRY THIS ONE NEXT" << QStringList{}
+                                       << QList<int>{} << "0 of 1 played";
+        QTest::newRow("five, hero first")
+            << R"({"games":[{"id":"A"},{"id":"B","plays":1},{"id":"C","plays":1},{"id":"D","plays":1},{"id":"E","plays":1}]})"
+            << "A" << "TRY THIS ONE NEXT" << QStringList{"B,C", "D,E"} << QList<int>{60, 120} << "4 of 5 played";
+        QTest::newRow("plays as text, real or missing")
+            << R"({"games":[{"id":"A","plays":"2"},{"id":"B","plays":2.6},{"id":"C"},{"id":"D","plays":0.4}]})" << "C"
+            << "TRY THIS ONE NEXT" << QStringList{"A,B", "D"} << QList<int>{60, 120} << "2 of 4 played";
+        QTest::newRow("equal entries: only the hero's own left out")
+            << R"({"games":[{"id":"A","plays":1},{"id":"A","plays":1}]})" << "A" << "PLAY AGAIN" << QStringList{"A"}
+            << QList<int>{60} << "2 of 2 played";
+        QTest::newRow("non-map entries, a missing id") << R"({"games":[1,"x",{"title":"T"}]})" << "" << "TRY THIS ONE NEXT"
+                                                       << QStringList{} << QList<int>{} << "0 of 1 played";
+        QTest::newRow("empty list") << R"({"games":[]})" << "-" << "" << QStringList{} << QList<int>{} << "";
+        QTest::newRow("games not a list") << R"({"games":"all"})" << "-" << "" << QStringList{} << QList<int>{} << "";
+        QTest::newRow("reply not a map") << R"([{"id":"A"}])" << "-" << "" << QStringList{} << QList<int>{} << "";
+    }
+    void readsTheList() {
+        QFETCH(QString, body);
+        QFETCH(QString, hero);
+        QFETCH(QString, heroLabel);
+        QFETCH(QStringList, rows);
+        QFETCH(QList<int>, delays);
+        QFETCH(QString, chip);
+        server_.fault(kGames, reply(body.toStdString()));
+        QVERIFY(open());
+        QWidget* h = this->hero();
+        QCOMPARE(h ? h->property("gameId").toString() : QStringLiteral("-"), hero);
+        if (h) {
+            QCOMPARE(textOf(h, "heroLabel"), heroLabel);
+            QCOMPARE(hub_->findChild<Pop*>("heroPop")->delay(), 0);
+        }
+        QCOMPARE(gridRows(hub_), rows);
+        QCOMPARE(gridDelays(hub_), delays);
+        QCOMPARE(shown<GmChip>(hub_, "playedChip") ? chipText(hub_, "playedChip") : QString(), chip);
+        QVERIFY(shown(hub_, "examCard"));
+        QCOMPARE(hub_->findChild<Pop*>("examPop")->delay(), 200);
+    }
+
+    // Two cards of a row are equally tall; an odd last row leaves its right half empty.
+    void gridGeometry() {
+        server_.fault(kGames, reply(R"({"games":[{"id":"H"},{"id":"A","plays":1,"blurb":"A long line of text that wraps over several lines of the card for sure."},{"id":"B","plays":1,"blurb":"Short."},{"id":"C","plays":1}]})"));
+        QVERIFY(open());
+        QTest::qWait(50);
+        QList<QWidget*> cards;
+        for (QWidget* c : hub_->findChildren<QWidget*>("gameCard")) cards << c;
+        QCOMPARE(cards.size(), 3);
+        QCOMPARE(cards[0]->height(), cards[1]->height());
+        QVERIFY(cards[2]->width() <= cards[0]->width() + 1);
+        QVERIFY(cards[2]->width() < hub_->width() / 2);
+    }
+
+    void bestAndLive() {
+        server_.fault(kGames, reply(R"({"games":[{"id":"H","live":true,"skill":"Speaking"},{"id":"A","plays":1,"best":85,"live":true},{"id":"B","plays":1,"best":0,"live":"true"},{"id":"C","plays":1,"live":1}]})"));
+        QVERIFY(open());
+        QCOMPARE(chipText(hero(), "heroLive"), QStringLiteral("🎙 live"));
+        QCOMPARE(chipText(hero(), "heroSkill"), QStringLiteral("Speaking"));
+        QCOMPARE(chipText(hero(), "heroPlay"), QStringLiteral("Play ▸"));
+        QMap<QString, QWidget*> cards;
+        for (QWidget* c : hub_->findChildren<QWidget*>("gameCard")) cards[c->property("gameId").toString()] = c;
+        QCOMPARE(chipText(cards["A"], "cardBest"), QStringLiteral("★ 85"));
+        QVERIFY(!shown(cards["B"], "cardBest") && !shown(cards["C"], "cardBest"));
+        auto* badge = shown<LiveBadge>(cards["A"]);
+        QVERIFY(badge);
+        QVERIFY(!shown<LiveBadge>(cards["B"]) && !shown<LiveBadge>(cards["C"]));
+        // The badge's clock runs while it is shown and goes with it.
+        QPointer<PmClock> clock = badge->clock();
+        QVERIFY(clock->isRunning());
+        QCOMPARE(clock->duration(), 700);
+        server_.fault(kGames, reply(R"({"games":[{"id":"H"}]})"));
+        harness::run(hub_->load());
+        QVERIFY(QTest::qWaitFor([&] { return clock.isNull(); }, 2000));
+        // Data from elsewhere: "live" text from a map in the badge reading.
+        QVERIFY(!GamesScreen::isLive(Json::parse(R"({"live":"true"})")));
+        QVERIFY(GamesScreen::isLive(Json::parse(R"({"live":true})")));
+    }
+
+    void firstFailureThenTryAgain() {
+        server_.fault(kGames, Json{{"status", 503}, {"body", R"({"message":"The games are resting."})"}, {"times", 1}});
+        QVERIFY(open());
+        auto* problem = shown<PmProblem>(hub_);
+        QVERIFY(problem);
+        QCOMPARE(problem->message(), QStringLiteral("The games are resting."));
+        QVERIFY(tap(problem, "retry"));
+        QVERIFY(QTest::qWaitFor([&] { return hub_->games().has_value(); }, 5000));
+        QVERIFY(!hub_->error());
+        QVERIFY(!shown<PmProblem>(hub_));
+        QVERIFY(hero());
+    }
+
+    void failedReloadKeepsTheList() {
+        QVERIFY(open());
+        const size_t n = hub_->games()->size();
+        QCOMPARE(n, size_t(11));
+        server_.fault(kGames, Json{{"status", 500}, {"body", R"({"message":"down"})"}, {"times", 1}});
+        harness::run(hub_->load());
+        QCOMPARE(hub_->games()->size(), n);
+        QCOMPARE(*hub_->error(), QStringLiteral("down"));
+        QVERIFY(!shown<PmProblem>(hub_));
+        QVERIFY(hero());
+        harness::run(hub_->load());
+        QVERIFY(!hub_->error());
+    }
+
+    // The older of two overlapping loads is dropped, whichever answers last.
+    void overlappingLoadsShowTheNewer() {
+        QVERIFY(open());
+        server_.fault(kGames, reply(R"({"games":[{"id":"OLD"}]})", 600));
+        server_.fault(kGames, reply(R"({"games":[{"id":"NEW"}]})"));
+        auto older = hub_->load();
+        QTest::qWait(100);
+        harness::run(hub_->load());
+        QCOMPARE(hero()->property("gameId").toString(), QStringLiteral("NEW"));
+        harness::run(std::move(older));
+        QCOMPARE(hero()->property("gameId").toString(), QStringLiteral("NEW"));
+    }
+
+    // After a game: the game's GET, the session's refresh, then the hub's reload. A
+    // second tap while the game opens does nothing.
+    void reloadsAfterAGameOnce() {
+        QVERIFY(open());
+        server_.clearLog();
+        QWidget* card = nullptr;
+        for (QWidget* c : hub_->findChildren<QWidget*>("gameCard"))
+            if (c->property("gameId") == "sniper") card = c;
+        if (!card) card = hero();
+        QVERIFY(card);
+        const QString id = card->property("gameId").toString();
+        static_cast<Pressable*>(card)->tap();
+        static_cast<Pressable*>(card)->tap();
+        QVERIFY(hub_->isOpening());
+        QCOMPARE(nav_->depth(), 2);
+        auto* frame = qobject_cast<GameFrame*>(nav_->top());
+        QVERIFY(frame);
+        QVERIFY(QTest::qWaitFor([&] { return frame->data().has_value(); }, 5000));
+        nav_->pop();
+        QVERIFY(QTest::qWaitFor([&] { return gets(kGames) == 1; }, 5000));
+        QTest::qWait(100);
+        QCOMPARE(paths(), (QStringList{QStringLiteral("/api/games/") + id, QStringLiteral("/api/home"), kGames}));
+        QVERIFY(!hub_->isOpening());
+    }
+
+    void noReloadAfterTheExam() {
+        QVERIFY(open());
+        server_.clearLog();
+        QVERIFY(tap(hub_, "examCard"));
+        QCOMPARE(nav_->depth(), 2);
+        nav_->pop();
+        QVERIFY(QTest::qWaitFor([&] { return gets(QStringLiteral("/api/home")) == 1; }, 5000));
+        QTest::qWait(200);
+        QCOMPARE(gets(kGames), size_t(0));
+    }
+
+    // A drag down past the top of the list reloads it, however short the list.
+    void pullToRefresh() {
+        server_.fault(kGames, reply(R"({"games":[{"id":"A"}]})"));
+        QVERIFY(open());
+        QWidget* viewport = hub_->scrollArea()->viewport();
+        server_.clearLog();
+        server_.fault(kGames, reply(R"({"games":[{"id":"B"}]})", 300));
+        QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(200, 60));
+        for (int y = 70; y <= 260; y += 30) QTest::mouseMove(viewport, QPoint(200, y));
+        QVERIFY(hub_->pullRefresh()->pull() > PmPullRefresh::kThreshold);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(200, 260));
+        QVERIFY(hub_->pullRefresh()->isRefreshing());
+        QVERIFY(QTest::qWaitFor([&] { return !hub_->pullRefresh()->isRefreshing(); }, 5000));
+        QCOMPARE(gets(kGames), size_t(1));
+        QCOMPARE(hero()->property("gameId").toString(), QStringLiteral("B"));
+        // A short drag does nothing.
+        QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(200, 60));
+        QTest::mouseMove(viewport, QPoint(200, 90));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(200, 90));
+        QTest::qWait(200);
+        QCOMPARE(gets(kGames), size_t(1));
+    }
+
+    void registry_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("bare");
+        QTest::newRow("taxi") << "taxi" << "Taxi driver" << "/api/games/taxi" << true << true;
+        QTest::newRow("detective") << "detective" << "Detective" << "/api/games/detective" << true << true;
+        QTest::newRow("sniper") << "sniper" << "Sound sniper" << "/api/games/sniper" << true << false;
+        QTest::newRow("runner") << "runner" << "Voice runner" << "/api/games/runner" << true << false;
+        QTest::newRow("debate") << "debate" << "Debate arena" << "/api/games/debates" << false << false;
+        QTest::newRow("newsroom") << "newsroom" << "Newsroom" << "/api/games/newsroom" << false << true;
+        QTest::newRow("gender") << "gender" << "Le or la?" << "/api/games/gender" << true << false;
+        QTest::newRow("reading") << "reading" << "Noticeboard" << "/api/games/reading" << false << false;
+        QTest::newRow("listening") << "listening" << "Radio Parlemontier" << "/api/games/listening" << false << false;
+        QTest::newRow("builder") << "builder" << "Sentence builder" << "/api/games/builder" << false << false;
+        QTest::newRow("dictation") << "dictation" << "Spell it" << "/api/games/dictation" << false << false;
+    }
+    void registry() {
+        QFETCH(QString, id);
+        QFETCH(QString, title);
+        QFETCH(QString, path);
+        QFETCH(bool, dark);
+        QFETCH(bool, bare);
+        const auto entry = gameEntry(id);
+        QVERIFY(entry);
+        QCOMPARE(entry->title, title);
+        QCOMPARE(entry->path, path);
+        QCOMPARE(entry->dark, dark);
+        QCOMPARE(entry->bare, bare);
+        std::unique_ptr<QWidget> page(gameScreen(id));
+        QVERIFY(page);
+        QCOMPARE(page->property("gameId").toString(), id);
+        auto* frame = qobject_cast<GameFrame*>(page.get());
+        if (!frame) frame = page->findChild<GameFrame*>();  // a game that holds its frame
+        if (frame) {
+            // A landed game: its loader with its title in the top bar while it loads.
+            auto* bar = frame->findChild<GmTopBar*>();
+            QVERIFY(bar);
+            QCOMPARE(bar->title(), title);
+        } else {
+            QCOMPARE(page->objectName(), QStringLiteral("gameNotOpen"));
+        }
+    }
+
+    void registryRefusesOtherIds_data() {
+        QTest::addColumn<QString>("id");
+        QTest::newRow("capital T") << "Taxi";
+        QTest::newRow("empty") << "";
+        QTest::newRow("unknown") << "chess";
+        QTest::newRow("padded") << " sniper";
+    }
+    void registryRefusesOtherIds() {
+        QFETCH(QString, id);
+        QVERIFY(!gameEntry(id));
+        std::unique_ptr<QWidget> page(gameScreen(id));
+        QCOMPARE(page->objectName(), QStringLiteral("gameNotOpen"));
+        QCOMPARE(page->findChild<GmTopBar*>()->title(), QStringLiteral("Games"));
+        QCOMPARE(page->findChild<GmNote*>()->text(), kGameNotOpen);
+    }
+};
+
+QTEST_MAIN(TestGamesHub)
+#include "tst_games_hub.moc"
