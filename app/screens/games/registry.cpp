@@ -4,6 +4,7 @@
 #include "app/screens/games/dictation/dictation.h"
 #include "app/screens/games/gender/gender.h"
 #include "app/screens/games/listening/listening.h"
+#include "app/screens/games/newsroom/newsroom.h"
 #include "app/screens/games/reading/reading.h"
 #include "app/screens/games/sniper/sniper.h"
 #include "app/ui/kit/game.h"
@@ -34,7 +35,7 @@ const std::vector<Line>& lines() {
         {{QStringLiteral("sniper"), QStringLiteral("Sound sniper"), QStringLiteral("/api/games/sniper"), true, false}, &make<SniperGame>},
         {{QStringLiteral("runner"), QStringLiteral("Voice runner"), QStringLiteral("/api/games/runner"), true, false}, nullptr},
         {{QStringLiteral("debate"), QStringLiteral("Debate arena"), QStringLiteral("/api/games/debates"), false, false}, nullptr},
-        {{QStringLiteral("newsroom"), QStringLiteral("Newsroom"), QStringLiteral("/api/games/newsroom"), false, true}, nullptr},
+        {{QStringLiteral("newsroom"), QStringLiteral("Newsroom"), QStringLiteral("/api/games/newsroom"), false, true}, &make<NewsroomGame>},
         {{QStringLiteral("gender"), QStringLiteral("Le or la?"), QStringLiteral("/api/games/gender"), true, false}, &make<GenderGame>},
         {{QStringLiteral("reading"), QStringLiteral("Noticeboard"), QStringLiteral("/api/games/reading"), false, false}, &make<ReadingGame>},
         {{QStringLiteral("listening"), QStringLiteral("Radio Parlemontier"), QStringLiteral("/api/games/listening"), false, false}, &make<ListeningGame>},

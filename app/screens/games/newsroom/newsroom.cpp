@@ -1,0 +1,562 @@
+#include "app/screens/games/newsroom/newsroom.h"
+
+#include "app/base/api.h"
+#include "app/base/async.h"
+#include "app/screens/activity/editor.h"
+#include "app/speech/meaning.h"
+#include "app/ui/kit/button.h"
+#include "app/ui/kit/card.h"
+#include "app/ui/kit/effects.h"
+#include "app/ui/kit/game.h"
+#include "app/ui/kit/label.h"
+#include "app/ui/kit/progress.h"
+#include "app/ui/kit/text.h"
+#include "app/ui/motion.h"
+#include "app/ui/navigator.h"
+#include "app/ui/theme.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextBoundaryFinder>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+NewsroomGame::NewsroomGame(const GameEntry& entry)
+    : GameFrame(entry.path, {.title = entry.title, .dark = entry.dark, .bare = entry.bare},
+                [](QWidget*, const Json& data, std::function<void()>) -> QWidget* {
+                    return new Newsroom(asMaps(field(data, "tasks")));
+                }) {
+    setObjectName(QStringLiteral("NewsroomGame"));
+}
+
+namespace {
+
+PmText* text(const QString& s, const Pm::TextStyle& style, const QString& name = {}) {
+    auto* t = new PmText(s, style);
+    if (!name.isEmpty()) t->setObjectName(name);
+    return t;
+}
+
+Pm::TextStyle body(std::optional<QColor> colour = {}) { return Pm::display(16.5, {.color = colour, .height = 1.6, .weight = 400}); }
+
+void retire(QWidget* w) {
+    if (!w) return;
+    w->hide();
+    w->deleteLater();
+}
+
+// The newspaper sheet: off-white, a thin beige border and a soft shadow, full width.
+class Sheet : public QWidget {
+public:
+    Sheet() {
+        column_ = new QVBoxLayout(this);
+        column_->setContentsMargins(18, 16, 18, 18);
+        column_->setSpacing(8);
+    }
+    QVBoxLayout* column() const { return column_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(2, 1, -2, -4);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Pm::alpha(Pm::ink, 0.06));
+        p.drawRoundedRect(box.translated(0, 3), 6, 6);
+        p.setBrush(QColor::fromRgba(0xFFFFFDF7));
+        p.setPen(QPen(QColor::fromRgba(0xFFE8DCC4), 1));
+        p.drawRoundedRect(box, 6, 6);
+    }
+
+private:
+    QVBoxLayout* column_;
+};
+
+// A 1 px ink rule, or two for the masthead's double rule.
+class Rule : public QWidget {
+public:
+    explicit Rule(bool twice = false) : twice_(twice) { setFixedHeight(twice ? 4 : 1); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(0, 0, width(), 1, Pm::ink);
+        if (twice_) p.fillRect(0, 3, width(), 1, Pm::ink);
+    }
+
+private:
+    bool twice_;
+};
+
+// Two small grey capitals texts with a rule below (and above, when asked).
+QWidget* meta(const QString& left, const QString& right, bool topLine = false) {
+    auto* w = new QWidget;
+    auto* col = new QVBoxLayout(w);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(4);
+    if (topLine) col->addWidget(new Rule);
+    auto* row = new QHBoxLayout;
+    auto* l = text(left.toUpper(), Pm::text(10.5, {.color = Pm::muted, .weight = 700}));
+    l->setWrap(false);
+    l->setMaxLines(1);
+    row->addWidget(l, 1);
+    auto* r = text(right.toUpper(), Pm::text(10.5, {.color = Pm::muted, .weight = 700}));
+    r->setWrap(false);
+    row->addWidget(r);
+    col->addLayout(row);
+    col->addWidget(new Rule);
+    return w;
+}
+
+// The writing hand rocking while three dots swell one after the other.
+class Reading : public QWidget {
+public:
+    Reading() {
+        setMinimumHeight(140);
+        hand_ = new PmClock(this, 1100);
+        dots_ = new PmClock(this, 1200);
+        connect(hand_, &PmClock::ticked, this, [this] { update(); });
+        connect(dots_, &PmClock::ticked, this, [this] { update(); });
+        hand_->bounce();
+        dots_->repeat();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double e = ease::inOut(hand_->value());
+        const QRectF handBox(width() / 2.0 - 36, 10, 72, 72);
+        const QPointF pivot(handBox.left() + 0.2 * handBox.width(), handBox.top() + 0.8 * handBox.height());
+        p.save();
+        p.translate(14 * e - 6, 0);
+        p.translate(pivot);
+        p.rotate(18 * e - 10);
+        p.translate(-pivot);
+        QFont f = Pm::text(58).font();
+        p.setFont(f);
+        p.drawText(handBox, Qt::AlignCenter, QStringLiteral("✍️"));
+        p.restore();
+        for (int i = 0; i < 3; ++i) {
+            const double phase = std::fmod(dots_->value() - 0.125 * i + 1.0, 1.0);
+            const double scale = keyframes({0, 0.4, 0.8, 1.0}, {0.5, 1.0, 0.5, 0.5}, phase);
+            const double opacity = std::clamp((scale - 0.5) * 1.2 + 0.4, 0.0, 1.0);
+            const QPointF c(width() / 2.0 + (i - 1) * 16.0, 118);
+            p.setOpacity(opacity);
+            p.setPen(Qt::NoPen);
+            p.setBrush(Pm::purple);
+            p.drawEllipse(c, 4 * scale, 4 * scale);
+        }
+    }
+
+private:
+    PmClock* hand_;
+    PmClock* dots_;
+};
+
+// The learner's words as they were: red, struck through by a half-transparent line.
+class Struck : public PmText {
+public:
+    using PmText::PmText;
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        PmText::paintEvent(e);
+        QPainter p(this);
+        p.setPen(QPen(Pm::alpha(Pm::red, 0.5), 1.6));
+        const qreal lh = style().lineHeight();
+        qreal top = 0;
+        for (const auto& l : lines(width())) {
+            p.drawLine(QPointF(0, top + lh / 2 + 1), QPointF(l.width, top + lh / 2 + 1));
+            top += lh;
+        }
+    }
+};
+
+const struct {
+    const char* key;
+    const char* label;
+} kScoreRows[] = {{"task", "Did what was asked"}, {"coherence", "Clear and well ordered"}, {"vocabulary", "Vocabulary"}, {"grammar", "Grammar"}};
+
+}  // namespace
+
+Newsroom::Newsroom(std::vector<Json> tasks, QWidget* parent) : QWidget(parent), tasks_(std::move(tasks)) {
+    setObjectName(QStringLiteral("newsroom"));
+    auto* l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    slot_ = l;
+    rebuild();
+}
+
+void Newsroom::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (w->inherits("NewsroomGame")) {
+            Navigator::refuseBack(w, [self = QPointer<Newsroom>(this)] {
+                if (self) self->back();
+            });
+            break;
+        }
+}
+
+Newsroom::Page Newsroom::page() const {
+    if (!open_) return Page::list;
+    if (sending_) return Page::reading;
+    if (result_) return Page::corrected;
+    return Page::writing;
+}
+
+QString Newsroom::text() const { return open_ ? drafts_.value(*open_) : QString(); }
+
+bool Newsroom::article() const { return open_ && str(field(task(), "type")) == QLatin1String("article"); }
+
+void Newsroom::openTask(std::optional<int> index) {
+    if (sending_) return;
+    if (index && (*index < 0 || *index >= int(tasks_.size()))) return;
+    open_ = index;
+    result_.reset();
+    rebuild();
+}
+
+void Newsroom::back() {
+    switch (page()) {
+    case Page::list: closeGame(); break;
+    case Page::reading: break;
+    case Page::corrected:
+        if (open_) drafts_.remove(*open_);  // sent and corrected: the next text starts afresh
+        openTask(std::nullopt);
+        break;
+    case Page::writing: openTask(std::nullopt); break;
+    }
+}
+
+void Newsroom::closeGame() {
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (w->inherits("NewsroomGame")) {
+            if (Navigator* nav = Navigator::of(w)) nav->close(w);
+            return;
+        }
+}
+
+void Newsroom::rebuild() {
+    retire(shown_);
+    field_ = nullptr;
+    count_ = hint_ = nullptr;
+    bar_ = nullptr;
+    send_ = nullptr;
+    QWidget* content = nullptr;
+    switch (page()) {
+    case Page::list: content = listPage(); break;
+    case Page::writing: content = writingPage(); break;
+    case Page::reading: content = readingPage(); break;
+    case Page::corrected: content = correctedPage(); break;
+    }
+    shown_ = content;
+    slot_->addWidget(content);
+}
+
+QWidget* Newsroom::listPage() {
+    auto* screen = new GmScreen(nullptr, {.dark = false});
+    screen->setObjectName(QStringLiteral("newsroom.list"));
+    screen->column()->addWidget(new GmTopBar(QStringLiteral("Newsroom"), {.onBack = [this] { closeGame(); }}));
+    auto* scroll = new FillScroll({}, {.padding = QMargins(16, 4, 16, 24)});
+    auto* col = scroll->column();
+    col->setSpacing(10);
+    col->addWidget(text(QStringLiteral("Write for the town newspaper. The editor corrects your French and tells you your level. "
+                                       "Both tasks are the same as in the writing exam."),
+                        Pm::text(14, {.color = Pm::muted})));
+    if (tasks_.empty()) {
+        auto* quiet = text(QStringLiteral("The newsroom is quiet today. Please come back soon."), Pm::text(14, {.color = Pm::muted}),
+                           QStringLiteral("newsroom.quiet"));
+        quiet->setAlignment(Qt::AlignHCenter);
+        col->addSpacing(40);
+        col->addWidget(quiet);
+    }
+    for (const bool stories : {true, false}) {
+        std::vector<int> group;
+        for (int i = 0; i < int(tasks_.size()); ++i)
+            if ((str(field(tasks_[size_t(i)], "type")) == QLatin1String("article")) == stories) group.push_back(i);
+        if (group.empty()) continue;
+        col->addSpacing(8);
+        col->addWidget(text(stories ? QStringLiteral("📰 Finish the story") : QStringLiteral("✉️ Answer a reader"), Pm::display(18)));
+        col->addWidget(text(stories ? QStringLiteral("A news story has been started. You write the rest.")
+                                    : QStringLiteral("A reader has a strong opinion. Say what you think, and why."),
+                            Pm::text(13, {.color = Pm::muted})));
+        for (int i : group) {
+            const Json& t = tasks_[size_t(i)];
+            auto* card = new PmCard(nullptr, {.padding = QMargins(16, 14, 14, 14), .onTap = [this, i] { openTask(i); }});
+            card->setObjectName(QStringLiteral("newsroom.task.%1").arg(i));
+            auto* row = new QHBoxLayout;
+            auto* texts = new QVBoxLayout;
+            texts->setSpacing(3);
+            texts->addWidget(text(str(field(t, "title")), Pm::display(16)));
+            texts->addWidget(text(QStringLiteral("At least %1 words").arg(asInt(field(t, "min_words"))), Pm::text(12.5, {.color = Pm::muted}),
+                                  QStringLiteral("newsroom.target")));
+            row->addLayout(texts, 1);
+            row->addWidget(new GmChip(str(field(t, "level"))), 0, Qt::AlignVCenter);
+            auto* chevron = text(QStringLiteral("›"), Pm::display(22, {.color = Pm::muted}));
+            chevron->setWrap(false);
+            row->addWidget(chevron, 0, Qt::AlignVCenter);
+            card->column()->addLayout(row);
+            col->addWidget(card);
+        }
+    }
+    col->addStretch(1);
+    screen->column()->addWidget(scroll, 1);
+    return screen;
+}
+
+QWidget* Newsroom::writingPage() {
+    const Json& t = task();
+    auto* screen = new GmScreen(nullptr, {.dark = false});
+    screen->setObjectName(QStringLiteral("newsroom.writing"));
+    screen->column()->addWidget(new GmTopBar(str(field(t, "title")), {.chip = new GmChip(str(field(t, "level"))), .onBack = [this] { back(); }}));
+    auto* scroll = new FillScroll({}, {.padding = QMargins(16, 4, 16, 16)});
+    auto* col = scroll->column();
+    col->setSpacing(12);
+
+    auto* panel = new PmCard(nullptr, {.colour = Pm::lilac});
+    panel->column()->addWidget(new PmLabel(article() ? QStringLiteral("Finish the story") : QStringLiteral("Answer a reader")));
+    panel->column()->addWidget(text(str(field(t, "brief")), Pm::text(14)));
+    col->addWidget(panel);
+
+    auto* sheet = new Sheet;
+    sheet->column()->addWidget(meta(article() ? QStringLiteral("The story so far") : QStringLiteral("A reader writes"),
+                                    QStringLiteral("Le Journal"), true));
+    const QString source = str(field(t, article() ? "start_fr" : "statement_fr"));
+    sheet->column()->addWidget(text(article() ? source : QStringLiteral("« ") + source + QStringLiteral(" »"), body(),
+                                    QStringLiteral("newsroom.source")));
+    sheet->column()->addWidget(new Meaning({.text = source, .fontSize = 13}));
+    col->addWidget(sheet);
+
+    field_ = new QPlainTextEdit;
+    field_->setObjectName(QStringLiteral("newsroom.text"));
+    field_->setPlaceholderText(article() ? QStringLiteral("Continuez l’histoire en français…") : QStringLiteral("Écrivez votre réponse en français…"));
+    field_->setFont(Pm::text(15).font());
+    field_->setTabChangesFocus(true);
+    field_->setMinimumHeight(QFontMetrics(field_->font()).lineSpacing() * 8 + 24);
+    field_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: white; border: 1px solid #ECE4D8; border-radius: 16px;"
+                                         " padding: 8px; color: #1B1437; }"));
+    field_->setPlainText(drafts_.value(*open_));  // plain text only: pasted formatting never arrives
+    connect(field_, &QPlainTextEdit::textChanged, this, [this] {
+        if (!field_ || !open_) return;
+        drafts_[*open_] = field_->toPlainText();
+        updateCount();
+    });
+    col->addWidget(field_);
+
+    auto* row = new QHBoxLayout;
+    count_ = text(QString(), Pm::text(12.5, {.weight = 700}), QStringLiteral("newsroom.count"));
+    count_->setWrap(false);
+    row->addWidget(count_);
+    row->addStretch(1);
+    hint_ = text(QString(), Pm::text(12, {.color = Pm::muted}), QStringLiteral("newsroom.hint"));
+    hint_->setAlignment(Qt::AlignRight);
+    row->addWidget(hint_, 1);
+    col->addLayout(row);
+    bar_ = new PmBar(0, {.height = 6});
+    bar_->setObjectName(QStringLiteral("newsroom.bar"));
+    col->addWidget(bar_);
+    col->addStretch(1);
+    screen->column()->addWidget(scroll, 1);
+
+    auto* footer = new QWidget;
+    auto* fl = new QVBoxLayout(footer);
+    fl->setContentsMargins(16, 8, 16, 14);
+    send_ = new PmButton(QStringLiteral("Send to the editor"), {}, {.warm = true});
+    send_->setObjectName(QStringLiteral("newsroom.send"));
+    fl->addWidget(send_);
+    screen->column()->addWidget(footer);
+    updateCount();
+    return screen;
+}
+
+void Newsroom::updateCount() {
+    if (!count_ || !open_) return;
+    const int n = countWords(text());
+    const int target = int(std::max<qint64>(1, asInt(field(task(), "min_words"), 1)));
+    const bool enough = n >= target;
+    count_->setText((enough ? QStringLiteral("✓ ") : QString()) + QStringLiteral("%1 of %2 words").arg(n).arg(target));
+    count_->setColor(enough ? Pm::deepGreen : Pm::muted);
+    hint_->setText(enough ? QStringLiteral("Long enough. Send it when you are happy.")
+                          : n < 8 ? QStringLiteral("Keep going")
+                                  : QStringLiteral("You can send it now, but longer is better."));
+    bar_->setValue(double(n) / double(target));
+    bar_->setColour(enough ? std::optional<QColor>(Pm::green) : std::nullopt);
+    send_->setAction(n >= 8 ? std::function<void()>([this] { send(); }) : std::function<void()>());
+}
+
+QWidget* Newsroom::readingPage() {
+    auto* screen = new GmScreen(nullptr, {.dark = false});
+    screen->setObjectName(QStringLiteral("newsroom.reading"));
+    auto* col = screen->column();
+    col->addStretch(1);
+    col->addWidget(new Reading);
+    auto* title = text(QStringLiteral("The editor is reading…"), Pm::display(22));
+    title->setAlignment(Qt::AlignHCenter);
+    col->addWidget(title);
+    auto* line = text(QStringLiteral("Your text is being corrected line by line. This takes a few seconds."), Pm::text(14, {.color = Pm::muted}));
+    line->setAlignment(Qt::AlignHCenter);
+    line->setContentsMargins(32, 6, 32, 0);
+    col->addWidget(line);
+    col->addStretch(2);
+    return screen;
+}
+
+void Newsroom::send() {
+    if (!open_ || sending_ || countWords(text()) < 8) return;
+    pmDetach(sendTask());
+}
+
+QCoro::Task<void> Newsroom::sendTask() {
+    QPointer<Newsroom> self(this);
+    if (field_) field_->clearFocus();
+    sending_ = true;
+    rebuild();
+    const Json id = field(task(), "id");
+    const QString typed = text();
+    std::optional<Json> reply;
+    try {
+        reply = co_await requestCorrection({.taskId = id, .text = typed});
+    } catch (const ApiError& e) {
+        if (!self) co_return;
+        pmToast(this, e.message, true);
+    } catch (...) {
+        if (!self) co_return;
+        pmToast(this, kEditorBusyText, true);
+    }
+    if (!self) co_return;
+    sending_ = false;
+    result_ = std::move(reply);
+    rebuild();
+}
+
+double Newsroom::scoreValue(const Json& v) {
+    double d = 0;
+    if (v.is_number()) d = v.get<double>();
+    else if (v.is_string()) {
+        bool ok = false;
+        d = QString::fromStdString(v.get<std::string>()).trimmed().toDouble(&ok);
+        if (!ok) d = 0;
+    }
+    if (!std::isfinite(d)) d = 0;  // "NaN" and "Infinity" parse, and would pass the clamp
+    return std::clamp(d, 0.0, 5.0);
+}
+
+QString Newsroom::scoreText(double v) {
+    if (v == std::floor(v)) return QString::number(qint64(v));
+    return QString::number(v, 'g', 6);
+}
+
+QString Newsroom::firstGrapheme(const QString& s) {
+    if (s.isEmpty()) return {};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
+    const qsizetype end = finder.toNextBoundary();
+    return s.left(end > 0 ? end : s.size());
+}
+
+QWidget* Newsroom::correctedPage() {
+    const Json& t = task();
+    const Json& r = *result_;
+    auto* screen = new GmScreen(nullptr, {.dark = false});
+    screen->setObjectName(QStringLiteral("newsroom.corrected"));
+    screen->column()->addWidget(new GmTopBar(QStringLiteral("From the editor"), {.onBack = [this] { back(); }}));
+    auto* scroll = new FillScroll({}, {.padding = QMargins(16, 4, 16, 16)});
+    auto* col = scroll->column();
+    col->setSpacing(12);
+
+    auto* comment = new PmCard;
+    auto* crow = new QHBoxLayout;
+    auto* who = text(QStringLiteral("🧑‍💼"), Pm::text(28));
+    who->setWrap(false);
+    crow->addWidget(who, 0, Qt::AlignTop);
+    crow->addWidget(text(str(field(r, "comment")), Pm::text(14), QStringLiteral("newsroom.comment")), 1);
+    comment->column()->addLayout(crow);
+
+    auto* scores = new QWidget;
+    auto* sl = new QVBoxLayout(scores);
+    sl->setContentsMargins(0, 0, 0, 0);
+    sl->setSpacing(6);
+    sl->addWidget(new PmLabel(QStringLiteral("Your scores")));
+    const Json scoreMap = asMap(field(r, "scores"));
+    for (const auto& row : kScoreRows) {
+        const double v = scoreValue(field(scoreMap, row.key));
+        auto* rr = new ResultRow(QString::fromLatin1(row.label), {.value = scoreText(v) + QStringLiteral(" / 5")});
+        rr->setObjectName(QStringLiteral("newsroom.score.") + QLatin1String(row.key));
+        sl->addWidget(rr);
+        std::optional<QColor> colour;
+        if (v >= 4) colour = Pm::green;
+        else if (v < 3) colour = Pm::coral;
+        sl->addWidget(new PmBar(v / 5.0, {.colour = colour, .height = 7}));
+    }
+    sl->addSpacing(6);
+    sl->addWidget(new Rule);
+    const Json& nclc = field(r, "nclc");
+    sl->addWidget(text(QStringLiteral("Estimated writing level: NCLC ") + (nclc.is_null() ? QStringLiteral("–") : str(nclc)),
+                       Pm::display(16), QStringLiteral("newsroom.nclc")));
+    sl->addWidget(text(QStringLiteral("An estimate from this one text, not an official result."), Pm::text(12, {.color = Pm::muted})));
+    const Json& words = field(r, "words");
+    const qint64 w = words.is_null() ? countWords(text()) : asInt(words);
+    const Json& minWords = field(r, "min_words");
+    const qint64 m = minWords.is_null() ? asInt(field(t, "min_words")) : asInt(minWords);
+    sl->addWidget(text(QStringLiteral("You wrote %1 words. The task asks for at least %2.").arg(w).arg(m), Pm::text(13, {.color = Pm::muted}),
+                       QStringLiteral("newsroom.words")));
+    for (Pop* p : rise({comment, scores}, scroll->content())) col->addWidget(p);
+
+    const auto changes = asMaps(field(r, "changes"));
+    if (!changes.empty()) {
+        col->addWidget(new PmLabel(QStringLiteral("What the editor changed")));
+        for (const Json& c : changes) {
+            auto* card = new PmCard(nullptr, {.padding = QMargins(14, 12, 14, 12)});
+            card->setObjectName(QStringLiteral("newsroom.change"));
+            card->column()->setSpacing(3);
+            card->column()->addWidget(new Struck(str(field(c, "from")), Pm::text(14, {.color = Pm::red, .weight = 600})));
+            card->column()->addWidget(text(QStringLiteral("→ ") + str(field(c, "to")), Pm::display(16, {.color = Pm::deepGreen})));
+            card->column()->addWidget(text(str(field(c, "why")), Pm::text(12, {.color = Pm::muted})));
+            col->addWidget(card);
+        }
+    }
+
+    col->addWidget(new PmLabel(QStringLiteral("Your text, ready to print")));
+    auto* sheet = new Sheet;
+    sheet->setObjectName(QStringLiteral("newsroom.printed"));
+    auto* mast = text(QStringLiteral("Le Journal de Parlemontier"), Pm::display(22));
+    mast->setAlignment(Qt::AlignHCenter);
+    sheet->column()->addWidget(mast);
+    sheet->column()->addWidget(new Rule(true));
+    sheet->column()->addWidget(meta(article() ? QStringLiteral("Actualités") : QStringLiteral("Courrier des lecteurs"), QStringLiteral("Édition du jour")));
+    sheet->column()->addWidget(text(str(field(t, "title")), Pm::display(20)));
+    const QString start = str(field(t, "start_fr"));
+    const QString corrected = str(field(r, "corrected"));
+    if (!start.isEmpty()) sheet->column()->addWidget(text(start, body(Pm::muted), QStringLiteral("newsroom.start")));
+    if (start.isEmpty() && !corrected.isEmpty()) {
+        const QString cap = firstGrapheme(corrected);
+        auto* row = new QHBoxLayout;
+        row->setSpacing(4);
+        auto* capText = text(cap, Pm::display(34, {.color = Pm::coral}), QStringLiteral("newsroom.dropCap"));
+        capText->setWrap(false);
+        row->addWidget(capText, 0, Qt::AlignTop);
+        row->addWidget(text(corrected.mid(cap.size()), body(), QStringLiteral("newsroom.printedText")), 1);
+        sheet->column()->addLayout(row);
+    } else if (!corrected.isEmpty()) {
+        sheet->column()->addWidget(text(corrected, body(), QStringLiteral("newsroom.printedText")));
+    }
+    col->addWidget(sheet);
+    col->addStretch(1);
+    screen->column()->addWidget(scroll, 1);
+
+    auto* footer = new QWidget;
+    auto* fl = new QHBoxLayout(footer);
+    fl->setContentsMargins(16, 8, 16, 14);
+    fl->setSpacing(10);
+    auto* another = new PmButton(QStringLiteral("Write another"), [this] { back(); }, {.ghost = true});
+    another->setObjectName(QStringLiteral("newsroom.another"));
+    auto* done = new PmButton(QStringLiteral("Done"), [this] { closeGame(); });
+    done->setObjectName(QStringLiteral("newsroom.done"));
+    fl->addWidget(another, 1);
+    fl->addWidget(done, 1);
+    screen->column()->addWidget(footer);
+    return screen;
+}
