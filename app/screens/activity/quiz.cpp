@@ -47,8 +47,10 @@ public:
         setAccessibleName(letter_ + QStringLiteral(". ") + text);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(14, 13, 14, 13);
-        row->setSpacing(10);
-        row->addSpacing(kDisc);
+        row->setSpacing(0);
+        // The disc's place, and 10 px before the text: a box layout puts no spacing beside
+        // a spacer, and the disc's height keeps the box at 13 + 26 + 13 for one line.
+        row->addSpacerItem(new QSpacerItem(kDisc + 10, kDisc, QSizePolicy::Fixed, QSizePolicy::Fixed));
         auto* column = new QVBoxLayout;
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);

@@ -10,7 +10,8 @@
 
 #include <optional>
 
-// A full page with a back button, the destination's title and an optional note.
+// A full page with the kit's top bar (back button and the destination's title) and a note:
+// "This part of Parlemontier is not open yet." unless another is given.
 class PlaceholderPage : public QWidget {
     Q_OBJECT
 public:
@@ -39,11 +40,11 @@ class ProgressScreen : public PlaceholderTab { public: ProgressScreen() : Placeh
 
 // Study areas.
 class BasicsHubScreen : public PlaceholderPage { public: BasicsHubScreen() : PlaceholderPage(QStringLiteral("Basics")) {} };
-class BasicsTopicScreen : public PlaceholderPage { public: explicit BasicsTopicScreen(const QString& id) : PlaceholderPage(QStringLiteral("Basics: ") + id) {} };
+class BasicsTopicScreen : public PlaceholderPage { public: explicit BasicsTopicScreen(const QString& id) : PlaceholderPage(QStringLiteral("Basics")), id(id) {} QString id; };
 class DictionaryScreen : public PlaceholderPage { public: DictionaryScreen() : PlaceholderPage(QStringLiteral("Picture dictionary")) {} };
 class VerbsScreen : public PlaceholderPage { public: VerbsScreen() : PlaceholderPage(QStringLiteral("First verbs")) {} };
 class StoriesScreen : public PlaceholderPage { public: StoriesScreen() : PlaceholderPage(QStringLiteral("Town stories")) {} };
-class StoryScreen : public PlaceholderPage { public: explicit StoryScreen(const QString& id) : PlaceholderPage(QStringLiteral("Story: ") + id) {} };
+class StoryScreen : public PlaceholderPage { public: explicit StoryScreen(const QString& id) : PlaceholderPage(QStringLiteral("Town stories")), id(id) {} QString id; };
 class ReviewScreen : public PlaceholderPage { public: ReviewScreen() : PlaceholderPage(QStringLiteral("Review")) {} };
 class NotebookScreen : public PlaceholderPage { public: NotebookScreen() : PlaceholderPage(QStringLiteral("My mistakes")) {} };
 
