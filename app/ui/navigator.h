@@ -112,13 +112,12 @@ public:
 
     // True while a page is coming in or going out.
     bool isAnimating() const;
+    // True while the route holding w is still coming in: it takes no presses yet.
+    bool arriving(const QWidget* w) const;
 
 signals:
     // The stack changed: a route was added or removed.
     void routesChanged();
-
-    // True while the route holding w is still coming in: it takes no presses yet.
-    bool arriving(const QWidget* w) const;
 
 protected:
     void resizeEvent(QResizeEvent*) override;

@@ -31,6 +31,7 @@ QtSpeechSynthesis::~QtSpeechSynthesis() {
 SpeechWorker* QtSpeechSynthesis::worker() {
     if (worker_) return worker_;
     ++generation_;
+    opened_ = false;
     thread_ = new QThread;  // owned by itself: deleted once its loop has ended
     thread_->setObjectName(QStringLiteral("pm-speech"));
     auto* w = new SpeechWorker(generation_);
@@ -61,12 +62,13 @@ void QtSpeechSynthesis::armWatchdog() {
         watchdog_.stop();
         return;
     }
-    const qint64 left = callLimitMs_ - pending_.begin()->second.since.elapsed();
+    const qint64 left = limit() - pending_.begin()->second.since.elapsed();
     watchdog_.start(int(std::max<qint64>(0, left)));
 }
 
 void QtSpeechSynthesis::onAnswered(int generation, int id, bool ok) {
     if (generation != generation_) return;  // an engine given up earlier
+    opened_ = true;
     auto it = pending_.find(id);
     if (it == pending_.end()) return;
     auto promise = std::move(it->second.promise);
@@ -92,9 +94,11 @@ void QtSpeechSynthesis::onState(int generation, int state, const QString& error)
     }
 }
 
+int QtSpeechSynthesis::limit() const { return opened_ ? callLimitMs_ : openLimitMs_; }
+
 void QtSpeechSynthesis::checkPending() {
     if (pending_.empty()) return;
-    if (pending_.begin()->second.since.elapsed() < callLimitMs_) {
+    if (pending_.begin()->second.since.elapsed() < limit()) {
         armWatchdog();
         return;
     }

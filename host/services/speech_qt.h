@@ -34,7 +34,9 @@ public:
     static double engineRate(double rate);
 
     static constexpr int kCallLimitMs = 5000;
-    void setCallLimitMs(int ms) { callLimitMs_ = ms; }
+    // Opening an engine may first start speech-dispatcher itself: it is given longer.
+    static constexpr int kOpenLimitMs = 10000;
+    void setCallLimitMs(int ms) { callLimitMs_ = openLimitMs_ = ms; }
     // Engines given up so far because they did not answer.
     int abandoned() const { return abandoned_; }
 
@@ -50,6 +52,7 @@ private:
     void onAnswered(int generation, int id, bool ok);
     void onState(int generation, int state, const QString& error);
     void checkPending();
+    int limit() const;
     void armWatchdog();
     void abandon();
     void release(bool wait);
@@ -61,6 +64,8 @@ private:
     std::map<int, Pending> pending_;  // by id: oldest first
     QTimer watchdog_;
     int callLimitMs_ = kCallLimitMs;
+    int openLimitMs_ = kOpenLimitMs;
+    bool opened_ = false;  // the current engine has answered once
     int abandoned_ = 0;
     bool speaking_ = false;
 };

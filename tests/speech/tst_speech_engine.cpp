@@ -125,6 +125,7 @@ private slots:
 
         qunsetenv("SPEECHD_ADDRESS");
         for (QLocalSocket* s : held) s->abort();  // the stuck call returns; its thread ends
+        quiet->setCallLimitMs(QtSpeechSynthesis::kOpenLimitMs);
         if (!languageSet(quiet)) QSKIP("speech-dispatcher did not start in this sandbox or offers no French voice");
         QSignalSpy started(quiet, &platform::SpeechSynthesis::started);
         progress.clear();
