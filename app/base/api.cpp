@@ -57,7 +57,7 @@ Api::Api(QObject* parent) : QObject(parent), nam_(new QNetworkAccessManager(this
 }
 
 Api& Api::I() {
-    static Api* instance = new Api(qApp);
+    static Api* instance = new Api(QCoreApplication::instance());
     return *instance;
 }
 

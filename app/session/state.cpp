@@ -4,7 +4,7 @@
 #include "app/speech/voice.h"
 
 App& App::I() {
-    static App* instance = new App(qApp);
+    static App* instance = new App(QCoreApplication::instance());
     return *instance;
 }
 

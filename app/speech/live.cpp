@@ -15,7 +15,7 @@ struct Live::Waiter {
 };
 
 Live& Live::I() {
-    static Live* instance = new Live(qApp);
+    static Live* instance = new Live(QCoreApplication::instance());
     return *instance;
 }
 

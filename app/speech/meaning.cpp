@@ -38,7 +38,7 @@ State& state() {
 
 void startTimer(void (*flush)()) {
     state().timerPending = true;
-    QTimer::singleShot(Meanings::kWindowMs, qApp, flush);
+    QTimer::singleShot(Meanings::kWindowMs, QCoreApplication::instance(), flush);
 }
 
 QCoro::Task<void> sendBatch(std::vector<Queued> batch) {

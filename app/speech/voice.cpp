@@ -23,7 +23,7 @@ constexpr int kProgressTickMs = 80;
 }  // namespace
 
 Voice& Voice::I() {
-    static Voice* instance = new Voice(qApp);
+    static Voice* instance = new Voice(QCoreApplication::instance());
     return *instance;
 }
 
@@ -72,14 +72,20 @@ QCoro::Task<bool> Voice::playServerAudio(QString address, double rate, std::func
     if (!p || address.isEmpty()) co_return false;
     const bool loaded = co_await p->load(QUrl(address));
     if (!loaded || !p) co_return false;
-    const qint64 duration = p->duration();
+    // Many recorded files (Ogg among them) report their length only once they play: the
+    // progress follows the player's position against its duration as soon as both are known.
+    auto duration = std::make_shared<qint64>(p->duration());
     p->setRate(rate);
 
     OneShot end;
     bool failed = false;
-    if (onProgress && duration >= 1)
-        QObject::connect(p, &platform::AudioPlayer::positionChanged, &end, [onProgress, duration](qint64 ms) {
-            onProgress(std::clamp(double(ms) / double(duration), 0.0, 1.0));
+    QObject::connect(p, &platform::AudioPlayer::durationChanged, &end, [duration](qint64 ms) {
+        if (ms > 0) *duration = ms;
+    });
+    if (onProgress)
+        QObject::connect(p, &platform::AudioPlayer::positionChanged, &end, [p, duration, onProgress](qint64 ms) {
+            if (*duration < 1 && p) *duration = p->duration();
+            if (*duration >= 1) onProgress(std::clamp(double(ms) / double(*duration), 0.0, 1.0));
         });
     QObject::connect(p, &platform::AudioPlayer::completed, &end, &OneShot::fire);
     QObject::connect(p, &platform::AudioPlayer::stopped, &end, &OneShot::fire);
@@ -90,7 +96,7 @@ QCoro::Task<bool> Voice::playServerAudio(QString address, double rate, std::func
     });
     p->play();
     // Audio that never ends must not hold the caller for ever.
-    const qint64 limit = duration > 0 ? qint64(double(duration) / rate) + kAudioMarginMs : kUnknownLengthLimitMs;
+    const qint64 limit = *duration > 0 ? qint64(double(*duration) / rate) + kAudioMarginMs : kUnknownLengthLimitMs;
     const bool ended = co_await waitFor(&end, limit);
     if (!ended && p) p->stop();
     if (failed) co_return false;
@@ -108,8 +114,12 @@ QCoro::Task<void> Voice::speakWithEngine(QString text, double rate, std::functio
         co_return;
     }
     OneShot done;
+    // A speech service that does not answer reports a failure instead of the language.
+    bool engineFailed = false;
+    const auto failure = QObject::connect(engine, &platform::SpeechSynthesis::failed, &done, [&engineFailed] { engineFailed = true; });
     co_await engine->setLanguage(QStringLiteral("fr-FR"));
-    if (!engine) {
+    QObject::disconnect(failure);
+    if (!engine || engineFailed) {
         report(1.0);
         co_return;
     }

@@ -18,7 +18,7 @@ void navdetail::RouteEnd::finish(Json value) {
     if (auto h = std::exchange(waiter, {})) {
         // Resumed from the event loop, never inside the call that ended the route: that
         // call (a tap on a back button, a replacement) may still be using its widgets.
-        QMetaObject::invokeMethod(qApp, [h] { h.resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
     }
 }
 
@@ -206,14 +206,16 @@ std::shared_ptr<navdetail::RouteEnd> Navigator::addRoute(QWidget* page, RouteOpt
 
 QCoro::Task<Json> Navigator::push(QWidget* page, RouteOptions options) {
     auto end = addRoute(page, options, true);
-    co_return co_await navdetail::RouteEndAwaiter{end};
+    navdetail::RouteEndAwaiter ended(std::move(end));
+    co_return co_await ended;
 }
 
 QCoro::Task<Json> Navigator::push(PageRoute route) { return push(route.page, route.options); }
 
 QCoro::Task<Json> Navigator::sheet(QWidget* content) {
     auto end = addRoute(content, {.transition = Transition::Sheet}, true);
-    co_return co_await navdetail::RouteEndAwaiter{end};
+    navdetail::RouteEndAwaiter ended(std::move(end));
+    co_return co_await ended;
 }
 
 QCoro::Task<Json> Navigator::replace(QWidget* page, QWidget* replacement, RouteOptions options, Json result) {
@@ -247,7 +249,8 @@ QCoro::Task<Json> Navigator::replace(QWidget* page, QWidget* replacement, RouteO
         old.end->finish(std::move(result));
         emit routesChanged();
     }
-    co_return co_await navdetail::RouteEndAwaiter{end};
+    navdetail::RouteEndAwaiter ended(std::move(end));
+    co_return co_await ended;
 }
 
 void Navigator::removeRoute(int index, Json result, bool animate) {
@@ -448,10 +451,55 @@ bool Navigator::event(QEvent* e) {
     return QWidget::event(e);
 }
 
+bool Navigator::arriving(const QWidget* w) const {
+    const int i = indexOf(w);
+    if (i < 0) return false;
+    const QWidget* host = routes_[size_t(i)].host;
+    return host && hostOf(const_cast<QWidget*>(host))->animating();
+}
+
+bool Navigator::eventFilter(QObject* watched, QEvent* e) {
+    const QEvent::Type type = e->type();
+    if ((type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick) || !watched->isWidgetType())
+        return QWidget::eventFilter(watched, e);
+    auto* w = static_cast<QWidget*>(watched);
+    if (!isAncestorOf(w)) return QWidget::eventFilter(watched, e);
+    // Qt hands an ignored press on to the parents, each with the same timestamp: the first
+    // receiver is what was pressed, and the parents share its verdict.
+    const quint64 at = static_cast<QMouseEvent*>(e)->timestamp();
+    bool drop = false;
+    if (type == QEvent::MouseButtonPress) {
+        if (at == 0 || at != pressAt_) {
+            pressAt_ = at;
+            pressed_ = w;
+        }
+    } else {
+        // The second half of a double click whose first click landed on something else
+        // (the page that was there before) is no click on what appeared since.
+        if (at == 0 || at != doubleAt_) {
+            doubleAt_ = at;
+            doubleDropped_ = pressed_ != w;
+        }
+        drop = doubleDropped_;
+    }
+    // A page still coming in takes no presses.
+    for (Navigator* n = of(w); n && !drop; n = of(n->parentWidget())) drop = n->arriving(w);
+    if (drop) {
+        e->accept();
+        return true;
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
 void Navigator::installShortcuts() {
     // Only the outermost stack listens for the keys; it hands the request inwards.
     const bool root = !of(parentWidget());
     auto shortcuts = findChildren<QShortcut*>(QStringLiteral("pmBackKey"), Qt::FindDirectChildrenOnly);
+    if (root != filtering_) {
+        filtering_ = root;
+        if (root) QCoreApplication::instance()->installEventFilter(this);
+        else QCoreApplication::instance()->removeEventFilter(this);
+    }
     if (!root) {
         qDeleteAll(shortcuts);
         return;

@@ -47,11 +47,18 @@ struct RouteEnd {
     void finish(Json value);
 };
 
-struct RouteEndAwaiter {
-    std::shared_ptr<RouteEnd> end;
+// Constructed, never brace-initialised, and named where it is awaited: GCC 12 destroys
+// an aggregate temporary of a co_await expression twice, and end would drop one
+// reference too many.
+class RouteEndAwaiter {
+public:
+    explicit RouteEndAwaiter(std::shared_ptr<RouteEnd> e) : end(std::move(e)) {}
     bool await_ready() const noexcept { return end->done; }
     void await_suspend(std::coroutine_handle<> h) noexcept { end->waiter = h; }
     Json await_resume() { return std::move(end->result); }
+
+private:
+    std::shared_ptr<RouteEnd> end;
 };
 }  // namespace navdetail
 
@@ -108,6 +115,8 @@ public:
 
     // True while a page is coming in or going out.
     bool isAnimating() const;
+    // True while the route holding w is still coming in: it takes no presses yet.
+    bool arriving(const QWidget* w) const;
 
 signals:
     // The stack changed: a route was added or removed.
@@ -119,6 +128,8 @@ signals:
 protected:
     void resizeEvent(QResizeEvent*) override;
     bool event(QEvent* e) override;
+    // The outermost stack drops presses that began before the page under them appeared.
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     struct Route {
@@ -138,4 +149,9 @@ private:
 
     std::vector<Route> routes_;
     std::vector<QPointer<QWidget>> leaving_;  // hosts playing their exit
+    bool filtering_ = false;
+    QPointer<QWidget> pressed_;  // what the last press landed on
+    quint64 pressAt_ = 0;
+    quint64 doubleAt_ = 0;
+    bool doubleDropped_ = false;
 };

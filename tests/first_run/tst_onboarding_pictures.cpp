@@ -61,6 +61,12 @@ private slots:
         shoot(f, tag + "-2-tutor");
         QVERIFY(tap(f.window.get(), "next"));
         shoot(f, tag + "-3-goal");
+        QVERIFY(tap(f.window.get(), "dateBox"));
+        QTRY_VERIFY(shown<QWidget>(f.window.get(), "datePicker"));
+        shoot(f, tag + "-3-date-sheet");
+        QVERIFY(tap(f.window.get(), "dateChoose"));
+        QTRY_VERIFY(!f.sheetOpen());
+        shoot(f, tag + "-3-goal-dated");
         QVERIFY(tap(f.window.get(), "next"));
         shoot(f, tag + "-4-choose");
         QVERIFY(tap(f.window.get(), "checkMyLevel"));

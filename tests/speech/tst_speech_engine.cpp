@@ -12,6 +12,9 @@
 #include <QCoroFuture>
 #include <QDir>
 #include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTimer>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -26,6 +29,20 @@ class TestSpeechEngine : public QObject {
     QTemporaryDir runtime{QStringLiteral("/tmp/pm-spd-XXXXXX")};
     VirtualMic speaker;
     QtSpeechSynthesis* engine = nullptr;
+    platform::Registry* registry = nullptr;
+
+    // The engine answers from its own thread through the event loop: wait without blocking it.
+    // A second try when the first open ran out of time while it started speech-dispatcher.
+    static bool languageSet(QtSpeechSynthesis* e, int limitMs = 30000) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const int given = e->abandoned();
+            QFuture<bool> f = e->setLanguage(QStringLiteral("fr-FR"));
+            if (!QTest::qWaitFor([&f] { return f.isFinished(); }, limitMs)) return false;
+            if (f.resultCount() > 0 && f.result()) return true;
+            if (e->abandoned() == given) return false;
+        }
+        return false;
+    }
 
     // The speech-dispatcher this suite spawned, by the pid file in its runtime folder.
     qint64 dispatcherPid() {
@@ -43,10 +60,10 @@ private slots:
         // The dispatcher's socket and pid file go here, not into the user's runtime folder.
         qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
         if (!speaker.start()) qWarning("No private PulseAudio (%s): the engine speaks to whatever output it finds", qPrintable(speaker.reason()));
-        auto* r = harness::installFakes();
+        registry = harness::installFakes();
         engine = new QtSpeechSynthesis;
-        r->add(QString::fromLatin1(platform::kSpeech), engine);
-        r->add(QString::fromLatin1(platform::kPlayer), new FakePlayers);
+        registry->add(QString::fromLatin1(platform::kSpeech), engine);
+        registry->add(QString::fromLatin1(platform::kPlayer), new FakePlayers);
     }
 
     void cleanupTestCase() {
@@ -55,8 +72,7 @@ private slots:
     }
 
     void frenchIsSpokenThenReady() {
-        const bool french = engine->setLanguage(QStringLiteral("fr-FR")).result();
-        if (!french) QSKIP("speech-dispatcher did not start in this sandbox or offers no French voice");
+        if (!languageSet(engine)) QSKIP("speech-dispatcher did not start in this sandbox or offers no French voice");
         QSignalSpy started(engine, &platform::SpeechSynthesis::started);
         QSignalSpy finished(engine, &platform::SpeechSynthesis::finished);
         QSignalSpy failed(engine, &platform::SpeechSynthesis::failed);
@@ -71,7 +87,7 @@ private slots:
     }
 
     void voiceSpeaksThroughTheEngine() {
-        if (!engine->setLanguage(QStringLiteral("fr-FR")).result())
+        if (!languageSet(engine))
             QSKIP("speech-dispatcher did not start in this sandbox or offers no French voice");
         QList<double> progress;
         QElapsedTimer clock;
@@ -81,6 +97,50 @@ private slots:
         QCOMPARE(progress.last(), 1.0);
         // Ended by the engine's report, well before the estimate's limit (+4 s).
         QVERIFY(clock.elapsed() < Voice::estimateMs(QStringLiteral("Merci beaucoup."), 0.75) + 4000);
+    }
+
+    // A speech service that accepts the connection and never answers: the engine's calls
+    // block on its thread, the UI thread keeps running, speak ends at the call limit, and
+    // once the service answers again the next call opens a fresh engine that speaks.
+    void aSilentServiceDoesNotFreezeTheWindow() {
+        QLocalServer silent;
+        const QString socket = runtime.path() + QStringLiteral("/silent.sock");
+        QVERIFY(silent.listen(socket));
+        QList<QLocalSocket*> held;  // kept open and never written to
+        connect(&silent, &QLocalServer::newConnection, this, [&] {
+            while (QLocalSocket* s = silent.nextPendingConnection()) held << s;
+        });
+        qputenv("SPEECHD_ADDRESS", "unix_socket:" + socket.toUtf8());
+        auto* quiet = new QtSpeechSynthesis;
+        quiet->setCallLimitMs(1500);
+        registry->add(QString::fromLatin1(platform::kSpeech), quiet);
+
+        int ticks = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        tick.start(50);
+        QList<double> progress;
+        QElapsedTimer clock;
+        clock.start();
+        harness::run(Voice::I().speak(QStringLiteral("Bonjour."), {.onProgress = [&](double p) { progress << p; }}), 20000);
+        const qint64 took = clock.elapsed();
+        QVERIFY2(!held.isEmpty(), "the engine never connected to the silent service");
+        QCOMPARE(progress.last(), 1.0);
+        QCOMPARE(quiet->abandoned(), 1);
+        // The UI thread kept turning while the engine was stuck (a blocked loop gives ~0 ticks).
+        QVERIFY2(ticks >= took / 50 / 3, qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks).arg(took)));
+
+        qunsetenv("SPEECHD_ADDRESS");
+        for (QLocalSocket* s : held) s->abort();  // the stuck call returns; its thread ends
+        quiet->setCallLimitMs(QtSpeechSynthesis::kOpenLimitMs);
+        if (!languageSet(quiet)) QSKIP("speech-dispatcher did not start in this sandbox or offers no French voice");
+        QSignalSpy started(quiet, &platform::SpeechSynthesis::started);
+        progress.clear();
+        harness::run(Voice::I().speak(QStringLiteral("Merci."), {.onProgress = [&](double p) { progress << p; }}), 30000);
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(progress.last(), 1.0);
+        registry->add(QString::fromLatin1(platform::kSpeech), engine = new QtSpeechSynthesis);
+        qDeleteAll(held);
     }
 };
 

@@ -105,6 +105,28 @@ private slots:
         QCOMPARE(progress, QVector<double>{1.0});
     }
 
+    // Recorded files (Ogg) often report their length only once playing.
+    void durationKnownAfterLoadStillReportsProgress_data() {
+        QTest::addColumn<bool>("announced");
+        QTest::newRow("durationChanged") << true;
+        QTest::newRow("read at a position") << false;
+    }
+    void durationKnownAfterLoadStillReportsProgress() {
+        QFETCH(bool, announced);
+        players->durationMs = 0;
+        QVector<double> progress;
+        QTimer::singleShot(20, this, [this, announced] {
+            lastPlayer()->moveTo(100);  // length still unknown: no report
+            lastPlayer()->learnDuration(2000, announced);
+            lastPlayer()->moveTo(500);
+            lastPlayer()->moveTo(1500);
+            lastPlayer()->complete();
+        });
+        harness::run(Voice::I().speak(QStringLiteral("x"), {.audioPath = QStringLiteral("/a.ogg"), .onProgress = [&](double v) { progress << v; }}),
+                     5000);
+        QCOMPARE(progress, (QVector<double>{0.25, 0.75, 1.0}));
+    }
+
     void unplayableAudioFallsBackToTheVoice_data() {
         QTest::addColumn<bool>("loadFails");
         QTest::newRow("load fails") << true;
@@ -141,7 +163,9 @@ private slots:
     void aNewCallEndsTheOlderAudio() {
         bool firstDone = false;
         auto first = [&]() -> QCoro::Task<void> {
-            co_await Voice::I().speak(QStringLiteral("un"), {.audioPath = QStringLiteral("/1.mp3")});
+            // Named: GCC 12 destroys an aggregate temporary inside a co_await expression twice.
+            Voice::SpeakOptions options{.audioPath = QStringLiteral("/1.mp3")};
+            co_await Voice::I().speak(QStringLiteral("un"), std::move(options));
             firstDone = true;
         };
         auto running = first();

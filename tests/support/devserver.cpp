@@ -25,6 +25,7 @@ bool TestServer::start() {
     process_.setProgram(testpaths::devserver());
     process_.setArguments({QStringLiteral("0")});
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    harness::endWithSuite(process_);
     process_.start();
     if (!process_.waitForStarted(5000)) return false;
     QByteArray out;
@@ -41,7 +42,7 @@ bool TestServer::start() {
 }
 
 TestServer::Answer TestServer::call(const QString& method, const QString& path, const Json& body, const QString& token) {
-    static QNetworkAccessManager* nam = new QNetworkAccessManager(qApp);
+    static QNetworkAccessManager* nam = new QNetworkAccessManager(QCoreApplication::instance());
     QNetworkRequest req(QUrl(origin_ + path));
     req.setRawHeader("content-type", "application/json");
     if (!token.isEmpty()) req.setRawHeader("authorization", "Bearer " + token.toUtf8());

@@ -14,6 +14,7 @@ public:
     bool start();
     QString origin() const { return origin_; }
     quint16 port() const { return port_; }
+    qint64 pid() const { return process_.processId(); }
 
     // Every request the server received since the last clear, oldest first.
     Json log();

@@ -29,6 +29,11 @@ void FakePlayer::moveTo(qint64 ms) {
     emit positionChanged(ms);
 }
 
+void FakePlayer::learnDuration(qint64 ms, bool announce) {
+    durationMs = ms;
+    if (announce) emit durationChanged(ms);
+}
+
 void FakePlayer::complete() {
     playing_ = false;
     emit completed();

@@ -19,6 +19,7 @@ public:
     qint64 duration() const override { return loadOk ? durationMs : 0; }
 
     void moveTo(qint64 ms);   // reports a position
+    void learnDuration(qint64 ms, bool announce = true);  // the length becomes known while playing
     void complete();          // reaches the end
     void breakDown();         // fails while playing
 

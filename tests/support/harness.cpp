@@ -8,6 +8,10 @@
 #include <QApplication>
 #include <QPointer>
 
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 namespace harness {
 
 namespace {
@@ -17,7 +21,7 @@ QPointer<FakeStore> gStore;
 
 platform::Registry* installFakes() {
     delete gRegistry.data();
-    gRegistry = new platform::Registry(qApp);
+    gRegistry = new platform::Registry(QCoreApplication::instance());
     gStore = new FakeStore;
     gRegistry->add(QString::fromLatin1(platform::kStore), gStore);
     services::install(gRegistry);
@@ -26,6 +30,15 @@ platform::Registry* installFakes() {
 }
 
 FakeStore* store() { return gStore; }
+
+void endWithSuite(QProcess& child) {
+    const pid_t suite = ::getpid();
+    child.setChildProcessModifier([suite] {
+        // Runs in the child between fork and exec; only async-signal-safe calls here.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != suite) ::_exit(1);  // the suite died before the line above
+    });
+}
 
 }  // namespace harness
 

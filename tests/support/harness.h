@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QEventLoop>
 #include <QObject>
+#include <QProcess>
 #include <QTimer>
 
 #include <exception>
@@ -23,6 +24,10 @@ namespace harness {
 // loads the typefaces. Call once per test function or in init().
 platform::Registry* installFakes();
 FakeStore* store();
+
+// Makes a helper process this suite starts (the stand-in server, PulseAudio) end with the
+// suite, also when the suite crashes: otherwise it lives on holding CTest's output pipe.
+void endWithSuite(QProcess& child);
 
 namespace detail {
 struct Outcome {

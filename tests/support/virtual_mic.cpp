@@ -1,5 +1,7 @@
 #include "tests/support/virtual_mic.h"
 
+#include "tests/support/harness.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -71,6 +73,7 @@ bool VirtualMic::start() {
                           QStringLiteral("--log-level=error")});
     daemon_.setProcessChannelMode(QProcess::MergedChannels);
     daemon_.setStandardOutputFile(root + QStringLiteral("/daemon.log"));
+    harness::endWithSuite(daemon_);
     daemon_.start();
     if (!daemon_.waitForStarted(kStartLimitMs)) {
         reason_ = QStringLiteral("PulseAudio did not start: ") + daemon_.errorString();

@@ -16,6 +16,8 @@
 #include "app/screens/frame/links.h"
 #include "platform/registry.h"
 #include "tests/support/devserver.h"
+#include "app/base/services.h"
+#include "tests/support/fake_player.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
 
@@ -314,6 +316,33 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !h->isPlaying(); }, 3000));
         QCOMPARE(h->progress(), 1.0);
         QVERIFY(shown(nav.get(), "noteInvite"));
+    }
+
+    // A recorded note whose length the player learns only once it plays (Ogg): the words
+    // still light up with the player's position, and the card comes back at the end.
+    void voiceNoteFromARecordingWithLateLength() {
+        serve(Json{{"note", Json{{"from", "Madame Roux"}, {"text", "Le pain est chaud."}, {"audio", "/audio/note_roux.ogg"}}}});
+        auto* players = new FakePlayers;
+        players->durationMs = 0;
+        services::registry()->add(QString::fromLatin1(platform::kPlayer), players);
+        auto nav = screen();
+        HomeScreen* h = home(nav.get());
+        shown<PmCard>(nav.get(), "noteCard")->tap();
+        QVERIFY(QTest::qWaitFor([&] { return !players->made.isEmpty() && players->made.last() && players->made.last()->isPlaying(); }, 3000));
+        FakePlayer* p = players->made.last();
+        p->moveTo(200);
+        QCOMPARE(h->progress(), 0.0);
+        p->learnDuration(4000);
+        p->moveTo(1000);
+        QCOMPARE(h->progress(), 0.25);
+        p->moveTo(3000);
+        QCOMPARE(h->progress(), 0.75);
+        QVERIFY(h->isPlaying());
+        p->complete();
+        QVERIFY(QTest::qWaitFor([&] { return !h->isPlaying(); }, 3000));
+        QCOMPARE(h->progress(), 1.0);
+        QCOMPARE(textOf(nav.get(), "noteInvite"), QStringLiteral("Tap to listen. Can you catch what Madame Roux says?"));
+        QVERIFY(speech_->spoken.isEmpty());
     }
 
     void noteWithoutFromNamesTheNeighbour() {

@@ -4,7 +4,9 @@
 #include "app/ui/navigator.h"
 #include "tests/support/harness.h"
 
+#include <QApplication>
 #include <QCoroTask>
+#include <QMouseEvent>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTest>
@@ -36,6 +38,17 @@ QCoro::Task<void> awaitReplace(Navigator* nav, QWidget* old, QWidget* replacemen
     ++w->ends;
     w->result = std::move(r);
 }
+
+// Counts the presses and double clicks that reach it.
+class Presses : public QWidget {
+public:
+    int presses = 0;
+    int doubles = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+    void mouseDoubleClickEvent(QMouseEvent*) override { ++doubles; }
+};
 
 QWidget* page(const QString& name) {
     auto* w = new QWidget;
@@ -215,6 +228,50 @@ private slots:
         nav->pop();
         QVERIFY(nav->pageAt(0)->isVisible());
         QVERIFY(QTest::qWaitFor([&] { return second.isNull(); }));
+    }
+
+    // Input that began before a page appeared does nothing on it: presses while it comes
+    // in, and the second half of a double click whose first click hit the page before.
+    void pressesBeforeAPageAppearedDoNothing() {
+        QWidget window;
+        window.resize(480, 800);
+        auto* nav = new Navigator(page("first"), &window);
+        nav->setGeometry(window.rect());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        auto* incoming = new Presses;
+        auto t = nav->push(incoming);
+        QVERIFY(nav->isAnimating());
+        QTest::mouseClick(incoming, Qt::LeftButton, {}, QPoint(40, 40));
+        QCOMPARE(incoming->presses, 0);
+        QVERIFY(QTest::qWaitFor([&] { return !nav->isAnimating(); }));
+        QTest::mouseClick(incoming, Qt::LeftButton, {}, QPoint(40, 40));
+        QCOMPARE(incoming->presses, 1);
+        // A real double click on the same widget still arrives whole.
+        QTest::mouseDClick(incoming, Qt::LeftButton, {}, QPoint(40, 40));
+        QCOMPARE(incoming->doubles, 1);
+
+        // The first click lands on one view; another takes its place (as the start gate
+        // swaps its views); the double click that follows must not reach the new one.
+        auto* before = new Presses;
+        auto* after = new Presses;
+        before->setParent(incoming);
+        after->setParent(incoming);
+        before->setGeometry(0, 0, 200, 200);
+        after->setGeometry(0, 0, 200, 200);
+        after->hide();
+        before->show();
+        QTest::mousePress(before, Qt::LeftButton, {}, QPoint(20, 20));
+        QTest::mouseRelease(before, Qt::LeftButton, {}, QPoint(20, 20));
+        QCOMPARE(before->presses, 1);
+        before->hide();
+        after->show();
+        QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(20, 20), after->mapToGlobal(QPointF(20, 20)), Qt::LeftButton,
+                           Qt::LeftButton, {});
+        QApplication::sendEvent(after, &second);
+        QCOMPARE(after->doubles, 0);
+        QCOMPARE(after->presses, 0);
     }
 
     void ofFindsNearestAndRoot() {

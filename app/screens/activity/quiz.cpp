@@ -47,8 +47,11 @@ public:
         setAccessibleName(letter_ + QStringLiteral(". ") + text);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(14, 13, 14, 13);
-        row->setSpacing(10);
-        row->addSpacing(kDisc);
+        row->setSpacing(0);
+        // The disc's place, and 10 px before the text: a box layout puts no spacing beside a spacer.
+        row->addSpacing(kDisc + 10);
+        // The disc sets the height of a one-line option: 13 + 26 + 13.
+        setMinimumHeight(13 + kDisc + 13);
         auto* column = new QVBoxLayout;
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);

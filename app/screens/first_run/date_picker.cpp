@@ -5,7 +5,11 @@
 #include "app/ui/theme.h"
 #include "app/ui/navigator.h"
 
+#include "app/ui/kit/icon.h"
+
 #include <QCalendarWidget>
+#include <QPainter>
+#include <QToolButton>
 #include <QHBoxLayout>
 #include <QTextCharFormat>
 #include <QVBoxLayout>
@@ -17,6 +21,58 @@ DateRange examDateRange(const QDate& today, const std::optional<QDate>& chosen) 
     const QDate last(today.year() + 6, 12, 31);
     return {first, std::min(initial, last), last};
 }
+
+namespace {
+
+// The month arrows, painted with the kit's back icon (mirrored for the next month).
+QIcon arrow(bool next) {
+    const qreal dpr = 2;
+    QPixmap pm(QSize(20, 20) * dpr);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (next) p.setTransform(QTransform(-1, 0, 0, 1, 20, 0));
+    PmIcon::paint(p, PmIcon::Kind::back, QRectF(0, 0, 20, 20), Pm::ink);
+    return QIcon(pm);
+}
+
+// The stock calendar in the kit's palette and type: ink on white, purple for the chosen
+// day, and the days that cannot be picked greyed.
+void styleCalendar(QCalendarWidget* c, const DateRange& range) {
+    const QString ink = Pm::ink.name(), muted = Pm::muted.name(), purple = Pm::purple.name(), lilac = Pm::lilac.name();
+    c->setStyleSheet(QStringLiteral(
+        "QCalendarWidget QWidget#qt_calendar_navigationbar { background: white; }"
+        "QCalendarWidget QToolButton { color: %1; background: transparent; border: none; border-radius: 10px;"
+        " padding: 4px 8px; font-weight: 800; }"
+        "QCalendarWidget QToolButton:hover { background: %4; }"
+        "QCalendarWidget QToolButton::menu-indicator { image: none; width: 0; }"
+        "QCalendarWidget QMenu { background: white; color: %1; }"
+        "QCalendarWidget QSpinBox { color: %1; background: white; border: 1px solid %4; border-radius: 8px; }"
+        "QCalendarWidget QAbstractItemView { background: white; color: %1; outline: 0;"
+        " selection-background-color: %3; selection-color: white; }"
+        "QCalendarWidget QAbstractItemView:disabled { color: %2; }")
+                         .arg(ink, muted, purple, lilac));
+    if (auto* prev = c->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"))) prev->setIcon(arrow(false));
+    if (auto* next = c->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"))) next->setIcon(arrow(true));
+    QTextCharFormat header;
+    header.setForeground(Pm::muted);
+    header.setFontWeight(QFont::Bold);
+    header.setBackground(Pm::white);
+    c->setHeaderTextFormat(header);
+    QTextCharFormat day;
+    day.setForeground(Pm::ink);
+    for (Qt::DayOfWeek d : {Qt::Saturday, Qt::Sunday}) c->setWeekdayTextFormat(d, day);
+    // The grid shows up to six weeks around a month: grey every day it may show beyond the range.
+    QTextCharFormat out;
+    out.setForeground(Pm::alpha(Pm::muted, 0.4));
+    for (int i = 1; i <= 42; ++i) {
+        c->setDateTextFormat(range.first.addDays(-i), out);
+        c->setDateTextFormat(range.last.addDays(i), out);
+    }
+}
+
+}  // namespace
 
 DatePicker::DatePicker(const DateRange& range, QWidget* parent) : onb::SheetPanel(false, parent) {
     setObjectName(QStringLiteral("datePicker"));
@@ -32,10 +88,7 @@ DatePicker::DatePicker(const DateRange& range, QWidget* parent) : onb::SheetPane
     calendar_->setFirstDayOfWeek(Qt::Monday);
     calendar_->setFont(Pm::text(13).font());
     calendar_->setMinimumHeight(260);
-    QTextCharFormat weekend;
-    weekend.setForeground(Pm::ink);
-    calendar_->setWeekdayTextFormat(Qt::Saturday, weekend);
-    calendar_->setWeekdayTextFormat(Qt::Sunday, weekend);
+    styleCalendar(calendar_, range);
     layout->addWidget(calendar_);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);

@@ -14,6 +14,7 @@
 #include "app/ui/kit/leaves.h"
 #include "app/ui/kit/problem.h"
 #include "app/ui/kit/progress.h"
+#include "app/ui/kit/scroll.h"
 #include "app/ui/kit/spinner.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/kit/tile.h"
@@ -437,14 +438,14 @@ QWidget* OnboardingScreen::buildFrame() {
                                         {.onTap = [this] { back(); }, .colour = Pm::white, .label = QStringLiteral("Back")},
                                         topBar_);
     backButton->setObjectName(QStringLiteral("back"));
-    bar->addWidget(backButton);
+    bar->addWidget(backButton, 0, Qt::AlignVCenter);
     auto* progress = new PmBar(0, {}, topBar_);
     progress->setObjectName(QStringLiteral("stepBar"));
-    bar->addWidget(progress, 1);
+    bar->addWidget(progress, 1, Qt::AlignVCenter);
     auto* count = new PmText(QString(), Pm::text(13, {.color = Pm::muted, .weight = 800}), topBar_);
     count->setObjectName(QStringLiteral("stepCount"));
     count->setWrap(false);
-    bar->addWidget(count);
+    bar->addWidget(count, 0, Qt::AlignVCenter);
     refreshBar_ = [this, progress, count] {
         progress->setValue(step_ / 5.0);
         count->setText(QString::number(step_) + QStringLiteral(" of ") + QString::number(5));
@@ -459,6 +460,7 @@ QWidget* OnboardingScreen::buildFrame() {
     scroll_->viewport()->setAutoFillBackground(false);
     scroll_->setAutoFillBackground(false);
     scroll_->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+    pmThinScrollBars(scroll_, Pm::alpha(Pm::ink, 0.22));
     layout->addWidget(scroll_, 1);
 
     bottom_ = new QWidget(frame);
@@ -494,6 +496,7 @@ void OnboardingScreen::rebuild() {
         hl->addWidget(buildStep());
         hl->addStretch(1);
         scroll_->setWidget(holder);
+        holder->setAutoFillBackground(false);  // setWidget turned it on
         scroll_->verticalScrollBar()->setValue(0);
     } else if (refreshBody_) {
         refreshBody_();
@@ -715,10 +718,10 @@ QWidget* OnboardingScreen::stepGoal() {
     auto* dl = new QHBoxLayout(dateContent);
     dl->setContentsMargins(0, 0, 0, 0);
     dl->setSpacing(10);
-    dl->addWidget(new PmText(QStringLiteral("📅"), Pm::text(18), dateContent));
+    dl->addWidget(new PmText(QStringLiteral("📅"), Pm::text(18), dateContent), 0, Qt::AlignVCenter);
     auto* dateText = new PmText(QString(), Pm::text(15, {.weight = 700}), dateContent);
     dateText->setObjectName(QStringLiteral("dateText"));
-    dl->addWidget(dateText, 1);
+    dl->addWidget(dateText, 1, Qt::AlignVCenter);
     auto* clear = new onb::TextLink(QStringLiteral("✕"), false, dateContent);
     clear->setObjectName(QStringLiteral("clearDate"));
     clear->setAccessibleName(QStringLiteral("Clear the date"));
@@ -726,7 +729,7 @@ QWidget* OnboardingScreen::stepGoal() {
         date_.reset();
         rebuild();
     });
-    dl->addWidget(clear);
+    dl->addWidget(clear, 0, Qt::AlignVCenter);
     auto* dateBox = new onb::Option(dateContent, false, nullptr, 12);
     dateBox->setObjectName(QStringLiteral("dateBox"));
     dateBox->setOnTap([this] { pmDetach(pickDate()); });

@@ -1,67 +1,37 @@
 #include "app/screens/frame/placeholders.h"
 
-#include "app/ui/kit/phone_frame.h"
-#include "app/ui/kit/pressable.h"
+#include "app/ui/kit/game.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/theme.h"
 
-#include <QHBoxLayout>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
 
-// A round "Back" button: leaves the page when the stack lets it.
-class BackButton : public Pressable {
-public:
-    explicit BackButton(QWidget* parent) : Pressable(parent) {
-        setObjectName(QStringLiteral("backButton"));
-        setAccessibleName(QStringLiteral("Back"));
-        setFixedSize(40, 40);
-        setOnTap([this] {
-            if (auto* nav = Navigator::of(this)) nav->maybePop();
-        });
-    }
+const QString kNotOpen = QStringLiteral("This part of Parlemontier is not open yet.");
 
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Pm::white);
-        p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-        QPen pen(Pm::ink, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        p.setPen(pen);
-        const QPointF c = QRectF(rect()).center();
-        p.drawLine(c + QPointF(4, -7), c + QPointF(-3, 0));
-        p.drawLine(c + QPointF(-3, 0), c + QPointF(4, 7));
-    }
-};
+// The title a conversation's page will carry, by its kind.
+QString conversationTitle(const QString& kind) {
+    if (kind == QStringLiteral("tutor")) return QStringLiteral("Call your tutor");
+    if (kind == QStringLiteral("debate")) return QStringLiteral("Debate");
+    if (kind == QStringLiteral("detective")) return QStringLiteral("Detective");
+    return QStringLiteral("Town");
+}
 
-QWidget* column(QWidget* page, const QString& title, const QString& note, bool back) {
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(16, 18, 16, 16);
-    layout->setSpacing(12);
-    auto* bar = new QHBoxLayout;
-    bar->setSpacing(12);
-    if (back) bar->addWidget(new BackButton(page));
-    auto* heading = new PmText(title, Pm::display(22), page);
-    heading->setObjectName(QStringLiteral("pageTitle"));
-    heading->setMaxLines(1);
-    bar->addWidget(heading, 1, Qt::AlignVCenter);
-    layout->addLayout(bar);
+// The body under the title: the note in the middle of the page, when there is one.
+void addNote(QVBoxLayout* layout, QWidget* page, const QString& note) {
     layout->addStretch(1);
     if (!note.isEmpty()) {
         auto* leaf = new PmText(QStringLiteral("🍂"), Pm::text(40), page);
         leaf->setAlignment(Qt::AlignHCenter);
         layout->addWidget(leaf);
+        layout->addSpacing(12);
         auto* text = new PmText(note, Pm::text(15, {.color = Pm::muted}), page);
         text->setObjectName(QStringLiteral("pageNote"));
         text->setAlignment(Qt::AlignHCenter);
         layout->addWidget(text);
     }
     layout->addStretch(2);
-    return page;
 }
 
 }  // namespace
@@ -70,19 +40,36 @@ PlaceholderPage::PlaceholderPage(const QString& title, const QString& note, QWid
     : QWidget(parent), title_(title) {
     setObjectName(QStringLiteral("placeholderPage"));
     setAccessibleName(title);
+    // The kit's page and top bar, so the way back looks as on every real page.
+    auto* screen = new GmScreen;
+    auto* bar = new GmTopBar(title);
+    screen->column()->addWidget(bar);
+    auto* body = new QWidget;
+    auto* col = new QVBoxLayout(body);
+    col->setContentsMargins(24, 0, 24, 24);
+    col->setSpacing(0);
+    addNote(col, body, note.isEmpty() ? kNotOpen : note);
+    screen->column()->addWidget(body, 1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new PhoneFrame(column(new QWidget, title, note, true)));
+    layout->addWidget(screen);
 }
 
 PlaceholderTab::PlaceholderTab(const QString& title, QWidget* parent) : QWidget(parent), title_(title) {
     setObjectName(QStringLiteral("placeholderTab"));
     setAccessibleName(title);
-    column(this, title, {}, false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 18, 16, 16);
+    layout->setSpacing(12);
+    auto* heading = new PmText(title, Pm::display(22), this);
+    heading->setObjectName(QStringLiteral("pageTitle"));
+    heading->setMaxLines(1);
+    layout->addWidget(heading);
+    addNote(layout, this, {});
 }
 
 ConversationScreen::ConversationScreen(const QString& k, int l, const std::optional<QString>& r)
-    : PlaceholderPage(QStringLiteral("Conversation: %1, level %2").arg(k).arg(l)), kind(k), level(l), ref(r) {
+    : PlaceholderPage(conversationTitle(k)), kind(k), level(l), ref(r) {
     setObjectName(QStringLiteral("conversationScreen"));
 }
 

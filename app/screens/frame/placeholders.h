@@ -10,7 +10,8 @@
 
 #include <optional>
 
-// A full page with a back button, the destination's title and an optional note.
+// A full page with the kit's top bar (back button and the destination's title) and a note:
+// "This part of Parlemontier is not open yet." unless another is given.
 class PlaceholderPage : public QWidget {
     Q_OBJECT
 public:

@@ -501,6 +501,8 @@ Shell::Shell(QWidget* parent) : QWidget(parent) {
     panel_ = wide->panel();
     nav_ = new Navigator(body_, this);
     nav_->setObjectName(QStringLiteral("shellNavigator"));
+    // Pages opened beside the sidebar are the current page: their toasts stay in this column.
+    nav_->setProperty("pmPage", true);
     sidebar_ = new Sidebar(this, this);
 
     connect(&App::I(), &App::changed, this, [this] { static_cast<Sidebar*>(sidebar_)->refresh(); });

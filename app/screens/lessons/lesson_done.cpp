@@ -84,7 +84,8 @@ QWidget* donePage(const DoneFacts& facts) {
     done->setObjectName(QStringLiteral("lesson.done"));
     col->addWidget(done);
 
-    auto* confetti = new Confetti(screen, 60);
+    // On the page inside the phone card, not on the backdrop around it.
+    auto* confetti = new Confetti(screen->page(), 60);
     confetti->raise();
     return screen;
 }

@@ -555,13 +555,14 @@ FillScroll::FillScroll(const QList<QWidget*>& children, FillScrollOptions option
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     content_ = new QWidget;
-    content_->setAutoFillBackground(false);
     column_ = new QVBoxLayout(content_);
     column_->setContentsMargins(options.padding);
     column_->setSpacing(0);
     for (QWidget* c : children) column_->addWidget(c);
     // The resizable content is given at least the view's height, so stretches share the rest.
     setWidget(content_);
+    // setWidget turns the content's fill on: it would cover a dark page's gradient with flat night.
+    content_->setAutoFillBackground(false);
 }
 
 // --- DashedRRect ---

@@ -1,0 +1,138 @@
+// Pictures of the pages a new learner meets first, with the checks that keep their look:
+// quiz options, the lesson's done page, the dark result page, a toast in the wide frame and
+// a page not open yet. With PM_SHOTS_DIR set, each is written there as a PNG:
+//     PM_SHOTS_DIR=/tmp/shots build/tests/tst_activity_pictures
+
+#include "app/base/api.h"
+#include "app/session/state.h"
+#include "app/ui/kit/effects.h"
+#include "app/ui/kit/game.h"
+#include "app/ui/kit/text.h"
+#include "app/ui/kit/toast.h"
+#include "app/ui/navigator.h"
+#include "app/ui/theme.h"
+#include "app/screens/activity/quiz.h"
+#include "app/screens/activity/result.h"
+#include "app/screens/frame/placeholders.h"
+#include "app/screens/frame/shell.h"
+#include "app/screens/lessons/lesson_parts.h"
+#include "app/screens/today/home.h"
+#include "tests/support/devserver.h"
+#include "tests/support/harness.h"
+
+#include <QDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+class TestActivityPictures : public QObject {
+    Q_OBJECT
+    TestServer server_;
+
+    static void save(const QImage& img, const QString& name) {
+        const QString dir = qEnvironmentVariable("PM_SHOTS_DIR");
+        if (dir.isEmpty()) return;
+        QDir().mkpath(dir);
+        QVERIFY(img.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
+    }
+
+    // Brightness of a dark page's background at a height, sampled at its left edge.
+    static int lightAt(const QImage& img, int x, int y) { return qGray(img.pixel(x, y)); }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(server_.start());
+        server_.startGuestSession();
+        const Json account = server_.account(Json{{"name", "Léa"}, {"streak", 4}, {"onboarded", true}, {"target_nclc", 7}});
+        harness::run(Api::I().setToken(str(field(account, "token"))));
+        harness::run(App::I().refresh());
+        HomeScreen::setNowForTests(QDateTime(QDate(2026, 10, 6), QTime(9, 30)));
+    }
+
+    // Each option: 14 px at the sides, 13 above and below a 26 px disc, and 10 px to the text.
+    void quizOptions() {
+        GmScreen page;
+        auto* quiz = new Quiz({.question = QStringLiteral("Which word means “bread”?"),
+                               .options = {QStringLiteral("le pain"), QStringLiteral("la pomme"), QStringLiteral("le lait")},
+                               .answer = 0,
+                               .nextLabel = QStringLiteral("Next")});
+        auto* holder = new QWidget;
+        auto* col = new QVBoxLayout(holder);
+        col->setContentsMargins(20, 20, 20, 20);
+        col->addWidget(quiz);
+        col->addStretch(1);
+        page.column()->addWidget(holder, 1);
+        page.resize(420, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTest::qWait(400);
+        auto* option = quiz->findChild<QWidget*>(QStringLiteral("quiz.option.0"));
+        QVERIFY(option);
+        QVERIFY2(qAbs(option->height() - 52) <= 2, qPrintable(QString::number(option->height())));
+        auto* text = option->findChild<PmText*>();
+        QVERIFY(text);
+        QCOMPARE(text->geometry().left(), 14 + 26 + 10);
+        save(page.grab().toImage(), QStringLiteral("quiz"));
+    }
+
+    // Night gradient from dusk at the top; confetti only inside the phone card.
+    void lessonDonePage() {
+        std::unique_ptr<QWidget> done(lessonparts::donePage({.title = QStringLiteral("At the café"), .speakScore = 86,
+                                                             .questions = 3, .correct = 2, .xp = 40, .hasNext = true}));
+        done->resize(1100, 820);
+        done->show();
+        QVERIFY(QTest::qWaitForWindowExposed(done.get()));
+        QTest::qWait(900);  // confetti mid-fall
+        auto* confetti = done->findChild<Confetti*>();
+        QVERIFY(confetti);
+        auto* screen = qobject_cast<GmScreen*>(done.get());
+        QVERIFY(screen);
+        QCOMPARE(confetti->parentWidget(), screen->page());
+        const QImage img = done->grab().toImage();
+        const QPoint top = screen->page()->mapTo(done.get(), QPoint(4, 30));
+        const QPoint bottom = screen->page()->mapTo(done.get(), QPoint(4, screen->page()->height() - 30));
+        QVERIFY2(lightAt(img, top.x(), top.y()) > lightAt(img, bottom.x(), bottom.y()) + 8, "the page is one flat colour");
+        save(img, QStringLiteral("lesson_done_wide"));
+        done->resize(420, 860);
+        QTest::qWait(200);
+        save(done->grab().toImage(), QStringLiteral("lesson_done_phone"));
+    }
+
+    void darkResultPage() {
+        GmScreen page(nullptr, {.dark = true});
+        const QList<QWidget*> rows{new ResultRow(QStringLiteral("✅  Right answers"), {.value = QStringLiteral("8 of 10"), .dark = true})};
+        page.column()->addWidget(new GameResult({.game = QStringLiteral("gender"), .score = 85, .dark = true, .xp = 20, .onAgain = [] {}, .rows = rows}), 1);
+        page.resize(420, 860);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTest::qWait(1500);
+        const QImage img = page.grab().toImage();
+        QVERIFY2(lightAt(img, 4, 30) > lightAt(img, 4, page.height() - 30) + 8, "the page is one flat colour");
+        save(img, QStringLiteral("result_dark"));
+    }
+
+    // In the wide frame a toast belongs to the page column, clear of the sidebar.
+    void toastInTheWideFrame() {
+        Shell shell;
+        shell.resize(1280, 820);
+        shell.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shell));
+        auto* page = new PlaceholderPage(QStringLiteral("Review"));
+        auto opened = shell.navigator()->push(page);
+        QVERIFY(QTest::qWaitFor([&] { return !shell.navigator()->isAnimating(); }));
+        pmToast(page, QStringLiteral("Something went wrong. Please try again."), true);
+        QTest::qWait(300);
+        Toast* toast = Toast::current(&shell);
+        QVERIFY(toast);
+        const QRect box(toast->mapTo(&shell, QPoint(0, 0)), toast->size());
+        const QRect column(shell.navigator()->mapTo(&shell, QPoint(0, 0)), shell.navigator()->size());
+        QVERIFY2(column.contains(box), "the toast covers the sidebar");
+        QCOMPARE(page->findChild<QWidget*>(QStringLiteral("pageNote"))->property("text").toString(),
+                 QStringLiteral("This part of Parlemontier is not open yet."));
+        QVERIFY(page->findChild<GmTopBar*>());
+        save(shell.grab().toImage(), QStringLiteral("toast_wide"));
+        shell.navigator()->pop();
+    }
+};
+
+QTEST_MAIN(TestActivityPictures)
+#include "tst_activity_pictures.moc"
