@@ -190,11 +190,14 @@ Routes speech([](DevServer& s) {
 
     s.authed(QStringLiteral("POST"), QStringLiteral("/api/meaning"), [&s](Request& r) {
         const Json glossary = s.content(QStringLiteral("speech/meanings"));
+        const Json talk = s.content(QStringLiteral("talk/meanings"));  // the conversations' lines
         Json out = Json::array();
         const Json texts = r.json.is_object() ? r.json.value("texts", Json::array()) : Json::array();
         for (const Json& t : texts) {
             const std::string text = t.is_string() ? t.get<std::string>() : t.dump();
-            out.push_back(glossary.is_object() && glossary.contains(text) ? glossary[text] : Json("(" + text + ")"));
+            if (glossary.is_object() && glossary.contains(text)) out.push_back(glossary[text]);
+            else if (talk.is_object() && talk.contains(text)) out.push_back(talk[text]);
+            else out.push_back(Json("(" + text + ")"));
         }
         return Reply::json(Json{{"meanings", out}});
     });

@@ -83,15 +83,6 @@ PlaceholderTab::PlaceholderTab(const QString& title, QWidget* parent) : QWidget(
     column(this, title, {}, false);
 }
 
-ConversationScreen::ConversationScreen(const QString& k, int l, const std::optional<QString>& r)
-    : PlaceholderPage(QStringLiteral("Conversation: %1, level %2").arg(k).arg(l)), kind(k), level(l), ref(r) {
-    setObjectName(QStringLiteral("conversationScreen"));
-}
-
-PageRoute ConversationScreen::route(const QString& kind, int level, std::optional<QString> ref) {
-    return {new ConversationScreen(kind, level, ref), {.transition = Transition::Conversation}};
-}
-
 QWidget* gameScreen(const QString& id) {
     static const QHash<QString, QString> titles = {
         {QStringLiteral("taxi"), QStringLiteral("Taxi")},

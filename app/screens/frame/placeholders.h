@@ -49,15 +49,6 @@ class NotebookScreen : public PlaceholderPage { public: NotebookScreen() : Place
 
 // Town, talk and exam.
 class ExamScreen : public PlaceholderPage { public: ExamScreen() : PlaceholderPage(QStringLiteral("Dress rehearsal")) {} };
-class ConversationScreen : public PlaceholderPage {
-public:
-    ConversationScreen(const QString& kind, int level, const std::optional<QString>& ref);
-    // The conversation's page with its own 450 ms way in; its route ends without a value.
-    static PageRoute route(const QString& kind, int level, std::optional<QString> ref = std::nullopt);
-    QString kind;
-    int level;
-    std::optional<QString> ref;
-};
 
 // Games: the screen for a game id; an id no game answers to gets the "not open yet" page.
 QWidget* gameScreen(const QString& id);
