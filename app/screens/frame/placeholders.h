@@ -33,7 +33,6 @@ private:
 };
 
 // Tabs of the main frame.
-class TownScreen : public PlaceholderTab { public: TownScreen() : PlaceholderTab(QStringLiteral("Town")) {} };
 class GamesScreen : public PlaceholderTab { public: GamesScreen() : PlaceholderTab(QStringLiteral("Games")) {} };
 class ProgressScreen : public PlaceholderTab { public: ProgressScreen() : PlaceholderTab(QStringLiteral("Progress")) {} };
 

@@ -17,6 +17,7 @@
 #include "app/screens/today/home.h"
 #include "app/screens/frame/links.h"
 #include "app/screens/frame/placeholders.h"
+#include "app/screens/town/town.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
