@@ -327,9 +327,10 @@ Routes talk([](DevServer& s) {
     s.authed(QStringLiteral("POST"), QStringLiteral("/api/sessions/<id>/finish"), [](Request& r) {
         Json* session = sessionOf(r);
         if (!session) return Reply::error(404, kNoConversation);
-        Json& ss = *session;
-        if (ss.value("finished", false)) return Reply::error(409, QStringLiteral("This conversation is already finished."));
-        ss["finished"] = true;
+        if (session->value("finished", false)) return Reply::error(409, QStringLiteral("This conversation is already finished."));
+        (*session)["finished"] = true;
+        // A copy: adding the town's progress below may move the account's state.
+        const Json ss = *session;
         const Json goals = goalsOf(ss["script"]);
         int done = 0;
         for (const Json& d : ss["done"]) done += d.get<bool>() ? 1 : 0;
@@ -388,7 +389,7 @@ Routes talk([](DevServer& s) {
         if (ss.value("kind", std::string()) == "scene" && ss["ref"].is_string()) {
             Json& town = a.state["town"];
             if (!town.is_object()) town = Json::object();
-            Json& place = town[ss["ref"].get<std::string>()];
+            Json& place = town[ss.value("ref", std::string())];
             if (!place.is_object()) place = Json{{"times", 0}, {"best_goals", 0}, {"rewarded", false}};
             place["times"] = place.value("times", 0) + 1;
             place["best_goals"] = std::max(place.value("best_goals", 0), done);

@@ -56,7 +56,7 @@ private slots:
         QTest::newRow("60 000") << "60000" << "1 min 0";
         QTest::newRow("125 000") << "125000" << "2 min 5";
         QTest::newRow("3 725 000") << "3725000" << "62 min 5";
-        QTest::newRow("a text") << R"("soon")" << "0 sec";
+        QTest::newRow("a text") << "\"soon\"" << "0 sec";
     }
     void practisedTime() {
         QFETCH(QString, liveMs);
@@ -108,7 +108,7 @@ private slots:
     void rewardPanel_data() {
         QTest::addColumn<QString>("reward");
         QTest::addColumn<QString>("shown");  // "" for no panel
-        QTest::newRow("a text") << R"("A lamp")" << "A lamp";
+        QTest::newRow("a text") << "\"A lamp\"" << "A lamp";
         QTest::newRow("false still shows") << "false" << "false";
         QTest::newRow("null shows nothing") << "null" << "";
     }
@@ -159,19 +159,21 @@ private slots:
     }
 
     void correctionCardsSpeakTheBetterSentence() {
-        const Json record = Json::parse(R"({"turns": [
-            {"said": "je suis trente ans", "better": "J'ai trente ans.", "meaning": "I am thirty.", "why": "Age takes avoir."},
-            {"said": "je veux un café", "better": "Je voudrais un café.", "meaning": "", "why": "Politer.", "audio": null}]})");
+        // Built in code: moc misreads an apostrophe inside a raw string that spans lines.
+        Json first{{"said", "je suis trente ans"}, {"better", "J'ai trente ans."}, {"meaning", "I am thirty."}, {"why", "Age takes avoir."}};
+        Json second{{"said", "je veux un café"}, {"better", "Je voudrais un café."}, {"meaning", ""}, {"why", "Politer."}, {"audio", nullptr}};
+        Json record = Json::object();
+        record["turns"] = Json::array({first, second});
         ReplayScreen page(record, QStringLiteral("scene"), std::nullopt, 1);
         page.resize(420, 860);
         page.show();
         page.showReplay();
-        auto* first = find<PmCard>(&page, "replay.fix.0");
-        auto* second = find<PmCard>(&page, "replay.fix.1");
-        QVERIFY(first && second);
-        QVERIFY(find(first, "replay.meaning"));
-        QVERIFY(!find(second, "replay.meaning"));
-        second->tap();
+        auto* card0 = find<PmCard>(&page, "replay.fix.0");
+        auto* card1 = find<PmCard>(&page, "replay.fix.1");
+        QVERIFY(card0 && card1);
+        QVERIFY(find(card0, "replay.meaning"));
+        QVERIFY(!find(card1, "replay.meaning"));
+        card1->tap();
         QTRY_VERIFY(speech_->spoken.contains(QStringLiteral("Je voudrais un café.")));
     }
 

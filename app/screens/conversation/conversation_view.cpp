@@ -81,11 +81,11 @@ public:
     void set(int goals, const QVector<bool>& done) {
         QVector<double> to(goals, 0.0);
         for (int i = 0; i < goals && i < done.size(); ++i) to[i] = done[i] ? 1.0 : 0.0;
+        setVisible(goals > 0);
         if (to == to_) return;
         if (shown_.size() != goals) shown_ = QVector<double>(goals, 0.0);
         from_ = shown_;
         to_ = to;
-        setVisible(goals > 0);
         clock_->forward();
     }
     QVector<double> targets() const { return to_; }
@@ -527,6 +527,7 @@ void ConversationView::render() {
         problem_ = new PmProblem(*s_->startError(), [this] { s_->retryStart(); });
         problem_->setObjectName(QStringLiteral("talk.problem"));
         static_cast<QVBoxLayout*>(errorPage_->layout())->insertWidget(2, problem_);
+        problem_->show();
         return;
     }
     const bool tutor = s_->kind == QLatin1String("tutor");
