@@ -36,6 +36,11 @@ T* find(const QObject* root, const QString& name) {
 
 Json j(const char* text) { return Json::parse(text); }
 
+QString textOf(const QObject* root, const char* name) {
+    auto* t = find<PmText>(root, QString::fromLatin1(name));
+    return t ? t->text() : QStringLiteral("(none)");
+}
+
 Json serve(const Json& town, int delayMs = 0, int times = 1) {
     Json f{{"status", 200}, {"body", town.dump()}, {"times", times}};
     if (delayMs) f["delay_ms"] = delayMs;
@@ -164,13 +169,13 @@ private slots:
         PlaceSheet sheet(j(R"({"title": "T", "levels": [{"level": 2, "twist": "Two", "goals": ["a"]}, {"level": 3, "twist": "Three", "goals": ["b"]}]})"), 1);
         sheet.resize(420, 700);
         sheet.show();
-        QCOMPARE(find<PmText>(&sheet, "place.twist")->text(), QStringLiteral("Two"));
+        QCOMPARE(textOf(&sheet, "place.twist"), QStringLiteral("Two"));
         QCOMPARE(sheet.walkInLevel(), 2);
         QCOMPARE(find<Pressable>(&sheet, "place.level.0")->accessibleName(), QStringLiteral("Medium"));
         QCOMPARE(find<Pressable>(&sheet, "place.level.1")->accessibleName(), QStringLiteral("Hard"));
         find<Pressable>(&sheet, "place.level.1")->tap();
         QCOMPARE(sheet.selected(), 3);
-        QTRY_COMPARE(find<PmText>(&sheet, "place.twist")->text(), QStringLiteral("Three"));
+        QTRY_COMPARE(textOf(&sheet, "place.twist"), QStringLiteral("Three"));
         QCOMPARE(sheet.walkInLevel(), 3);
         // One level: no selector, its own number.
         PlaceSheet one(j(R"({"levels": [{"level": 2, "goals": ["a"]}]})"), 1);

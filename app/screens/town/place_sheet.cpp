@@ -313,6 +313,7 @@ void PlaceSheet::showLevel(bool animate) {
     pl->addWidget(card);
     levelPart_ = part;
     levelHolder_->addWidget(part);
+    part->show();
     if (animate) {
         auto* effect = PmEffect::of(part);
         effect->setOpacity(0);

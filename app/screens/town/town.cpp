@@ -244,8 +244,12 @@ void TownScreen::render() {
         }
         delete item;
     }
-    column_->addWidget(new Rise(header(), 0));
-    column_->addWidget(body(), 1);
+    auto* head = new Rise(header(), 0);
+    QWidget* content = body();
+    column_->addWidget(head);
+    column_->addWidget(content, 1);
+    head->show();
+    content->show();
 }
 
 QWidget* TownScreen::header() {
