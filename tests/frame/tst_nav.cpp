@@ -6,6 +6,7 @@
 #include "app/ui/navigator.h"
 #include "app/session/state.h"
 #include "app/screens/lessons/lesson.h"
+#include "app/screens/conversation/conversation.h"
 #include "app/screens/frame/placeholders.h"
 #include "app/screens/games/registry.h"
 #include "app/ui/kit/game.h"

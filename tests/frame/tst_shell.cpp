@@ -9,6 +9,7 @@
 #include "app/ui/navigator.h"
 #include "app/session/state.h"
 #include "app/screens/today/home.h"
+#include "app/screens/conversation/conversation.h"
 #include "app/screens/frame/placeholders.h"
 #include "app/screens/frame/shell.h"
 #include "tests/support/harness.h"

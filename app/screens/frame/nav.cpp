@@ -5,6 +5,7 @@
 #include "app/screens/basics/hub.h"
 #include "app/screens/basics/topic.h"
 #include "app/screens/dictionary/dictionary.h"
+#include "app/screens/conversation/conversation.h"
 #include "app/screens/lessons/lesson.h"
 #include "app/screens/lessons/lessons.h"
 #include "app/screens/exam/exam.h"

@@ -10,14 +10,6 @@ namespace {
 
 const QString kNotOpen = QStringLiteral("This part of Parlemontier is not open yet.");
 
-// The title a conversation's page will carry, by its kind.
-QString conversationTitle(const QString& kind) {
-    if (kind == QStringLiteral("tutor")) return QStringLiteral("Call your tutor");
-    if (kind == QStringLiteral("debate")) return QStringLiteral("Debate");
-    if (kind == QStringLiteral("detective")) return QStringLiteral("Detective");
-    return QStringLiteral("Town");
-}
-
 // The body under the title: the note in the middle of the page, when there is one.
 void addNote(QVBoxLayout* layout, QWidget* page, const QString& note) {
     layout->addStretch(1);
@@ -66,13 +58,4 @@ PlaceholderTab::PlaceholderTab(const QString& title, QWidget* parent) : QWidget(
     heading->setMaxLines(1);
     layout->addWidget(heading);
     addNote(layout, this, {});
-}
-
-ConversationScreen::ConversationScreen(const QString& k, int l, const std::optional<QString>& r)
-    : PlaceholderPage(conversationTitle(k)), kind(k), level(l), ref(r) {
-    setObjectName(QStringLiteral("conversationScreen"));
-}
-
-PageRoute ConversationScreen::route(const QString& kind, int level, std::optional<QString> ref) {
-    return {new ConversationScreen(kind, level, ref), {.transition = Transition::Conversation}};
 }

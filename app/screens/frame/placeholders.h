@@ -33,21 +33,8 @@ private:
     QString title_;
 };
 
-// Tabs of the main frame.
-class TownScreen : public PlaceholderTab { public: TownScreen() : PlaceholderTab(QStringLiteral("Town")) {} };
-
 // Study areas.
 class ReviewScreen : public PlaceholderPage { public: ReviewScreen() : PlaceholderPage(QStringLiteral("Review")) {} };
 class NotebookScreen : public PlaceholderPage { public: NotebookScreen() : PlaceholderPage(QStringLiteral("My mistakes")) {} };
 
-// Town, talk and exam.
-class ConversationScreen : public PlaceholderPage {
-public:
-    ConversationScreen(const QString& kind, int level, const std::optional<QString>& ref);
-    // The conversation's page with its own 450 ms way in; its route ends without a value.
-    static PageRoute route(const QString& kind, int level, std::optional<QString> ref = std::nullopt);
-    QString kind;
-    int level;
-    std::optional<QString> ref;
-};
 

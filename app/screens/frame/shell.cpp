@@ -19,6 +19,7 @@
 #include "app/screens/frame/placeholders.h"
 #include "app/screens/progress/progress.h"
 #include "app/screens/games/games.h"
+#include "app/screens/town/town.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

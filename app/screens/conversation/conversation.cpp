@@ -1,0 +1,574 @@
+#include "app/screens/conversation/conversation.h"
+
+#include "app/base/api.h"
+#include "app/base/async.h"
+#include "app/screens/conversation/conversation_view.h"
+#include "app/screens/conversation/goal_text.h"
+#include "app/screens/conversation/leave_sheet.h"
+#include "app/screens/conversation/replay.h"
+#include "app/session/state.h"
+#include "app/speech/voice.h"
+#include "app/ui/theme.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+const QString ConversationScreen::kGeneric = QStringLiteral("Something went wrong. Please try again.");
+
+namespace {
+
+const QString kYourTurn = QStringLiteral("Your turn. Tap to speak");
+
+// A reply the page can use: a map with a "say" text (a number reads as its text).
+Json replyWithSay(const Json& reply) {
+    if (!reply.is_object() || !reply.contains("say") || reply["say"].is_null())
+        throw ApiError(0, ConversationScreen::kGeneric);
+    return reply;
+}
+
+// Any failure as an ApiError: the server's own, or the generic sentence.
+ApiError asApiError(std::exception_ptr e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const ApiError& err) {
+        return err;
+    } catch (...) {
+        return ApiError(0, ConversationScreen::kGeneric);
+    }
+}
+
+std::optional<qint64> wholeNumber(const Json& v) {
+    if (v.is_number_integer()) return v.get<qint64>();
+    if (v.is_number_unsigned()) return qint64(v.get<quint64>());
+    if (v.is_number_float()) {
+        const double d = v.get<double>();
+        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9e15) return qint64(d);
+    }
+    return std::nullopt;
+}
+
+QString audioOf(const Json& reply) {
+    const Json& a = field(reply, "audio");
+    return a.is_string() ? qs(a.get<std::string>()) : QString();
+}
+
+// A recording still running when the page goes: stopped, and what it held dropped.
+QCoro::Task<void> dropRecording() {
+    try {
+        if (Voice::I().isRecording()) {
+            [[maybe_unused]] auto dropped = co_await Voice::I().stopRecording();
+        }
+    } catch (...) {
+    }
+}
+
+QCoro::Task<void> stopVoice() {
+    try {
+        co_await Voice::I().stop();
+    } catch (...) {
+    }
+}
+
+QCoro::Task<void> showReplay(QPointer<Navigator> nav, QPointer<QWidget> page, QWidget* replay) {
+    try {
+        if (!nav || !page) {
+            delete replay;
+            co_return;
+        }
+        [[maybe_unused]] Json ignored = co_await nav->replace(page, replay);
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+// ---- Rules
+
+QString ConversationScreen::moodSign(const QString& mood) {
+    static const QHash<QString, QString> signs = {
+        {QStringLiteral("welcoming"), QStringLiteral("😊")}, {QStringLiteral("friendly"), QStringLiteral("🙂")},
+        {QStringLiteral("stressed"), QStringLiteral("😟")},  {QStringLiteral("confused"), QStringLiteral("😕")},
+        {QStringLiteral("relieved"), QStringLiteral("😌")},  {QStringLiteral("happy"), QStringLiteral("😄")},
+        {QStringLiteral("impatient"), QStringLiteral("😤")}, {QStringLiteral("curious"), QStringLiteral("🤔")},
+        {QStringLiteral("unconvinced"), QStringLiteral("🤨")}, {QStringLiteral("convinced"), QStringLiteral("😃")},
+        {QStringLiteral("nervous"), QStringLiteral("😬")},
+    };
+    return signs.value(mood, QStringLiteral("🙂"));
+}
+
+double ConversationScreen::againSpeed(double speed) { return std::clamp(speed - 0.15, 0.5, 1.0); }
+
+bool ConversationScreen::leaveAsks(const QString& heard, const QVector<bool>& done) {
+    return !heard.isEmpty() || done.contains(true);
+}
+
+std::optional<int> ConversationScreen::reachedGoal(const QVector<bool>& before, const QVector<bool>& after, int goals) {
+    for (int i = 0; i < std::min<int>(after.size(), goals); ++i)
+        if (after[i] && !(i < before.size() && before[i])) return i;
+    return std::nullopt;
+}
+
+QVector<bool> ConversationScreen::doneFlags(const Json& goalsDone, int goals) {
+    QVector<bool> flags;
+    if (!goalsDone.is_array()) return flags;
+    for (const Json& v : goalsDone) {
+        if (flags.size() >= goals) break;
+        flags.push_back(v.is_boolean() && v.get<bool>());
+    }
+    return flags;
+}
+
+Json ConversationScreen::turnBody(const QString& text, std::optional<double> seconds) {
+    Json body = Json::object();
+    body["text"] = ss(text);
+    if (seconds) body["spoken_seconds"] = double(*seconds);
+    return body;
+}
+
+double ConversationScreen::spokenSeconds(const Recording& r) { return double(r.duration.count()) / 1000.0; }
+
+std::vector<Json> ConversationScreen::ideasOf(const Json& reply) { return asMaps(field(reply, "options")); }
+
+ConversationScreen::Controls ConversationScreen::controlsFor(MicState s, bool ideasBusy) {
+    Controls c;
+    c.mic = s == MicState::ready || s == MicState::recording;
+    c.ideas = s == MicState::ready && !ideasBusy;
+    c.hint = s == MicState::ready;
+    c.again = s == MicState::ready;
+    c.typedSend = s == MicState::ready || s == MicState::recording;
+    return c;
+}
+
+// ---- Page
+
+ConversationScreen::ConversationScreen(const QString& k, int l, const std::optional<QString>& r, QWidget* parent)
+    : QWidget(parent), kind(k), level(l), ref(r) {
+    setObjectName(QStringLiteral("conversationScreen"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    view_ = new ConversationView(this);
+    layout->addWidget(view_);
+    // Esc and Alt+Left never close the page by themselves: they ask as the close chip does.
+    QPointer<ConversationScreen> self(this);
+    Navigator::refuseBack(this, [self] {
+        if (self) self->leave();
+    });
+    view_->render();
+    pmDetach(start());
+}
+
+ConversationScreen::~ConversationScreen() {
+    stopLevel();
+    pmDetach(dropRecording());
+    pmDetach(stopVoice());
+}
+
+PageRoute ConversationScreen::route(const QString& kind, int level, std::optional<QString> ref) {
+    return {new ConversationScreen(kind, level, ref), {.transition = Transition::Conversation}};
+}
+
+void ConversationScreen::changed() {
+    if (view_) view_->render();
+    emit stateChanged();
+}
+
+QString ConversationScreen::path(const char* action) const {
+    return QStringLiteral("/api/sessions/%1/%2").arg(*sessionId_).arg(QLatin1String(action));
+}
+
+void ConversationScreen::stopLevel() {
+    if (levelSub_) QObject::disconnect(levelSub_);
+    levelSub_ = {};
+}
+
+void ConversationScreen::closePage() {
+    if (auto* nav = Navigator::of(this)) nav->close(this);
+}
+
+QString ConversationScreen::typedText() const { return view_ ? view_->typed() : QString(); }
+void ConversationScreen::setTypedText(const QString& text) {
+    if (view_) view_->setTyped(text);
+}
+
+void ConversationScreen::retryStart() { pmDetach(start()); }
+
+QCoro::Task<void> ConversationScreen::start() {
+    QPointer<ConversationScreen> self(this);
+    startError_.reset();
+    status_ = QStringLiteral("Connecting…");
+    changed();
+    Json body = Json::object();
+    body["kind"] = ss(kind);
+    if (ref) body["ref"] = ss(*ref);
+    else body["ref"] = nullptr;
+    body["level"] = level;
+    std::exception_ptr failure;
+    Json reply;
+    try {
+        const Json raw = co_await Api::I().post(QStringLiteral("/api/sessions"), body);
+        reply = replyWithSay(raw);
+        if (!wholeNumber(field(reply, "id"))) throw ApiError(0, kGeneric);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    if (failure) {
+        startError_ = asApiError(failure).message;
+        changed();
+        co_return;
+    }
+    sessionId_ = wholeNumber(reply["id"]);
+    meta_ = asMap(field(reply, "meta"));
+    goals_.clear();
+    if (field(reply, "goals").is_array())
+        for (const Json& g : reply["goals"]) goals_.push_back(g);
+    done_ = QVector<bool>(int(goals_.size()), false);
+    say_ = str(reply["say"]);
+    gloss_ = str(field(reply, "meaning"));
+    mood_ = str(field(reply, "mood"), QStringLiteral("welcoming"));
+    audio_ = audioOf(reply);
+    changed();
+    co_await speakLine(audio_, say_);
+}
+
+QCoro::Task<void> ConversationScreen::speakLine(QString audio, QString text) {
+    QPointer<ConversationScreen> self(this);
+    mic_ = MicState::waiting;
+    status_ = str(field(meta_, "character")) + QStringLiteral(" is speaking…");
+    karaoke_ = 0;
+    changed();
+    Voice::SpeakOptions options;
+    options.audioPath = audio;
+    options.onProgress = [self](double p) {
+        if (!self) return;
+        self->karaoke_ = p;
+        if (self->view_) self->view_->renderKaraoke();
+    };
+    co_await Voice::I().speak(text, options);
+    if (!self) co_return;
+    karaoke_ = 1;
+    // Once finishing has begun (the line was cut by it), the replay's preparation owns the page.
+    if (finishing_) {
+        changed();
+        co_return;
+    }
+    if (over_) {
+        mic_ = MicState::waiting;
+        status_.clear();
+        changed();
+        pmDetach(finish());
+        co_return;
+    }
+    mic_ = MicState::ready;
+    status_ = kYourTurn;
+    changed();
+}
+
+void ConversationScreen::micTap() {
+    if (mic_ == MicState::ready || mic_ == MicState::recording) pmDetach(tapMic());
+}
+
+QCoro::Task<void> ConversationScreen::tapMic() {
+    QPointer<ConversationScreen> self(this);
+    try {
+        if (mic_ == MicState::ready) {
+            const bool started = co_await Voice::I().startRecording();
+            if (!self) co_return;
+            // Something else moved the page on while the microphone opened (a typed answer, finishing).
+            if (mic_ != MicState::ready || finishing_) {
+                if (started) co_await dropRecording();
+                co_return;
+            }
+            if (started) {
+                levelSub_ = connect(&Voice::I(), &Voice::loudness, this, [this](double v) {
+                    level_ = v;
+                    if (view_) view_->renderLevel();
+                });
+                mic_ = MicState::recording;
+                status_ = QStringLiteral("Listening… tap when you finish");
+                hint_.reset();
+                heard_.clear();
+                ideas_.reset();
+            } else {
+                typing_ = true;
+                status_ = QStringLiteral("No microphone. Type your answer instead");
+            }
+            changed();
+            co_return;
+        }
+        if (mic_ != MicState::recording) co_return;
+        stopLevel();
+        // No second stop while this one runs.
+        mic_ = MicState::thinking;
+        changed();
+        std::optional<Recording> rec = co_await Voice::I().stopRecording();
+        if (!self) co_return;
+        if (finishing_) co_return;
+        if (!rec) {
+            mic_ = MicState::ready;
+            status_ = QStringLiteral("We did not hear anything. Tap to try again");
+            level_ = 0;
+            changed();
+            co_return;
+        }
+        if (!rec->text.isEmpty()) co_await send(rec->text, spokenSeconds(*rec), std::nullopt);
+        else co_await send(std::nullopt, std::nullopt, std::move(rec));
+    } catch (...) {
+        if (!self || finishing_) co_return;
+        mic_ = MicState::ready;
+        status_ = kGeneric;
+        changed();
+    }
+}
+
+void ConversationScreen::sendTyped() {
+    const QString text = typedText().trimmed();
+    if (text.isEmpty()) return;
+    if (mic_ == MicState::thinking || mic_ == MicState::waiting) return;
+    if (mic_ == MicState::recording) {
+        // The microphone would otherwise go on streaming, unseen.
+        stopLevel();
+        pmDetach(dropRecording());
+    }
+    setTypedText({});
+    if (view_) view_->dropFocus();
+    pmDetach(send(text, std::nullopt, std::nullopt));
+}
+
+QCoro::Task<void> ConversationScreen::send(std::optional<QString> text, std::optional<double> seconds,
+                                           std::optional<Recording> audio) {
+    QPointer<ConversationScreen> self(this);
+    if (!sessionId_) co_return;
+    mic_ = MicState::thinking;
+    status_ = QStringLiteral("Thinking…");
+    level_ = 0;
+    hint_.reset();
+    ideas_.reset();
+    if (text) heard_ = *text;
+    changed();
+    const QString turnPath = path("turn");
+    std::exception_ptr failure;
+    Json reply;
+    try {
+        if (audio) {
+            reply = co_await Api::I().upload(turnPath, audio->bytes, audio->mime);
+        } else {
+            const Json body = turnBody(text.value_or(QString()), seconds);
+            reply = co_await Api::I().post(turnPath, body);
+        }
+        reply = replyWithSay(reply);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    // A reply landing while the replay is being prepared changes nothing any more.
+    if (finishing_) co_return;
+    if (failure) {
+        mic_ = MicState::ready;
+        status_ = asApiError(failure).message;
+        changed();
+        co_return;
+    }
+    const QVector<bool> before = done_;
+    heard_ = str(field(reply, "heard"));
+    say_ = str(reply["say"]);
+    gloss_ = str(field(reply, "meaning"));
+    if (reply.contains("mood") && !reply["mood"].is_null()) mood_ = str(reply["mood"]);
+    audio_ = audioOf(reply);
+    if (reply.contains("goals_done")) done_ = doneFlags(reply["goals_done"], int(goals_.size()));
+    over_ = field(reply, "over").is_boolean() && reply["over"].get<bool>();
+    guide_.reset();
+    changed();
+    if (const auto reached = reachedGoal(before, done_, int(goals_.size())))
+        pmToast(this, QStringLiteral("✓ ") + goalText(goals_[size_t(*reached)]));
+    co_await speakLine(audio_, say_);
+}
+
+void ConversationScreen::speakAgain() {
+    if (mic_ == MicState::ready) pmDetach(again());
+}
+
+QCoro::Task<void> ConversationScreen::again() {
+    QPointer<ConversationScreen> self(this);
+    mic_ = MicState::waiting;
+    karaoke_ = 0;
+    status_ = QStringLiteral("Once more, slowly…");
+    changed();
+    Voice::SpeakOptions options;
+    options.audioPath = audio_;
+    options.speedOverride = againSpeed(Voice::I().speed());
+    options.onProgress = [self](double p) {
+        if (!self) return;
+        self->karaoke_ = p;
+        if (self->view_) self->view_->renderKaraoke();
+    };
+    co_await Voice::I().speak(say_, options);
+    if (!self || finishing_) co_return;
+    mic_ = MicState::ready;
+    status_ = kYourTurn;
+    karaoke_ = 1;
+    changed();
+}
+
+void ConversationScreen::askHint() {
+    if (sessionId_) pmDetach(fetchHint());
+}
+
+QCoro::Task<void> ConversationScreen::fetchHint() {
+    QPointer<ConversationScreen> self(this);
+    hint_ = QStringLiteral("…");
+    hintStart_.reset();
+    changed();
+    try {
+        const Json reply = co_await Api::I().post(path("hint"));
+        if (!self) co_return;
+        const Json& h = field(reply, "hint");
+        const Json& s = field(reply, "start");
+        const Json& g = field(reply, "start_meaning");
+        hint_ = h.is_null() ? std::nullopt : std::optional<QString>(str(h));
+        hintStart_ = s.is_null() ? std::nullopt : std::optional<QString>(str(s));
+        hintStartGloss_ = g.is_null() ? std::nullopt : std::optional<QString>(str(g));
+    } catch (...) {
+        if (!self) co_return;
+        hint_ = asApiError(std::current_exception()).message;
+    }
+    changed();
+}
+
+void ConversationScreen::toggleIdeas() {
+    if (!sessionId_ || ideasBusy_) return;
+    if (ideas_) {
+        ideas_.reset();
+        changed();
+        return;
+    }
+    pmDetach(fetchIdeas());
+}
+
+QCoro::Task<void> ConversationScreen::fetchIdeas() {
+    QPointer<ConversationScreen> self(this);
+    ideasBusy_ = true;
+    hint_.reset();
+    changed();
+    try {
+        const Json reply = co_await Api::I().post(path("suggest"));
+        if (!self) co_return;
+        ideas_ = ideasOf(reply);
+    } catch (...) {
+        if (!self) co_return;
+        pmToast(this, asApiError(std::current_exception()).message, true);
+    }
+    ideasBusy_ = false;
+    changed();
+}
+
+void ConversationScreen::chooseIdea(const Json& idea) {
+    guide_ = asMap(idea);
+    ideas_.reset();
+    status_ = QStringLiteral("Tap the orange button and say it");
+    changed();
+}
+
+void ConversationScreen::hearIdea(const Json& idea) { pmDetach(hear(str(field(idea, "fr")))); }
+
+QCoro::Task<void> ConversationScreen::hear(QString fr) {
+    bool spoken = false;
+    try {
+        Json body = Json::object();
+        body["text"] = ss(fr);
+        body["voice"] = "agnes";
+        const Json reply = co_await Api::I().post(QStringLiteral("/api/say"), body);
+        Voice::SpeakOptions options;
+        options.audioPath = audioOf(reply);
+        co_await Voice::I().speak(fr, options);
+        spoken = true;
+    } catch (...) {
+    }
+    if (!spoken) co_await Voice::I().speak(fr);
+}
+
+void ConversationScreen::closeHint() {
+    hint_.reset();
+    changed();
+}
+void ConversationScreen::closeIdeas() {
+    ideas_.reset();
+    changed();
+}
+void ConversationScreen::closeGuide() {
+    guide_.reset();
+    changed();
+}
+void ConversationScreen::setTyping(bool on) {
+    typing_ = on;
+    changed();
+}
+void ConversationScreen::toggleCaptions() {
+    captions_ = !captions_;
+    changed();
+}
+
+void ConversationScreen::leave() {
+    if (!leaveAsks(heard_, done_)) {
+        closePage();
+        return;
+    }
+    if (!sheetOpen_) pmDetach(askLeave());
+}
+
+QCoro::Task<void> ConversationScreen::askLeave() {
+    QPointer<ConversationScreen> self(this);
+    Navigator* nav = Navigator::of(this);
+    if (!nav) co_return;
+    sheetOpen_ = true;
+    Json answer;
+    try {
+        answer = co_await nav->sheet(new LeaveSheet(finishFailed_));
+    } catch (...) {
+    }
+    if (!self) co_return;
+    sheetOpen_ = false;
+    if (answer == LeaveSheet::kFinish) pmDetach(finish());
+    else if (answer == LeaveSheet::kLeave) closePage();
+}
+
+QCoro::Task<void> ConversationScreen::finish() {
+    QPointer<ConversationScreen> self(this);
+    if (finishing_ || !sessionId_) co_return;
+    finishing_ = true;
+    status_ = QStringLiteral("Preparing your replay…");
+    mic_ = MicState::thinking;
+    stopLevel();
+    changed();
+    if (Voice::I().isRecording()) co_await dropRecording();
+    co_await stopVoice();
+    if (!self) co_return;
+    std::exception_ptr failure;
+    Json record;
+    try {
+        const Json reply = co_await Api::I().post(path("finish"));
+        if (!reply.is_object()) throw ApiError(0, kGeneric);
+        record = asMap(reply);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    if (failure) {
+        finishing_ = false;
+        finishFailed_ = true;
+        status_ = asApiError(failure).message;
+        mic_ = MicState::ready;
+        changed();
+        co_return;
+    }
+    try {
+        co_await App::I().refresh();
+    } catch (...) {
+    }
+    if (!self) co_return;
+    pmDetach(showReplay(Navigator::of(this), this, new ReplayScreen(record, kind, ref, level)));
+}

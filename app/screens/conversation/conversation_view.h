@@ -1,0 +1,113 @@
+#pragma once
+// What the conversation page shows, redrawn from the screen's state after every change:
+// the picture with its slow zoom and shade, the top row, the goal bars, the bubbles and
+// panels, the status and the bottom controls; or only the start error.
+
+#include "app/base/json.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
+
+class ConversationScreen;
+class GmChip;
+class Glass;
+class Karaoke;
+class LiveWords;
+class Meaning;
+class MicButton;
+class PhoneFrame;
+class PmChip;
+class PmImage;
+class PmLabel;
+class PmProblem;
+class PmText;
+class Pressable;
+class QLineEdit;
+class QScrollArea;
+class QVBoxLayout;
+class RunsText;
+class WaveBars;
+class GoalBars;
+class Bubble;
+
+class ConversationView : public QWidget {
+    Q_OBJECT
+public:
+    explicit ConversationView(ConversationScreen* screen);
+
+    void render();
+    void renderKaraoke();
+    void renderLevel();
+
+    QString typed() const;
+    void setTyped(const QString& text);
+    void dropFocus();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QWidget* buildStage();
+    void makePicture(QWidget* stage, const QString& path, const QString& emoji);
+    QWidget* buildColumn(QWidget* parent);
+    void renderIdeas();
+    void renderGuideHeard();
+
+    ConversationScreen* s_;
+    PhoneFrame* frame_ = nullptr;
+    QWidget* stage_ = nullptr;
+    QWidget* errorPage_ = nullptr;
+    PmProblem* problem_ = nullptr;
+    PmImage* picture_ = nullptr;
+
+    PmText* place_ = nullptr;
+    PmText* title_ = nullptr;
+    PmChip* captionsChip_ = nullptr;
+    GoalBars* bars_ = nullptr;
+
+    Glass* partner_ = nullptr;
+    PmLabel* character_ = nullptr;
+    PmText* moodLine_ = nullptr;
+    Karaoke* line_ = nullptr;
+    Meaning* gloss_ = nullptr;
+    PmText* listen_ = nullptr;
+
+    Glass* hintPanel_ = nullptr;
+    PmText* hintText_ = nullptr;
+    PmText* hintStart_ = nullptr;
+    Meaning* hintGloss_ = nullptr;
+
+    Bubble* learner_ = nullptr;
+    PmText* learnerText_ = nullptr;
+    Meaning* learnerGloss_ = nullptr;
+
+    Glass* ideasPanel_ = nullptr;
+    QScrollArea* ideasScroll_ = nullptr;
+    std::vector<Json> ideasShown_;  // the list the body was built from
+    bool ideasBuilt_ = false;
+
+    Glass* guidePanel_ = nullptr;
+    LiveWords* guideWords_ = nullptr;
+    PmText* guideMeaning_ = nullptr;
+    PmText* guideSound_ = nullptr;
+
+    QWidget* recHolder_ = nullptr;
+    Bubble* recording_ = nullptr;
+    PmText* liveText_ = nullptr;
+    WaveBars* wave_ = nullptr;
+
+    Glass* nextGoal_ = nullptr;
+    RunsText* nextGoalText_ = nullptr;
+    PmText* status_ = nullptr;
+
+    QWidget* typingRow_ = nullptr;
+    QLineEdit* input_ = nullptr;
+
+    GmChip* ideasChip_ = nullptr;
+    GmChip* hintChip_ = nullptr;
+    GmChip* againChip_ = nullptr;
+    GmChip* typeChip_ = nullptr;
+    MicButton* mic_ = nullptr;
+};

@@ -1,0 +1,461 @@
+#include "app/screens/conversation/replay.h"
+
+#include "app/base/async.h"
+#include "app/screens/conversation/conversation.h"
+#include "app/speech/voice.h"
+#include "app/ui/kit/button.h"
+#include "app/ui/kit/card.h"
+#include "app/ui/kit/effect.h"
+#include "app/ui/kit/game.h"
+#include "app/ui/kit/glass.h"
+#include "app/ui/kit/label.h"
+#include "app/ui/kit/phone_frame.h"
+#include "app/ui/kit/progress.h"
+#include "app/ui/kit/text.h"
+#include "app/ui/motion.h"
+#include "app/ui/navigator.h"
+#include "app/ui/theme.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include <QtMath>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+namespace {
+
+const QColor kGold = QColor::fromRgba(0xFFFFC247);
+
+PmText* text(const QString& t, const Pm::TextStyle& style, const QString& name = {}, Qt::Alignment a = Qt::AlignLeft) {
+    auto* w = new PmText(t, style);
+    if (!name.isEmpty()) w->setObjectName(name);
+    w->setAlignment(a);
+    return w;
+}
+
+// The learner's sentence, struck through with a half-transparent line.
+class StruckText : public PmText {
+public:
+    StruckText(const QString& t, const Pm::TextStyle& style) : PmText(t, style) {}
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        PmText::paintEvent(e);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Pm::alpha(Pm::red, 0.5), 1.6));
+        const qreal lh = style().lineHeight();
+        const auto ls = lines(width());
+        for (int i = 0; i < ls.size(); ++i) {
+            const qreal y = i * lh + lh * 0.55;
+            p.drawLine(QPointF(0, y), QPointF(ls[i].width, y));
+        }
+    }
+};
+
+// "+N XP" counting from 0 to the value over 1300 ms.
+class XpCount : public PmText {
+public:
+    explicit XpCount(double xp) : PmText(QStringLiteral("+0 XP"), Pm::text(15, {.color = kGold, .weight = 800})), xp_(xp) {
+        setObjectName(QStringLiteral("replay.xp"));
+        setWrap(false);
+        setProperty("xp", xp);
+        clock_ = new PmClock(this, 1300);
+        connect(clock_, &PmClock::ticked, this, [this](double v) { show(xp_ * ease::outCubic(v)); });
+    }
+    static QString textFor(double v) { return QStringLiteral("+%1 XP").arg(qint64(std::llround(v))); }
+
+protected:
+    void showEvent(QShowEvent* e) override {
+        PmText::showEvent(e);
+        if (started_) return;
+        started_ = true;
+        clock_->forward();
+    }
+
+private:
+    void show(double v) { setText(textFor(v)); }
+    double xp_;
+    bool started_ = false;
+    PmClock* clock_;
+};
+
+// A row of the reward panel: the label at the left, the value in bold at the right.
+QWidget* row(const QString& label, QWidget* value, const QString& name) {
+    auto* w = new QWidget;
+    w->setObjectName(name);
+    auto* l = new QHBoxLayout(w);
+    l->setContentsMargins(0, 4, 0, 4);
+    auto* left = text(label, Pm::text(14.5, {.color = Pm::alpha(Pm::white, 0.85), .weight = 600}));
+    left->setWrap(false);
+    l->addWidget(left, 1);
+    l->addWidget(value, 0, Qt::AlignRight);
+    return w;
+}
+
+QCoro::Task<void> speakBetter(QString better, QString audio) {
+    Voice::SpeakOptions options;
+    options.audioPath = audio;
+    co_await Voice::I().speak(better, options);
+}
+
+QCoro::Task<void> stopVoice() {
+    try {
+        co_await Voice::I().stop();
+    } catch (...) {
+    }
+}
+
+QCoro::Task<void> replaceWith(QPointer<Navigator> nav, QPointer<QWidget> page, PageRoute route) {
+    try {
+        if (!nav || !page) {
+            delete route.page;
+            co_return;
+        }
+        [[maybe_unused]] Json ignored = co_await nav->replace(page, route.page, route.options);
+    } catch (...) {
+    }
+}
+
+// A band of night at the top of the cream replay page.
+class ReplayBackdrop : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), Pm::cream);
+        const QRectF band(0, 0, width(), 150);
+        QLinearGradient g(band.topLeft(), band.bottomLeft());
+        g.setColorAt(0, Pm::night);
+        g.setColorAt(0.7, Pm::alpha(Pm::night, 0.85));
+        g.setColorAt(1, Pm::alpha(Pm::night, 0));
+        p.fillRect(band, g);
+    }
+};
+
+class NightBackdrop : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        for (auto* c : findChildren<ConfettiPainter*>(Qt::FindDirectChildrenOnly)) c->setGeometry(rect());
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), Pm::nightGradient(QRectF(rect())));
+    }
+};
+
+}  // namespace
+
+// ---- Confetti
+
+ConfettiPainter::ConfettiPainter(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("replay.confetti"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void ConfettiPainter::setT(double t) {
+    if (t == t_) return;
+    t_ = t;
+    update();
+}
+
+QVector<ConfettiPainter::Piece> ConfettiPainter::pieces(double t, qreal w, qreal h) {
+    static const QColor colours[] = {QColor::fromRgba(0xFFFFC247), QColor::fromRgba(0xFFFF6B4A), QColor::fromRgba(0xFF12B886),
+                                     QColor::fromRgba(0xFF9A7BFF), QColor::fromRgba(0xFFFFFFFF)};
+    std::mt19937 gen(7);
+    auto uniform = [&gen] { return double(gen()) / 4294967296.0; };  // [0, 1)
+    QVector<Piece> out;
+    for (int i = 0; i < kPieces; ++i) {
+        const double x = uniform(), d = uniform(), v = uniform();
+        const double p = std::clamp((t - 0.35 * d) * (0.7 + 0.8 * v), 0.0, 1.0);
+        if (p == 0) continue;
+        QColor c = colours[i % 5];
+        c.setAlphaF(float(1 - 0.3 * p));
+        out.push_back({QPointF(x * w + 18 * std::sin(9 * p + i), p * (h + 40) - 20), 12 * p + i, c});
+    }
+    return out;
+}
+
+void ConfettiPainter::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    for (const Piece& piece : pieces(t_, width(), height())) {
+        p.save();
+        p.translate(piece.at);
+        p.rotate(qRadiansToDegrees(piece.angle));
+        p.setBrush(piece.colour);
+        p.drawRoundedRect(QRectF(-4, -7, 8, 14), 2, 2);
+        p.restore();
+    }
+}
+
+// ---- Readings
+
+ReplayScreen::Goals ReplayScreen::goalsOf(const Json& record) {
+    Goals g;
+    const Json& done = field(record, "goals_done");
+    if (done.is_array())
+        for (const Json& v : done) g.done += v.is_boolean() && v.get<bool>() ? 1 : 0;
+    const Json& goals = field(record, "goals");
+    g.total = goals.is_array() ? int(goals.size()) : 0;
+    g.all = g.total > 0 && g.done == g.total;
+    return g;
+}
+
+QString ReplayScreen::practised(const Json& record) {
+    const double ms = asNumber(field(record, "live_ms")).value_or(0);
+    const qint64 s = std::isfinite(ms) && ms > 0 ? qint64(ms) / 1000 : 0;
+    if (s < 60) return QStringLiteral("%1 sec").arg(s);
+    return QStringLiteral("%1 min %2").arg(s / 60).arg(s % 60);
+}
+
+int ReplayScreen::ringScore(const Json& record) {
+    const double score = asNumber(field(record, "score")).value_or(0);
+    return std::isfinite(score) ? int(std::trunc(std::clamp(score, -1e9, 1e9))) : 0;
+}
+
+// ---- Screen
+
+ReplayScreen::ReplayScreen(Json d, QString k, std::optional<QString> r, int l, QWidget* parent)
+    : QWidget(parent), data(std::move(d)), kind(std::move(k)), ref(std::move(r)), level(l) {
+    setObjectName(QStringLiteral("replayScreen"));
+    auto* holder = new QWidget;
+    pages_ = new QStackedLayout(holder);
+    pages_->setStackingMode(QStackedLayout::StackAll);
+    reward_ = rewardPage();
+    pages_->addWidget(reward_);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new PhoneFrame(holder));
+}
+
+ReplayScreen::~ReplayScreen() { pmDetach(stopVoice()); }
+
+QWidget* ReplayScreen::rewardPage() {
+    const Goals g = goalsOf(data);
+    const Json meta = asMap(field(data, "meta"));
+    auto* page = new NightBackdrop;
+    page->setObjectName(QStringLiteral("replay.reward"));
+    auto* scroll = new FillScroll({}, {.padding = {20, 24, 20, 20}});
+    auto* pl = new QVBoxLayout(page);
+    pl->setContentsMargins(0, 0, 0, 0);
+    pl->addWidget(scroll);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->content()->setAutoFillBackground(false);
+    QVBoxLayout* col = scroll->column();
+    col->setSpacing(10);
+    col->addStretch(1);
+
+    const QString sign = g.all ? str(field(meta, "emoji"), QStringLiteral("🎉")) : QStringLiteral("👏");
+    col->addWidget(text(sign.isEmpty() ? QStringLiteral("🎉") : sign, Pm::text(64, {.height = 1.2}), QStringLiteral("replay.sign"),
+                        Qt::AlignHCenter));
+    col->addWidget(text(g.all ? QStringLiteral("Mission réussie !") : QStringLiteral("Bien joué !"),
+                        Pm::display(30, {.color = Pm::white}), QStringLiteral("replay.headline"), Qt::AlignHCenter));
+    col->addWidget(text(g.all ? QStringLiteral("You did it all in French.")
+                              : QStringLiteral("You reached %1 of %2 goals. Try again to get them all.").arg(g.done).arg(g.total),
+                        Pm::text(15, {.color = Pm::alpha(Pm::white, 0.8), .weight = 600}), QStringLiteral("replay.line"),
+                        Qt::AlignHCenter));
+    col->addSpacing(8);
+
+    auto* panel = new Glass(nullptr, {.padding = {16, 12, 16, 12}});
+    panel->setObjectName(QStringLiteral("replay.panel"));
+    auto bold = [](const QString& t, const QString& name) {
+        auto* v = text(t, Pm::text(15, {.color = Pm::white, .weight = 800}), name);
+        v->setWrap(false);
+        return v;
+    };
+    panel->column()->addWidget(row(QStringLiteral("🎯  Goals"), bold(QStringLiteral("%1 of %2").arg(g.done).arg(g.total), QStringLiteral("replay.goals")),
+                                   QStringLiteral("replay.rowGoals")));
+    panel->column()->addWidget(row(QStringLiteral("🗣️  You practised for"), bold(practised(data), QStringLiteral("replay.time")),
+                                   QStringLiteral("replay.rowTime")));
+    panel->column()->addWidget(row(QStringLiteral("⭐  Experience"), new XpCount(asNumber(field(data, "xp")).value_or(0)),
+                                   QStringLiteral("replay.rowXp")));
+    col->addWidget(panel);
+
+    const Json& reward = field(data, "reward");
+    if (!reward.is_null()) {
+        auto* gift = new Glass(nullptr, {.padding = {16, 12, 16, 12}});
+        gift->setObjectName(QStringLiteral("replay.gift"));
+        auto* gl = new QHBoxLayout;
+        gl->setSpacing(12);
+        gl->addWidget(text(QStringLiteral("🎁"), Pm::text(30)), 0, Qt::AlignTop);
+        auto* gc = new QVBoxLayout;
+        gc->setSpacing(2);
+        gc->addWidget(text(QStringLiteral("New for your flat"), Pm::text(15, {.color = Pm::white, .weight = 800})));
+        gc->addWidget(text(qs(textForm(reward)), Pm::text(14, {.color = Pm::alpha(Pm::white, 0.85)}), QStringLiteral("replay.reward")));
+        gl->addLayout(gc, 1);
+        gift->column()->addLayout(gl);
+        col->addWidget(gift);
+    }
+    col->addStretch(1);
+    auto* see = new PmButton(QStringLiteral("See your instant replay"), [this] { showReplay(); }, {.warm = true});
+    see->setObjectName(QStringLiteral("replay.see"));
+    auto* back = new PmButton(QStringLiteral("Back to town"), [this] { closeWithRecord(); }, {.ghost = true});
+    back->setObjectName(QStringLiteral("replay.back"));
+    col->addWidget(see);
+    col->addWidget(back);
+
+    if (g.all) {
+        confetti_ = new ConfettiPainter(page);
+        confettiClock_ = new PmClock(confetti_, 4000);
+        connect(confettiClock_, &PmClock::ticked, confetti_, [this](double t) { confetti_->setT(t); });
+        confetti_->raise();
+        confettiClock_->forward();
+    }
+    return page;
+}
+
+QWidget* ReplayScreen::replayPage() {
+    const Json meta = asMap(field(data, "meta"));
+    auto* page = new ReplayBackdrop;
+    page->setObjectName(QStringLiteral("replay.page"));
+    auto* pl = new QVBoxLayout(page);
+    pl->setContentsMargins(0, 0, 0, 0);
+    pl->setSpacing(0);
+
+    auto* header = new QWidget;
+    auto* hl = new QHBoxLayout(header);
+    hl->setContentsMargins(20, 22, 20, 12);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    titles->addWidget(text(QStringLiteral("Instant replay"), Pm::display(24, {.color = Pm::white}), QStringLiteral("replay.title")));
+    titles->addWidget(text(str(field(meta, "place")), Pm::text(14, {.color = Pm::alpha(Pm::white, 0.75), .weight = 600}),
+                           QStringLiteral("replay.place")));
+    hl->addLayout(titles, 1);
+    const int score = ringScore(data);
+    auto* number = text(QString::number(score), Pm::display(20), QStringLiteral("replay.score"), Qt::AlignCenter);
+    number->setWrap(false);
+    auto* ring = new PmRing(score / 100.0, {.size = 68, .colour = Pm::green, .track = Pm::alpha(Pm::white, 0.9), .child = number});
+    ring->setObjectName(QStringLiteral("replay.ring"));
+    hl->addWidget(ring);
+    pl->addWidget(header);
+
+    auto* scroll = new FillScroll({}, {.padding = {16, 4, 16, 12}});
+    scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->content()->setAutoFillBackground(false);
+    QVBoxLayout* col = scroll->column();
+    col->setSpacing(12);
+
+    const QString summary = str(field(data, "summary"));
+    if (!summary.isEmpty()) {
+        auto* card = new PmCard;
+        card->setObjectName(QStringLiteral("replay.summary"));
+        card->column()->addWidget(text(summary, Pm::text(14.5)));
+        col->addWidget(card);
+    }
+    const QStringList strengths = asStrings(field(data, "strengths"));
+    if (!strengths.isEmpty()) {
+        auto* card = new PmCard(nullptr, {.colour = Pm::mint});
+        card->setObjectName(QStringLiteral("replay.strengths"));
+        card->column()->setSpacing(6);
+        card->column()->addWidget(new PmLabel(QStringLiteral("What you did well"), Pm::deepGreen));
+        for (const QString& s : strengths) card->column()->addWidget(text(QStringLiteral("✓  ") + s, Pm::text(14, {.weight = 600})));
+        col->addWidget(card);
+    }
+    const auto turns = asMaps(field(data, "turns"));
+    if (turns.empty()) {
+        auto* card = new PmCard;
+        card->setObjectName(QStringLiteral("replay.nothing"));
+        card->column()->addWidget(text(QStringLiteral("Nothing to fix this time. Every sentence was clear. 🎉"), Pm::text(14.5, {.weight = 600})));
+        col->addWidget(card);
+    } else {
+        col->addWidget(new PmLabel(QStringLiteral("Say it better · tap to hear"), Pm::coral));
+        int i = 0;
+        for (const Json& t : turns) {
+            const QString better = str(field(t, "better"));
+            const QString audio = field(t, "audio").is_string() ? str(t["audio"]) : QString();
+            auto* card = new PmCard(nullptr, {.onTap = [better, audio] { pmDetach(speakBetter(better, audio)); }});
+            card->setObjectName(QStringLiteral("replay.fix.%1").arg(i++));
+            card->column()->setSpacing(6);
+            auto* said = new StruckText(str(field(t, "said")), Pm::text(14, {.color = Pm::red, .weight = 600}));
+            said->setObjectName(QStringLiteral("replay.said"));
+            card->column()->addWidget(said);
+            auto* br = new QHBoxLayout;
+            br->setSpacing(10);
+            auto* badge = text(QStringLiteral("🔊"), Pm::text(13, {.color = Pm::green}), {}, Qt::AlignCenter);
+            badge->setFixedSize(28, 28);
+            badge->setAttribute(Qt::WA_StyledBackground);
+            badge->setStyleSheet(QStringLiteral("background:#E3F7EF;border-radius:14px;"));
+            br->addWidget(badge, 0, Qt::AlignTop);
+            br->addWidget(text(better, Pm::display(17), QStringLiteral("replay.better")), 1);
+            card->column()->addLayout(br);
+            const QString meaning = str(field(t, "meaning"));
+            if (!meaning.isEmpty()) {
+                auto* mr = new QHBoxLayout;
+                mr->addSpacing(38);
+                mr->addWidget(text(meaning, Pm::text(13, {.color = Pm::muted}), QStringLiteral("replay.meaning")), 1);
+                card->column()->addLayout(mr);
+            }
+            card->column()->addWidget(text(str(field(t, "why")), Pm::text(13, {.color = Pm::muted}), QStringLiteral("replay.why")));
+            col->addWidget(card);
+        }
+    }
+    const QString focus = str(field(data, "focus"));
+    if (!focus.isEmpty()) {
+        auto* card = new PmCard(nullptr, {.colour = Pm::butter});
+        card->setObjectName(QStringLiteral("replay.focus"));
+        card->column()->addWidget(new PmLabel(QStringLiteral("Practise this next"), Pm::brown));
+        card->column()->addWidget(text(focus, Pm::text(14.5, {.weight = 600})));
+        col->addWidget(card);
+    }
+    col->addWidget(text(QStringLiteral("Corrections are from your words as the app heard them. Sound-by-sound pronunciation scoring is coming."),
+                        Pm::text(11.5, {.color = Pm::muted}), QStringLiteral("replay.footnote")));
+    col->addStretch(1);
+    pl->addWidget(scroll, 1);
+
+    auto* buttons = new QWidget;
+    auto* bl = new QHBoxLayout(buttons);
+    bl->setContentsMargins(16, 8, 16, 18);
+    bl->setSpacing(10);
+    auto* again = new PmButton(QStringLiteral("Try again"), [this] { tryAgain(); }, {.ghost = true});
+    again->setObjectName(QStringLiteral("replay.again"));
+    auto* done = new PmButton(QStringLiteral("Done"), [this] { closeWithRecord(); });
+    done->setObjectName(QStringLiteral("replay.done"));
+    bl->addWidget(again, 1);
+    bl->addWidget(done, 1);
+    pl->addWidget(buttons);
+    return page;
+}
+
+void ReplayScreen::showReplay() {
+    if (replay_) return;
+    replay_ = true;
+    replayWidget_ = replayPage();
+    pages_->addWidget(replayWidget_);
+    pages_->setCurrentWidget(replayWidget_);
+    // One way: the replay fades in over the reward page, which then goes.
+    auto* effect = PmEffect::of(replayWidget_);
+    effect->setOpacity(0);
+    auto* clock = new PmClock(replayWidget_, 450);
+    QPointer<QWidget> old = reward_;
+    connect(clock, &PmClock::ticked, replayWidget_, [effect](double v) { effect->setOpacity(ease::outCubic(v)); });
+    connect(clock, &PmClock::finished, replayWidget_, [this, old, effect] {
+        effect->setOpacity(1);
+        replayWidget_->setGraphicsEffect(nullptr);
+        if (old) old->hide();
+    });
+    clock->forward();
+}
+
+void ReplayScreen::closeWithRecord() {
+    if (auto* nav = Navigator::of(this)) nav->close(this, data);
+}
+
+void ReplayScreen::tryAgain() {
+    pmDetach(replaceWith(Navigator::of(this), this, ConversationScreen::route(kind, level, ref)));
+}

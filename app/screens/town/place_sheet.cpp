@@ -1,0 +1,342 @@
+#include "app/screens/town/place_sheet.h"
+
+#include "app/screens/conversation/goal_text.h"
+#include "app/screens/town/town.h"
+#include "app/ui/kit/button.h"
+#include "app/ui/kit/card.h"
+#include "app/ui/kit/effect.h"
+#include "app/ui/kit/image.h"
+#include "app/ui/kit/label.h"
+#include "app/ui/kit/pressable.h"
+#include "app/ui/kit/scroll.h"
+#include "app/ui/kit/text.h"
+#include "app/ui/motion.h"
+#include "app/ui/navigator.h"
+#include "app/ui/runs_text.h"
+#include "app/ui/theme.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+PmText* text(const QString& t, const Pm::TextStyle& style, const QString& name = {}) {
+    auto* w = new PmText(t, style);
+    if (!name.isEmpty()) w->setObjectName(name);
+    return w;
+}
+
+class Handle : public QWidget {
+public:
+    Handle() { setFixedSize(44, 5); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Pm::alpha(Pm::ink, 0.18));
+        p.drawRoundedRect(QRectF(rect()), 2.5, 2.5);
+    }
+};
+
+// The fade under the caption, over the picture.
+class Fade : public QWidget {
+public:
+    explicit Fade(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QLinearGradient g(0, height() * 0.4, 0, height());
+        g.setColorAt(0, Pm::alpha(Pm::night, 0));
+        g.setColorAt(1, Pm::alpha(Pm::night, 0.75));
+        p.fillRect(rect(), g);
+    }
+};
+
+// The place picture, rounded, with a dark fade at its foot and the caption over it.
+class Picture : public QWidget {
+public:
+    Picture(const QString& path, const QString& emoji, const QString& caption) {
+        setFixedHeight(150);
+        image_ = new PmImage(path, {.emoji = emoji}, this);
+        image_->setObjectName(QStringLiteral("place.picture"));
+        fade_ = new Fade(this);
+        caption_ = new PmText(caption, Pm::display(19, {.color = Pm::white}), this);
+        caption_->setObjectName(QStringLiteral("place.caption"));
+        caption_->setMaxLines(1);
+        caption_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        image_->setGeometry(rect());
+        fade_->setGeometry(rect());
+        const int h = caption_->heightForWidth(width() - 28);
+        caption_->setGeometry(14, height() - h - 12, width() - 28, h);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 18, 18);
+        setMask(QRegion(path.toFillPolygon().toPolygon()));
+    }
+
+private:
+    PmImage* image_;
+    Fade* fade_;
+    PmText* caption_;
+};
+
+// One segment of the level selector.
+class Segment : public Pressable {
+public:
+    Segment(const QString& label, std::function<void()> onTap) : label_(label) {
+        setOnTap(std::move(onTap));
+        setMinimumHeight(38);
+        setAccessibleName(label);
+        clock_ = new PmClock(this, 200);
+        connect(clock_, &PmClock::ticked, this, [this](double v) {
+            look_ = from_ + (to_ - from_) * v;
+            update();
+        });
+    }
+    void setOn(bool on, bool animate) {
+        on_ = on;
+        from_ = look_;
+        to_ = on ? 1 : 0;
+        if (animate) clock_->forward();
+        else {
+            look_ = to_;
+            update();
+        }
+    }
+    bool isOn() const { return on_; }
+    QString label() const { return label_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(3, 3, -3, -3);
+        if (look_ > 0.01) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(Pm::alpha(Pm::ink, 0.08 * look_));
+            p.drawRoundedRect(r.translated(0, 1.5), 12, 12);
+            p.setBrush(Pm::alpha(Pm::white, look_));
+            p.drawRoundedRect(r, 12, 12);
+        }
+        QColor ink = Pm::violet;
+        ink = QColor::fromRgbF(ink.redF() + (Pm::ink.redF() - ink.redF()) * look_, ink.greenF() + (Pm::ink.greenF() - ink.greenF()) * look_,
+                               ink.blueF() + (Pm::ink.blueF() - ink.blueF()) * look_);
+        p.setPen(ink);
+        p.setFont(Pm::text(13.5, {.weight = 800}).font());
+        p.drawText(rect(), Qt::AlignCenter, label_);
+    }
+
+private:
+    QString label_;
+    bool on_ = false;
+    double look_ = 0, from_ = 0, to_ = 0;
+    PmClock* clock_;
+};
+
+class Lilac : public QWidget {
+public:
+    explicit Lilac(QColor c, qreal r = 16) : colour_(c), radius_(r) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour_);
+        p.drawRoundedRect(QRectF(rect()), radius_, radius_);
+    }
+
+private:
+    QColor colour_;
+    qreal radius_;
+};
+
+}  // namespace
+
+QString PlaceSheet::segmentLabel(qint64 level) {
+    switch (level) {
+    case 1: return QStringLiteral("Easy");
+    case 2: return QStringLiteral("Medium");
+    case 3: return QStringLiteral("Hard");
+    default: return QStringLiteral("Level %1").arg(level);
+    }
+}
+
+PlaceSheet::PlaceSheet(Json place, int startLevel, QWidget* parent)
+    : QWidget(parent), place_(std::move(place)), levels_(TownScreen::maps(field(place_, "levels"))), level_(startLevel) {
+    setObjectName(QStringLiteral("placeSheet"));
+    setMaximumWidth(480);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    scroll_ = new QScrollArea;
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    pmThinScrollBars(scroll_, Pm::alpha(Pm::ink, 0.22));
+    auto* content = new QWidget;
+    column_ = new QVBoxLayout(content);
+    column_->setContentsMargins(20, 12, 20, 24);
+    column_->setSpacing(12);
+    scroll_->setWidget(content);
+    content->setAutoFillBackground(false);
+    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+    outer->addWidget(scroll_);
+
+    column_->addWidget(new Handle, 0, Qt::AlignHCenter);
+    const QString emoji = str(field(place_, "emoji"));
+    const QString caption = (emoji + QLatin1Char(' ') + str(field(place_, "place"))).trimmed();
+    const Json& image = field(place_, "image");
+    auto* picture = new Picture(image.is_string() ? str(image) : QString(), str(field(place_, "emoji"), QStringLiteral("🏠")), caption);
+    column_->addWidget(picture);
+    column_->addWidget(text(str(field(place_, "title")), Pm::display(21), QStringLiteral("place.title")));
+    auto* with = new RunsText(Pm::text(14.5, {.color = Pm::muted}), Qt::AlignLeft);
+    with->setObjectName(QStringLiteral("place.with"));
+    QVector<RunsText::Run> runs{{QStringLiteral("You will talk with "), Pm::muted}, {str(field(place_, "character")), Pm::ink}};
+    const QString role = str(field(place_, "role"));
+    if (!role.isEmpty()) runs.push_back({QStringLiteral(" · ") + role, Pm::muted});
+    with->setRuns(runs);
+    column_->addWidget(with);
+
+    if (levels_.size() >= 2) {
+        auto* bar = new Lilac(Pm::lilac);
+        bar->setObjectName(QStringLiteral("place.levels"));
+        auto* bl = new QHBoxLayout(bar);
+        bl->setContentsMargins(3, 3, 3, 3);
+        bl->setSpacing(0);
+        for (size_t i = 0; i < levels_.size(); ++i) {
+            const qint64 n = TownScreen::toInt(field(levels_[i], "level"), 0);
+            const int pick = int(TownScreen::toInt(field(levels_[i], "level"), 1));
+            auto* seg = new Segment(segmentLabel(n), [this, pick] { select(pick); });
+            seg->setObjectName(QStringLiteral("place.level.%1").arg(i));
+            seg->setOn(n == level_, false);
+            bl->addWidget(seg, 1);
+        }
+        segments_ = bar;
+        column_->addWidget(bar);
+    }
+    levelHolder_ = new QVBoxLayout;
+    levelHolder_->setContentsMargins(0, 0, 0, 0);
+    column_->addLayout(levelHolder_);
+    showLevel(false);
+
+    const QString visited = TownScreen::visitedLine(place_);
+    if (!visited.isEmpty()) {
+        auto* v = text(visited, Pm::text(13, {.color = Pm::muted, .weight = 600}), QStringLiteral("place.visited"));
+        v->setAlignment(Qt::AlignHCenter);
+        column_->addWidget(v);
+    }
+    auto* walk = new PmButton(QStringLiteral("Walk in →"), [this] { walkIn(); }, {.warm = true});
+    walk->setObjectName(QStringLiteral("place.walkIn"));
+    column_->addWidget(walk);
+}
+
+const Json* PlaceSheet::shownLevel() const {
+    if (levels_.empty()) return nullptr;
+    for (const Json& l : levels_)
+        if (TownScreen::toInt(field(l, "level"), 0) == level_) return &l;
+    return &levels_.front();
+}
+
+int PlaceSheet::walkInLevel() const {
+    const Json* l = shownLevel();
+    return l ? int(TownScreen::toInt(field(*l, "level"), level_)) : level_;
+}
+
+void PlaceSheet::walkIn() {
+    if (auto* nav = Navigator::of(this)) nav->close(this, walkInLevel());
+}
+
+void PlaceSheet::select(int level) {
+    if (level == level_) return;
+    level_ = level;
+    if (segments_)
+        for (auto* seg : segments_->findChildren<Pressable*>()) {
+            auto* s = static_cast<Segment*>(seg);
+            const int i = seg->objectName().section(QLatin1Char('.'), 2).toInt();
+            s->setOn(TownScreen::toInt(field(levels_[size_t(i)], "level"), 0) == level_, true);
+        }
+    showLevel(true);
+}
+
+void PlaceSheet::showLevel(bool animate) {
+    const Json* l = shownLevel();
+    if (levelPart_) {
+        levelPart_->hide();
+        levelPart_->deleteLater();
+        levelPart_ = nullptr;
+    }
+    if (!l) return;
+    auto* part = new QWidget;
+    part->setObjectName(QStringLiteral("place.level"));
+    auto* pl = new QVBoxLayout(part);
+    pl->setContentsMargins(0, 0, 0, 0);
+    pl->setSpacing(12);
+    const QString twist = str(field(*l, "twist"));
+    if (!twist.isEmpty()) {
+        auto* box = new Lilac(Pm::butter);
+        box->setObjectName(QStringLiteral("place.twistPanel"));
+        auto* bl = new QVBoxLayout(box);
+        bl->setContentsMargins(14, 12, 14, 12);
+        bl->setSpacing(4);
+        bl->addWidget(new PmLabel(QStringLiteral("How it goes"), Pm::brown));
+        bl->addWidget(text(twist, Pm::text(14, {.weight = 600}), QStringLiteral("place.twist")));
+        pl->addWidget(box);
+    }
+    auto* card = new PmCard(nullptr, {.padding = {16, 14, 16, 14}});
+    card->setObjectName(QStringLiteral("place.goals"));
+    card->column()->setSpacing(8);
+    card->column()->addWidget(new PmLabel(QStringLiteral("Your goals"), Pm::purple));
+    int n = 0;
+    const Json& goals = field(*l, "goals");
+    if (goals.is_array())
+        for (const Json& g : goals) {
+            auto* row = new QHBoxLayout;
+            row->setSpacing(10);
+            auto* badge = text(QString::number(++n), Pm::text(11.5, {.color = Pm::purple, .weight = 800}));
+            badge->setAlignment(Qt::AlignCenter);
+            badge->setFixedSize(22, 22);
+            badge->setAttribute(Qt::WA_StyledBackground);
+            badge->setStyleSheet(QStringLiteral("background:#F1EBFF;border-radius:11px;"));
+            row->addWidget(badge, 0, Qt::AlignTop);
+            row->addWidget(text(goalText(g), Pm::text(14, {.weight = 600}), QStringLiteral("place.goal")), 1);
+            card->column()->addLayout(row);
+        }
+    pl->addWidget(card);
+    levelPart_ = part;
+    levelHolder_->addWidget(part);
+    part->show();
+    if (animate) {
+        auto* effect = PmEffect::of(part);
+        effect->setOpacity(0);
+        auto* clock = new PmClock(part, 300);
+        connect(clock, &PmClock::ticked, part, [effect](double v) { effect->setOpacity(v); });
+        connect(clock, &PmClock::finished, part, [part] { part->setGraphicsEffect(nullptr); });
+        clock->forward();
+    }
+    updateGeometry();
+}
+
+QSize PlaceSheet::sizeHint() const {
+    const int content = scroll_->widget()->sizeHint().height();
+    const QWidget* w = window();
+    const int limit = w ? int(w->height() * 0.88) : content;
+    return {480, std::min(content, limit)};
+}
+
+void PlaceSheet::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Pm::sand);
+    const qreal r = 28;
+    p.drawRoundedRect(QRectF(0, 0, width(), height() + r), r, r);
+}

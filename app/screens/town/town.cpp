@@ -1,0 +1,439 @@
+#include "app/screens/town/town.h"
+
+#include "app/base/api.h"
+#include "app/base/async.h"
+#include "app/screens/frame/nav.h"
+#include "app/screens/town/place_sheet.h"
+#include "app/screens/town/town_parts.h"
+#include "app/session/state.h"
+#include "app/ui/kit/effects.h"
+#include "app/ui/kit/glass.h"
+#include "app/ui/kit/image.h"
+#include "app/ui/kit/label.h"
+#include "app/ui/kit/pressable.h"
+#include "app/ui/kit/problem.h"
+#include "app/ui/kit/progress.h"
+#include "app/ui/kit/scroll.h"
+#include "app/ui/kit/spinner.h"
+#include "app/ui/kit/text.h"
+#include "app/ui/kit/tile.h"
+#include "app/ui/motion.h"
+#include "app/ui/navigator.h"
+#include "app/ui/theme.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+const QString TownScreen::kLoadFailed = QStringLiteral("We could not open the town map. Try again.");
+
+using town::LightPanel;
+using town::Pill;
+using town::Rise;
+
+namespace {
+
+const QColor kMintInk = QColor::fromRgba(0xFF0B7A58);
+
+PmText* text(const QString& t, const Pm::TextStyle& style, const QString& name = {}) {
+    auto* w = new PmText(t, style);
+    if (!name.isEmpty()) w->setObjectName(name);
+    return w;
+}
+
+// The map picture under everything, with a night shade darker at the top and the bottom.
+class MapBackdrop : public QWidget {
+public:
+    explicit MapBackdrop(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        map_ = new PmImage(QStringLiteral("/img/town_map.jpg"), {.emoji = QStringLiteral("🗺️")}, this);
+        map_->setObjectName(QStringLiteral("town.map"));
+        pmSlowZoom(map_);
+        shade_ = new QWidget(this);
+        shade_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        shade_->installEventFilter(this);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        map_->setGeometry(rect());
+        shade_->setGeometry(rect());
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), Pm::night);
+    }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == shade_ && e->type() == QEvent::Paint) {
+            QPainter p(shade_);
+            QLinearGradient g(0, 0, 0, shade_->height());
+            g.setColorAt(0, Pm::alpha(Pm::night, 0.85));
+            g.setColorAt(0.3, Pm::alpha(Pm::night, 0.35));
+            g.setColorAt(0.7, Pm::alpha(Pm::night, 0.45));
+            g.setColorAt(1, Pm::alpha(Pm::night, 0.9));
+            p.fillRect(shade_->rect(), g);
+            return true;
+        }
+        return QWidget::eventFilter(o, e);
+    }
+
+private:
+    PmImage* map_;
+    QWidget* shade_;
+};
+
+// Clips the map to the page and lays the column over it.
+class TownPage : public QWidget {
+public:
+    explicit TownPage(QWidget* parent) : QWidget(parent) { backdrop_ = new MapBackdrop(this); }
+    QWidget* backdrop() const { return backdrop_; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        for (QObject* o : children())
+            if (auto* w = qobject_cast<QWidget*>(o)) w->setGeometry(rect());
+    }
+
+private:
+    QWidget* backdrop_;
+};
+
+Glass* nightPanel() { return new Glass(nullptr, {.padding = {16, 14, 16, 14}, .light = false}); }
+
+}  // namespace
+
+// ---- Readings
+
+qint64 TownScreen::toInt(const Json& v, qint64 fallback) {
+    const auto n = asNumber(v);
+    if (!n || !std::isfinite(*n) || std::fabs(*n) > 9e15) return fallback;
+    return qint64(std::trunc(*n));
+}
+
+std::vector<Json> TownScreen::maps(const Json& v) { return asMaps(v); }
+
+int TownScreen::district(const Json& town) { return int(std::clamp<qint64>(toInt(field(town, "open"), 1), 1, 4)); }
+
+QString TownScreen::townName(const Json& town) { return str(field(town, "town"), QStringLiteral("Parlemontier")); }
+
+QString TownScreen::headerLine(const Json& town) {
+    const int d = district(town);
+    const auto districts = maps(field(town, "districts"));
+    QString line = QStringLiteral("District %1 of 4").arg(d);
+    if (int(districts.size()) >= d) line += QStringLiteral(" · ") + str(field(districts[size_t(d - 1)], "name"));
+    return line;
+}
+
+QString TownScreen::idText(const Json& id) {
+    if (id.is_number_float()) {
+        const double d = id.get<double>();
+        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9e15) return QString::number(qint64(d));
+    }
+    return qs(textForm(id));
+}
+
+QString TownScreen::districtNote(const Json& d, const Json& town) {
+    const auto places = maps(field(d, "places"));
+    const Json& soon = field(d, "soon");
+    if (soon.is_boolean() && soon.get<bool>() && places.empty()) return QStringLiteral("Opening soon");
+    const QString hint = str(field(town, "unlock_hint"));
+    if (!hint.isEmpty()) {
+        for (const Json& other : maps(field(town, "districts"))) {
+            const Json& open = field(other, "open");
+            if (open.is_boolean() && open.get<bool>()) continue;
+            if (idText(field(other, "id")) == idText(field(d, "id"))) return hint;
+            break;
+        }
+    }
+    const Json& open = field(d, "open");
+    if (open.is_boolean() && open.get<bool>()) return QStringLiteral("Opening soon");
+    return QStringLiteral("%1 places waiting for you. Finish the district before to open it.").arg(places.size());
+}
+
+int TownScreen::startLevel(const Json& place) {
+    const auto levels = maps(field(place, "levels"));
+    const qint64 n = levels.empty() ? 1 : qint64(levels.size());
+    const qint64 t = toInt(field(place, "times"));
+    const qint64 b = t < 1 ? 1 : std::min<qint64>(t / 2 + 1, 3);
+    return int(std::max<qint64>(1, std::min(n, b)));
+}
+
+QString TownScreen::visitedLine(const Json& place) {
+    const qint64 times = toInt(field(place, "times"));
+    if (times <= 0) return {};
+    QString line = QStringLiteral("You have been here ") + (times == 1 ? QStringLiteral("once") : QStringLiteral("%1 times").arg(times));
+    const qint64 best = toInt(field(place, "best_goals"));
+    if (best >= 1) line += QStringLiteral(" · best: %1 of 4 goals").arg(best);
+    return line;
+}
+
+// ---- Screen
+
+TownScreen::TownScreen(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("townScreen"));
+    setAccessibleName(QStringLiteral("Town"));
+    reload_ = new QTimer(this);
+    reload_->setSingleShot(true);
+    reload_->setInterval(kReloadMs);
+    connect(reload_, &QTimer::timeout, this, [this] { pmDetach(load()); });
+    connect(&App::I(), &App::changed, this, &TownScreen::reloadSoon);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* page = new TownPage(this);
+    page_ = page;
+    auto* holder = new QWidget(page);
+    column_ = new QVBoxLayout(holder);
+    column_->setContentsMargins(14, 14, 14, 0);
+    column_->setSpacing(12);
+    outer->addWidget(page);
+    render();
+    pmDetach(load());
+}
+
+TownScreen::~TownScreen() {
+    disconnect(&App::I(), nullptr, this, nullptr);
+    reload_->stop();
+}
+
+bool TownScreen::reloadPending() const { return reload_->isActive(); }
+
+void TownScreen::reloadSoon() { reload_->start(); }
+
+void TownScreen::retry() {
+    error_.reset();
+    render();
+    pmDetach(load());
+}
+
+QCoro::Task<void> TownScreen::load() {
+    QPointer<TownScreen> self(this);
+    const int g = ++generation_;
+    std::optional<Json> reply;
+    std::optional<QString> failure;
+    try {
+        reply = asMap(co_await Api::I().get(QStringLiteral("/api/town")));
+    } catch (const ApiError& e) {
+        failure = e.message;
+    } catch (...) {
+        failure = kLoadFailed;
+    }
+    if (!self || generation_ != g) co_return;
+    if (reply) {
+        data_ = std::move(reply);
+        error_.reset();
+        render();
+    } else {
+        error_ = failure;
+        // A failed reload keeps the map on screen.
+        if (!data_) render();
+    }
+    emit loadEnded();
+}
+
+void TownScreen::render() {
+    while (QLayoutItem* item = column_->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    auto* head = new Rise(header(), 0);
+    QWidget* content = body();
+    column_->addWidget(head);
+    column_->addWidget(content, 1);
+    head->show();
+    content->show();
+}
+
+QWidget* TownScreen::header() {
+    const Json town = data_.value_or(Json::object());
+    auto* panel = nightPanel();
+    panel->setObjectName(QStringLiteral("town.header"));
+    auto* row = new QHBoxLayout;
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    auto* title = text(townName(town), Pm::display(24, {.color = Pm::white}), QStringLiteral("town.title"));
+    title->setMaxLines(1);
+    titles->addWidget(title);
+    titles->addWidget(text(headerLine(town), Pm::text(13.5, {.color = Pm::alpha(Pm::white, 0.8), .weight = 600}),
+                           QStringLiteral("town.line")));
+    row->addLayout(titles, 1);
+    auto* compass = new PmTile(QStringLiteral("🧭"), Pm::alpha(Pm::white, 0.14), {.side = 44, .radius = 22, .emojiSize = 22});
+    auto* bob = new Bob(compass);
+    bob->setObjectName(QStringLiteral("town.compass"));
+    bob->setFixedSize(44, 50);
+    row->addWidget(bob, 0, Qt::AlignTop);
+    panel->column()->addLayout(row);
+    auto* bar = new PmBar(district(town) / 4.0, {.colour = std::nullopt, .track = Pm::alpha(Pm::white, 0.2), .height = 8});
+    bar->setObjectName(QStringLiteral("town.bar"));
+    panel->column()->addSpacing(8);
+    panel->column()->addWidget(bar);
+    return panel;
+}
+
+QWidget* TownScreen::body() {
+    if (!data_ && error_) {
+        auto* holder = new QWidget;
+        auto* l = new QVBoxLayout(holder);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addStretch(1);
+        auto* panel = new LightPanel;
+        panel->setObjectName(QStringLiteral("town.errorPanel"));
+        auto* problem = new PmProblem(*error_, [this] { retry(); });
+        problem->setObjectName(QStringLiteral("town.problem"));
+        panel->column()->addWidget(problem);
+        l->addWidget(panel);
+        l->addStretch(2);
+        return holder;
+    }
+    if (!data_) {
+        auto* holder = new QWidget;
+        auto* l = new QVBoxLayout(holder);
+        l->setContentsMargins(0, 24, 0, 0);
+        auto* spinner = new PmSpinner(Pm::white, 26, 3);
+        spinner->setObjectName(QStringLiteral("town.spinner"));
+        l->addWidget(spinner, 0, Qt::AlignHCenter);
+        l->addStretch(1);
+        return holder;
+    }
+    const Json& town = *data_;
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("town.scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+    pmThinScrollBars(scroll, Pm::alpha(Pm::white, 0.3));
+    auto* content = new QWidget;
+    auto* col = new QVBoxLayout(content);
+    col->setContentsMargins(0, 0, 0, 24);
+    col->setSpacing(14);
+    const auto districts = maps(field(town, "districts"));
+    if (districts.empty()) {
+        auto* panel = nightPanel();
+        panel->setObjectName(QStringLiteral("town.empty"));
+        panel->column()->addWidget(text(QStringLiteral("The town is still waking up. Come back in a moment."),
+                                        Pm::text(14.5, {.color = Pm::white, .weight = 600}), QStringLiteral("town.emptyText")));
+        col->addWidget(new Rise(panel, 1));
+    }
+    int i = 0;
+    for (const Json& d : districts) col->addWidget(new Rise(districtPanel(d, town), std::min(i++, 6)));
+    col->addStretch(1);
+    scroll->setWidget(content);
+    content->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    return scroll;
+}
+
+QWidget* TownScreen::districtPanel(const Json& d, const Json& town) {
+    const auto places = maps(field(d, "places"));
+    const Json& openValue = field(d, "open");
+    const bool open = openValue.is_boolean() && openValue.get<bool>();
+    const QString id = idText(field(d, "id"));
+    const QString level = str(field(d, "level"));
+    if (open && !places.empty()) {
+        auto* panel = new LightPanel;
+        panel->setObjectName(QStringLiteral("town.district.") + id);
+        panel->setProperty("open", true);
+        auto* head = new QHBoxLayout;
+        auto* names = new QVBoxLayout;
+        names->setSpacing(2);
+        auto* label = new PmLabel(QStringLiteral("District ") + id + QStringLiteral(" · ") + level, Pm::coral);
+        label->setObjectName(QStringLiteral("town.districtLabel"));
+        names->addWidget(label);
+        names->addWidget(text(str(field(d, "name")), Pm::display(21), QStringLiteral("town.districtName")));
+        head->addLayout(names, 1);
+        int visited = 0;
+        for (const Json& p : places) visited += toInt(field(p, "times")) > 0 ? 1 : 0;
+        const bool all = visited == int(places.size());
+        auto* pill = new Pill(QStringLiteral("%1 of %2 visited").arg(visited).arg(places.size()), all ? Pm::mint : Pm::lilac,
+                              all ? kMintInk : Pm::violet);
+        pill->setObjectName(QStringLiteral("town.visited"));
+        head->addWidget(pill, 0, Qt::AlignTop);
+        panel->column()->addLayout(head);
+        for (const Json& p : places) panel->column()->addWidget(placeTile(p));
+        return panel;
+    }
+    auto* panel = nightPanel();
+    panel->setObjectName(QStringLiteral("town.district.") + id);
+    panel->setProperty("open", false);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    auto* sign = text(open ? QStringLiteral("🚧") : QStringLiteral("🔒"), Pm::text(22), QStringLiteral("town.lockSign"));
+    sign->setWrap(false);
+    row->addWidget(sign, 0, Qt::AlignTop);
+    auto* col = new QVBoxLayout;
+    col->setSpacing(4);
+    auto* nameRow = new QHBoxLayout;
+    nameRow->setSpacing(8);
+    auto* name = text(str(field(d, "name")), Pm::text(16, {.color = Pm::white, .weight = 800}), QStringLiteral("town.districtName"));
+    name->setMaxLines(1);
+    nameRow->addWidget(name);
+    nameRow->addWidget(new Pill(level, Pm::alpha(Pm::white, 0.14), Pm::white, Pm::alpha(Pm::white, 0.3)));
+    nameRow->addStretch(1);
+    col->addLayout(nameRow);
+    col->addWidget(text(districtNote(d, town), Pm::text(13.5, {.color = Pm::alpha(Pm::white, 0.8)}), QStringLiteral("town.note")));
+    row->addLayout(col, 1);
+    panel->column()->addLayout(row);
+    return panel;
+}
+
+QWidget* TownScreen::placeTile(const Json& place) {
+    const qint64 times = toInt(field(place, "times"));
+    auto* tile = new Pressable;
+    tile->setObjectName(QStringLiteral("town.place.") + idText(field(place, "id")));
+    tile->setAccessibleName(str(field(place, "title")));
+    auto* box = new QWidget(tile);
+    box->setObjectName(QStringLiteral("town.placeBox"));
+    box->setStyleSheet(QStringLiteral("#town\\.placeBox{background:#F1EADF;border-radius:16px;}"));
+    box->setAttribute(Qt::WA_StyledBackground);
+    auto* l = new QVBoxLayout(tile);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(box);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(10, 10, 12, 10);
+    row->setSpacing(12);
+    row->addWidget(new PmTile(str(field(place, "emoji"), QStringLiteral("📍")), times < 1 ? Pm::peach : Pm::mint), 0, Qt::AlignTop);
+    auto* col = new QVBoxLayout;
+    col->setSpacing(1);
+    col->addWidget(text(str(field(place, "title")), Pm::text(14.5, {.weight = 800}), QStringLiteral("town.placeTitle")));
+    col->addWidget(text(str(field(place, "place")), Pm::display(15, {.color = Pm::violet}), QStringLiteral("town.placeName")));
+    QString who = str(field(place, "character"));
+    const QString role = str(field(place, "role"));
+    if (!role.isEmpty()) who += QStringLiteral(" · ") + role;
+    auto* whoText = text(who, Pm::text(12.5, {.color = Pm::muted}), QStringLiteral("town.placeWho"));
+    whoText->setMaxLines(2);
+    col->addWidget(whoText);
+    if (times > 0) {
+        auto* done = new Pill(QStringLiteral("✓ done ×%1").arg(times), Pm::mint, kMintInk);
+        done->setObjectName(QStringLiteral("town.done"));
+        col->addSpacing(4);
+        col->addWidget(done);
+    }
+    row->addLayout(col, 1);
+    row->addWidget(text(QStringLiteral("›"), Pm::text(22, {.color = Pm::muted, .weight = 700})), 0, Qt::AlignVCenter);
+    const Json copy = place;
+    tile->setOnTap([this, copy] { choose(copy); });
+    return tile;
+}
+
+void TownScreen::choose(const Json& place) { pmDetach(walkIn(place)); }
+
+QCoro::Task<void> TownScreen::walkIn(Json place) {
+    QPointer<TownScreen> self(this);
+    try {
+        Navigator* nav = Navigator::of(this);
+        if (!nav) co_return;
+        const Json level = co_await nav->sheet(new PlaceSheet(place, startLevel(place)));
+        if (!self || level.is_null()) co_return;
+        co_await Nav::scene(this, idText(field(place, "id")), int(toInt(level, 1)));
+        if (self) self->reloadSoon();
+    } catch (...) {
+    }
+}

@@ -1,0 +1,76 @@
+#include "app/screens/town/town_parts.h"
+
+#include "app/ui/kit/effect.h"
+#include "app/ui/kit/shadow.h"
+#include "app/ui/motion.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace town {
+
+LightPanel::LightPanel(QWidget* parent) : QWidget(parent), column_(new QVBoxLayout(this)) {
+    column_->setContentsMargins(16, 16, 16, 16);
+    column_->setSpacing(10);
+    PmShadow::attach(this, {.colour = Pm::alpha(Pm::night, 0.35), .blur = 22, .spread = -4, .offset = {0, 8}, .radius = 20});
+}
+
+void LightPanel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Pm::alpha(Pm::white, 0.9), 1));
+    p.setBrush(Pm::alpha(Pm::white, 0.95));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
+}
+
+Pill::Pill(const QString& text, QColor background, QColor ink, std::optional<QColor> border, QWidget* parent)
+    : QWidget(parent), text_(text), background_(background), ink_(ink), border_(border) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(text);
+}
+
+QSize Pill::sizeHint() const {
+    const QFontMetricsF fm(Pm::text(11.5, {.weight = 800}).font());
+    return {int(std::ceil(fm.horizontalAdvance(text_))) + 20, 24};
+}
+
+void Pill::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(border_ ? QPen(*border_, 1) : Qt::NoPen);
+    p.setBrush(background_);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    p.setPen(ink_);
+    p.setFont(Pm::text(11.5, {.weight = 800}).font());
+    p.drawText(rect(), Qt::AlignCenter, text_);
+}
+
+Rise::Rise(QWidget* child, int index, QWidget* parent) : QWidget(parent), child_(child), index_(index) {
+    auto* l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(child);
+    auto* effect = PmEffect::of(child);
+    effect->setOpacity(0);
+    effect->setOffset({0, 14});
+    const int still = index * 60, total = still + 500;
+    clock_ = new PmClock(this, total);
+    connect(clock_, &PmClock::ticked, this, [effect, still, total](double v) {
+        const double ms = v * total;
+        const double u = ms <= still ? 0.0 : ease::outCubic((ms - still) / 500.0);
+        effect->setOpacity(u);
+        effect->setOffset({0, 14 * (1 - u)});
+    });
+}
+
+void Rise::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (started_) return;
+    started_ = true;
+    clock_->forward();
+}
+
+}  // namespace town

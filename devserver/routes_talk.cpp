@@ -1,0 +1,405 @@
+// Live conversations: one scripted engine for every kind. A mission is data: meta, and per
+// level a twist, an opening line and four goals, each with the French words that reach it,
+// the partner's answer, a re-prompt, a hint and a few ideas. Kinds and where they come from:
+//   "scene"     a place of content/town/town.json (ref: the place id)
+//   "tutor"     content/talk/tutor.json, with the learner's own tutor (user "tutor")
+//   "debate", "detective", …   content/talk/<kind>.json {"missions": {ref: mission}}
+// Sessions live in Account::state["talk"]; a finished scene counts in Account::state["town"].
+
+#include "devserver/server.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+namespace {
+
+const QString kNoConversation = QStringLiteral("We could not find this conversation.");
+constexpr int kMaxTurns = 10;
+qint64 nextSession = 1;
+
+std::string s8(const QString& s) { return s.toStdString(); }
+// A member that must be a text; "" for anything else (the learner's client may send anything).
+std::string textAt(const Json& j, const char* key) {
+    return j.is_object() && j.contains(key) && j[key].is_string() ? j[key].get<std::string>() : std::string();
+}
+QString q8(const Json& v) { return v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString(); }
+
+// Lower case, accents folded, everything but letters, digits and blanks turned into blanks.
+QString norm(const QString& text) {
+    QString d = text.toLower().normalized(QString::NormalizationForm_D);
+    QString out;
+    for (QChar c : d) {
+        if (c.category() == QChar::Mark_NonSpacing) continue;
+        if (c == QChar(0x153)) out += QStringLiteral("oe");
+        else if (c.isLetterOrNumber()) out += c;
+        else out += QLatin1Char(' ');
+    }
+    return QLatin1Char(' ') + out.simplified() + QLatin1Char(' ');
+}
+
+bool says(const QString& normText, const Json& words) {
+    if (!words.is_array()) return false;
+    for (const Json& w : words) {
+        const QString key = norm(q8(w));
+        if (key.trimmed().isEmpty()) continue;
+        if (normText.contains(key)) return true;
+    }
+    return false;
+}
+
+// A line of content in the partner's register: a text, or {"tu": …, "vous": …}.
+Json pick(const Json& line, const std::string& reg) {
+    if (line.is_object() && line.contains(reg)) return line[reg];
+    if (line.is_object() && line.contains("vous")) return line["vous"];
+    return line;
+}
+
+struct Mission {
+    Json meta = Json::object();
+    Json level = Json::object();   // the chosen level
+    std::string reg = "vous";      // how the partner addresses the learner
+    bool shop = false;
+    Json reward;                   // a new item for the flat, the first time the place is fully done
+};
+
+Json levelOf(const Json& levels, qint64 wanted) {
+    if (!levels.is_array() || levels.empty()) return Json::object();
+    const Json* best = &levels[0];
+    for (const Json& l : levels)
+        if (l.value("level", 0) <= wanted && l.value("level", 0) >= best->value("level", 0)) best = &l;
+    return *best;
+}
+
+std::optional<Json> placeById(DevServer& s, const std::string& id) {
+    const Json town = s.content(QStringLiteral("town/town"));
+    for (const Json& d : town.value("districts", Json::array()))
+        for (const Json& p : d.value("places", Json::array()))
+            if (p.is_object() && p.contains("id") && (p["id"].is_string() ? p["id"].get<std::string>() : p["id"].dump()) == id) return p;
+    return std::nullopt;
+}
+
+std::optional<Mission> missionFor(DevServer& s, const Account& a, const std::string& kind, const Json& ref, qint64 level) {
+    Mission m;
+    if (kind == "tutor") {
+        const Json tutorFile = s.content(QStringLiteral("talk/tutor"));
+        const std::string chosen = textAt(a.user, "tutor");
+        const std::string tutorId = chosen.empty() ? std::string("elise") : chosen;
+        Json tutor = Json::object();
+        for (const Json& t : s.content(QStringLiteral("first_run/tutors")).value("tutors", Json::array()))
+            if (t.value("id", std::string()) == tutorId) tutor = t;
+        if (tutor.empty()) tutor = Json{{"id", "elise"}, {"name", "Élise"}, {"image", "/img/tutors/elise.png"}};
+        m.reg = tutorFile.value("registers", Json::object()).value(tutor.value("id", std::string()), std::string("vous"));
+        const std::string name = tutor.value("name", std::string("Élise"));
+        m.meta = Json{{"character", name}, {"place", "Video call"}, {"title", "Talk with " + name},
+                      {"image", tutor.value("image", std::string())}, {"emoji", "🧑‍🏫"}};
+        m.level = levelOf(tutorFile.value("levels", Json::array()), level);
+        return m;
+    }
+    const std::string id = ref.is_string() ? ref.get<std::string>() : (ref.is_null() ? std::string() : ref.dump());
+    Json mission;
+    if (kind == "scene") {
+        const auto place = placeById(s, id);
+        if (!place) return std::nullopt;
+        mission = *place;
+    } else {
+        static const QRegularExpression plain(QStringLiteral("^[a-z]+$"));
+        if (!plain.match(QString::fromStdString(kind)).hasMatch()) return std::nullopt;
+        const Json file = s.content(QStringLiteral("talk/") + QString::fromStdString(kind));
+        const Json missions = file.is_object() ? file.value("missions", Json::object()) : Json::object();
+        if (!missions.is_object() || !missions.contains(id)) return std::nullopt;
+        mission = missions[id];
+    }
+    for (const char* key : {"character", "place", "title", "image", "emoji"})
+        m.meta[key] = mission.contains(key) ? mission[key] : Json(nullptr);
+    m.reg = mission.value("register", std::string("vous"));
+    m.shop = mission.value("shop", false);
+    m.reward = mission.value("reward", Json(nullptr));
+    m.level = levelOf(mission.value("levels", Json::array()), level);
+    return m;
+}
+
+Json goalsOf(const Json& level) { return level.value("goals", Json::array()); }
+
+Json goalTexts(const Json& level) {
+    Json out = Json::array();
+    for (const Json& g : goalsOf(level)) out.push_back(g.value("goal", Json::object()));
+    return out;
+}
+
+// The slips the finish corrects, as (pattern, replacement, why). "je veux" only in a shop.
+struct Slip {
+    const char* pattern;
+    const char* replacement;
+    const char* why;
+    bool shopOnly;
+};
+const Slip kSlips[] = {
+    {R"(\bje suis (\S+) ans\b)", "j'ai \\1 ans", "Age takes avoir in French: j'ai trente ans, literally \"I have thirty years\".", false},
+    {R"(\bje veux\b)", "je voudrais", "In a shop, je voudrais (I would like) is the polite way to ask; je veux sounds blunt.", true},
+    {R"(\bde le\b)", "du", "De and le always join into du: du pain, du café.", false},
+    {R"(\bde les\b)", "des", "De and les always join into des.", false},
+    {R"(\bà le\b)", "au", "À and le always join into au: au marché, au bureau.", false},
+};
+
+QString sentenceCase(QString t) {
+    t = t.trimmed();
+    if (t.isEmpty()) return t;
+    t[0] = t[0].toUpper();
+    if (!t.endsWith(QLatin1Char('.')) && !t.endsWith(QLatin1Char('?')) && !t.endsWith(QLatin1Char('!'))) t += QLatin1Char('.');
+    return t;
+}
+
+Json correctionsFor(const Json& heard, bool shop, QStringList* whys) {
+    Json turns = Json::array();
+    for (const Json& h : heard) {
+        const QString said = q8(h);
+        QString better = said;
+        QStringList why;
+        for (const Slip& slip : kSlips) {
+            if (slip.shopOnly && !shop) continue;
+            const QRegularExpression re(QString::fromUtf8(slip.pattern), QRegularExpression::CaseInsensitiveOption |
+                                                                          QRegularExpression::UseUnicodePropertiesOption);
+            if (!re.match(better).hasMatch()) continue;
+            better.replace(re, QString::fromUtf8(slip.replacement));
+            why << QString::fromUtf8(slip.why);
+        }
+        if (why.isEmpty()) continue;
+        *whys << why;
+        turns.push_back(Json{{"said", s8(said)}, {"better", s8(sentenceCase(better))}, {"why", s8(why.join(QLatin1Char(' ')))},
+                             {"audio", nullptr}});
+    }
+    return turns;
+}
+
+Json* sessionOf(Request& r) {
+    Json& talk = r.account->state["talk"];
+    if (!talk.is_object()) talk = Json::object();
+    const std::string id = s8(r.param(QStringLiteral("id")));
+    if (!talk.contains(id)) return nullptr;
+    return &talk[id];
+}
+
+Json lineReply(const Json& line, const std::string& reg, const std::string& fallbackMood) {
+    Json out = Json::object();
+    out["say"] = pick(line.value("fr", Json("")), reg);
+    out["meaning"] = line.value("en", std::string());
+    out["mood"] = line.value("mood", fallbackMood);
+    out["audio"] = nullptr;
+    return out;
+}
+
+Routes talk([](DevServer& s) {
+    s.authed(QStringLiteral("POST"), QStringLiteral("/api/sessions"), [&s](Request& r) {
+        if (!r.json.is_object()) return Reply::error(422, QStringLiteral("Please send kind, ref and level."));
+        const std::string kind = textAt(r.json, "kind");
+        const Json ref = r.json.value("ref", Json(nullptr));
+        const qint64 level = r.json.contains("level") && r.json["level"].is_number() ? r.json["level"].get<qint64>() : 1;
+        const auto mission = missionFor(s, *r.account, kind, ref, level);
+        if (!mission || mission->level.empty()) return Reply::error(404, kNoConversation);
+        const qint64 id = nextSession++;
+        Json session = Json::object();
+        session["kind"] = kind;
+        session["ref"] = ref;
+        session["level"] = mission->level.value("level", level);
+        session["meta"] = mission->meta;
+        session["script"] = mission->level;
+        session["register"] = mission->reg;
+        session["shop"] = mission->shop;
+        session["reward"] = mission->reward;
+        session["done"] = Json::array();
+        for (size_t i = 0; i < goalsOf(mission->level).size(); ++i) session["done"].push_back(false);
+        session["turns"] = 0;
+        session["heard"] = Json::array();
+        session["spoken"] = 0.0;
+        session["finished"] = false;
+        Json& talk = r.account->state["talk"];
+        if (!talk.is_object()) talk = Json::object();
+        talk[std::to_string(id)] = session;
+
+        Json reply = lineReply(mission->level.value("open", Json::object()), mission->reg, "welcoming");
+        Json out = Json::object();
+        out["id"] = id;
+        out["meta"] = mission->meta;
+        out["goals"] = goalTexts(mission->level);
+        for (auto it = reply.begin(); it != reply.end(); ++it) out[it.key()] = it.value();
+        return Reply::json(out);
+    });
+
+    s.authed(QStringLiteral("POST"), QStringLiteral("/api/sessions/<id>/turn"), [](Request& r) {
+        Json* session = sessionOf(r);
+        if (!session) return Reply::error(404, kNoConversation);
+        Json& ss = *session;
+        if (ss.value("finished", false)) return Reply::error(409, QStringLiteral("This conversation is over."));
+        const std::string reg = ss.value("register", std::string("vous"));
+        const Json goals = goalsOf(ss["script"]);
+        const bool upload = r.header("content-type").startsWith("multipart/");
+        ss["turns"] = ss.value("turns", 0) + 1;
+        Json out;
+        if (upload || !r.json.is_object()) {
+            // No ears for raw audio in the stand-in: a polite request to say it again.
+            out = Json{{"heard", ""}, {"say", reg == "tu" ? "Pardon, tu peux répéter ?" : "Pardon, vous pouvez répéter ?"},
+                       {"meaning", reg == "tu" ? "Sorry, can you say that again?" : "Sorry, could you say that again?"},
+                       {"mood", "confused"}, {"audio", nullptr}};
+        } else {
+            const QString text = q8(r.json.value("text", Json("")));
+            const Json& secs = r.json.contains("spoken_seconds") ? r.json["spoken_seconds"] : Json(nullptr);
+            if (secs.is_number() && secs.get<double>() > 0 && secs.get<double>() < 600)
+                ss["spoken"] = ss.value("spoken", 0.0) + secs.get<double>();
+            ss["heard"].push_back(s8(text));
+            const QString n = norm(text);
+            std::optional<size_t> reached;
+            for (size_t i = 0; i < goals.size(); ++i) {
+                if (ss["done"][i].get<bool>()) continue;
+                if (says(n, goals[i].value("words", Json::array()))) {
+                    ss["done"][i] = true;
+                    if (!reached) reached = i;
+                }
+            }
+            if (reached) {
+                out = lineReply(goals[*reached].value("reply", Json::object()), reg, "friendly");
+            } else {
+                size_t open = 0;
+                while (open < goals.size() && ss["done"][open].get<bool>()) ++open;
+                const Json ask = open < goals.size() ? goals[open].value("ask", Json::object()) : Json::object();
+                out = lineReply(ask, reg, "curious");
+            }
+            out["heard"] = s8(text);
+        }
+        bool all = !goals.empty();
+        for (const Json& d : ss["done"]) all = all && d.get<bool>();
+        const bool over = all || ss.value("turns", 0) >= kMaxTurns;
+        if (over && !all) {
+            const Json bye = ss["script"].value("bye", Json::object());
+            if (!bye.empty()) {
+                const Json line = lineReply(bye, reg, "friendly");
+                for (auto it = line.begin(); it != line.end(); ++it) out[it.key()] = it.value();
+            }
+        }
+        out["goals_done"] = ss["done"];
+        out["over"] = over;
+        // "heard" first, as the client reads it.
+        Json ordered = Json::object();
+        ordered["heard"] = out.value("heard", std::string());
+        for (auto it = out.begin(); it != out.end(); ++it)
+            if (it.key() != "heard") ordered[it.key()] = it.value();
+        return Reply::json(ordered);
+    });
+
+    s.authed(QStringLiteral("POST"), QStringLiteral("/api/sessions/<id>/hint"), [](Request& r) {
+        Json* session = sessionOf(r);
+        if (!session) return Reply::error(404, kNoConversation);
+        if (session->value("finished", false)) return Reply::error(409, QStringLiteral("This conversation is over."));
+        const Json goals = goalsOf((*session)["script"]);
+        for (size_t i = 0; i < goals.size(); ++i) {
+            if ((*session)["done"][i].get<bool>()) continue;
+            const Json start = goals[i].value("start", Json::object());
+            return Reply::json(Json{{"hint", goals[i].value("hint", std::string())},
+                                    {"start", pick(start.value("fr", Json(nullptr)), session->value("register", std::string("vous")))},
+                                    {"start_meaning", start.value("en", Json(nullptr))}});
+        }
+        return Reply::json(Json{{"hint", "You have reached every goal. Say goodbye, or finish to see your replay."},
+                                {"start", nullptr}, {"start_meaning", nullptr}});
+    });
+
+    s.authed(QStringLiteral("POST"), QStringLiteral("/api/sessions/<id>/suggest"), [](Request& r) {
+        Json* session = sessionOf(r);
+        if (!session) return Reply::error(404, kNoConversation);
+        if (session->value("finished", false)) return Reply::error(409, QStringLiteral("This conversation is over."));
+        const Json goals = goalsOf((*session)["script"]);
+        Json options = Json::array();
+        for (size_t i = 0; i < goals.size(); ++i) {
+            if ((*session)["done"][i].get<bool>()) continue;
+            for (const Json& idea : goals[i].value("ideas", Json::array())) {
+                Json o = Json::object();
+                o["fr"] = idea.value("fr", std::string());
+                o["meaning"] = idea.value("en", std::string());
+                if (idea.contains("sound")) o["sound"] = idea["sound"];
+                options.push_back(o);
+            }
+            break;
+        }
+        return Reply::json(Json{{"options", options}});
+    });
+
+    s.authed(QStringLiteral("POST"), QStringLiteral("/api/sessions/<id>/finish"), [](Request& r) {
+        Json* session = sessionOf(r);
+        if (!session) return Reply::error(404, kNoConversation);
+        if (session->value("finished", false)) return Reply::error(409, QStringLiteral("This conversation is already finished."));
+        (*session)["finished"] = true;
+        // A copy: adding the town's progress below may move the account's state.
+        const Json ss = *session;
+        const Json goals = goalsOf(ss["script"]);
+        int done = 0;
+        for (const Json& d : ss["done"]) done += d.get<bool>() ? 1 : 0;
+        const int total = int(goals.size());
+        QStringList whys;
+        const Json turns = correctionsFor(ss["heard"], ss.value("shop", false), &whys);
+        const std::string character = ss["meta"].value("character", std::string("your partner"));
+
+        int score = total ? 20 + 70 * done / total : 20;
+        if (ss["heard"].empty()) score = 0;
+        else if (turns.empty()) score += 10;
+        score = std::clamp(score - 5 * int(turns.size()), 0, 100);
+
+        Json strengths = Json::array();
+        auto lowerFirst = [](std::string t) {
+            if (!t.empty()) t[0] = char(std::tolower(uchar(t[0])));
+            return t;
+        };
+        for (size_t i = 0; i < goals.size() && strengths.size() < 3; ++i)
+            if (ss["done"][i].get<bool>())
+                strengths.push_back("You managed to " + lowerFirst(goals[i].value("goal", Json::object()).value("en", std::string())) + ".");
+        std::string summary;
+        if (ss["heard"].empty()) summary = "You did not say anything this time. Have another go: " + character + " is patient.";
+        else if (done == total && total > 0) summary = "You reached every goal with " + character + ", all in French. Well done!";
+        else summary = "You reached " + std::to_string(done) + " of " + std::to_string(total) + " goals with " + character +
+                       ". Keep going: the next ones are within reach.";
+        std::string focus;
+        if (!whys.isEmpty()) focus = s8(whys.first());
+        else {
+            for (size_t i = 0; i < goals.size(); ++i)
+                if (!ss["done"][i].get<bool>()) {
+                    focus = "Next time, try to " + lowerFirst(goals[i].value("goal", Json::object()).value("en", std::string())) + ".";
+                    break;
+                }
+            if (focus.empty()) focus = "Try the next level for a new twist.";
+        }
+        if (!focus.empty()) focus[0] = char(std::toupper(uchar(focus[0])));
+
+        const qint64 xp = ss["heard"].empty() ? 0 : 10 + 5 * done;
+        Account& a = *r.account;
+        const Json& had = a.user.contains("xp") ? a.user["xp"] : Json(0);
+        a.user["xp"] = (had.is_number_integer() ? had.get<qint64>() : 0) + xp;
+
+        Json out = Json::object();
+        out["score"] = score;
+        out["summary"] = summary;
+        out["strengths"] = strengths;
+        out["turns"] = turns;
+        out["focus"] = focus;
+        out["goals"] = goalTexts(ss["script"]);
+        out["goals_done"] = ss["done"];
+        out["live_ms"] = qint64(std::llround(ss.value("spoken", 0.0) * 1000));
+        out["meta"] = ss["meta"];
+        out["xp"] = xp;
+
+        if (ss.value("kind", std::string()) == "scene" && ss["ref"].is_string()) {
+            Json& town = a.state["town"];
+            if (!town.is_object()) town = Json::object();
+            Json& place = town[ss.value("ref", std::string())];
+            if (!place.is_object()) place = Json{{"times", 0}, {"best_goals", 0}, {"rewarded", false}};
+            place["times"] = place.value("times", 0) + 1;
+            place["best_goals"] = std::max(place.value("best_goals", 0), done);
+            if (done == total && total > 0 && !place.value("rewarded", false)) {
+                place["rewarded"] = true;
+                if (ss.contains("reward") && !ss["reward"].is_null()) out["reward"] = ss["reward"];
+            }
+        }
+        return Reply::json(out);
+    });
+});
+
+}  // namespace

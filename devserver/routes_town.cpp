@@ -1,0 +1,84 @@
+// The town map: the districts and places of content/town/town.json (the same file the
+// conversation engine plays, so every place on the map can be walked into), with the
+// learner's progress from Account::state["town"] = {place id: {"times", "best_goals"}}.
+// District n + 1 opens once three places of district n are done.
+
+#include "devserver/server.h"
+
+#include <QFile>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kPlacesToOpen = 3;
+
+std::string idText(const Json& id) { return id.is_string() ? id.get<std::string>() : id.dump(); }
+
+Json townFor(DevServer& s, const Account& a) {
+    const Json content = s.content(QStringLiteral("town/town"));
+    const Json progress = a.state.contains("town") && a.state["town"].is_object() ? a.state["town"] : Json::object();
+    Json districts = Json::array();
+    int open = 1;
+    std::string hint;
+    bool previousDone = true;  // the first district is always open
+    int index = 0;
+    for (const Json& d : content.value("districts", Json::array())) {
+        ++index;
+        Json out = Json::object();
+        out["id"] = d.value("id", Json(index));
+        out["name"] = d.value("name", std::string());
+        out["level"] = d.value("level", std::string());
+        const bool isOpen = previousDone;
+        out["open"] = isOpen;
+        if (d.value("soon", false)) out["soon"] = true;
+        Json places = Json::array();
+        int done = 0;
+        for (const Json& p : d.value("places", Json::array())) {
+            Json row = Json::object();
+            for (const char* key : {"id", "title", "place", "character", "role", "emoji", "image"})
+                row[key] = p.contains(key) ? p[key] : Json(nullptr);
+            const Json mine = progress.value(idText(p.value("id", Json())), Json::object());
+            row["times"] = mine.value("times", 0);
+            row["best_goals"] = mine.value("best_goals", 0);
+            if (row["times"].get<int>() > 0) ++done;
+            Json levels = Json::array();
+            for (const Json& l : p.value("levels", Json::array())) {
+                Json goals = Json::array();
+                for (const Json& g : l.value("goals", Json::array())) goals.push_back(g.value("goal", Json::object()));
+                levels.push_back(Json{{"level", l.value("level", 1)}, {"twist", l.value("twist", std::string())}, {"goals", goals}});
+            }
+            row["levels"] = levels;
+            places.push_back(row);
+        }
+        out["places"] = places;
+        if (isOpen) open = index;
+        const int needed = std::min<int>(kPlacesToOpen, int(places.size()));
+        if (isOpen && done < needed && hint.empty() && index < int(content.value("districts", Json::array()).size())) {
+            const auto& next = content["districts"][size_t(index)];
+            const int left = needed - done;
+            hint = "Finish " + std::to_string(left) + (left == 1 ? " more place in " : " more places in ") +
+                   d.value("name", std::string()) + " to open " + next.value("name", std::string()) + ".";
+        }
+        previousDone = isOpen && !places.empty() && done >= needed;
+        districts.push_back(out);
+    }
+    Json reply = Json::object();
+    reply["town"] = content.value("town", std::string("Parlemontier"));
+    reply["open"] = open;
+    reply["unlock_hint"] = hint;
+    reply["districts"] = districts;
+    return reply;
+}
+
+Routes town([](DevServer& s) {
+    s.authed(QStringLiteral("GET"), QStringLiteral("/api/town"), [&s](Request& r) { return Reply::json(townFor(s, *r.account)); });
+
+    s.on(QStringLiteral("GET"), QStringLiteral("/img/town_map.jpg"), [](Request&) {
+        QFile f(QStringLiteral(":/content/img/town_map.jpg"));
+        if (!f.open(QIODevice::ReadOnly)) return Reply::error(404, QStringLiteral("No such picture."));
+        return Reply::bytes(f.readAll(), "image/jpeg");
+    });
+});
+
+}  // namespace

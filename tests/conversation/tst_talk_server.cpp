@@ -1,0 +1,279 @@
+// The stand-in's conversation engine and town map: every mission level reaches its four
+// goals through its own ideas and ends "over"; the re-prompt, the upload it cannot hear,
+// grading with the table of slips, experience, the first-time reward, sessions kept per
+// account, the town's progress and the opening of the next district; and glosses for
+// every French line the engine says or suggests.
+
+#include "app/base/api.h"
+#include "app/session/state.h"
+#include "tests/support/devserver.h"
+#include "tests/support/harness.h"
+
+#include <QTest>
+
+#include <set>
+
+namespace {
+
+Json post(const QString& path, Json body = Json::object()) { return harness::run(Api::I().post(path, std::move(body))); }
+
+Json start(const std::string& kind, const Json& ref, int level) {
+    return post(QStringLiteral("/api/sessions"), Json{{"kind", kind}, {"ref", ref}, {"level", level}});
+}
+
+QString sessionPath(const Json& started, const char* action) {
+    return QStringLiteral("/api/sessions/%1/%2").arg(started["id"].get<qint64>()).arg(QLatin1String(action));
+}
+
+Json turn(const Json& started, const QString& text, std::optional<double> seconds = std::nullopt) {
+    Json body{{"text", ss(text)}};
+    if (seconds) body["spoken_seconds"] = *seconds;
+    return post(sessionPath(started, "turn"), body);
+}
+
+}  // namespace
+
+class TestTalkServer : public QObject {
+    Q_OBJECT
+    TestServer server_;
+    std::set<std::string> french_;  // every line heard or suggested, for the glossary check
+
+    void use(Json user) {
+        const Json a = server_.account(std::move(user));
+        harness::run(Api::I().setToken(qs(a["token"].get<std::string>())));
+    }
+
+    // Plays a mission through the first idea of the first open goal until it is over.
+    void playThrough(const std::string& kind, const Json& ref, int level) {
+        const Json s = start(kind, ref, level);
+        QVERIFY2(s.contains("id") && s["id"].is_number_integer(), s.dump().c_str());
+        const size_t goals = s["goals"].size();
+        QCOMPARE(goals, size_t(4));
+        for (const Json& g : s["goals"]) {
+            QVERIFY(g.is_object());
+            for (const char* lang : {"en", "hi", "pa"}) QVERIFY2(!g.value(lang, std::string()).empty(), g.dump().c_str());
+        }
+        french_.insert(s["say"].get<std::string>());
+        Json reply;
+        int turns = 0;
+        do {
+            const Json hint = post(sessionPath(s, "hint"));
+            QVERIFY(!hint.value("hint", std::string()).empty());
+            if (hint["start"].is_string()) french_.insert(hint["start"].get<std::string>());
+            const Json ideas = post(sessionPath(s, "suggest"));
+            QVERIFY2(ideas["options"].size() >= 2 && ideas["options"].size() <= 3, ideas.dump().c_str());
+            for (const Json& o : ideas["options"]) french_.insert(o["fr"].get<std::string>());
+            const QString fr = qs(ideas["options"][0]["fr"].get<std::string>());
+            const Json had = reply.is_object() ? reply.value("goals_done", Json::array()) : Json::array();
+            const int doneBefore = int(std::count(had.begin(), had.end(), Json(true)));
+            reply = turn(s, fr, 1.5);
+            french_.insert(reply["say"].get<std::string>());
+            const int doneAfter = int(std::count(reply["goals_done"].begin(), reply["goals_done"].end(), Json(true)));
+            QVERIFY2(doneAfter > doneBefore, qPrintable(QStringLiteral("%1 reached nothing").arg(fr)));
+            QCOMPARE(reply["heard"].get<std::string>(), ss(fr));
+        } while (!reply["over"].get<bool>() && ++turns < 10);
+        QVERIFY(reply["over"].get<bool>());
+        for (const Json& d : reply["goals_done"]) QCOMPARE(d, Json(true));
+        const Json record = post(sessionPath(s, "finish"));
+        QCOMPARE(record["goals_done"], reply["goals_done"]);
+        QCOMPARE(record["goals"].size(), goals);
+        QVERIFY(record["score"].get<int>() >= 90);
+        QCOMPARE(record["live_ms"].get<qint64>(), qint64(1500) * (turns + 1));
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(server_.start()); }
+    void init() { server_.startGuestSession(); }
+
+    void everyMissionLevelReachesItsGoals_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("ref");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QString>("tutor");
+        const Json town = server_.call(QStringLiteral("GET"), QStringLiteral("/api/town"), nullptr,
+                                       qs(server_.account(Json::object())["token"].get<std::string>())).json;
+        for (const Json& d : town["districts"])
+            for (const Json& p : d["places"])
+                for (int level = 1; level <= 3; ++level) {
+                    const std::string id = p["id"].get<std::string>();
+                    QTest::addRow("%s %d", id.c_str(), level) << "scene" << qs(id) << level << "";
+                }
+        for (const char* tutor : {"elise", "amina"})
+            for (int level = 1; level <= 3; ++level) QTest::addRow("tutor %s %d", tutor, level) << "tutor" << "" << level << tutor;
+    }
+    void everyMissionLevelReachesItsGoals() {
+        QFETCH(QString, kind);
+        QFETCH(QString, ref);
+        QFETCH(int, level);
+        QFETCH(QString, tutor);
+        use(tutor.isEmpty() ? Json::object() : Json{{"tutor", ss(tutor)}});
+        playThrough(ss(kind), ref.isEmpty() ? Json(nullptr) : Json(ss(ref)), level);
+        // Every line said or suggested has its gloss.
+        Json texts = Json::array();
+        for (const auto& t : french_) texts.push_back(t);
+        const Json glosses = post(QStringLiteral("/api/meaning"), Json{{"texts", texts}});
+        for (size_t i = 0; i < texts.size(); ++i)
+            QVERIFY2(glosses["meanings"][i].get<std::string>().rfind('(', 0) != 0, texts[i].get<std::string>().c_str());
+    }
+
+    // Each idea of each goal reaches that goal on its own.
+    void everyIdeaReachesItsGoal() {
+        use(Json::object());
+        const Json town = harness::run(Api::I().get(QStringLiteral("/api/town")));
+        int checked = 0;
+        for (const Json& d : town["districts"])
+            for (const Json& p : d["places"]) {
+                for (int level = 1; level <= 3; ++level) {
+                    const Json s = start("scene", p["id"], level);
+                    const Json ideas = post(sessionPath(s, "suggest"));
+                    for (const Json& idea : ideas["options"]) {
+                        const Json fresh = start("scene", p["id"], level);
+                        const Json r = turn(fresh, qs(idea["fr"].get<std::string>()));
+                        QVERIFY2(r["goals_done"][0] == Json(true), idea.dump().c_str());
+                        ++checked;
+                    }
+                }
+            }
+        QVERIFY(checked >= 60);
+    }
+
+    void rePromptUploadAndLimits() {
+        use(Json{{"tutor", "jules"}});
+        const Json s = start("tutor", nullptr, 1);
+        QCOMPARE(s["meta"]["character"], Json("Jules"));
+        QVERIFY(s["say"].get<std::string>().find("tu t'appelles") != std::string::npos);
+        // A sentence that reaches no goal: the partner asks toward the first open one.
+        const Json r = turn(s, QStringLiteral("Il fait beau."));
+        QCOMPARE(r["goals_done"], Json::parse("[false,false,false,false]"));
+        QCOMPARE(r["say"], Json("Comment tu t'appelles ?"));
+        QCOMPARE(r["over"], Json(false));
+        // An upload cannot be heard.
+        const Json up = harness::run(Api::I().upload(sessionPath(s, "turn"), QByteArray(2000, '\1'), QStringLiteral("audio/wav")));
+        QCOMPARE(up["heard"], Json(""));
+        QCOMPARE(up["say"], Json("Pardon, tu peux répéter ?"));
+        // Ten turns end the conversation whatever was reached.
+        Json last;
+        for (int i = 0; i < 8; ++i) last = turn(s, QStringLiteral("Euh…"));
+        QCOMPARE(last["over"], Json(true));
+        QCOMPARE(last["goals_done"], Json::parse("[false,false,false,false]"));
+    }
+
+    void sessionsBelongToTheirAccount() {
+        use(Json::object());
+        const Json s = start("scene", "boulangerie", 1);
+        const Json other = server_.account(Json::object());
+        const auto answer = server_.call(QStringLiteral("POST"), sessionPath(s, "turn"), Json{{"text", "Bonjour"}},
+                                         qs(other["token"].get<std::string>()));
+        QCOMPARE(answer.status, 404);
+        QCOMPARE(answer.json["message"], Json("We could not find this conversation."));
+        // Unknown places and kinds answer 404 with a message.
+        for (const auto& [kind, ref] : std::vector<std::pair<std::string, Json>>{{"scene", "nowhere"}, {"debate", "d1"}, {"detective", "c1:0"}, {"../x", "a"}}) {
+            const auto a = server_.call(QStringLiteral("POST"), QStringLiteral("/api/sessions"), Json{{"kind", kind}, {"ref", ref}, {"level", 1}},
+                                        *Api::I().token());
+            QCOMPARE(a.status, 404);
+            QVERIFY(!a.json.value("message", std::string()).empty());
+        }
+        // After the finish, turns and a second finish are refused.
+        post(sessionPath(s, "finish"));
+        const auto late = server_.call(QStringLiteral("POST"), sessionPath(s, "turn"), Json{{"text", "Bonjour"}}, *Api::I().token());
+        QCOMPARE(late.status, 409);
+        QCOMPARE(server_.call(QStringLiteral("POST"), sessionPath(s, "finish"), Json::object(), *Api::I().token()).status, 409);
+    }
+
+    void gradingCorrectsSlips_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("better");
+        QTest::newRow("age") << "scene" << "Bonjour, je suis trente ans" << "Bonjour, j'ai trente ans.";
+        QTest::newRow("je veux in a shop") << "scene" << "je veux une baguette" << "Je voudrais une baguette.";
+        QTest::newRow("de le") << "scene" << "Je voudrais de le pain" << "Je voudrais du pain.";
+        QTest::newRow("à le") << "tutor" << "Je vais à le marché" << "Je vais au marché.";
+        QTest::newRow("je veux with the tutor") << "tutor" << "je veux parler" << "";
+        QTest::newRow("clean") << "scene" << "Bonjour, madame !" << "";
+    }
+    void gradingCorrectsSlips() {
+        QFETCH(QString, kind);
+        QFETCH(QString, said);
+        QFETCH(QString, better);
+        use(Json{{"xp", 40}});
+        const Json s = kind == QLatin1String("scene") ? start("scene", "boulangerie", 1) : start("tutor", nullptr, 1);
+        turn(s, said, 2.345);
+        turn(s, QStringLiteral("Bonjour, je m'appelle Sam et je viens de l'Inde."), 1.0);
+        const Json record = post(sessionPath(s, "finish"));
+        if (better.isEmpty()) {
+            QCOMPARE(record["turns"], Json::array());
+        } else {
+            QCOMPARE(record["turns"].size(), size_t(1));
+            QCOMPARE(record["turns"][0]["said"], Json(ss(said)));
+            QCOMPARE(record["turns"][0]["better"], Json(ss(better)));
+            QVERIFY(!record["turns"][0]["why"].get<std::string>().empty());
+            QVERIFY(!record["focus"].get<std::string>().empty());
+        }
+        QCOMPARE(record["live_ms"], Json(3345));
+        const int done = int(std::count(record["goals_done"].begin(), record["goals_done"].end(), Json(true)));
+        QCOMPARE(record["xp"], Json(10 + 5 * done));
+        QVERIFY(record["score"].get<int>() >= 0 && record["score"].get<int>() <= 100);
+        QVERIFY(record.contains("summary") && record.contains("strengths") && record.contains("meta"));
+        const Json me = harness::run(Api::I().get(QStringLiteral("/api/home")));
+        QCOMPARE(me["user"]["xp"], Json(40 + 10 + 5 * done));
+    }
+
+    void rewardOnceAndTownProgress() {
+        use(Json::object());
+        auto town = [] { return harness::run(Api::I().get(QStringLiteral("/api/town"))); };
+        Json t = town();
+        QCOMPARE(t["town"], Json("Parlemontier"));
+        QCOMPARE(t["open"], Json(1));
+        QCOMPARE(t["unlock_hint"], Json("Finish 3 more places in Le Centre to open Le Marché."));
+        QCOMPARE(t["districts"].size(), size_t(4));
+        QCOMPARE(t["districts"][0]["open"], Json(true));
+        QCOMPARE(t["districts"][1]["open"], Json(false));
+        QCOMPARE(t["districts"][3]["soon"], Json(true));
+        QVERIFY(t["districts"][3]["places"].empty());
+        for (const Json& p : t["districts"][0]["places"]) {
+            QCOMPARE(p["image"], Json(nullptr));
+            QCOMPARE(p["levels"].size(), size_t(3));
+            for (const Json& l : p["levels"]) {
+                QCOMPARE(l["goals"].size(), size_t(4));
+                QVERIFY(!l["twist"].get<std::string>().empty());
+            }
+        }
+
+        // The bakery fully done: a reward the first time only; times and best goals kept.
+        auto finishAll = [&](const char* place, bool all) {
+            const Json s = start("scene", place, 1);
+            for (int i = 0; i < (all ? 4 : 1); ++i) {
+                const Json ideas = post(sessionPath(s, "suggest"));
+                turn(s, qs(ideas["options"][0]["fr"].get<std::string>()));
+            }
+            return post(sessionPath(s, "finish"));
+        };
+        const Json first = finishAll("boulangerie", true);
+        QCOMPARE(first["reward"], Json("A basket of warm croissants for your kitchen"));
+        QVERIFY(!finishAll("boulangerie", true).contains("reward"));
+        finishAll("boulangerie", false);
+        t = town();
+        QCOMPARE(t["districts"][0]["places"][0]["times"], Json(3));
+        QCOMPARE(t["districts"][0]["places"][0]["best_goals"], Json(4));
+        QCOMPARE(t["unlock_hint"], Json("Finish 2 more places in Le Centre to open Le Marché."));
+        finishAll("cafe", false);
+        QCOMPARE(town()["unlock_hint"], Json("Finish 1 more place in Le Centre to open Le Marché."));
+        finishAll("pharmacie", false);
+        t = town();
+        QCOMPARE(t["open"], Json(2));
+        QCOMPARE(t["districts"][1]["open"], Json(true));
+        QCOMPARE(t["districts"][2]["open"], Json(false));
+        QCOMPARE(t["unlock_hint"], Json("Finish 3 more places in Le Marché to open La Gare."));
+        // A tutor call counts for no place.
+        const Json tutor = start("tutor", nullptr, 2);
+        post(sessionPath(tutor, "finish"));
+        QCOMPARE(town()["open"], Json(2));
+        // The map picture is served.
+        const auto map = server_.call(QStringLiteral("GET"), QStringLiteral("/img/town_map.jpg"));
+        QCOMPARE(map.status, 200);
+        QVERIFY(map.body.startsWith("\xFF\xD8"));
+    }
+};
+
+QTEST_MAIN(TestTalkServer)
+#include "tst_talk_server.moc"
