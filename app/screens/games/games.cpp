@@ -269,6 +269,9 @@ void GamesScreen::rebuild() {
         column->addWidget(pop);
     }
     column->addStretch(1);
+    // Blocks added to a list on screen show at once, not at the next turn of the loop.
+    for (int i = 0; i < column->count(); ++i)
+        if (QWidget* w = column->itemAt(i)->widget()) w->show();
 }
 
 QWidget* GamesScreen::hero(const Json& game) {
