@@ -56,11 +56,17 @@ T* shown(QWidget* root, const QString& name = {}) {
     return nullptr;
 }
 
-inline bool tap(QWidget* root, const QString& name) {
+inline bool tapNow(QWidget* root, const QString& name) {
     auto* p = shown<Pressable>(root, name);
     if (!p || !p->hasTap() || !p->tapEnabled()) return false;
     p->tap();
     return true;
+}
+
+// Waits (briefly) until the Pressable is shown and takes taps, then taps it once. Not
+// QTRY_VERIFY: it evaluates its condition once more after success.
+inline bool tap(QWidget* root, const QString& name, int ms = 1000) {
+    return QTest::qWaitFor([&] { return tapNow(root, name); }, ms);
 }
 
 inline QString textOf(QWidget* root, const QString& name) {

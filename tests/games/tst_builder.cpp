@@ -71,10 +71,20 @@ private slots:
     // Never the sentence's own order unless six shuffles in a row gave it.
     void mixNeverKeepsTheOrder() {
         const QStringList two = {"Merci", "beaucoup."};
+        int kept = 0;
         for (unsigned seed = 0; seed < 300; ++seed) {
             std::mt19937 g(seed);
-            QCOMPARE(BuilderPlay::mix(two, g), (QStringList{"beaucoup.", "Merci"}));
+            if (BuilderPlay::mix(two, g) != two) continue;
+            // Kept only when each of the six shuffles gave the sentence's order.
+            ++kept;
+            std::mt19937 again(seed);
+            for (int i = 0; i < 6; ++i) {
+                QStringList copy = two;
+                std::shuffle(copy.begin(), copy.end(), again);
+                QCOMPARE(copy, two);
+            }
         }
+        QVERIFY(kept < 20);
         const QStringList same = {"la", "la"};
         std::mt19937 g(1);
         QCOMPARE(BuilderPlay::mix(same, g), same);

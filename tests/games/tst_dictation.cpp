@@ -104,8 +104,9 @@ private slots:
         auto* compare = shown<RunsText>(play_, "comparison");
         QVERIFY(compare);
         QCOMPARE(compare->plainText(), QStringLiteral("où est la gare"));
-        QCOMPARE(compare->runs().first().color, Pm::red);
-        QCOMPARE(compare->runs().size(), 2);
+        QCOMPARE(compare->runs().size(), 3);  // "o" right, "ù" wrong, the rest right
+        QCOMPARE(compare->runs()[1].text, QStringLiteral("ù"));
+        QCOMPARE(compare->runs()[1].color, Pm::red);
         QCOMPARE(textOf(play_, "headline"), QStringLiteral("👍 Right letters. Watch the accents."));
     }
 

@@ -13,6 +13,7 @@
 #include "app/ui/motion.h"
 #include "tests/games/game_driver.h"
 
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScrollArea>
 
@@ -74,6 +75,13 @@ class TestGamesHub : public QObject {
         return out;
     }
     QWidget* hero() { return shown(hub_, QStringLiteral("gameHero")); }
+    // A mouse event at height y of a widget, the left button held (as the platform sends it).
+    static void mouse(QWidget* w, QEvent::Type type, int y) {
+        const QPointF at(200, y);
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(type, at, w->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &e);
+    }
 
 private slots:
     void initTestCase() { QVERIFY(server_.start()); }
@@ -253,18 +261,19 @@ private slots:
         QWidget* viewport = hub_->scrollArea()->viewport();
         server_.clearLog();
         server_.fault(kGames, reply(R"({"games":[{"id":"B"}]})", 300));
-        QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(200, 60));
-        for (int y = 70; y <= 260; y += 30) QTest::mouseMove(viewport, QPoint(200, y));
+        mouse(viewport, QEvent::MouseButtonPress, 60);
+        for (int y = 70; y <= 260; y += 30) mouse(viewport, QEvent::MouseMove, y);
         QVERIFY(hub_->pullRefresh()->pull() > PmPullRefresh::kThreshold);
-        QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(200, 260));
+        mouse(viewport, QEvent::MouseButtonRelease, 260);
         QVERIFY(hub_->pullRefresh()->isRefreshing());
+        QVERIFY(shown(hub_, "pullRefresh"));
         QVERIFY(QTest::qWaitFor([&] { return !hub_->pullRefresh()->isRefreshing(); }, 5000));
         QCOMPARE(gets(kGames), size_t(1));
         QCOMPARE(hero()->property("gameId").toString(), QStringLiteral("B"));
         // A short drag does nothing.
-        QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(200, 60));
-        QTest::mouseMove(viewport, QPoint(200, 90));
-        QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(200, 90));
+        mouse(viewport, QEvent::MouseButtonPress, 60);
+        mouse(viewport, QEvent::MouseMove, 90);
+        mouse(viewport, QEvent::MouseButtonRelease, 90);
         QTest::qWait(200);
         QCOMPARE(gets(kGames), size_t(1));
     }

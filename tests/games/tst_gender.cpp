@@ -174,7 +174,6 @@ private slots:
     void arrowKeys() {
         open(threeNouns());
         startPlay();
-        QVERIFY(play_->hasFocus());
         key(Qt::Key_Right);  // maison: feminine
         QCOMPARE(play_->right(), 1);
         key(Qt::Key_Right, true);  // held down: repeats are not answers

@@ -67,7 +67,10 @@ class TestReading : public QObject {
         Quiz* quiz = play_->quiz();
         QVERIFY(quiz);
         QVERIFY(tap(quiz, QStringLiteral("quiz.option.%1").arg(option)));
-        QVERIFY(tap(quiz, QStringLiteral("quiz.next")));
+        // The quiz's own button, as the lessons' drivers press it.
+        auto* next = quiz->findChild<PmButton*>(QStringLiteral("quiz.next"));
+        QVERIFY(next);
+        next->tap();
     }
     QString nextLabel() {
         Quiz* quiz = play_->quiz();

@@ -255,9 +255,14 @@ void GamesScreen::rebuild() {
             auto* h = new QHBoxLayout(row);
             h->setContentsMargins(0, 0, 0, 0);
             h->setSpacing(12);
-            h->addWidget(card(*rest[i], int(i)), 1);
-            if (i + 1 < rest.size()) h->addWidget(card(*rest[i + 1], int(i + 1)), 1);
-            else h->addStretch(1);  // an odd count leaves the right half empty
+            // Halves by stretch alone, whatever the texts' natural widths.
+            auto half = [](QWidget* w) {
+                w->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+                return w;
+            };
+            h->addWidget(half(card(*rest[i], int(i))), 1);
+            if (i + 1 < rest.size()) h->addWidget(half(card(*rest[i + 1], int(i + 1))), 1);
+            else h->addWidget(half(new QWidget), 1);  // an odd count leaves the right half empty
             auto* pop = new Pop(row, rowDelay(int(i)));
             pop->setObjectName(QStringLiteral("rowPop"));
             column->addWidget(pop);
@@ -269,6 +274,9 @@ void GamesScreen::rebuild() {
         column->addWidget(pop);
     }
     column->addStretch(1);
+    // Blocks added to a list on screen show at once, not at the next turn of the loop.
+    for (int i = 0; i < column->count(); ++i)
+        if (QWidget* w = column->itemAt(i)->widget()) w->show();
 }
 
 QWidget* GamesScreen::hero(const Json& game) {

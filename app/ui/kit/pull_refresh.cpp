@@ -120,10 +120,18 @@ bool PmPullRefresh::eventFilter(QObject* watched, QEvent* e) {
         break;
     }
     case QEvent::MouseMove: {
-        if (!pressed_ || !inside(watched)) break;
+        if (cancelling_ || !pressed_ || !inside(watched)) break;
         auto* m = static_cast<QMouseEvent*>(e);
         const qreal dy = m->globalPosition().y() - startY_;
-        if (!dragging_ && dy > 8 && atTop()) dragging_ = true;
+        if (!dragging_ && dy > 8 && atTop()) {
+            dragging_ = true;
+            // What lay under the finger is not tapped: it sees the pointer leave and lets go.
+            QMouseEvent away(QEvent::MouseMove, QPointF(-1e5, -1e5), QPointF(-1e5, -1e5), Qt::NoButton, Qt::LeftButton,
+                             m->modifiers());
+            cancelling_ = true;
+            QCoreApplication::sendEvent(watched, &away);
+            cancelling_ = false;
+        }
         if (dragging_) {
             // Resistance: the list gives half the finger's travel.
             setPull(dy * 0.5);

@@ -44,6 +44,7 @@ private:
     PmSpinner* spinner_;
     bool pressed_ = false;
     bool dragging_ = false;
+    bool cancelling_ = false;
     qreal startY_ = 0;
     qreal pull_ = 0;
     qreal wheel_ = 0;

@@ -259,6 +259,7 @@ void BuilderPlay::startSentence() {
             if (self) self->place(i);
         });
         bankRow_->layout()->addWidget(pill);
+        pill->show();
         bankPills_ << pill;
     }
     refresh();
@@ -355,6 +356,7 @@ void BuilderPlay::refresh() {
                 if (self) self->takeBack(index);
             });
         row->addWidget(pill);
+        pill->show();
     }
     placedRow_->setVisible(!picked_.isEmpty());
     hint_->setVisible(picked_.isEmpty());
@@ -372,16 +374,19 @@ void BuilderPlay::refresh() {
         auto* t = new PmText(message(), Pm::text(14.5, {.color = Pm::deepGreen, .weight = 800}));
         t->setObjectName(QStringLiteral("message"));
         vl->addWidget(t);
+        t->show();
     } else if (state_ == St::wrong) {
         auto* t = new PmText(QStringLiteral("Not quite. Tap a red word to take it out") +
                                  (tries_ < 2 ? QStringLiteral(".") : QStringLiteral(", or look: ")),
                              Pm::text(13.5, {.color = Pm::red, .weight = 700}));
         t->setObjectName(QStringLiteral("message"));
         vl->addWidget(t);
+        t->show();
         if (tries_ >= 2) {
             auto* fr = new PmText(str(field(item(), "fr")), Pm::display(18));
             fr->setObjectName(QStringLiteral("model"));
             vl->addWidget(fr);
+            fr->show();
         }
     }
     verdict_->setVisible(state_ != St::build);
@@ -414,5 +419,7 @@ void BuilderPlay::finish() {
     o.send = true;
     o.onAgain = onAgain_;
     o.rows = {new ResultRow(QStringLiteral("✅  Right first time"), {.value = QStringLiteral("%1 of %2").arg(right_).arg(n)})};
-    outer_->addWidget(new GameResult(std::move(o)), 1);
+    auto* result = new GameResult(std::move(o));
+    outer_->addWidget(result, 1);
+    result->show();
 }

@@ -323,6 +323,7 @@ void DictationPlay::showVerdict() {
     verdictBox_ = pop;
     verdictSlot_->addSpacing(4);
     verdictSlot_->addWidget(pop);
+    pop->show();
 }
 
 void DictationPlay::next() {
@@ -359,6 +360,7 @@ void DictationPlay::refresh() {
         old->hide();
         old->deleteLater();
         meaning_ = m;
+        m->show();
     }
     input_->setEnabled(!verdict_);
     keys_->setVisible(!verdict_);
@@ -391,5 +393,7 @@ void DictationPlay::finish() {
     o.send = true;
     o.onAgain = onAgain_;
     o.rows = {new ResultRow(QStringLiteral("✏️  Points"), {.value = pointsText(points_) + QStringLiteral(" of ") + QString::number(n)})};
-    outer_->addWidget(new GameResult(std::move(o)), 1);
+    auto* result = new GameResult(std::move(o));
+    outer_->addWidget(result, 1);
+    result->show();
 }

@@ -300,6 +300,7 @@ void GenderPlay::showReady() {
     col->addWidget(go);
     view_ = view;
     outer_->addWidget(view, 1);
+    view->show();
 }
 
 void GenderPlay::start() {
@@ -372,6 +373,7 @@ void GenderPlay::showPlay() {
     col->addLayout(buttons);
     view_ = view;
     outer_->addWidget(view, 1);
+    view->show();
     newCard();
     refresh();
 }
@@ -388,6 +390,7 @@ void GenderPlay::newCard() {
     in->setProperty("index", index_);
     card_ = in;
     cardSlot_->addWidget(in);
+    in->show();
 }
 
 void GenderPlay::answer(const QString& side) {
@@ -489,6 +492,7 @@ void GenderPlay::finish() {
     auto* result = new GameResult(std::move(o));
     view_ = result;
     outer_->addWidget(result, 1);
+    result->show();
 }
 
 void GenderPlay::keyPressEvent(QKeyEvent* e) {

@@ -356,6 +356,7 @@ void ListeningPlay::newItem() {
     pop->setProperty("recording", at_);
     card_ = pop;
     cardSlot_->addWidget(pop);
+    pop->show();
     refresh();
 }
 
@@ -530,6 +531,7 @@ void ListeningPlay::rebuildPanel() {
     }
     panel_ = shown;
     panelSlot_->addWidget(shown);
+    shown->show();
 }
 
 void ListeningPlay::finish() {
@@ -547,5 +549,7 @@ void ListeningPlay::finish() {
     o.send = true;
     o.onAgain = onAgain_;
     o.rows = {new ResultRow(QStringLiteral("✅  Right answers"), {.value = QStringLiteral("%1 of %2").arg(right_).arg(total_)})};
-    outer_->addWidget(new GameResult(std::move(o)), 1);
+    auto* result = new GameResult(std::move(o));
+    outer_->addWidget(result, 1);
+    result->show();
 }

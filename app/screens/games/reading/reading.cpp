@@ -184,6 +184,7 @@ void ReadingPlay::showNotice() {
     auto* pinned = new PinnedNotice(paper);
     notice_ = pinned;
     noticeSlot_->addWidget(pinned);
+    pinned->show();
 }
 
 void ReadingPlay::showQuestion() {
@@ -211,6 +212,7 @@ void ReadingPlay::showQuestion() {
     auto* pop = new Pop(quiz, 0);
     quizBox_ = pop;
     quizSlot_->addWidget(pop);
+    pop->show();
     questionLabel_->setLabel(QStringLiteral("Question %1 of %2").arg(question_ + 1).arg(questions.size()));
 }
 
@@ -266,5 +268,7 @@ void ReadingPlay::finish() {
     o.send = true;
     o.onAgain = onAgain_;
     o.rows = {new ResultRow(QStringLiteral("✅  Right answers"), {.value = QStringLiteral("%1 of %2").arg(right_).arg(total_)})};
-    outer_->addWidget(new GameResult(std::move(o)), 1);
+    auto* result = new GameResult(std::move(o));
+    outer_->addWidget(result, 1);
+    result->show();
 }

@@ -235,6 +235,7 @@ SniperPlay::SniperPlay(std::vector<Json> rounds, std::function<void()> onAgain, 
     outer_->addWidget(area_, 1);
 
     newRound();
+    refresh();
     queue();
 }
 
@@ -325,6 +326,7 @@ void SniperPlay::newRound() {
     pop->setObjectName(QStringLiteral("pairPop"));
     pair_ = pop;
     pairSlot_->addWidget(pop);
+    pop->show();
 }
 
 void SniperPlay::refresh() {
@@ -386,5 +388,7 @@ void SniperPlay::finish() {
     o.send = true;
     o.onAgain = onAgain_;
     o.rows = {new ResultRow(QStringLiteral("🎯  Hits"), {.value = QStringLiteral("%1 of %2").arg(hits_).arg(n), .dark = true})};
-    outer_->addWidget(new GameResult(std::move(o)), 1);
+    auto* result = new GameResult(std::move(o));
+    outer_->addWidget(result, 1);
+    result->show();
 }
