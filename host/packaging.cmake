@@ -7,6 +7,7 @@ include(GNUInstallDirs)
 
 set(PM_INSTALL_LIBDIR lib/parlemontier)
 set(PM_ICON_DIR ${CMAKE_SOURCE_DIR}/assets/icons)
+set(PM_ICON_SIZES 16 24 32 48 64 128 256 512)
 
 if(NOT APPLE)
   # The build's RPATH does not survive installation; everything sits in one folder.

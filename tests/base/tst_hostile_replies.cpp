@@ -12,6 +12,7 @@
 #include "app/screens/lessons/lesson.h"
 #include "app/screens/lessons/lessons.h"
 #include "app/screens/today/home.h"
+#include "app/screens/activity/editor.h"
 #include "app/screens/activity/game_frame.h"
 #include "app/session/state.h"
 #include "app/ui/kit/button.h"
@@ -155,6 +156,15 @@ class TestHostileReplies : public QObject {
             if (voices.listError()) return Left::Error;
             return voices.list() && !voices.list()->empty() ? Left::Done : Left::Empty;
         }
+        if (route == "correct") {
+            CorrectionRequest request{.taskId = Json("t1"), .text = QStringLiteral("Bonjour à tous."), .minWords = std::nullopt};
+            try {
+                const Json answer = harness::run(requestCorrection(std::move(request)));
+                return answer.empty() ? Left::Empty : Left::Done;
+            } catch (...) {
+                return Left::Error;
+            }
+        }
         if (route == "login") {
             SignInSheet sheet;
             sheet.findChild<QLineEdit*>("email")->setText(QStringLiteral("demo@parlemontier.test"));
@@ -173,6 +183,7 @@ class TestHostileReplies : public QObject {
         if (route == "lesson") return QStringLiteral("/api/lessons/") + kLesson;
         if (route == "complete") return QStringLiteral("/api/lessons/") + kLesson + QStringLiteral("/complete");
         if (route == "tutors") return QStringLiteral("/api/public/tutors");
+        if (route == "correct") return QStringLiteral("/api/games/newsroom/correct");
         return QStringLiteral("/api/auth/login");
     }
 
@@ -181,6 +192,9 @@ private slots:
 
     void init() {
         server_.startGuestSession();
+        // No Today data from an earlier test: Today would show that instead of its error card.
+        run(App::I().signOut());
+        server_.clearLog();
         HomeScreen::setNowForTests(QDateTime(QDate(2026, 3, 10), QTime(10, 0)));
     }
     void cleanup() { HomeScreen::setNowForTests(std::nullopt); }
@@ -197,7 +211,8 @@ private slots:
             Left left;
         } routes[] = {{"guest", Left::Error},  {"me", Left::Error},      {"update", Left::Error},
                       {"home", Left::Error},   {"lessons", Left::Empty}, {"lesson", Left::Empty},
-                      {"complete", Left::Done}, {"tutors", Left::Empty}, {"login", Left::Error}};
+                      {"complete", Left::Done}, {"tutors", Left::Empty}, {"correct", Left::Empty},
+                      {"login", Left::Error}};
         for (const auto& r : routes) {
             for (const auto& [depth, member] : {std::pair{100000, false}, std::pair{48000, true}, std::pair{300, false}}) {
                 QString tag = QStringLiteral("%1 %2").arg(QLatin1String(r.route)).arg(depth);
