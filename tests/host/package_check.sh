@@ -31,12 +31,19 @@ origin=$(sed -n 's/^listening on //p' "$work/server.out")
 [ -n "$origin" ] || fail "the stand-in server did not start"
 port=${origin##*:}
 
-# A GET to the stand-in through bash's own socket, so nothing more needs installing.
+# A request to the stand-in through bash's own socket, so nothing more needs installing.
+# The server keeps the connection open: the body is read by its Content-Length.
 http() {
-  exec 3<>"/dev/tcp/127.0.0.1/$port"
-  printf '%s %s HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n' "$1" "$2" >&3
-  cat <&3
-  exec 3<&-
+  local fd line len=0
+  exec {fd}<>"/dev/tcp/127.0.0.1/$port"
+  printf '%s %s HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n' "$1" "$2" >&"$fd"
+  while IFS= read -r -t 10 line <&"$fd"; do
+    line=${line%$'\r'}
+    [ -z "$line" ] && break
+    case "${line,,}" in content-length:*) len=${line#*:}; len=${len// /} ;; esac
+  done
+  if [ "$len" -gt 0 ]; then timeout 10 head -c "$len" <&"$fd" || true; fi
+  exec {fd}<&-
 }
 
 # Starts one copy of the program (its path given) with a config folder of its own that points
@@ -46,11 +53,13 @@ start_and_check() {
   local program=$1 app_dir=$2 name=$3
   local home="$work/home-$name"
   mkdir -p "$home/config/Parlemontier"
+  chmod 700 "$home"
   printf '[General]\nserver=%s\n' "$origin" >"$home/config/Parlemontier/Parlemontier.conf"
   http DELETE /_dev/log >/dev/null
   env -i PATH="$PATH" HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_RUNTIME_DIR="$home" \
-    QT_QPA_PLATFORM="${PM_QPA:-offscreen}" DISPLAY="${DISPLAY:-}" \
-    timeout 60 "$program" >"$work/$name.log" 2>&1 &
+    QT_QPA_PLATFORM="${PM_QPA:-offscreen}" DISPLAY="${DISPLAY:-}" XAUTHORITY="${XAUTHORITY:-}" \
+    "$program" >"$work/$name.log" 2>&1 &
+  # env replaces itself with the program, so $! is the program; the loop below bounds its run.
   local app=$! seen="" mapped=""
   for _ in $(seq 200); do
     kill -0 "$app" 2>/dev/null || break
@@ -88,7 +97,7 @@ dpkg -L parlemontier | sort >"$work/files"
 if [ -n "${PM_SHOTS_DIR:-}" ]; then
   icons=/usr/share/icons/hicolor
   convert "$icons/16x16/apps/org.parlemontier.Parlemontier.png" "$icons/48x48/apps/org.parlemontier.Parlemontier.png" \
-    "$icons/256x256/apps/org.parlemontier.Parlemontier.png" -background '#8a8a8a' -gravity center -splice 16x0 +append \
+    "$icons/256x256/apps/org.parlemontier.Parlemontier.png" -bordercolor '#8a8a8a' -border 12 -background '#8a8a8a' -gravity center +append \
     "$PM_SHOTS_DIR/installed-icons.png" || true
 fi
 start_and_check "$(command -v parlemontier)" /usr/lib/parlemontier installed
