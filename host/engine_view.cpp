@@ -18,8 +18,13 @@ EngineView::EngineView(QWidget* parent) : QWidget(parent) {
 }
 
 bool EngineView::run() {
-    // A fixed path beside the program: never a name from outside.
+    // A fixed path beside the program (in a macOS bundle, its Frameworks folder): never a
+    // name from outside.
+#ifdef Q_OS_MACOS
+    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../Frameworks/libparlemontier-app.dylib"));
+#else
     const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libparlemontier-app.so"));
+#endif
     static QLibrary library;  // stays loaded for the whole run
     library.setFileName(path);
     if (!library.load()) {

@@ -32,9 +32,9 @@ bool isTransportError(QNetworkReply::NetworkError e) {
 
 Json decode(const QByteArray& body) {
     if (body.isEmpty()) return nullptr;
-    // The parser rejects malformed UTF-8 as well as malformed JSON.
-    Json parsed = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
-    return parsed.is_discarded() ? Json() : parsed;
+    // Malformed UTF-8, malformed JSON and a body nested too deep all read as absent.
+    std::optional<Json> parsed = parseJson(std::string_view(body.constData(), size_t(body.size())));
+    return parsed ? std::move(*parsed) : Json();
 }
 
 QString messageOf(const Json& decoded) {
@@ -79,16 +79,28 @@ bool Api::isServerAddress(const QUrl& url) const {
                base.port(base.scheme() == QLatin1String("https") ? 443 : 80);
 }
 
+bool Api::isBearerToken(const QString& token) {
+    if (token.isEmpty()) return false;
+    for (const QChar c : token)
+        if (c.isSpace() || c.category() == QChar::Other_Control) return false;
+    return true;
+}
+
+void Api::authorize(QNetworkRequest& req) const {
+    // A line break in a header value would start a header of the server's choosing.
+    if (token_ && isBearerToken(*token_)) req.setRawHeader("authorization", "Bearer " + token_->toUtf8());
+}
+
 QNetworkRequest Api::jsonRequest(const QString& path) const {
     QNetworkRequest req(address(path));
     req.setRawHeader("content-type", "application/json");
-    if (token_) req.setRawHeader("authorization", "Bearer " + token_->toUtf8());
+    authorize(req);
     return req;
 }
 
 QNetworkRequest Api::mediaRequest(const QUrl& url) const {
     QNetworkRequest req(url);
-    if (token_ && isServerAddress(url)) req.setRawHeader("authorization", "Bearer " + token_->toUtf8());
+    if (isServerAddress(url)) authorize(req);
     return req;
 }
 
@@ -178,7 +190,7 @@ QCoro::Task<Json> Api::upload(QString path, QByteArray bytes, QString mime, QMap
 
     // Only the token: the form sets its own content type with its boundary.
     QNetworkRequest req(address(path));
-    if (token_) req.setRawHeader("authorization", "Bearer " + token_->toUtf8());
+    authorize(req);
     QNetworkReply* reply = nam_->post(req, form);
     form->setParent(reply);
     co_return co_await exchange(reply);

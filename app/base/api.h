@@ -69,6 +69,9 @@ public:
     QNetworkRequest mediaRequest(const QUrl& url) const;
     bool isServerAddress(const QUrl& url) const;
 
+    // A token that may stand in a header: not empty, no control characters, no spaces.
+    static bool isBearerToken(const QString& token);
+
     // An id as one path segment, percent-encoded.
     static QString segment(const QString& id);
     static QString segment(const Json& id);
@@ -88,6 +91,7 @@ public:
 private:
     explicit Api(QObject* parent = nullptr);
     QNetworkRequest jsonRequest(const QString& path) const;
+    void authorize(QNetworkRequest& req) const;
     QUrl address(const QString& path) const;
     QCoro::Task<Json> exchange(QNetworkReply* reply);
 

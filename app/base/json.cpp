@@ -143,3 +143,52 @@ std::optional<double> asNumber(const Json& v) {
     if (res.ec != std::errc() || res.ptr != s.data() + s.size() || !std::isfinite(d)) return std::nullopt;
     return d;
 }
+
+namespace {
+// The whole number d stands for, when it fits in 64 bits.
+std::optional<qint64> fitting(double d) {
+    // 2^63 is exact as a double; the range is [-2^63, 2^63).
+    constexpr double limit = 9223372036854775808.0;
+    if (!std::isfinite(d) || d < -limit || d >= limit) return std::nullopt;
+    return static_cast<qint64>(d);
+}
+
+std::optional<qint64> integerOf(const Json& v) {
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max())) return std::nullopt;
+        return static_cast<qint64>(u);
+    }
+    if (v.is_number_integer()) return v.get<std::int64_t>();
+    return std::nullopt;
+}
+}  // namespace
+
+qint64 asWhole(const Json& v, qint64 fallback) {
+    if (const auto i = integerOf(v)) return *i;
+    const auto n = asNumber(v);
+    if (!n) return fallback;
+    return fitting(std::trunc(*n)).value_or(fallback);
+}
+
+qint64 asRounded(const Json& v, qint64 fallback) {
+    if (const auto i = integerOf(v)) return *i;
+    const auto n = asNumber(v);
+    if (!n) return fallback;
+    return fitting(std::round(*n)).value_or(fallback);  // std::round: halves away from zero
+}
+
+std::optional<Json> parseJson(std::string_view text, int maxDepth) {
+    bool tooDeep = false;
+    // The parser itself keeps no stack of its own frames; refusing a container as it opens
+    // keeps the value that is built shallow, and then the whole text is refused.
+    const Json::parser_callback_t bound = [&tooDeep, maxDepth](int depth, Json::parse_event_t event, Json&) {
+        if (tooDeep) return false;
+        if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) && depth >= maxDepth)
+            tooDeep = true;
+        return !tooDeep;
+    };
+    Json parsed = Json::parse(text.begin(), text.end(), bound, false);
+    if (tooDeep || parsed.is_discarded()) return std::nullopt;
+    return parsed;
+}

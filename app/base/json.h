@@ -38,5 +38,17 @@ std::string textForm(const Json& v);
 // A number read from a value that is a number or a numeric text (" 0.9 "); nullopt otherwise.
 std::optional<double> asNumber(const Json& v);
 
+// A number or numeric text as a whole number, cut toward zero (asWhole) or rounded halves
+// away from zero (asRounded); the fallback when it is neither or lies outside 64 bits.
+qint64 asWhole(const Json& v, qint64 fallback = 0);
+qint64 asRounded(const Json& v, qint64 fallback = 0);
+
+// Deepest nesting of lists and maps a reply may have. Copying, walking and writing out a
+// value recurse once per level, so a deeper body would overflow the stack.
+inline constexpr int kMaxJsonDepth = 256;
+
+// JSON text parsed; nullopt when it is malformed, not UTF-8, or nested deeper than maxDepth.
+std::optional<Json> parseJson(std::string_view text, int maxDepth = kMaxJsonDepth);
+
 inline QString qs(const std::string& s) { return QString::fromStdString(s); }
 inline std::string ss(const QString& s) { return s.toStdString(); }

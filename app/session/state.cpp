@@ -47,7 +47,7 @@ QCoro::Task<void> App::createGuest() {
     requireMap(reply, "/api/auth/guest");
     const Json& token = field(reply, "token");
     // Without a token the new account could not be reached again: fail before touching the store.
-    if (!token.is_string() || token.get_ref<const std::string&>().empty())
+    if (!token.is_string() || !Api::isBearerToken(qs(token.get_ref<const std::string&>())))
         throw ReplyShapeError("guest reply without a token");
     const Json& user = requireMap(field(reply, "user"), "user");
     const Json userCopy = user;

@@ -122,8 +122,8 @@ void Live::send(const QByteArray& bytes, bool commit) {
 void Live::onFrame(quint64 g, const QString& message) {
     if (generation_ != g) return;
     const QByteArray raw = message.toUtf8();
-    const Json j = Json::parse(raw.constBegin(), raw.constEnd(), nullptr, false);
-    if (j.is_discarded() || !j.is_object()) return;
+    const Json j = parseJson(std::string_view(raw.constData(), size_t(raw.size()))).value_or(Json());
+    if (!j.is_object()) return;
     const std::string type = j.value("message_type", Json()).is_string() ? j["message_type"].get<std::string>() : std::string();
     const QString text = str(field(j, "text"));
     if (type == "partial_transcript") {

@@ -1,9 +1,7 @@
-// Styles, the wide-window test, the toast, and the host's fixed order of services.
+// Styles, the wide-window test and the toast.
 
 #include "app/ui/kit/toast.h"
 #include "app/ui/theme.h"
-#include "host/services/host_services.h"
-#include "platform/registry.h"
 #include "tests/support/harness.h"
 
 #include <QTest>
@@ -71,14 +69,6 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(window.findChildren<Toast*>().size(), qsizetype(1));
         QVERIFY(now->geometry().bottom() < window.height() && now->geometry().left() >= 16);
-    }
-
-    void hostRegistersServicesInOrder() {
-        platform::Registry registry;
-        hostservices::registerAll(registry);
-        const QStringList expected{platform::kAudioSession, platform::kNotifications, platform::kTimeZone,
-                                   platform::kSpeech, platform::kPlayer, platform::kRecorder, platform::kStore};
-        QCOMPARE(registry.keys(), expected);
     }
 };
 

@@ -39,6 +39,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -319,7 +320,8 @@ void OnboardingScreen::seedFrom(const Json& user, bool account) {
     tutor_ = str(field(user, "tutor"), QStringLiteral("elise"));
     exam_ = str(field(user, "exam"), QStringLiteral("tef"));
     const Json& target = field(user, "target_nclc");
-    target_ = target.is_number() ? int(std::trunc(target.get<double>())) : 7;
+    const qint64 t = target.is_number() ? asWhole(target, 7) : 7;
+    target_ = t >= std::numeric_limits<int>::min() && t <= std::numeric_limits<int>::max() ? int(t) : 7;
     if (!account) return;
     // An existing account keeps what it already holds when the flow is finished for it.
     const QDate date = QDate::fromString(str(field(user, "target_date")).left(10), Qt::ISODate);

@@ -29,6 +29,7 @@ SignInSheet::SignInSheet(QWidget* parent) : onb::SheetPanel(true, parent) {
     layout->addWidget(password_);
     errorLine_ = new PmText(QString(), Pm::text(13.5, {.color = Pm::red, .weight = 700}), this);
     errorLine_->setObjectName(QStringLiteral("signInError"));
+    errorLine_->setMaxLines(3);
     errorLine_->hide();
     layout->addWidget(errorLine_);
     layout->addSpacing(4);
@@ -79,7 +80,7 @@ QCoro::Task<void> SignInSheet::login() {
         const Json& token = field(reply, "token");
         // Nothing changes unless the reply holds both an account and a token to reach it with.
         if (!user.is_object()) throw ReplyShapeError("sign-in reply without a user");
-        if (!token.is_string() || token.get_ref<const std::string&>().empty())
+        if (!token.is_string() || !Api::isBearerToken(qs(token.get_ref<const std::string&>())))
             throw ReplyShapeError("sign-in reply without a token");
         const Json userCopy = asMap(user);
         const std::optional<QString> previous = Api::I().token();

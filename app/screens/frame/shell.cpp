@@ -55,8 +55,7 @@ QString tabLabel(int i) { return QString::fromUtf8(kTabs[i].label); }
 qint64 streakOf() {
     const auto& user = App::I().user();
     if (!user) return 0;
-    const auto n = asNumber(field(*user, "streak"));
-    return n && std::isfinite(*n) ? qint64(std::trunc(*n)) : 0;
+    return asWhole(field(*user, "streak"));
 }
 
 QScrollArea* clearScroll(QWidget* content, QColor thumb, QWidget* parent) {

@@ -39,6 +39,7 @@
 
 #include <cmath>
 #include <memory>
+#include <limits>
 
 namespace {
 
@@ -56,10 +57,7 @@ std::optional<QDateTime>& fixedNow() {
 
 bool evening(int hour) { return hour >= 18; }
 
-qint64 wholeOf(const Json& v) {
-    const auto n = asNumber(v);
-    return n && std::isfinite(*n) ? qint64(std::trunc(*n)) : 0;
-}
+qint64 wholeOf(const Json& v) { return asWhole(v); }
 
 // A soft dark shadow under a text on the picture, painted beside it from a blur kept until
 // the text or its size changes (a graphics effect would render the text again at every
@@ -230,11 +228,7 @@ public:
         const QString name = user ? str(field(*user, "name")) : QString();
         greeting_->setText(HomeScreen::greeting(hour, name));
         line_->setText(HomeScreen::dayLine(hour));
-        qint64 streak = 0;
-        if (user) {
-            const auto n = asNumber(field(*user, "streak"));
-            if (n && std::isfinite(*n)) streak = qint64(std::trunc(*n));
-        }
+        const qint64 streak = user ? asWhole(field(*user, "streak")) : 0;
         streak_->setText(QStringLiteral("🔥 %1").arg(streak));
     }
 
@@ -374,7 +368,11 @@ QString HomeScreen::planLabel(int hour, qint64 minutes) {
 
 qint64 HomeScreen::totalMinutes(const std::vector<Json>& steps) {
     qint64 sum = 0;
-    for (const Json& s : steps) sum += wholeOf(field(s, "minutes"));
+    for (const Json& s : steps) {
+        // Saturates: minutes near the ends of the range must not wrap around.
+        const qint64 m = wholeOf(field(s, "minutes"));
+        if (__builtin_add_overflow(sum, m, &sum)) sum = m > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    }
     return sum;
 }
 
@@ -582,8 +580,7 @@ QWidget* HomeScreen::planCard(const Json& home, int hour) {
 
 QWidget* HomeScreen::readinessCard(const Json& readiness) {
     const QString date = niceDate(field(readiness, "predicted_date"));
-    const auto pct = asNumber(field(readiness, "percent"));
-    const qint64 P = pct && std::isfinite(*pct) ? qint64(std::llround(*pct)) : 0;
+    const qint64 P = asRounded(field(readiness, "percent"));
     QString T = QStringLiteral("7");
     if (!field(readiness, "target_nclc").is_null()) T = str(field(readiness, "target_nclc"));
     else if (App::I().user() && !field(*App::I().user(), "target_nclc").is_null()) T = str(field(*App::I().user(), "target_nclc"));

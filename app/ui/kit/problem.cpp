@@ -19,6 +19,8 @@ PmProblem::PmProblem(const QString& message, std::function<void()> onRetry, QWid
     message_ = new PmText(message, Pm::text(15, {.color = Pm::muted}), this);
     message_->setObjectName(QStringLiteral("problemMessage"));
     message_->setAlignment(Qt::AlignHCenter);
+    // A server's message can be any length; "Try again" must stay in view.
+    message_->setMaxLines(kMessageLines);
     outer->addWidget(message_);
     outer->addSpacing(16);
 

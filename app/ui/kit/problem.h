@@ -13,6 +13,7 @@ class PmProblem : public QWidget {
 public:
     PmProblem(const QString& message, std::function<void()> onRetry, QWidget* parent = nullptr);
     QString message() const;
+    static constexpr int kMessageLines = 4;
 
 private:
     PmText* message_;
