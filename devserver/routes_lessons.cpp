@@ -3,6 +3,7 @@
 // experience is added to the user record's "xp", which /api/home hands back.
 
 #include "devserver/server.h"
+#include "devserver/study.h"
 
 namespace {
 
@@ -129,6 +130,8 @@ Routes lessons([](DevServer& s) {
         Account& a = *r.account;
         Json& p = progress(a);
         p["done"][id] = result;
+        // The done page promises these sentences back in review tomorrow.
+        reviewAddLesson(a, all[size_t(i)]);
         p["next"] = firstOpen(all, p["done"], size_t(i) + 1);
         const Json& had = a.user.contains("xp") ? a.user["xp"] : Json(0);
         a.user["xp"] = (had.is_number_integer() ? had.get<qint64>() : 0) + xp;

@@ -4,6 +4,8 @@
 #include "app/session/state.h"
 #include "app/screens/lessons/lesson.h"
 #include "app/screens/lessons/lessons.h"
+#include "app/screens/notebook/notebook.h"
+#include "app/screens/review/review.h"
 #include "app/screens/frame/placeholders.h"
 #include "app/screens/frame/shell.h"
 

@@ -44,8 +44,6 @@ class DictionaryScreen : public PlaceholderPage { public: DictionaryScreen() : P
 class VerbsScreen : public PlaceholderPage { public: VerbsScreen() : PlaceholderPage(QStringLiteral("First verbs")) {} };
 class StoriesScreen : public PlaceholderPage { public: StoriesScreen() : PlaceholderPage(QStringLiteral("Town stories")) {} };
 class StoryScreen : public PlaceholderPage { public: explicit StoryScreen(const QString& id) : PlaceholderPage(QStringLiteral("Story: ") + id) {} };
-class ReviewScreen : public PlaceholderPage { public: ReviewScreen() : PlaceholderPage(QStringLiteral("Review")) {} };
-class NotebookScreen : public PlaceholderPage { public: NotebookScreen() : PlaceholderPage(QStringLiteral("My mistakes")) {} };
 
 // Town, talk and exam.
 class ExamScreen : public PlaceholderPage { public: ExamScreen() : PlaceholderPage(QStringLiteral("Dress rehearsal")) {} };
