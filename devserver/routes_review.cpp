@@ -7,6 +7,8 @@
 
 #include "devserver/study.h"
 
+#include <algorithm>
+
 namespace {
 
 // Days until a card said clearly comes back, by how many times in a row it was.
@@ -78,7 +80,7 @@ Routes review([](DevServer& s) {
         qint64 step = card->value("step", 0LL);
         int days = 1;
         if (score >= 80) {
-            days = kIntervals[qBound<qint64>(0, step, 4)];
+            days = kIntervals[std::clamp<qint64>(step, 0, 4)];
             ++step;
         } else {
             step = 0;

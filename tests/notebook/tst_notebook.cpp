@@ -331,9 +331,9 @@ private slots:
         auto* talk = find<PmButton>(screen, QStringLiteral("notebook.talk"));
         talk->tap();
         talk->tap();
-        QVERIFY(QTest::qWaitFor([&] { return qobject_cast<ConversationScreen*>(nav_->top()) != nullptr; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return dynamic_cast<ConversationScreen*>(nav_->top()) != nullptr; }, 3000));
         QCOMPARE(nav_->depth(), 3);
-        QCOMPARE(qobject_cast<ConversationScreen*>(nav_->top())->kind, QStringLiteral("tutor"));
+        QCOMPARE(dynamic_cast<ConversationScreen*>(nav_->top())->kind, QStringLiteral("tutor"));
         QCOMPARE(gets(), size_t(1));
         nav_->pop();
         QVERIFY(QTest::qWaitFor([&] { return gets() == 2; }, 5000));
