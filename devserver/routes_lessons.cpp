@@ -130,8 +130,6 @@ Routes lessons([](DevServer& s) {
         Account& a = *r.account;
         Json& p = progress(a);
         p["done"][id] = result;
-        // The done page promises these sentences back in review tomorrow.
-        reviewAddLesson(a, all[size_t(i)]);
         p["next"] = firstOpen(all, p["done"], size_t(i) + 1);
         const Json& had = a.user.contains("xp") ? a.user["xp"] : Json(0);
         a.user["xp"] = (had.is_number_integer() ? had.get<qint64>() : 0) + xp;
@@ -139,6 +137,9 @@ Routes lessons([](DevServer& s) {
         Json reply = Json::object();
         reply["xp"] = xp;
         reply["next"] = p["next"];
+        // The done page promises these sentences back in review tomorrow. Last: it may move
+        // the learner's state, and p with it.
+        reviewAddLesson(a, all[size_t(i)]);
         return Reply::json(reply);
     });
 });

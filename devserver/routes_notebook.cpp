@@ -84,7 +84,6 @@ void studySeed(DevServer& s, Account& a) {
     if (a.email.compare(QLatin1String("demo@parlemontier.test"), Qt::CaseInsensitive) != 0) return;
     const QDate today = standInToday();
     const Json book = s.content(QStringLiteral("notebook/demo"));
-    Json& items = notebookOf(a)["items"];
     if (book.is_object() && book.contains("items") && book["items"].is_array()) {
         for (Json item : book["items"]) {
             const qint64 dueIn = item.value("due_in", 1LL);
@@ -93,7 +92,8 @@ void studySeed(DevServer& s, Account& a) {
             Json shown = Json::object();
             shown["id"] = id;
             for (auto it = item.begin(); it != item.end(); ++it) shown[it.key()] = it.value();
-            items.push_back(shown);
+            // Looked up each time: adding to review may move the learner's state.
+            notebookOf(a)["items"].push_back(shown);
             reviewAdd(a, "mistake/" + id, shown.value("better", Json("")), shown.value("meaning", Json("")), shown.value("where", Json("")));
             Json& card = a.state["review"]["cards"].back();
             card["due"] = today.addDays(dueIn).toString(Qt::ISODate).toStdString();

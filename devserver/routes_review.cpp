@@ -32,7 +32,8 @@ Json& reviewOf(Account& a) {
 Json itemOf(const Json& card) { return Json{{"id", card.value("key", std::string())}}; }
 
 bool wholeIn(const Json& v, qint64 lo, qint64 hi) {
-    if (v.is_number_unsigned()) return lo <= 0 && v.get<quint64>() <= quint64(hi);
+    // Whole numbers parsed from text above 0 come as unsigned.
+    if (v.is_number_unsigned()) return hi >= 0 && v.get<quint64>() <= quint64(hi) && (lo <= 0 || v.get<quint64>() >= quint64(lo));
     if (!v.is_number_integer()) return false;
     const qint64 n = v.get<qint64>();
     return n >= lo && n <= hi;
