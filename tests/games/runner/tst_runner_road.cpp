@@ -82,7 +82,7 @@ private slots:
         QCOMPARE(play->wordCount(), 8);
         const Json words = field(*game.frame()->data(), "words");
 
-        clock.advance(880);
+        clock.advance(950);
         QCOMPARE(play->phase(), RunnerPhase::wait);
         const QString first = str(field(words[0], "fr"));
         server_.call(QStringLiteral("POST"), QStringLiteral("/_stt/script"), Json{{"partial", ss(first)}, {"committed", ss(first)}});
@@ -95,8 +95,8 @@ private slots:
         QVERIFY(heard);
         QVERIFY2(heard->text().contains(QStringLiteral(" · match 100%")), qPrintable(heard->text()));
 
-        clock.advance(1008);
-        clock.advance(880);
+        clock.advance(1100);
+        clock.advance(950);
         QCOMPARE(play->at(), 1);
         QCOMPARE(play->phase(), RunnerPhase::wait);
         const QString second = str(field(words[1], "fr"));

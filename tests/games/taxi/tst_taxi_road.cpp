@@ -94,7 +94,7 @@ private slots:
             mic->tap();
             QVERIFY2(QTest::qWaitFor([&] { return ride->moving(); }, 20000), qPrintable(said));
             QCOMPARE(ride->wrongTurns(), 0);
-            clock.advance(1504);
+            clock.advance(1600);  // a frame or so more: the drive registers with the clock on the next frame
         }
         QVERIFY(saidRight);
         QVERIFY(ride->over());
