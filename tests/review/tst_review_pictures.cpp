@@ -1,5 +1,5 @@
-// Pictures of review and "My mistakes", narrow and wide: a card before and after "Show
-// French", the summary, the empty state, the notebook filtered, its practice and its empty
+// Pictures of review and of the notebook, narrow and wide: a card before and after the
+// French is shown, the summary, the empty state, the notebook filtered, its practice and its empty
 // card. Each must show something; with PM_SHOTS_DIR set they are written there as PNG:
 //     PM_SHOTS_DIR=/tmp/shots build/tests/tst_review_pictures
 
@@ -28,6 +28,7 @@
 #include <QSet>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -64,14 +65,15 @@ class TestReviewPictures : public QObject {
         QVERIFY(img.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
     }
 
-    template <class Screen>
-    Screen* open(int width, QCoro::Task<void> (*entry)(QWidget*)) {
+    // Opens a screen through its Nav entry on a fresh stack; its loaded page, or null.
+    QWidget* open(int width, const std::function<QCoro::Task<void>(QWidget*)>& entry) {
         nav_ = std::make_unique<Navigator>(new QWidget);
         nav_->resize(width, 820);
         nav_->show();
         pmDetach(entry(nav_->first()));
-        auto* screen = qobject_cast<Screen*>(nav_->top());
-        if (!screen || !QTest::qWaitFor([&] { return screen->frame()->data().has_value(); }, 10000)) return nullptr;
+        QWidget* screen = nav_->top();
+        auto* frame = screen ? screen->findChild<GameFrame*>() : nullptr;
+        if (!frame || !QTest::qWaitFor([&] { return frame->data().has_value(); }, 10000)) return nullptr;
         return screen;
     }
 
@@ -98,11 +100,14 @@ private slots:
     void pictures() {
         QFETCH(int, width);
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
-        const Json items = Json::parse(R"([
-            {"item":{"id":"lesson/a1-cafe/1"},"meaning":"I would like a croissant.","fr":"Je voudrais un croissant.","source":"Au café"},
-            {"item":{"id":"mistake/m2"},"meaning":"I have a headache.","fr":"J'ai mal à la tête.","source":"At the pharmacy"}])");
+        Json items = Json::array();
+        items.push_back(Json{{"item", Json{{"id", "lesson/a1-cafe/1"}}}, {"meaning", "I would like a croissant."},
+                             {"fr", "Je voudrais un croissant."}, {"source", "Au café"}});
+        items.push_back(Json{{"item", Json{{"id", "mistake/m2"}}}, {"meaning", "I have a headache."}, {"fr", "J'ai mal à la tête."},
+                             {"source", "At the pharmacy"}});
         server_.fault(QStringLiteral("/api/review"), Json{{"status", 200}, {"body", Json{{"items", items}, {"total", 12}}.dump()}, {"method", "GET"}});
-        ReviewScreen* review = open<ReviewScreen>(width, &Nav::review);
+        server_.fault(QStringLiteral("/api/review"), Json{{"status", 200}, {"body", "{}"}, {"method", "POST"}});
+        QWidget* review = open(width, &Nav::review);
         QVERIFY(review);
         shoot(tag + "-review-1-prompt");
         find<PmButton>(review, QStringLiteral("review.show"))->tap();
@@ -125,7 +130,7 @@ private slots:
         shoot(tag + "-review-3-summary");
 
         server_.fault(QStringLiteral("/api/review"), Json{{"status", 200}, {"body", R"({"items":[],"total":4})"}, {"method", "GET"}});
-        QVERIFY(open<ReviewScreen>(width, &Nav::review));
+        QVERIFY(open(width, &Nav::review));
         shoot(tag + "-review-4-empty");
 
         // The notebook: the demo content's kinds, filtered to one.
@@ -133,7 +138,7 @@ private slots:
                                         Json{{"email", "demo@parlemontier.test"}, {"password", "bonjour-demo"}});
         const Json book = server_.call(QStringLiteral("GET"), QStringLiteral("/api/notebook"), nullptr, qs(login.json["token"].get<std::string>())).json;
         server_.fault(QStringLiteral("/api/notebook"), Json{{"status", 200}, {"body", book.dump()}, {"method", "GET"}});
-        NotebookScreen* notebook = open<NotebookScreen>(width, &Nav::notebook);
+        QWidget* notebook = open(width, &Nav::notebook);
         QVERIFY(notebook);
         shoot(tag + "-notebook-1-all");
         find<GmChip>(notebook, QStringLiteral("notebook.filter.pronunciation"))->tap();
@@ -142,7 +147,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return visiblePractice(notebook) != nullptr; }, 3000));
         shoot(tag + "-notebook-3-practice");
         server_.fault(QStringLiteral("/api/notebook"), Json{{"status", 200}, {"body", R"({"items":[],"kinds":{}})"}, {"method", "GET"}});
-        QVERIFY(open<NotebookScreen>(width, &Nav::notebook));
+        QVERIFY(open(width, &Nav::notebook));
         shoot(tag + "-notebook-4-empty");
     }
 };
