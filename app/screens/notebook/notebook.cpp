@@ -132,6 +132,9 @@ private:
                                             }});
             chip->setObjectName(name);
             chip->setProperty("selected", on);
+            // The row scrolls sideways: each chip keeps its whole caption on one line.
+            chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+            chip->setMinimumWidth(chip->sizeHint().width());
             rl->addWidget(chip, 0, Qt::AlignVCenter);
         };
         add(QStringLiteral("All"), std::nullopt, QStringLiteral("notebook.filter.all"));
