@@ -4,6 +4,7 @@
 
 #include "devserver/journal.h"
 #include "devserver/server.h"
+#include "devserver/study.h"
 
 namespace {
 
@@ -142,6 +143,9 @@ Routes lessons([](DevServer& s) {
         entry["quiz"] = questions > 0 ? correct * 100 / questions : 0;
         if (result.contains("speak_score")) entry["speak_score"] = result["speak_score"];
         journal::recordLesson(s, a, id, xp, entry);
+        // The done page promises these sentences back in review tomorrow. Last: it may move
+        // the learner's state, and p with it.
+        reviewAddLesson(a, all[size_t(i)]);
         return Reply::json(reply);
     });
 });

@@ -8,6 +8,7 @@
 
 #include "devserver/glossary.h"
 #include "devserver/server.h"
+#include "devserver/study.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -169,7 +170,7 @@ Routes speech([](DevServer& s) {
         return Reply::json(Json{{"token", token.toStdString()}});
     });
 
-    s.authed(QStringLiteral("POST"), QStringLiteral("/api/speech/check"), [](Request& r) {
+    s.authed(QStringLiteral("POST"), QStringLiteral("/api/speech/check"), [&s](Request& r) {
         const auto parts = parseMultipart(r);
         const Part audio = parts.value("audio");
         const QString target = QString::fromUtf8(parts.value("target").body);
@@ -182,7 +183,16 @@ Routes speech([](DevServer& s) {
         if (audio.body.startsWith("RIFF")) upload["rms"] = rmsOf(audio.body.mid(44));
         stt().uploads.push_back(upload);
         if (audio.body.isEmpty()) return Reply::error(422, QStringLiteral("Please send a recording."));
-        if (!stt().check.is_null()) return Reply::json(stt().check);
+        if (!stt().check.is_null()) {
+            // A sentence said poorly goes into the learner's notebook.
+            const Json& c = stt().check;
+            const Json& score = c.is_object() && c.contains("score") ? c["score"] : Json();
+            if (score.is_number() && score.get<double>() < 80 && !target.trimmed().isEmpty()) {
+                const Json& heard = c.contains("heard") && c["heard"].is_string() ? c["heard"] : Json("");
+                notebookAddPronunciation(s, *r.account, QString::fromStdString(heard.get<std::string>()), target);
+            }
+            return Reply::json(c);
+        }
         Json words = Json::array();
         for (const QString& w : target.split(QLatin1Char(' '), Qt::SkipEmptyParts))
             words.push_back(Json{{"text", w.toStdString()}, {"ok", true}});

@@ -200,7 +200,8 @@ Reply DevServer::control(Request& req) {
         }
         return Reply::json(Json{{"token", a.token.toStdString()}, {"user", a.user}});
     }
-    return Reply::error(404, QStringLiteral("Not found."));
+    // Controls that an area keeps in its own routes file.
+    return route(req);
 }
 
 void DevServer::dispatch(const QHttpServerRequest& request, QHttpServerResponder&& responder) {

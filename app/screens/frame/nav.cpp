@@ -10,6 +10,8 @@
 #include "app/screens/lessons/lessons.h"
 #include "app/screens/exam/exam.h"
 #include "app/screens/classes/classes.h"
+#include "app/screens/notebook/notebook.h"
+#include "app/screens/review/review.h"
 #include "app/screens/frame/placeholders.h"
 #include "app/screens/settings/schedule.h"
 #include "app/screens/settings/settings.h"

@@ -6,7 +6,9 @@
 #include "app/screens/games/listening/listening.h"
 #include "app/screens/games/newsroom/newsroom.h"
 #include "app/screens/games/reading/reading.h"
+#include "app/screens/games/runner/runner.h"
 #include "app/screens/games/sniper/sniper.h"
+#include "app/screens/games/taxi/taxi.h"
 #include "app/ui/kit/game.h"
 
 #include <QVBoxLayout>
@@ -22,6 +24,12 @@ QWidget* make(const GameEntry& entry) {
     return new Game(entry);
 }
 
+// Games that hold their loader themselves.
+template <class Game>
+QWidget* makeOwn(const GameEntry&) {
+    return new Game;
+}
+
 struct Line {
     GameEntry entry;
     Maker make;  // null until the game lands
@@ -30,10 +38,10 @@ struct Line {
 const std::vector<Line>& lines() {
     // id, title, loader path, dark, bare; then the screen.
     static const std::vector<Line> all = {
-        {{QStringLiteral("taxi"), QStringLiteral("Taxi driver"), QStringLiteral("/api/games/taxi"), true, true}, nullptr},
+        {{QStringLiteral("taxi"), QStringLiteral("Taxi driver"), QStringLiteral("/api/games/taxi"), true, true}, &makeOwn<TaxiGame>},
         {{QStringLiteral("detective"), QStringLiteral("Detective"), QStringLiteral("/api/games/detective"), true, true}, nullptr},
         {{QStringLiteral("sniper"), QStringLiteral("Sound sniper"), QStringLiteral("/api/games/sniper"), true, false}, &make<SniperGame>},
-        {{QStringLiteral("runner"), QStringLiteral("Voice runner"), QStringLiteral("/api/games/runner"), true, false}, nullptr},
+        {{QStringLiteral("runner"), QStringLiteral("Voice runner"), QStringLiteral("/api/games/runner"), true, false}, &makeOwn<RunnerGame>},
         {{QStringLiteral("debate"), QStringLiteral("Debate arena"), QStringLiteral("/api/games/debates"), false, false}, nullptr},
         {{QStringLiteral("newsroom"), QStringLiteral("Newsroom"), QStringLiteral("/api/games/newsroom"), false, true}, &make<NewsroomGame>},
         {{QStringLiteral("gender"), QStringLiteral("Le or la?"), QStringLiteral("/api/games/gender"), true, false}, &make<GenderGame>},

@@ -1,0 +1,631 @@
+#include "app/screens/games/taxi/taxi.h"
+
+#include "app/base/api.h"
+#include "app/base/async.h"
+#include "app/screens/activity/game_frame.h"
+#include "app/screens/activity/result.h"
+#include "app/speech/meaning.h"
+#include "app/speech/voice.h"
+#include "app/ui/kit/button.h"
+#include "app/ui/kit/effect.h"
+#include "app/ui/kit/effects.h"
+#include "app/ui/kit/game.h"
+#include "app/ui/kit/glass.h"
+#include "app/ui/kit/image.h"
+#include "app/ui/kit/label.h"
+#include "app/ui/kit/spinner.h"
+#include "app/ui/kit/text.h"
+#include "app/ui/kit/voice_display.h"
+#include "app/ui/motion.h"
+#include "app/ui/theme.h"
+
+#include <QEasingCurve>
+#include <QHBoxLayout>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <numbers>
+
+namespace taxi {
+
+QString plain(const QString& text) {
+    static const QHash<QChar, QChar> folds = [] {
+        QHash<QChar, QChar> f;
+        const auto add = [&f](const QString& from, QChar to) {
+            for (QChar c : from) f.insert(c, to);
+        };
+        add(QStringLiteral("àâäáã"), QLatin1Char('a'));
+        add(QStringLiteral("ç"), QLatin1Char('c'));
+        add(QStringLiteral("éèêë"), QLatin1Char('e'));
+        add(QStringLiteral("îïí"), QLatin1Char('i'));
+        add(QStringLiteral("ôöó"), QLatin1Char('o'));
+        add(QStringLiteral("ùûüú"), QLatin1Char('u'));
+        add(QStringLiteral("ÿ"), QLatin1Char('y'));
+        add(QStringLiteral("ñ"), QLatin1Char('n'));
+        return f;
+    }();
+    static const QRegularExpression notPlain(QStringLiteral("[^a-z0-9]+"));
+    // Composed first: "e" followed by a combining circumflex becomes one "ê" that folds.
+    QString s = text.normalized(QString::NormalizationForm_C).toLower();
+    for (QChar& c : s) c = folds.value(c, c);
+    s.replace(notPlain, QStringLiteral(" "));
+    return s.trimmed();
+}
+
+std::optional<QString> directionOf(const QString& heard, const Json& keywords) {
+    const QString h = QLatin1Char(' ') + plain(heard) + QLatin1Char(' ');
+    for (const char* direction : {"straight", "left", "right", "stop"}) {
+        for (const QString& keyword : asStrings(field(keywords, direction))) {
+            const QString k = plain(keyword);
+            // Whole words only: "droit" (straight) is not found in "à droite" (right).
+            if (!k.isEmpty() && h.contains(QLatin1Char(' ') + k + QLatin1Char(' '))) return QString::fromLatin1(direction);
+        }
+    }
+    return std::nullopt;
+}
+
+double scoreOf(int wrongTurns, int helps) { return std::max(20.0, 100.0 - 15.0 * wrongTurns - 10.0 * helps); }
+
+Direction directionFor(const QString& want) {
+    if (want == QLatin1String("left")) return {QStringLiteral("⬅️"), QStringLiteral("turn left"), QStringLiteral("turned left"), 1.2, 0.05};
+    if (want == QLatin1String("right"))
+        return {QStringLiteral("➡️"), QStringLiteral("turn right"), QStringLiteral("turned right"), 1.2, -0.05};
+    if (want == QLatin1String("straight"))
+        return {QStringLiteral("⬆️"), QStringLiteral("go straight on"), QStringLiteral("went straight on"), 1.34, 0.0};
+    if (want == QLatin1String("stop")) return {QStringLiteral("🛑"), QStringLiteral("stop here"), QStringLiteral("stopped"), 1.08, 0.0};
+    return {QStringLiteral("🚕"), want, QString(), 1.08, 0.0};
+}
+
+}  // namespace taxi
+
+namespace {
+
+const QString kTitle = QStringLiteral("Taxi driver");
+const QColor kGold = QColor::fromRgba(0xFFFFC247);
+
+// The dark shade over the street that leaves the band from 28 % to 44 % of the height clear.
+class Shade : public QWidget {
+public:
+    explicit Shade(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setObjectName(QStringLiteral("taxi.shade"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QLinearGradient g(0, 0, 0, height());
+        g.setColorAt(0, QColor(21, 15, 46, 200));
+        g.setColorAt(0.28, QColor(21, 15, 46, 0));
+        g.setColorAt(0.44, QColor(21, 15, 46, 0));
+        g.setColorAt(0.70, QColor(21, 15, 46, 215));
+        g.setColorAt(1, QColor(21, 15, 46, 245));
+        p.fillRect(rect(), g);
+    }
+};
+
+PmText* line(const QString& text, const Pm::TextStyle& style, const QString& name, Qt::Alignment align = Qt::AlignLeft) {
+    auto* t = new PmText(text, style);
+    t->setObjectName(name);
+    t->setAlignment(align);
+    return t;
+}
+
+// A panel of the talk area.
+QWidget* panel(const QColor& colour, QWidget* content, const QString& name) {
+    class Box : public QWidget {
+    public:
+        explicit Box(QColor c) : colour_(c) {}
+
+    protected:
+        void paintEvent(QPaintEvent*) override {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(colour_);
+            p.drawRoundedRect(QRectF(rect()), 18, 18);
+        }
+
+    private:
+        QColor colour_;
+    };
+    auto* box = new Box(colour);
+    box->setObjectName(name);
+    auto* col = new QVBoxLayout(box);
+    col->setContentsMargins(14, 12, 14, 12);
+    col->addWidget(content);
+    return box;
+}
+
+QWidget* darkPage(QWidget* body) {
+    auto* screen = new GmScreen(nullptr, {.dark = true});
+    screen->column()->addWidget(new GmTopBar(kTitle, {.dark = true}));
+    screen->column()->addWidget(body, 1);
+    return screen;
+}
+
+}  // namespace
+
+struct TaxiRide::Ui {
+    QWidget* stage = nullptr;
+    QWidget* street = nullptr;
+    PmImage* picture = nullptr;
+    Shade* shade = nullptr;
+    GmChip* points = nullptr;
+    Fx* pointsFx = nullptr;
+    GmChip* words = nullptr;
+    PmText* turnsLeft = nullptr;
+    SegDots* dots = nullptr;
+    QVBoxLayout* talk = nullptr;
+    QPointer<QWidget> talkContent;
+    QWidget* live = nullptr;
+    PmText* status = nullptr;
+    WaveBars* bars = nullptr;
+    MicButton* mic = nullptr;
+    GmButton* skip = nullptr;
+    int cardStep = -1;
+    qreal bumpY = 0;
+    QPointer<QWidget> result;
+};
+
+TaxiRide::TaxiRide(const Json& data, Options options, QWidget* parent)
+    : QWidget(parent), data_(data), options_(std::move(options)) {
+    setObjectName(QStringLiteral("taxi.ride"));
+    QPointer<TaxiRide> self(this);
+    sp_ = new SpeechCheck([self](const QString& m) {
+        if (self) self->toastError(m);
+    }, this);
+    connect(sp_, &SpeechCheck::changed, this, [this] { refresh(); });
+    const std::vector<Json> routes = asMaps(field(data_, "routes"));
+    if (!routes.empty()) {
+        const int n = int(routes.size());
+        int i = options_.pick ? options_.pick(n) : int(QRandomGenerator::global()->bounded(n));
+        route_ = routes[size_t(qBound(0, i, n - 1))];
+        steps_ = asMaps(field(route_, "steps"));
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (steps_.empty()) {
+        auto* page = darkPage(new GmNote(QStringLiteral("The taxi is not ready yet. Please come back soon."), {.dark = true}));
+        page->setObjectName(QStringLiteral("taxi.notReady"));
+        layout->addWidget(page);
+        return;
+    }
+    build();
+    refresh();
+}
+
+TaxiRide::~TaxiRide() {
+    sp_->dispose();
+    delete ui_;
+}
+
+QString TaxiRide::want() const { return at_ < stepCount() ? str(field(steps_[size_t(at_)], "want")) : QString(); }
+QString TaxiRide::sayText() const { return at_ < stepCount() ? str(field(steps_[size_t(at_)], "say")) : QString(); }
+
+QString TaxiRide::statusLine() const {
+    if (sp_->micBlocked()) return QStringLiteral("We cannot reach your microphone. Allow it for Parlemontier, or skip this turn.");
+    if (moving_) return QStringLiteral("On our way…");
+    if (sp_->state() == MicState::recording) return QStringLiteral("Listening… tap when you finish");
+    if (sp_->state() == MicState::thinking) return QStringLiteral("The driver is listening…");
+    return QStringLiteral("Tap and tell the driver, in French");
+}
+
+void TaxiRide::build() {
+    ui_ = new Ui;
+    auto* screen = new GmScreen(nullptr, {.dark = true});
+    screen->setObjectName(QStringLiteral("taxi.page"));
+    layout()->addWidget(screen);
+    ui_->stage = new QWidget;
+    ui_->stage->setObjectName(QStringLiteral("taxi.stage"));
+    screen->column()->addWidget(ui_->stage, 1);
+
+    // Behind everything: the street, moved by the camera and the bump, under its shade.
+    ui_->street = new QWidget(ui_->stage);
+    ui_->street->setObjectName(QStringLiteral("taxi.street"));
+    ui_->picture = new PmImage(QStringLiteral("/img/taxi.jpg"), {.emoji = QStringLiteral("🚕")}, ui_->street);
+    ui_->picture->setObjectName(QStringLiteral("taxi.picture"));
+    ui_->shade = new Shade(ui_->stage);
+    ui_->stage->installEventFilter(this);
+
+    auto* col = new QVBoxLayout(ui_->stage);
+    col->setContentsMargins(16, 12, 16, 18);
+    col->setSpacing(10);
+
+    // 1. Leave, points, words.
+    auto* top = new QHBoxLayout;
+    QPointer<TaxiRide> self(this);
+    auto* leave = new GmIconButton(QStringLiteral("✕"), {.onTap = [self] {
+                                                             if (self) pmLeave(self);
+                                                         },
+                                                         .dark = true, .label = QStringLiteral("Leave")});
+    leave->setObjectName(QStringLiteral("taxi.leave"));
+    top->addWidget(leave);
+    top->addStretch(1);
+    ui_->points = new GmChip(QStringLiteral("★ 0"), {.background = kGold, .ink = Pm::ink});
+    ui_->points->setObjectName(QStringLiteral("taxi.points"));
+    ui_->pointsFx = new Fx(FxKind::flash, QVariant(), ui_->points);
+    top->addWidget(ui_->pointsFx);
+    ui_->words = new GmChip(QStringLiteral("💡 Words"), {.background = Pm::alpha(Pm::white, 0.18), .ink = Pm::white, .onTap = [self] {
+                                                              if (self) self->showWords();
+                                                          }});
+    ui_->words->setObjectName(QStringLiteral("taxi.words"));
+    top->addWidget(ui_->words);
+    col->addLayout(top);
+
+    // 2. The destination.
+    auto* dest = new Glass(nullptr, {.padding = {14, 12, 14, 12}});
+    dest->setObjectName(QStringLiteral("taxi.destination"));
+    dest->column()->setSpacing(4);
+    dest->column()->addWidget(new PmLabel(QStringLiteral("Destination"), Pm::amber));
+    const QString emoji = str(field(route_, "emoji"));
+    dest->column()->addWidget(line((emoji.isEmpty() ? QString() : emoji + QLatin1Char(' ')) + str(field(route_, "dest")),
+                                   Pm::display(22, {.color = Pm::white}), QStringLiteral("taxi.dest")));
+    ui_->turnsLeft = line({}, Pm::text(13, {.color = Pm::alpha(Pm::white, 0.8), .weight = 700}), QStringLiteral("taxi.turnsLeft"));
+    dest->column()->addWidget(ui_->turnsLeft);
+    ui_->dots = new SegDots(stepCount(), [self](int i) {
+        if (!self) return QColor::fromRgba(0x47FFFFFF);
+        return i < self->at_ || (i == self->at_ && self->moving_) ? Pm::green : QColor::fromRgba(0x47FFFFFF);
+    }, 5);
+    ui_->dots->setObjectName(QStringLiteral("taxi.dots"));
+    dest->column()->addWidget(ui_->dots);
+    col->addWidget(dest);
+    col->addStretch(1);
+
+    // 3. The talk area, from the bottom.
+    ui_->talk = new QVBoxLayout;
+    ui_->talk->setSpacing(8);
+    col->addLayout(ui_->talk);
+
+    // 4. What is heard while recording.
+    ui_->live = new LiveText([](QWidget*, const QString& t) -> QWidget* {
+        if (t.isEmpty()) return nullptr;
+        return line(QStringLiteral("We hear: « ") + t + QStringLiteral(" »"), Pm::text(14, {.color = Pm::white, .weight = 600}),
+                    QStringLiteral("taxi.live"), Qt::AlignHCenter);
+    });
+    col->addWidget(ui_->live);
+    // 5. The status line, 6. the level, 7. the microphone, 8. the skip.
+    ui_->status = line({}, Pm::text(13.5, {.color = Pm::alpha(Pm::white, 0.85), .weight = 700}), QStringLiteral("taxi.status"), Qt::AlignHCenter);
+    col->addWidget(ui_->status);
+    ui_->bars = new WaveBars(0, {.colour = Pm::white, .count = 22});
+    ui_->bars->setObjectName(QStringLiteral("taxi.bars"));
+    col->addWidget(ui_->bars, 0, Qt::AlignHCenter);
+    ui_->mic = new MicButton(MicState::ready, [self] {
+        if (self) self->micTap();
+    }, {.size = 72});
+    ui_->mic->setObjectName(QStringLiteral("taxi.mic"));
+    col->addWidget(ui_->mic, 0, Qt::AlignHCenter);
+    ui_->skip = new GmButton(QStringLiteral("Skip speaking"), [self] {
+        if (self) self->skip();
+    }, {.dark = true});
+    ui_->skip->setObjectName(QStringLiteral("taxi.skip"));
+    col->addWidget(ui_->skip);
+
+    // The motion, all on the kit's clock: camera tween, bump while moving, the drive itself.
+    camera_ = new PmClock(ui_->street, kCameraMs);
+    connect(camera_, &PmClock::ticked, this, [this](double v) {
+        if (!ui_) return;
+        static const QEasingCurve curve = [] {
+            QEasingCurve c(QEasingCurve::BezierSpline);
+            c.addCubicBezierSegment(QPointF(0.3, 0.8), QPointF(0.3, 1.0), QPointF(1, 1));
+            return c;
+        }();
+        const qreal e = curve.valueForProgress(v);
+        camScale_ = camFromScale_ + (camToScale_ - camFromScale_) * e;
+        camShift_ = camFromShift_ + (camToShift_ - camFromShift_) * e;
+        placeStreet();
+    });
+    bump_ = new PmClock(ui_->street, kBumpMs);
+    connect(bump_, &PmClock::ticked, this, [this](double t) {
+        if (!ui_) return;
+        ui_->bumpY = -3 * std::sin(std::numbers::pi * t);
+        placeStreet();
+    });
+    drive_ = new PmClock(this, kDriveMs);
+    connect(drive_, &PmClock::finished, this, [this] { driven(); });
+}
+
+bool TaxiRide::eventFilter(QObject* watched, QEvent* e) {
+    if (ui_ && watched == ui_->stage && e->type() == QEvent::Resize) {
+        ui_->shade->setGeometry(ui_->stage->rect());
+        ui_->street->setGeometry(ui_->stage->rect());
+        placeStreet();
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void TaxiRide::placeStreet() {
+    if (!ui_) return;
+    const QSizeF box = ui_->street->size();
+    const qreal s = 1.12 * camScale_;
+    const qreal w = box.width() * s, h = box.height() * s;
+    const qreal x = (box.width() - w) / 2 + camShift_ * w;
+    const qreal y = (box.height() - h) / 2 + ui_->bumpY;
+    ui_->picture->setGeometry(QRectF(x, y, w, h).toAlignedRect());
+}
+
+void TaxiRide::moveCamera(qreal scale, qreal shift) {
+    camFromScale_ = camScale_;
+    camFromShift_ = camShift_;
+    camToScale_ = scale;
+    camToShift_ = shift;
+    camera_->forward();
+}
+
+void TaxiRide::refresh() {
+    if (!ui_ || over_) return;
+    const int n = stepCount() - at_;
+    ui_->turnsLeft->setText(QStringLiteral("%1 %2 left").arg(n).arg(n == 1 ? QStringLiteral("turn") : QStringLiteral("turns")));
+    ui_->dots->refresh();
+    ui_->points->setText(QStringLiteral("★ %1").arg(points_));
+    ui_->pointsFx->setTrigger(points_);
+    ui_->words->setChipEnabled(!wordsShown_ && !moving_);
+    const bool recording = sp_->state() == MicState::recording;
+    ui_->live->setVisible(recording);
+    ui_->status->setText(statusLine());
+    ui_->bars->setVisible(recording);
+    if (recording) ui_->bars->setLevel(sp_->level());
+    ui_->mic->setState(moving_ ? MicState::waiting : sp_->state());
+    ui_->skip->setVisible(sp_->micBlocked() && !moving_);
+    refreshTalk();
+}
+
+void TaxiRide::refreshTalk() {
+    // Rebuilt only when what it shows changed.
+    const QString shape = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8").arg(at_).arg(moving_).arg(wrongWay_.value_or(QString())).arg(lost_)
+                              .arg(tries_).arg(heard_).arg(wordsShown_).arg(hearing_);
+    if (ui_->talkContent && ui_->talkContent->property("shape").toString() == shape) return;
+    if (ui_->talkContent) {
+        ui_->talk->removeWidget(ui_->talkContent);
+        ui_->talkContent->hide();
+        ui_->talkContent->deleteLater();
+    }
+    auto* content = new QWidget;
+    content->setProperty("shape", shape);
+    content->setObjectName(QStringLiteral("taxi.talk"));
+    auto* col = new QVBoxLayout(content);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(8);
+    const taxi::Direction dir = taxi::directionFor(want());
+    if (wrongWay_ && !moving_) {
+        auto* t = line(QStringLiteral("↩︎ Oops, the taxi ") + taxi::directionFor(*wrongWay_).wrongWay + QStringLiteral(". Let’s go back and try again."),
+                       Pm::text(14, {.color = Pm::white, .weight = 700}), QStringLiteral("taxi.oops"));
+        col->addWidget(new Fx(FxKind::shake, tries_, panel(QColor::fromRgba(0xD1EF4444), t, QStringLiteral("taxi.oopsPanel"))));
+    }
+    if (lost_ && !moving_) {
+        auto* box = new QWidget;
+        auto* bl = new QVBoxLayout(box);
+        bl->setContentsMargins(0, 0, 0, 0);
+        bl->addWidget(line(QStringLiteral("The driver did not understand."), Pm::text(14, {.color = Pm::white, .weight = 800}), QStringLiteral("taxi.lost")));
+        bl->addWidget(line(QStringLiteral("He heard: ") + (heard_.isEmpty() ? QStringLiteral("nothing clear") : QStringLiteral("« ") + heard_ + QStringLiteral(" »")),
+                           Pm::text(13, {.color = Pm::alpha(Pm::white, 0.85)}), QStringLiteral("taxi.heHeard")));
+        col->addWidget(new Fx(FxKind::shake, tries_, panel(Pm::alpha(Pm::white, 0.16), box, QStringLiteral("taxi.lostPanel"))));
+    }
+    if (wrongWay_ && !moving_ && !heard_.isEmpty())
+        col->addWidget(line(QStringLiteral("You said: « ") + heard_ + QStringLiteral(" »"), Pm::text(13, {.color = Pm::alpha(Pm::white, 0.85)}),
+                            QStringLiteral("taxi.youSaid")));
+
+    // The instruction card.
+    auto* card = new Glass(nullptr, {.padding = {16, 14, 16, 14}});
+    card->setObjectName(QStringLiteral("taxi.instruction"));
+    card->column()->setSpacing(8);
+    if (moving_) {
+        card->column()->addWidget(line(want() == QLatin1String("stop") ? QStringLiteral("🛑 On s’arrête ici !") : QStringLiteral("🚕 C’est parti !"),
+                                       Pm::display(22, {.color = Pm::white}), QStringLiteral("taxi.moving")));
+    } else {
+        card->column()->addWidget(new PmLabel(QStringLiteral("Tell the driver"), Pm::amber));
+        auto* row = new QHBoxLayout;
+        row->setSpacing(12);
+        auto* arrow = line(dir.arrow, Pm::text(34, {.height = 1.2}), QStringLiteral("taxi.arrow"));
+        arrow->setWrap(false);
+        auto* throb = new PmClock(arrow, kThrobMs);
+        connect(throb, &PmClock::ticked, arrow, [arrow](double v) { PmEffect::of(arrow)->setScale(1 + 0.18 * ease::inOut(v)); });
+        throb->bounce();
+        row->addWidget(arrow, 0, Qt::AlignVCenter);
+        row->addWidget(line(dir.line, Pm::display(24, {.color = Pm::white}), QStringLiteral("taxi.english")), 1, Qt::AlignVCenter);
+        card->column()->addLayout(row);
+        if (wordsShown_) {
+            auto* fr = new QWidget;
+            auto* fl = new QHBoxLayout(fr);
+            fl->setContentsMargins(0, 0, 0, 0);
+            auto* texts = new QVBoxLayout;
+            texts->addWidget(line(sayText(), Pm::display(18), QStringLiteral("taxi.french")));
+            auto* meaning = new Meaning({.text = sayText(), .meaning = str(field(steps_[size_t(at_)], "en")), .fontSize = 12.5});
+            meaning->setObjectName(QStringLiteral("taxi.meaning"));
+            texts->addWidget(meaning);
+            fl->addLayout(texts, 1);
+            QPointer<TaxiRide> self(this);
+            QWidget* icon = hearing_ ? static_cast<QWidget*>(new PmSpinner(Pm::purple, 16, 2)) : line(QStringLiteral("🔊"), Pm::text(16), {});
+            auto* hearButton = new GmIconButton(icon, {.onTap = [self] {
+                                                           if (self) self->hear();
+                                                       },
+                                                       .label = QStringLiteral("Hear it")});
+            hearButton->setObjectName(QStringLiteral("taxi.hear"));
+            fl->addWidget(hearButton, 0, Qt::AlignVCenter);
+            card->column()->addWidget(panel(Pm::alpha(Pm::white, 0.92), fr, QStringLiteral("taxi.wordsPanel")));
+        }
+    }
+    if (ui_->cardStep != step_) {
+        ui_->cardStep = step_;
+        col->addWidget(new Pop(card, 0, content));
+    } else {
+        col->addWidget(card);
+    }
+    ui_->talkContent = content;
+    ui_->talk->addWidget(content);
+    content->show();
+}
+
+void TaxiRide::micTap() {
+    if (moving_ || over_ || !ready()) return;
+    pmDetach(listen());
+}
+
+QCoro::Task<void> TaxiRide::listen() {
+    QPointer<TaxiRide> self(this);
+    std::optional<Check> check;
+    try {
+        if (options_.check) check = co_await options_.check(sayText());
+        else check = co_await sp_->tap(sayText());
+    } catch (...) {
+        if (self) toastError(kServerErrorText);
+        co_return;
+    }
+    if (!self || !check || moving_ || over_) co_return;
+    const std::optional<QString> direction = taxi::directionOf(check->heard, asMap(field(data_, "keywords")));
+    if (direction && *direction == want()) {
+        heard_ = check->heard;
+        pmToast(this, QStringLiteral("Parfait ! +150"));
+        arrive(150);
+        co_return;
+    }
+    heard_ = check->heard;
+    ++tries_;
+    if (!direction) {
+        wrongWay_.reset();
+        lost_ = true;
+        wordsShown_ = true;  // shown at no cost
+    } else {
+        ++wrongTurns_;
+        points_ = std::max(0, points_ - 50);
+        wrongWay_ = direction;
+        lost_ = false;
+    }
+    refresh();
+}
+
+void TaxiRide::showWords() {
+    if (wordsShown_ || moving_ || over_ || !ready()) return;
+    wordsShown_ = true;
+    ++helps_;
+    points_ = std::max(0, points_ - 30);
+    refresh();
+}
+
+void TaxiRide::skip() {
+    // One skip per step: the taxi is moving once the first has been taken.
+    if (moving_ || over_ || !ready()) return;
+    ++helps_;
+    arrive(0);
+}
+
+void TaxiRide::arrive(int gain) {
+    points_ += gain;
+    moving_ = true;
+    const taxi::Direction dir = taxi::directionFor(want());
+    wrongWay_.reset();
+    lost_ = false;
+    heard_.clear();
+    wordsShown_ = false;
+    moveCamera(dir.scale, dir.shift);
+    bump_->repeat();
+    drive_->forward();
+    refresh();
+}
+
+void TaxiRide::driven() {
+    if (!moving_ || over_) return;
+    moving_ = false;
+    bump_->stopAt(0);
+    if (at_ + 1 < stepCount()) {
+        ++at_;
+        ++step_;
+        refresh();
+    } else {
+        over_ = true;
+        showResult();
+    }
+}
+
+void TaxiRide::showResult() {
+    QList<QWidget*> rows;
+    auto* pts = new ResultRow(QStringLiteral("★  Points"), {.value = QString::number(points_), .dark = true});
+    pts->setObjectName(QStringLiteral("taxi.rowPoints"));
+    auto* wrong = new ResultRow(QStringLiteral("↩︎  Wrong turns"), {.value = QString::number(wrongTurns_), .dark = true});
+    wrong->setObjectName(QStringLiteral("taxi.rowWrong"));
+    rows << pts << wrong;
+    const QString emoji = str(field(route_, "emoji"));
+    auto* result = new GameResult({.game = QStringLiteral("taxi"),
+                                   .score = taxi::scoreOf(wrongTurns_, helps_),
+                                   .emoji = emoji.isEmpty() ? QStringLiteral("🚕") : emoji,
+                                   .title = QStringLiteral("Vous êtes arrivé !"),
+                                   .subtitle = QStringLiteral("You guided the taxi to ") + str(field(route_, "dest")) + QStringLiteral(", all in French."),
+                                   .dark = true,
+                                   .send = true,
+                                   .onAgain = options_.onAgain,
+                                   .rows = rows});
+    result->setObjectName(QStringLiteral("taxi.result"));
+    auto* page = darkPage(result);
+    page->setObjectName(QStringLiteral("taxi.over"));
+    // The ride's page and its clocks go: nothing ticks on the result.
+    if (QWidget* ride = findChild<QWidget*>(QStringLiteral("taxi.page"), Qt::FindDirectChildrenOnly)) {
+        ride->hide();
+        ride->deleteLater();
+    }
+    delete ui_;
+    ui_ = nullptr;
+    drive_ = camera_ = bump_ = nullptr;
+    layout()->addWidget(page);
+    page->show();
+}
+
+void TaxiRide::hear() {
+    if (hearing_ || !ready() || over_) return;
+    const QString text = sayText();
+    const auto cached = audioCache_.constFind(text);
+    if (cached != audioCache_.constEnd()) {
+        pmDetach(Voice::I().speak(text, {.audioPath = *cached}));
+        return;
+    }
+    pmDetach(fetchVoice(text));
+}
+
+QCoro::Task<void> TaxiRide::fetchVoice(QString text) {
+    QPointer<TaxiRide> self(this);
+    hearing_ = true;
+    refresh();
+    QString failure;
+    QString path;
+    try {
+        Json body = Json::object();
+        body["text"] = ss(text);
+        body["voice"] = "tristan";
+        const Json reply = co_await Api::I().post(QStringLiteral("/api/say"), body);
+        path = str(field(reply, "audio"));
+    } catch (const ApiError& e) {
+        failure = e.message.isEmpty() ? kServerErrorText : e.message;
+    } catch (...) {
+        failure = kServerErrorText;
+    }
+    if (!self) co_return;
+    hearing_ = false;
+    refresh();
+    if (!failure.isEmpty()) {
+        toastError(failure);
+        co_await Voice::I().speak(text);
+        co_return;
+    }
+    if (!path.isEmpty()) audioCache_.insert(text, path);
+    co_await Voice::I().speak(text, {.audioPath = path});
+}
+
+void TaxiRide::toastError(const QString& message) {
+    if (isVisible()) pmToast(this, message, true);
+}
+
+TaxiGame::TaxiGame(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("taxiGame"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    frame_ = new GameFrame(QStringLiteral("/api/games/taxi"), {.title = kTitle, .dark = true, .bare = true},
+                           [](QWidget* frame, const Json& data, std::function<void()> reload) -> QWidget* {
+                               Q_UNUSED(frame);
+                               return new TaxiRide(data, {.onAgain = std::move(reload)});
+                           },
+                           this);
+    layout->addWidget(frame_);
+}

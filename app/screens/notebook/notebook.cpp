@@ -1,0 +1,377 @@
+#include "app/screens/notebook/notebook.h"
+
+#include "app/base/async.h"
+#include "app/base/json.h"
+#include "app/screens/activity/game_frame.h"
+#include "app/screens/activity/say_practice.h"
+#include "app/screens/frame/nav.h"
+#include "app/speech/meaning.h"
+#include "app/speech/say_clear.h"
+#include "app/speech/voice.h"
+#include "app/ui/kit/button.h"
+#include "app/ui/kit/card.h"
+#include "app/ui/kit/game.h"
+#include "app/ui/kit/label.h"
+#include "app/ui/kit/scroll.h"
+#include "app/ui/kit/text.h"
+#include "app/ui/navigator.h"
+#include "app/ui/theme.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <optional>
+
+QString NotebookScreen::kindLabel(const QString& key) {
+    if (key == QLatin1String("grammar")) return QStringLiteral("Grammar");
+    if (key == QLatin1String("vocabulary")) return QStringLiteral("Words");
+    if (key == QLatin1String("pronunciation")) return QStringLiteral("Sounds");
+    if (key == QLatin1String("register") || key == QLatin1String("politeness")) return QStringLiteral("Politeness");
+    if (key == QLatin1String("naturalness")) return QStringLiteral("Sounding natural");
+    return key;
+}
+
+namespace {
+
+// What the learner said: red, semi-bold, struck through with a half-transparent red line.
+class Struck : public PmText {
+public:
+    Struck(const QString& text, qreal size) : PmText(text, Pm::text(size, {.color = Pm::red, .weight = 600})) {}
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        PmText::paintEvent(e);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Pm::alpha(Pm::red, 0.5), 1.5));
+        const qreal lh = style().lineHeight();
+        qreal y = lh / 2 + 1;
+        for (const Line& line : lines(width())) {
+            if (line.width > 0) p.drawLine(QPointF(0, y), QPointF(line.width, y));
+            y += lh;
+        }
+    }
+};
+
+PmText* text(const QString& t, const Pm::TextStyle& style, const QString& name) {
+    auto* w = new PmText(t, style);
+    w->setObjectName(name);
+    return w;
+}
+
+void hear(const Json& item) {
+    const QString better = str(field(item, "better"));
+    const QString audio = field(item, "audio").is_string() ? str(field(item, "audio")) : QString();
+    if (!audio.isEmpty()) pmDetach(Voice::I().speak(better, {.audioPath = audio}));
+    else sayClearLater(better);
+}
+
+class Notebook : public QWidget {
+public:
+    Notebook(const Json& data, std::function<void()> reload, QWidget* parent = nullptr)
+        : QWidget(parent), all_(asMaps(field(data, "items"))), kinds_(asMap(field(data, "kinds"))), reload_(std::move(reload)) {
+        setObjectName(QStringLiteral("notebook"));
+        outer_ = new QVBoxLayout(this);
+        outer_->setContentsMargins(0, 0, 0, 0);
+        rebuild();
+    }
+    ~Notebook() override { pmDetach(Voice::I().stop()); }
+
+private:
+    std::vector<Json> filtered() const {
+        if (!filter_) return all_;
+        std::vector<Json> out;
+        for (const Json& item : all_)
+            if (str(field(item, "kind")) == *filter_) out.push_back(item);
+        return out;
+    }
+
+    void rebuild() {
+        if (shown_) {
+            outer_->removeWidget(shown_);
+            shown_->hide();
+            shown_->deleteLater();
+        }
+        shown_ = practice_ ? round() : list();
+        outer_->addWidget(shown_);
+        shown_->show();
+    }
+
+    // The screen whose route this is, for the back guard.
+    QWidget* routePage() const {
+        QWidget* page = const_cast<Notebook*>(this);
+        for (QWidget* w = page; w; w = w->parentWidget())
+            if (qobject_cast<NotebookScreen*>(w)) return w;
+        return page;
+    }
+
+    QWidget* filterRow() {
+        auto* scroll = new QScrollArea;
+        scroll->setObjectName(QStringLiteral("notebook.filters"));
+        scroll->setFixedHeight(44);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidgetResizable(true);
+        auto* row = new QWidget;
+        auto* rl = new QHBoxLayout(row);
+        rl->setContentsMargins(16, 4, 16, 4);
+        rl->setSpacing(8);
+        QPointer<Notebook> self(this);
+        auto add = [&](const QString& label, std::optional<QString> key, const QString& name) {
+            const bool on = filter_ == key;
+            auto* chip = new GmChip(label, {.background = on ? Pm::purple : Pm::lilac, .ink = on ? Pm::white : Pm::purple,
+                                            .onTap = [self, key] {
+                                                if (!self) return;
+                                                self->filter_ = key;
+                                                self->rebuild();
+                                            }});
+            chip->setObjectName(name);
+            chip->setProperty("selected", on);
+            // The row scrolls sideways: each chip keeps its whole caption on one line.
+            chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+            chip->setMinimumWidth(chip->sizeHint().width());
+            rl->addWidget(chip, 0, Qt::AlignVCenter);
+        };
+        add(QStringLiteral("All"), std::nullopt, QStringLiteral("notebook.filter.all"));
+        for (auto it = kinds_.begin(); it != kinds_.end(); ++it) {
+            const QString key = qs(it.key());
+            add(NotebookScreen::kindLabel(key) + QStringLiteral(" · ") + str(it.value()), key, QStringLiteral("notebook.filter.") + key);
+        }
+        rl->addStretch(1);
+        scroll->setWidget(row);
+        row->setAutoFillBackground(false);
+        scroll->viewport()->setAutoFillBackground(false);
+        return scroll;
+    }
+
+    QWidget* card(const Json& item, int i) {
+        auto* card = new PmCard(nullptr, {.onTap = [item] { hear(item); }});
+        card->setObjectName(QStringLiteral("notebook.card.%1").arg(i));
+        QVBoxLayout* col = card->column();
+        col->setSpacing(6);
+        auto* top = new QHBoxLayout;
+        top->setSpacing(8);
+        auto* kind = new PmLabel(NotebookScreen::kindLabel(str(field(item, "kind"))), Pm::coral);
+        kind->setObjectName(QStringLiteral("notebook.kind"));
+        kind->setWrap(false);
+        top->addWidget(kind, 0, Qt::AlignVCenter);
+        auto* place = text(str(field(item, "where")) + QStringLiteral(" · ") + str(field(item, "date")),
+                           Pm::text(11.5, {.color = Pm::muted, .weight = 600}), QStringLiteral("notebook.where"));
+        place->setWrap(false);
+        place->setMaxLines(1);
+        place->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        place->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        top->addWidget(place, 1, Qt::AlignVCenter);
+        col->addLayout(top);
+        auto* said = new Struck(str(field(item, "said")), 14);
+        said->setObjectName(QStringLiteral("notebook.said"));
+        col->addWidget(said);
+        const QString better = str(field(item, "better"));
+        col->addWidget(text(QStringLiteral("🔊 ") + better, Pm::display(18), QStringLiteral("notebook.better")));
+        auto* meaning = new Meaning({.text = better, .meaning = str(field(item, "meaning")), .padding = {0, 0, 0, 0}});
+        meaning->setObjectName(QStringLiteral("notebook.meaning"));
+        col->addWidget(meaning);
+        const QString why = str(field(item, "why"));
+        if (!why.isEmpty()) col->addWidget(text(why, Pm::text(12.5, {.color = Pm::muted}), QStringLiteral("notebook.why")));
+        return card;
+    }
+
+    QWidget* emptyCard() {
+        auto* card = new PmCard(nullptr, {.padding = {22, 24, 22, 22}});
+        card->setObjectName(QStringLiteral("notebook.empty"));
+        QVBoxLayout* col = card->column();
+        col->setSpacing(8);
+        auto centred = [](PmText* t) {
+            t->setAlignment(Qt::AlignHCenter);
+            return t;
+        };
+        col->addWidget(centred(text(QStringLiteral("📓"), Pm::text(44, {.height = 1.2}), QStringLiteral("notebook.emptyEmoji"))));
+        col->addWidget(centred(text(QStringLiteral("Your notebook is empty"), Pm::text(17, {.weight = 800}), QStringLiteral("notebook.emptyTitle"))));
+        col->addWidget(centred(text(QStringLiteral("After each conversation in town, the sentences you could say better are kept here, "
+                                                   "and come back in your review."),
+                                    Pm::text(13, {.color = Pm::muted}), QStringLiteral("notebook.emptyText"))));
+        col->addSpacing(6);
+        QPointer<Notebook> self(this);
+        auto* talk = new PmButton(QStringLiteral("Talk to your tutor"), [self] {
+            if (self) self->startTalk();
+        });
+        talk->setObjectName(QStringLiteral("notebook.talk"));
+        col->addWidget(talk);
+        return card;
+    }
+
+    QWidget* list() {
+        auto* screen = new GmScreen(nullptr, {.dark = false});
+        screen->setObjectName(QStringLiteral("notebook.list"));
+        auto* count = new GmChip(QString::number(all_.size()), {.background = Pm::lilac, .ink = Pm::purple});
+        count->setObjectName(QStringLiteral("notebook.count"));
+        screen->column()->addWidget(new GmTopBar(QStringLiteral("My mistakes"), {.chip = count}));
+        screen->column()->addWidget(filterRow());
+
+        auto* scroll = new QScrollArea;
+        scroll->setObjectName(QStringLiteral("notebook.scroll"));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        pmThinScrollBars(scroll, Pm::alpha(Pm::ink, 0.22));
+        auto* content = new QWidget;
+        auto* col = new QVBoxLayout(content);
+        col->setContentsMargins(16, 8, 16, 24);
+        col->setSpacing(8);
+        const std::vector<Json> items = filtered();
+        if (items.empty()) {
+            col->addStretch(1);
+            col->addWidget(emptyCard());
+            col->addStretch(1);
+        } else {
+            const int take = qMin(int(items.size()), NotebookScreen::kPracticeSize);
+            QPointer<Notebook> self(this);
+            auto* practise = new PmButton(QStringLiteral("🎤 Practise the latest %1").arg(take), [self] {
+                if (self) self->startPractice();
+            });
+            practise->setObjectName(QStringLiteral("notebook.practise"));
+            col->addWidget(practise);
+            col->addSpacing(4);
+            for (size_t i = 0; i < items.size(); ++i) col->addWidget(card(items[i], int(i)));
+            col->addStretch(1);
+        }
+        scroll->setWidget(content);
+        content->setAutoFillBackground(false);
+        scroll->viewport()->setAutoFillBackground(false);
+        screen->column()->addWidget(scroll, 1);
+        return screen;
+    }
+
+    void startPractice() {
+        if (practice_) return;
+        std::vector<Json> items = filtered();
+        if (items.empty()) return;
+        if (items.size() > size_t(NotebookScreen::kPracticeSize)) items.resize(size_t(NotebookScreen::kPracticeSize));
+        pmDetach(Voice::I().stop());
+        practice_ = std::move(items);
+        at_ = 0;
+        QPointer<Notebook> self(this);
+        Navigator::refuseBack(routePage(), [self] {
+            if (self) self->leavePractice();
+        });
+        rebuild();
+    }
+
+    void leavePractice() {
+        if (!practice_) return;
+        pmDetach(Voice::I().stop());
+        practice_.reset();
+        at_ = 0;
+        Navigator::allowBack(routePage());
+        rebuild();
+    }
+
+    QWidget* practiceHeader(const Json& item, int n) {
+        auto* box = new QWidget;
+        box->setObjectName(QStringLiteral("notebook.practiceHeader"));
+        auto* col = new QVBoxLayout(box);
+        col->setContentsMargins(0, 0, 0, 0);
+        col->setSpacing(8);
+        auto* row = new QHBoxLayout;
+        auto* chip = new GmChip(QStringLiteral("%1 of %2").arg(at_ + 1).arg(n), {.background = Pm::lilac, .ink = Pm::purple});
+        chip->setObjectName(QStringLiteral("notebook.practiceChip"));
+        row->addWidget(chip, 0, Qt::AlignVCenter);
+        auto* meaning = text(str(field(item, "meaning")), Pm::text(12.5, {.color = Pm::muted}), QStringLiteral("notebook.practiceMeaning"));
+        meaning->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        row->addWidget(meaning, 1, Qt::AlignVCenter);
+        col->addLayout(row);
+        auto* said = new QHBoxLayout;
+        said->setSpacing(0);
+        auto* label = new PmText(QStringLiteral("You said: "), Pm::text(12.5, {.color = Pm::red, .weight = 600}));
+        label->setWrap(false);
+        said->addWidget(label, 0, Qt::AlignTop);
+        auto* struck = new Struck(str(field(item, "said")), 12.5);
+        struck->setObjectName(QStringLiteral("notebook.practiceSaid"));
+        said->addWidget(struck, 1, Qt::AlignTop);
+        col->addLayout(said);
+        return box;
+    }
+
+    QWidget* round() {
+        const int n = int(practice_->size());
+        const Json& item = (*practice_)[size_t(at_)];
+        auto* screen = new GmScreen(nullptr, {.dark = false});
+        screen->setObjectName(QStringLiteral("notebook.practice"));
+        QPointer<Notebook> self(this);
+        screen->column()->addWidget(new GmTopBar(QStringLiteral("Say it better"), {.onBack = [self] {
+                                                                                    if (self) self->leavePractice();
+                                                                                }}));
+        const int at = at_;
+        auto* say = new SayPractice({
+            .text = str(field(item, "better")),
+            .audio = field(item, "audio").is_string() ? str(field(item, "audio")) : QString(),
+            .header = practiceHeader(item, n),
+            .tip = {},
+            .nextLabel = at + 1 < n ? QStringLiteral("Next") : QStringLiteral("Done"),
+            .selfGrade = false,
+            .onNext = [self, at](std::optional<int>) -> QCoro::Task<void> {
+                if (self) self->afterItem(at);
+                co_return;
+            },
+        });
+        say->setObjectName(QStringLiteral("notebook.say.%1").arg(at));
+        screen->column()->addWidget(say, 1);
+        return screen;
+    }
+
+    void afterItem(int at) {
+        if (!practice_ || at != at_) return;  // a late tap of an item already left
+        if (at_ + 1 < int(practice_->size())) {
+            ++at_;
+            rebuild();
+        } else {
+            leavePractice();
+        }
+    }
+
+    void startTalk() {
+        if (talking_) return;
+        talking_ = true;
+        pmDetach(talk());
+    }
+
+    QCoro::Task<void> talk() {
+        QPointer<Notebook> self(this);
+        try {
+            co_await Nav::tutorCall(this);
+        } catch (...) {
+        }
+        if (!self) co_return;
+        talking_ = false;
+        if (reload_) reload_();
+    }
+
+    std::vector<Json> all_;
+    Json kinds_;
+    std::function<void()> reload_;
+    std::optional<QString> filter_;
+    std::optional<std::vector<Json>> practice_;
+    int at_ = 0;
+    bool talking_ = false;
+    QVBoxLayout* outer_;
+    QPointer<QWidget> shown_;
+};
+
+}  // namespace
+
+NotebookScreen::NotebookScreen(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("notebookScreen"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    frame_ = new GameFrame(QStringLiteral("/api/notebook"), {.title = QStringLiteral("My mistakes"), .dark = false, .bare = true},
+                           [](QWidget*, const Json& data, std::function<void()> reload) -> QWidget* {
+                               return new Notebook(data, std::move(reload));
+                           },
+                           this);
+    layout->addWidget(frame_);
+}

@@ -1,0 +1,41 @@
+// One frame of the runner's scene, 480 × 230, mid-jump: sky, hills, ground, the obstacle
+// with its word card, and the runner. A frame every 16 ms leaves a few milliseconds at most.
+
+#include "app/screens/games/runner/runner_scene.h"
+#include "app/ui/theme.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void runnerFrame(benchmark::State& state) {
+    RunnerScene scene;
+    scene.resize(480, RunnerScene::kHeight);
+    scene.ensurePolished();
+    scene.setWord(QStringLiteral("l'écureuil"), QStringLiteral("the squirrel, a small animal of the woods"), 4);
+    QImage image(scene.size(), QImage::Format_ARGB32_Premultiplied);
+    double d = 3.0;
+    for (auto _ : state) {
+        d += 0.016;
+        scene.setFrame(d, d, RunnerPhase::jump, 0.3);
+        scene.render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(runnerFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    Pm::theme(app);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

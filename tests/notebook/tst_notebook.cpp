@@ -1,0 +1,346 @@
+// "My mistakes": the filter chips in the server's order, the cards, hearing a card, the
+// practice of the latest items and its way back, and the tutor when the notebook is empty.
+
+#include "app/base/api.h"
+#include "app/base/async.h"
+#include "app/base/origins.h"
+#include "app/base/services.h"
+#include "app/screens/activity/game_frame.h"
+#include "app/screens/activity/say_practice.h"
+#include "app/screens/frame/nav.h"
+#include "app/screens/frame/placeholders.h"
+#include "app/screens/notebook/notebook.h"
+#include "app/speech/voice.h"
+#include "app/ui/kit/button.h"
+#include "app/ui/kit/card.h"
+#include "app/ui/kit/game.h"
+#include "app/ui/kit/label.h"
+#include "app/ui/kit/text.h"
+#include "app/ui/kit/voice_display.h"
+#include "app/ui/navigator.h"
+#include "platform/registry.h"
+#include "tests/support/devserver.h"
+#include "tests/support/fake_player.h"
+#include "tests/support/fake_recorder.h"
+#include "tests/support/fake_speech.h"
+#include "tests/support/harness.h"
+
+#include <QPointer>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString kPath = QStringLiteral("/api/notebook");
+
+template <class T = QWidget>
+T* find(const QObject* root, const QString& name) {
+    return root ? root->findChild<T*>(name) : nullptr;
+}
+
+QStringList visibleTexts(const QObject* root, const QString& name) {
+    QStringList out;
+    for (auto* t : root->findChildren<PmText*>(name))
+        if (t->isVisible()) out << t->text();
+    return out;
+}
+
+Json item(const std::string& kind, int i, bool audio = false) {
+    Json it = Json::object();
+    it["kind"] = kind;
+    it["where"] = "At the café";
+    it["date"] = "14 Dec";
+    it["said"] = "Je veux un café " + std::to_string(i);
+    it["better"] = "Je voudrais un café " + std::to_string(i);
+    it["meaning"] = "I would like a coffee";
+    it["why"] = i % 2 ? "" : "More polite.";
+    if (audio) it["audio"] = "/audio/cafe.ogg";
+    return it;
+}
+
+Json many(int n, const std::string& kind = "grammar") {
+    Json items = Json::array();
+    for (int i = 0; i < n; ++i) items.push_back(item(kind, i));
+    return items;
+}
+
+}  // namespace
+
+class TestNotebook : public QObject {
+    Q_OBJECT
+    TestServer server_;
+    FakeRecorder* recorder_ = nullptr;
+    FakePlayers* players_ = nullptr;
+    std::unique_ptr<Navigator> nav_;
+
+    void serve(const Json& reply, int times = -1) {
+        server_.fault(kPath, Json{{"status", 200}, {"body", reply.dump()}, {"method", "GET"}, {"times", times}});
+    }
+    size_t gets() { return server_.requests(kPath, QStringLiteral("GET")).size(); }
+    size_t says() { return server_.requests(QStringLiteral("/api/say"), QStringLiteral("POST")).size(); }
+
+    NotebookScreen* open() {
+        nav_ = std::make_unique<Navigator>(new QWidget);
+        nav_->resize(420, 820);
+        nav_->show();
+        pmDetach(Nav::notebook(nav_->first()));
+        auto* screen = qobject_cast<NotebookScreen*>(nav_->top());
+        if (!screen || !QTest::qWaitFor([&] { return screen->frame()->data() || screen->frame()->error(); }, 10000)) return nullptr;
+        return screen;
+    }
+
+    QStringList chips(QWidget* screen) {
+        QStringList out;
+        for (auto* c : screen->findChildren<GmChip*>())
+            if (c->objectName().startsWith(QLatin1String("notebook.filter.")) && c->isVisible()) out << c->text();
+        return out;
+    }
+
+    void filterTo(QWidget* screen, const QString& key) {
+        auto* chip = find<GmChip>(screen, QStringLiteral("notebook.filter.") + key);
+        QVERIFY(chip);
+        chip->tap();
+        QVERIFY(QTest::qWaitFor([&] {
+            auto* c = find<GmChip>(screen, QStringLiteral("notebook.filter.") + key);
+            return c && c->isVisible() && c->property("selected").toBool();
+        }, 2000));
+    }
+
+    SayPractice* practice(QWidget* screen) {
+        for (auto* s : screen->findChildren<SayPractice*>())
+            if (s->isVisible()) return s;
+        return nullptr;
+    }
+
+    void startPractice(QWidget* screen) {
+        auto* b = find<PmButton>(screen, QStringLiteral("notebook.practise"));
+        QVERIFY(b);
+        b->tap();
+        QVERIFY(QTest::qWaitFor([&] { return practice(screen) != nullptr; }, 2000));
+    }
+
+    // With the microphone blocked the practice offers "Skip speaking", which moves on like "Next".
+    void skip(QWidget* screen) {
+        QPointer<SayPractice> view = practice(screen);
+        find<MicButton>(view, QStringLiteral("sayPractice.mic"))->tap();
+        QVERIFY(QTest::qWaitFor([&] { return find(view, QStringLiteral("sayPractice.skip")) != nullptr; }, 5000));
+        find<Pressable>(view, QStringLiteral("sayPractice.skip"))->tap();
+        QVERIFY(QTest::qWaitFor([&] { return !view || !view->isVisible(); }, 3000));
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(server_.start()); }
+    void init() {
+        server_.startGuestSession();
+        server_.clearFaults();
+        auto* registry = services::registry();
+        auto* speech = new FakeSpeech;
+        speech->finishAfterMs = 10;
+        recorder_ = new FakeRecorder;
+        recorder_->permission = false;
+        recorder_->streamOk = false;
+        recorder_->fileOk = false;
+        players_ = new FakePlayers;
+        registry->add(QString::fromLatin1(platform::kSpeech), speech);
+        registry->add(QString::fromLatin1(platform::kRecorder), recorder_);
+        registry->add(QString::fromLatin1(platform::kPlayer), players_);
+        Origins::setCurrent(Origins::from(server_.origin(), QStringLiteral("ws://127.0.0.1:1")));
+        Voice::I().setSpeed(0.75);
+    }
+    void cleanup() {
+        nav_.reset();
+        QTest::qWait(20);
+    }
+
+    void kinds_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("grammar") << "grammar" << "Grammar";
+        QTest::newRow("vocabulary") << "vocabulary" << "Words";
+        QTest::newRow("pronunciation") << "pronunciation" << "Sounds";
+        QTest::newRow("register") << "register" << "Politeness";
+        QTest::newRow("politeness") << "politeness" << "Politeness";
+        QTest::newRow("naturalness") << "naturalness" << "Sounding natural";
+        QTest::newRow("unknown") << "spelling" << "spelling";
+        QTest::newRow("case matters") << "Grammar" << "Grammar";
+        QTest::newRow("empty") << "" << "";
+    }
+    void kinds() {
+        QFETCH(QString, key);
+        QFETCH(QString, label);
+        QCOMPARE(NotebookScreen::kindLabel(key), label);
+    }
+
+    // Chips in the reply's order of "kinds" with its counts as given; the top chip counts every item.
+    void chipsFollowTheReply() {
+        Json items = Json::array({item("register", 0), item("grammar", 1), item("spelling", 2), item("politeness", 3)});
+        Json kinds = Json::object();
+        kinds["vocabulary"] = 0;
+        kinds["register"] = 1;
+        kinds["spelling"] = 1;
+        kinds["grammar"] = 5;  // not the number of items: shown unchanged
+        kinds["politeness"] = 1;
+        serve(Json{{"items", items}, {"kinds", kinds}});
+        NotebookScreen* screen = open();
+        QVERIFY(screen);
+        QCOMPARE(chips(screen), (QStringList{"All", "Words · 0", "Politeness · 1", "spelling · 1", "Grammar · 5", "Politeness · 1"}));
+        QCOMPARE(find<GmChip>(screen, QStringLiteral("notebook.count"))->text(), QStringLiteral("4"));
+        QCOMPARE(find<PmButton>(screen, QStringLiteral("notebook.practise"))->label(), QStringLiteral("🎤 Practise the latest 4"));
+        QStringList labels;
+        for (auto* l : screen->findChildren<PmLabel*>(QStringLiteral("notebook.kind"))) labels << l->text();
+        QCOMPARE(labels.size(), 4);
+        QCOMPARE(labels[2].toLower(), QStringLiteral("spelling"));
+        QCOMPARE(labels[0].toLower(), QStringLiteral("politeness"));
+        QCOMPARE(visibleTexts(screen, QStringLiteral("notebook.said")).first(), QStringLiteral("Je veux un café 0"));
+        QCOMPARE(visibleTexts(screen, QStringLiteral("notebook.better")).first(), QStringLiteral("🔊 Je voudrais un café 0"));
+        QCOMPARE(visibleTexts(screen, QStringLiteral("notebook.where")).first(), QStringLiteral("At the café · 14 Dec"));
+
+        filterTo(screen, QStringLiteral("spelling"));
+        QCOMPARE(visibleTexts(screen, QStringLiteral("notebook.said")), QStringList{QStringLiteral("Je veux un café 2")});
+        QCOMPARE(find<GmChip>(screen, QStringLiteral("notebook.count"))->text(), QStringLiteral("4"));
+        QCOMPARE(find<PmButton>(screen, QStringLiteral("notebook.practise"))->label(), QStringLiteral("🎤 Practise the latest 1"));
+        // A kind without items left shows the empty card.
+        filterTo(screen, QStringLiteral("vocabulary"));
+        QVERIFY(find(screen, QStringLiteral("notebook.empty")));
+        QVERIFY(!find(screen, QStringLiteral("notebook.practise")));
+        QCOMPARE(gets(), size_t(1));
+    }
+
+    void badReplies_data() {
+        QTest::addColumn<QString>("reply");
+        QTest::newRow("nothing") << R"({})";
+        QTest::newRow("items not a list") << R"({"items":"x","kinds":[1]})";
+        QTest::newRow("not an object") << R"("hello")";
+    }
+    void badReplies() {
+        QFETCH(QString, reply);
+        server_.fault(kPath, Json{{"status", 200}, {"body", reply.toStdString()}, {"method", "GET"}});
+        NotebookScreen* screen = open();
+        QVERIFY(screen);
+        QVERIFY(find(screen, QStringLiteral("notebook.empty")));
+        QCOMPARE(chips(screen), QStringList{QStringLiteral("All")});
+        QCOMPARE(find<GmChip>(screen, QStringLiteral("notebook.count"))->text(), QStringLiteral("0"));
+    }
+
+    // Twelve items: the practice takes the first eight; "Next" moves one item, "Done" on the last.
+    void practiseTheLatestEight() {
+        serve(Json{{"items", many(12)}, {"kinds", Json{{"grammar", 12}}}});
+        NotebookScreen* screen = open();
+        QVERIFY(screen);
+        QCOMPARE(find<PmButton>(screen, QStringLiteral("notebook.practise"))->label(), QStringLiteral("🎤 Practise the latest 8"));
+        startPractice(screen);
+        for (int i = 0; i < 8; ++i) {
+            SayPractice* view = practice(screen);
+            QVERIFY(view);
+            QCOMPARE(find<GmChip>(view, QStringLiteral("notebook.practiceChip"))->text(), QStringLiteral("%1 of 8").arg(i + 1));
+            QCOMPARE(visibleTexts(view, QStringLiteral("notebook.practiceSaid")), QStringList{QStringLiteral("Je veux un café %1").arg(i)});
+            if (i < 7) skip(screen);
+        }
+        // The last one ends on "Done" and goes back to the list.
+        skip(screen);
+        QVERIFY(QTest::qWaitFor([&] { return find(screen, QStringLiteral("notebook.practise")) != nullptr; }, 2000));
+        QVERIFY(!practice(screen));
+        QCOMPARE(gets(), size_t(1));
+        QCOMPARE(says(), size_t(0));  // the practice asks no /api/say
+        QVERIFY(server_.requests(QStringLiteral("/api/review"), QStringLiteral("POST")).empty());
+    }
+
+    // A single item: the practice's button reads "Done".
+    void singleItemPracticeReadsDone() {
+        serve(Json{{"items", many(1)}, {"kinds", Json{{"grammar", 1}}}});
+        NotebookScreen* screen = open();
+        QVERIFY(screen);
+        recorder_->permission = true;
+        recorder_->streamOk = true;
+        recorder_->fileOk = true;
+        server_.fault(QStringLiteral("/api/live-token"), Json{{"status", 503}, {"body", R"({"message":"no live"})"}});
+        server_.call(QStringLiteral("POST"), QStringLiteral("/_stt/script"),
+                     Json{{"check", Json{{"heard", "je voudrais un café zéro"}, {"score", 90}, {"words", Json::array()}}}});
+        startPractice(screen);
+        QPointer<SayPractice> view = practice(screen);
+        find<MicButton>(view, QStringLiteral("sayPractice.mic"))->tap();
+        QVERIFY(QTest::qWaitFor([&] { return view->speechCheck()->state() == MicState::recording; }, 3000));
+        recorder_->push(QByteArray(12800, char(0x10)));
+        find<MicButton>(view, QStringLiteral("sayPractice.mic"))->tap();
+        QVERIFY(QTest::qWaitFor([&] { return bool(view->check()); }, 10000));
+        QCOMPARE(find<PmButton>(view, QStringLiteral("sayPractice.next"))->label(), QStringLiteral("Done"));
+        find<PmButton>(view, QStringLiteral("sayPractice.next"))->tap();
+        QVERIFY(QTest::qWaitFor([&] { return find(screen, QStringLiteral("notebook.practise")) != nullptr && !practice(screen); }, 3000));
+    }
+
+    // Leaving the practice in the middle, by the top bar or the system back: same filter, no reload.
+    void leavingKeepsTheFilter_data() {
+        QTest::addColumn<bool>("systemBack");
+        QTest::newRow("top bar") << false;
+        QTest::newRow("system back") << true;
+    }
+    void leavingKeepsTheFilter() {
+        QFETCH(bool, systemBack);
+        Json items = Json::array({item("grammar", 0), item("vocabulary", 1), item("grammar", 2), item("vocabulary", 3)});
+        serve(Json{{"items", items}, {"kinds", Json{{"grammar", 2}, {"vocabulary", 2}}}});
+        NotebookScreen* screen = open();
+        QVERIFY(screen);
+        filterTo(screen, QStringLiteral("vocabulary"));
+        startPractice(screen);
+        QCOMPARE(find<GmChip>(practice(screen), QStringLiteral("notebook.practiceChip"))->text(), QStringLiteral("1 of 2"));
+        if (systemBack) {
+            QVERIFY(nav_->handleBack());
+        } else {
+            auto* page = find(screen, QStringLiteral("notebook.practice"));
+            page->findChild<GmTopBar*>()->backButton()->tap();
+        }
+        QVERIFY(QTest::qWaitFor([&] { return find(screen, QStringLiteral("notebook.practise")) != nullptr && !practice(screen); }, 2000));
+        QCOMPARE(nav_->depth(), 2);  // still on the notebook
+        QVERIFY(find<GmChip>(screen, QStringLiteral("notebook.filter.vocabulary"))->property("selected").toBool());
+        QCOMPARE(visibleTexts(screen, QStringLiteral("notebook.said")), (QStringList{"Je veux un café 1", "Je veux un café 3"}));
+        QCOMPARE(gets(), size_t(1));
+        // Back on the list, the system back leaves the notebook.
+        QVERIFY(nav_->handleBack());
+        QVERIFY(QTest::qWaitFor([&] { return nav_->depth() == 1; }, 3000));
+    }
+
+    // A card with audio plays it without asking the server; one without asks /api/say for it.
+    void hearingACard() {
+        Json items = Json::array({item("grammar", 0, true), item("grammar", 1, false)});
+        serve(Json{{"items", items}, {"kinds", Json{{"grammar", 2}}}});
+        NotebookScreen* screen = open();
+        QVERIFY(screen);
+        find<PmCard>(screen, QStringLiteral("notebook.card.0"))->tap();
+        QVERIFY(QTest::qWaitFor([&] {
+            for (const auto& p : players_->made)
+                for (const QUrl& u : p ? p->sources : QVector<QUrl>{})
+                    if (u.toString().endsWith(QLatin1String("/audio/cafe.ogg"))) return true;
+            return false;
+        }, 3000));
+        QCOMPARE(says(), size_t(0));
+        find<PmCard>(screen, QStringLiteral("notebook.card.1"))->tap();
+        QVERIFY(QTest::qWaitFor([&] { return says() == 1; }, 3000));
+        const Json body = server_.requests(QStringLiteral("/api/say"), QStringLiteral("POST"))[0]["body"];
+        QCOMPARE(body["text"], Json("Je voudrais un café 1"));
+        QCOMPARE(body["clear"], Json(true));
+    }
+
+    // Empty: "Talk to your tutor" opens one conversation, and the notebook loads again after it.
+    void tutorThenReload() {
+        serve(Json{{"items", Json::array()}, {"kinds", Json::object()}}, 1);
+        NotebookScreen* screen = open();
+        QVERIFY(screen);
+        QCOMPARE(visibleTexts(screen, QStringLiteral("notebook.emptyTitle")), QStringList{QStringLiteral("Your notebook is empty")});
+        serve(Json{{"items", many(2, "naturalness")}, {"kinds", Json{{"naturalness", 2}}}});
+        auto* talk = find<PmButton>(screen, QStringLiteral("notebook.talk"));
+        talk->tap();
+        talk->tap();
+        QVERIFY(QTest::qWaitFor([&] { return dynamic_cast<ConversationScreen*>(nav_->top()) != nullptr; }, 3000));
+        QCOMPARE(nav_->depth(), 3);
+        QCOMPARE(dynamic_cast<ConversationScreen*>(nav_->top())->kind, QStringLiteral("tutor"));
+        QCOMPARE(gets(), size_t(1));
+        nav_->pop();
+        QVERIFY(QTest::qWaitFor([&] { return gets() == 2; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return find(screen, QStringLiteral("notebook.practise")) != nullptr; }, 5000));
+        QCOMPARE(chips(screen), (QStringList{"All", "Sounding natural · 2"}));
+    }
+};
+
+QTEST_MAIN(TestNotebook)
+#include "tst_notebook.moc"

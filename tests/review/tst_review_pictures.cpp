@@ -1,0 +1,156 @@
+// Pictures of review and of the notebook, narrow and wide: a card before and after the
+// French is shown, the summary, the empty state, the notebook filtered, its practice and its empty
+// card. Each must show something; with PM_SHOTS_DIR set they are written there as PNG:
+//     PM_SHOTS_DIR=/tmp/shots build/tests/tst_review_pictures
+
+#include "app/base/async.h"
+#include "app/base/origins.h"
+#include "app/base/services.h"
+#include "app/screens/activity/game_frame.h"
+#include "app/screens/activity/say_practice.h"
+#include "app/screens/frame/nav.h"
+#include "app/screens/notebook/notebook.h"
+#include "app/screens/review/review.h"
+#include "app/speech/voice.h"
+#include "app/ui/kit/button.h"
+#include "app/ui/kit/game.h"
+#include "app/ui/kit/voice_display.h"
+#include "app/ui/navigator.h"
+#include "platform/registry.h"
+#include "tests/support/devserver.h"
+#include "tests/support/fake_player.h"
+#include "tests/support/fake_recorder.h"
+#include "tests/support/fake_speech.h"
+#include "tests/support/harness.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QSet>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+template <class T = QWidget>
+T* find(const QObject* root, const QString& name) {
+    return root ? root->findChild<T*>(name) : nullptr;
+}
+
+SayPractice* visiblePractice(QWidget* root) {
+    for (auto* s : root->findChildren<SayPractice*>())
+        if (s->isVisible()) return s;
+    return nullptr;
+}
+
+}  // namespace
+
+class TestReviewPictures : public QObject {
+    Q_OBJECT
+    TestServer server_;
+    std::unique_ptr<Navigator> nav_;
+
+    void shoot(const QString& name) {
+        QTest::qWait(700);
+        const QImage img = nav_->grab().toImage();
+        QVERIFY(!img.isNull());
+        QSet<QRgb> colours;
+        for (int y = 0; y < img.height(); y += 7)
+            for (int x = 0; x < img.width(); x += 7) colours.insert(img.pixel(x, y));
+        QVERIFY2(colours.size() > 8, qPrintable(name));
+        const QString dir = qEnvironmentVariable("PM_SHOTS_DIR");
+        if (dir.isEmpty()) return;
+        QDir().mkpath(dir);
+        QVERIFY(img.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
+    }
+
+    // Opens a screen through its Nav entry on a fresh stack; its loaded page, or null.
+    QWidget* open(int width, const std::function<QCoro::Task<void>(QWidget*)>& entry) {
+        nav_ = std::make_unique<Navigator>(new QWidget);
+        nav_->resize(width, 820);
+        nav_->show();
+        pmDetach(entry(nav_->first()));
+        QWidget* screen = nav_->top();
+        auto* frame = screen ? screen->findChild<GameFrame*>() : nullptr;
+        if (!frame || !QTest::qWaitFor([&] { return frame->data().has_value(); }, 10000)) return nullptr;
+        return screen;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(server_.start()); }
+    void init() {
+        server_.startGuestSession();
+        auto* registry = services::registry();
+        registry->add(QString::fromLatin1(platform::kSpeech), new FakeSpeech);
+        auto* recorder = new FakeRecorder;
+        recorder->permission = false;
+        recorder->streamOk = false;
+        recorder->fileOk = false;
+        registry->add(QString::fromLatin1(platform::kRecorder), recorder);
+        registry->add(QString::fromLatin1(platform::kPlayer), new FakePlayers);
+    }
+    void cleanup() { nav_.reset(); }
+
+    void pictures_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("narrow") << 420;
+        QTest::newRow("wide") << 1280;
+    }
+    void pictures() {
+        QFETCH(int, width);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        Json items = Json::array();
+        items.push_back(Json{{"item", Json{{"id", "lesson/a1-cafe/1"}}}, {"meaning", "I would like a croissant."},
+                             {"fr", "Je voudrais un croissant."}, {"source", "Au café"}});
+        items.push_back(Json{{"item", Json{{"id", "mistake/m2"}}}, {"meaning", "I have a headache."}, {"fr", "J'ai mal à la tête."},
+                             {"source", "At the pharmacy"}});
+        server_.fault(QStringLiteral("/api/review"), Json{{"status", 200}, {"body", Json{{"items", items}, {"total", 12}}.dump()}, {"method", "GET"}});
+        server_.fault(QStringLiteral("/api/review"), Json{{"status", 200}, {"body", "{}"}, {"method", "POST"}});
+        QWidget* review = open(width, &Nav::review);
+        QVERIFY(review);
+        shoot(tag + "-review-1-prompt");
+        find<PmButton>(review, QStringLiteral("review.show"))->tap();
+        QVERIFY(QTest::qWaitFor([&] { return visiblePractice(review) != nullptr; }, 3000));
+        shoot(tag + "-review-2-revealed");
+        for (int i = 0; i < 2; ++i) {
+            if (i) {
+                QVERIFY(QTest::qWaitFor([&] { return find<PmButton>(review, QStringLiteral("review.show")) != nullptr; }, 3000));
+                find<PmButton>(review, QStringLiteral("review.show"))->tap();
+            }
+            QPointer<SayPractice> say;
+            QVERIFY(QTest::qWaitFor([&] { return (say = visiblePractice(review)) != nullptr; }, 3000));
+            find<MicButton>(say, QStringLiteral("sayPractice.mic"))->tap();
+            QVERIFY(QTest::qWaitFor([&] { return say && find(say, QStringLiteral("sayPractice.knew")) != nullptr; }, 5000));
+            find<Pressable>(say, QStringLiteral("sayPractice.knew"))->tap();
+            QVERIFY(QTest::qWaitFor([&] { return !say || !say->isVisible(); }, 5000));
+        }
+        QVERIFY(QTest::qWaitFor([&] { return find(review, QStringLiteral("review.summary")) != nullptr; }, 5000));
+        QTest::qWait(1300);  // the counts have counted up
+        shoot(tag + "-review-3-summary");
+
+        server_.fault(QStringLiteral("/api/review"), Json{{"status", 200}, {"body", R"({"items":[],"total":4})"}, {"method", "GET"}});
+        QVERIFY(open(width, &Nav::review));
+        shoot(tag + "-review-4-empty");
+
+        // The notebook: the demo content's kinds, filtered to one.
+        const auto login = server_.call(QStringLiteral("POST"), QStringLiteral("/api/auth/login"),
+                                        Json{{"email", "demo@parlemontier.test"}, {"password", "bonjour-demo"}});
+        const Json book = server_.call(QStringLiteral("GET"), QStringLiteral("/api/notebook"), nullptr, qs(login.json["token"].get<std::string>())).json;
+        server_.fault(QStringLiteral("/api/notebook"), Json{{"status", 200}, {"body", book.dump()}, {"method", "GET"}});
+        QWidget* notebook = open(width, &Nav::notebook);
+        QVERIFY(notebook);
+        shoot(tag + "-notebook-1-all");
+        find<GmChip>(notebook, QStringLiteral("notebook.filter.pronunciation"))->tap();
+        shoot(tag + "-notebook-2-filtered");
+        find<PmButton>(notebook, QStringLiteral("notebook.practise"))->tap();
+        QVERIFY(QTest::qWaitFor([&] { return visiblePractice(notebook) != nullptr; }, 3000));
+        shoot(tag + "-notebook-3-practice");
+        server_.fault(QStringLiteral("/api/notebook"), Json{{"status", 200}, {"body", R"({"items":[],"kinds":{}})"}, {"method", "GET"}});
+        QVERIFY(open(width, &Nav::notebook));
+        shoot(tag + "-notebook-4-empty");
+    }
+};
+
+QTEST_MAIN(TestReviewPictures)
+#include "tst_review_pictures.moc"
