@@ -1,7 +1,7 @@
 #include "app/screens/exam/speaking.h"
 
 #include "app/base/async.h"
-#include "app/screens/frame/placeholders.h"
+#include "app/screens/conversation/conversation.h"
 #include "app/ui/navigator.h"
 #include "app/ui/theme.h"
 

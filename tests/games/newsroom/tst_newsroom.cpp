@@ -96,7 +96,7 @@ private slots:
         QVERIFY(room);
         if (target < 0) QCOMPARE(textOf(room, "newsroom.target"), QStringLiteral("At least 0 words"));
         room->openTask(0);
-        room->field()->setPlainText(words(count));
+        room->editor()->setPlainText(words(count));
         QCOMPARE(textOf(room, "newsroom.count"), line);
         QCOMPARE(textOf(room, "newsroom.hint"), hint);
         QCOMPARE(find<PmButton>(room, "newsroom.send")->enabledLook(), sendable);
@@ -108,7 +108,7 @@ private slots:
         QVERIFY(room);
         room->openTask(0);
         const QString typed = QStringLiteral("  Je pense que les touristes aident les commerces du village. ");
-        room->field()->setPlainText(typed);
+        room->editor()->setPlainText(typed);
         find<PmButton>(room, "newsroom.send")->tap();
         QVERIFY(QTest::qWaitFor([&] { return room->page() == Newsroom::Page::corrected; }, 5000));
         QCOMPARE(corrections().size(), size_t(1));
@@ -150,7 +150,7 @@ private slots:
         auto* room = open();
         QVERIFY(room);
         room->openTask(0);
-        room->field()->setPlainText(words(8));
+        room->editor()->setPlainText(words(8));
         room->send();
         QVERIFY(QTest::qWaitFor([&] { return room->page() == Newsroom::Page::corrected; }, 5000));
         QCOMPARE(textOf(room, "newsroom.dropCap"), QStringLiteral("É"));
@@ -162,8 +162,8 @@ private slots:
         QCOMPARE(room->page(), Newsroom::Page::list);
 
         room->openTask(1);
-        QVERIFY(room->field()->toPlainText().isEmpty());
-        room->field()->setPlainText(words(8));
+        QVERIFY(room->editor()->toPlainText().isEmpty());
+        room->editor()->setPlainText(words(8));
         room->send();
         QVERIFY(QTest::qWaitFor([&] { return room->page() == Newsroom::Page::corrected; }, 5000));
         QVERIFY(!find(room, "newsroom.dropCap"));
@@ -176,7 +176,7 @@ private slots:
         auto* room = open();
         QVERIFY(room);
         room->openTask(0);
-        room->field()->setPlainText(words(9));
+        room->editor()->setPlainText(words(9));
         room->send();
         QVERIFY(QTest::qWaitFor([&] { return room->page() == Newsroom::Page::corrected; }, 5000));
         QCOMPARE(textOf(room, "newsroom.words"), QStringLiteral("You wrote 9 words. The task asks for at least 30."));
@@ -189,14 +189,14 @@ private slots:
         auto* room = open();
         QVERIFY(room);
         room->openTask(0);
-        room->field()->setPlainText(QStringLiteral("Mon brouillon"));
+        room->editor()->setPlainText(QStringLiteral("Mon brouillon"));
         room->back();
         QCOMPARE(room->page(), Newsroom::Page::list);
         room->openTask(1);
-        QVERIFY(room->field()->toPlainText().isEmpty());
+        QVERIFY(room->editor()->toPlainText().isEmpty());
         room->back();
         room->openTask(0);
-        QCOMPARE(room->field()->toPlainText(), QStringLiteral("Mon brouillon"));
+        QCOMPARE(room->editor()->toPlainText(), QStringLiteral("Mon brouillon"));
     }
 
     void failedCorrectionKeepsTheTextAndSendsAgain() {
@@ -206,11 +206,11 @@ private slots:
         auto* room = open();
         QVERIFY(room);
         room->openTask(0);
-        room->field()->setPlainText(words(10));
+        room->editor()->setPlainText(words(10));
         room->send();
         QVERIFY(QTest::qWaitFor([&] { return room->page() == Newsroom::Page::writing && Toast::current(room); }, 5000));
         QCOMPARE(Toast::current(room)->text(), QStringLiteral("L\u2019éditeur est en réunion."));
-        QCOMPARE(room->field()->toPlainText(), words(10));
+        QCOMPARE(room->editor()->toPlainText(), words(10));
         room->send();
         QVERIFY(QTest::qWaitFor([&] { return room->page() == Newsroom::Page::corrected; }, 5000));
         QCOMPARE(corrections().size(), size_t(2));
@@ -222,7 +222,7 @@ private slots:
         auto* room = open();
         QVERIFY(room);
         room->openTask(0);
-        room->field()->setPlainText(words(10));
+        room->editor()->setPlainText(words(10));
         room->send();
         QCOMPARE(room->page(), Newsroom::Page::reading);
         QVERIFY(nav_->handleBack());  // refused while the editor reads
@@ -241,7 +241,7 @@ private slots:
         auto* room = open();
         QVERIFY(room);
         room->openTask(0);
-        room->field()->setPlainText(words(10));
+        room->editor()->setPlainText(words(10));
         room->send();
         nav_->popToFirst();
         QTest::qWait(800);

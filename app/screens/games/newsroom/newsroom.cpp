@@ -208,7 +208,7 @@ Newsroom::Page Newsroom::page() const {
     return Page::writing;
 }
 
-QString Newsroom::text() const { return open_ ? drafts_.value(*open_) : QString(); }
+QString Newsroom::draft() const { return open_ ? drafts_.value(*open_) : QString(); }
 
 bool Newsroom::article() const { return open_ && str(field(task(), "type")) == QLatin1String("article"); }
 
@@ -375,7 +375,7 @@ QWidget* Newsroom::writingPage() {
 
 void Newsroom::updateCount() {
     if (!count_ || !open_) return;
-    const int n = countWords(text());
+    const int n = countWords(draft());
     const int target = int(std::max<qint64>(1, asInt(field(task(), "min_words"), 1)));
     const bool enough = n >= target;
     count_->setText((enough ? QStringLiteral("✓ ") : QString()) + QStringLiteral("%1 of %2 words").arg(n).arg(target));
@@ -406,7 +406,7 @@ QWidget* Newsroom::readingPage() {
 }
 
 void Newsroom::send() {
-    if (!open_ || sending_ || countWords(text()) < 8) return;
+    if (!open_ || sending_ || countWords(draft()) < 8) return;
     pmDetach(sendTask());
 }
 
@@ -416,7 +416,7 @@ QCoro::Task<void> Newsroom::sendTask() {
     sending_ = true;
     rebuild();
     const Json id = field(task(), "id");
-    const QString typed = text();
+    const QString typed = draft();
     std::optional<Json> reply;
     try {
         reply = co_await requestCorrection({.taskId = id, .text = typed});
@@ -498,7 +498,7 @@ QWidget* Newsroom::correctedPage() {
                        Pm::display(16), QStringLiteral("newsroom.nclc")));
     sl->addWidget(text(QStringLiteral("An estimate from this one text, not an official result."), Pm::text(12, {.color = Pm::muted})));
     const Json& words = field(r, "words");
-    const qint64 w = words.is_null() ? countWords(text()) : asInt(words);
+    const qint64 w = words.is_null() ? countWords(draft()) : asInt(words);
     const Json& minWords = field(r, "min_words");
     const qint64 m = minWords.is_null() ? asInt(field(t, "min_words")) : asInt(minWords);
     sl->addWidget(text(QStringLiteral("You wrote %1 words. The task asks for at least %2.").arg(w).arg(m), Pm::text(13, {.color = Pm::muted}),

@@ -33,8 +33,8 @@ public:
 
     enum class Page { list, writing, reading, corrected };
     Page page() const;
-    QString text() const;
-    QPlainTextEdit* field() const { return field_; }
+    QString draft() const;
+    QPlainTextEdit* editor() const { return field_; }
     const std::optional<Json>& result() const { return result_; }
 
     // Opens a task (its draft, if this page kept one), or the list with none.
