@@ -54,23 +54,26 @@ class TestReading : public QObject {
     std::unique_ptr<Navigator> nav_;
     QPointer<ReadingPlay> play_;
 
-    ReadingPlay* open(std::vector<Json> items) {
+    ReadingPlay* open(std::vector<Json> items, QSize size = {420, 600}) {
         auto* page = new QWidget;
         auto* l = new QVBoxLayout(page);
         play_ = new ReadingPlay(std::move(items), [] {});
         l->addWidget(play_);
-        nav_ = show(page, {420, 600});
+        nav_ = show(page, size);
         return play_;
     }
-    // Picks an option of the question on screen and moves on.
-    void answer(int option) {
+    // Picks an option of the question on screen and moves on; the label its button showed
+    // (a quiz shows its button once an option is picked).
+    QString answer(int option) {
         Quiz* quiz = play_->quiz();
-        QVERIFY(quiz);
-        QVERIFY(tap(quiz, QStringLiteral("quiz.option.%1").arg(option)));
+        if (!quiz || !tap(quiz, QStringLiteral("quiz.option.%1").arg(option))) return QStringLiteral("(no quiz)");
         // The quiz's own button, as the lessons' drivers press it.
-        auto* next = quiz->findChild<PmButton*>(QStringLiteral("quiz.next"));
-        QVERIFY(next);
+        PmButton* next = nullptr;
+        if (!QTest::qWaitFor([&] { return (next = quiz->findChild<PmButton*>(QStringLiteral("quiz.next"))) != nullptr; }, 2000))
+            return QStringLiteral("(none)");
+        const QString label = next->label();
         next->tap();
+        return label;
     }
     QString nextLabel() {
         Quiz* quiz = play_->quiz();
@@ -105,8 +108,7 @@ private slots:
             QCOMPARE(chipText(play_, "noticeChip"), chips[i]);
             QCOMPARE(shown<PmLabel>(play_, "questionLabel")->text(), questions[i].toUpper());
             QCOMPARE(play_->done(), i);  // the first question of the second notice shows 2 done
-            answer(picks[i]);
-            if (i < 4) QCOMPARE(nextLabel(), labels[i + 1]);
+            QCOMPARE(answer(picks[i]), labels[i]);
         }
         QVERIFY(play_->isOver());
         QVERIFY(QTest::qWaitFor([&] { return posted(server_, "reading").size() == 1; }, 5000));
@@ -117,7 +119,7 @@ private slots:
 
     // Only a new notice brings the list back to its top.
     void scrollsToTopOnANewNoticeOnly() {
-        open(fixture());
+        open(fixture(), {420, 320});
         QScrollBar* bar = play_->scrollArea()->verticalScrollBar();
         QVERIFY(QTest::qWaitFor([&] { return bar->maximum() > 0; }, 2000));
         bar->setValue(bar->maximum());

@@ -8,7 +8,7 @@
 #include "app/screens/activity/game_frame.h"
 #include "app/screens/activity/say_practice.h"
 #include "app/screens/frame/nav.h"
-#include "app/screens/frame/placeholders.h"
+#include "app/screens/conversation/conversation.h"
 #include "app/screens/notebook/notebook.h"
 #include "app/speech/voice.h"
 #include "app/ui/kit/button.h"

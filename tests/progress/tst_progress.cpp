@@ -4,6 +4,7 @@
 
 #include "app/base/api.h"
 #include "app/base/async.h"
+#include "app/screens/conversation/conversation.h"
 #include "app/screens/frame/placeholders.h"
 #include "app/screens/progress/grid.h"
 #include "app/screens/progress/progress.h"

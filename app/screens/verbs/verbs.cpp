@@ -385,7 +385,8 @@ private:
         const int g = ++generation_;
         for (const Json& f : asMaps(field(verb, "forms"))) {
             if (!self || generation_ != g) co_return;
-            co_await sayClear(sayOf(f), {.skipEmpty = true});
+            const SayClearOptions once{.skipEmpty = true};
+            co_await sayClear(sayOf(f), once);
         }
     }
 

@@ -389,7 +389,8 @@ QCoro::Task<void> ListeningPlay::run() {
         self->progress_ = v;
         if (self->radio_) self->radio_->line->set(v);
     };
-    co_await Voice::I().speak(script, {.audioPath = audio, .onProgress = onProgress});
+    Voice::SpeakOptions options{.audioPath = audio, .onProgress = onProgress};
+    co_await Voice::I().speak(script, std::move(options));
     if (!self || playToken_ != token) co_return;
     playing_ = false;
     progress_ = 1;

@@ -419,7 +419,8 @@ QCoro::Task<void> Newsroom::sendTask() {
     const QString typed = draft();
     std::optional<Json> reply;
     try {
-        reply = co_await requestCorrection({.taskId = id, .text = typed});
+        CorrectionRequest request{.taskId = id, .text = typed};
+        reply = co_await requestCorrection(std::move(request));
     } catch (const ApiError& e) {
         if (!self) co_return;
         pmToast(this, e.message, true);

@@ -262,7 +262,8 @@ QCoro::Task<void> SniperPlay::play() {
     const QString said = str(field(round(), "said"));
     const Json& audio = field(round(), "audio");
     const QString audioPath = audio.is_string() ? str(audio) : QString();
-    co_await Voice::I().speak(said, {.audioPath = audioPath});
+    Voice::SpeakOptions options{.audioPath = audioPath};
+    co_await Voice::I().speak(said, std::move(options));
     // Only the newest play may end the playing look.
     if (!self || self->playToken_ != token) co_return;
     playing_ = false;

@@ -610,7 +610,8 @@ QCoro::Task<void> TaxiRide::fetchVoice(QString text) {
         co_return;
     }
     if (!path.isEmpty()) audioCache_.insert(text, path);
-    co_await Voice::I().speak(text, {.audioPath = path});
+    Voice::SpeakOptions options{.audioPath = path};
+    co_await Voice::I().speak(text, std::move(options));
 }
 
 void TaxiRide::toastError(const QString& message) {
