@@ -5,6 +5,7 @@
 #include "app/base/api.h"
 #include "app/session/state.h"
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -30,10 +31,13 @@ bool TestServer::start() {
     if (!process_.waitForStarted(5000)) return false;
     QByteArray out;
     static const QRegularExpression re(QStringLiteral("listening on (http://127\\.0\\.0\\.1:(\\d+))"));
-    for (int i = 0; i < 100 && !out.contains('\n'); ++i) {
+    // Generous: a sanitizer build on a busy machine can take many seconds to load the content.
+    const QDeadlineTimer deadline(30000);
+    while (!out.contains('\n') && !deadline.hasExpired() && process_.state() == QProcess::Running) {
         process_.waitForReadyRead(100);
         out += process_.readAllStandardOutput();
     }
+    out += process_.readAllStandardOutput();
     const auto m = re.match(QString::fromUtf8(out));
     if (!m.hasMatch()) return false;
     origin_ = m.captured(1);

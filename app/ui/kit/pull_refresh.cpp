@@ -38,7 +38,7 @@ protected:
 }  // namespace
 
 PmPullRefresh::PmPullRefresh(QScrollArea* area, Refresh refresh)
-    : QObject(area), area_(area), refresh_(std::move(refresh)) {
+    : QObject(area), area_(area), areaWidget_(area), refresh_(std::move(refresh)) {
     bubble_ = new Bubble(area_);
     spinner_ = new PmSpinner(Pm::purple, 22, 2.4, bubble_);
     spinner_->move(9, 9);
@@ -93,6 +93,11 @@ QCoro::Task<void> PmPullRefresh::run() {
 }
 
 bool PmPullRefresh::eventFilter(QObject* watched, QEvent* e) {
+    if (!qobject_cast<QScrollArea*>(areaWidget_)) {
+        // The list is going away.
+        QCoreApplication::instance()->removeEventFilter(this);
+        return false;
+    }
     if (watched == area_) {
         // The application-wide watch runs only while the list is on screen.
         if (e->type() == QEvent::Show) QCoreApplication::instance()->installEventFilter(this);

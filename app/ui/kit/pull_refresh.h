@@ -39,6 +39,9 @@ private:
     void place();
 
     QScrollArea* area_;
+    // The same object seen as a plain widget: the application-wide watch still sees events while
+    // the area is being torn down, when it is no longer a scroll area and must not be used as one.
+    QWidget* areaWidget_;
     Refresh refresh_;
     QWidget* bubble_;
     PmSpinner* spinner_;
