@@ -19,21 +19,14 @@
 #include "app/screens/today/home.h"
 #include "tests/support/devserver.h"
 #include "tests/support/harness.h"
+#include "tests/support/pictures.h"
 
-#include <QDir>
 #include <QTest>
 #include <QVBoxLayout>
 
 class TestActivityPictures : public QObject {
     Q_OBJECT
     TestServer server_;
-
-    static void save(const QImage& img, const QString& name) {
-        const QString dir = qEnvironmentVariable("PM_SHOTS_DIR");
-        if (dir.isEmpty()) return;
-        QDir().mkpath(dir);
-        QVERIFY(img.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
-    }
 
     // Brightness of a dark page's background at a height, sampled at its left edge.
     static int lightAt(const QImage& img, int x, int y) { return qGray(img.pixel(x, y)); }
@@ -71,7 +64,7 @@ private slots:
         auto* text = option->findChild<PmText*>();
         QVERIFY(text);
         QCOMPARE(text->geometry().left(), 14 + 26 + 10);
-        save(page.grab().toImage(), QStringLiteral("quiz"));
+        pictures::save(page.grab().toImage(), QStringLiteral("quiz"));
     }
 
     // Night gradient from dusk at the top; confetti only inside the phone card.
@@ -91,10 +84,10 @@ private slots:
         const QPoint top = screen->page()->mapTo(done.get(), QPoint(4, 30));
         const QPoint bottom = screen->page()->mapTo(done.get(), QPoint(4, screen->page()->height() - 30));
         QVERIFY2(lightAt(img, top.x(), top.y()) > lightAt(img, bottom.x(), bottom.y()) + 8, "the page is one flat colour");
-        save(img, QStringLiteral("lesson_done_wide"));
+        pictures::save(img, QStringLiteral("lesson_done_wide"));
         done->resize(420, 860);
         QTest::qWait(200);
-        save(done->grab().toImage(), QStringLiteral("lesson_done_phone"));
+        pictures::save(done->grab().toImage(), QStringLiteral("lesson_done_phone"));
     }
 
     void darkResultPage() {
@@ -107,7 +100,7 @@ private slots:
         QTest::qWait(1500);
         const QImage img = page.grab().toImage();
         QVERIFY2(lightAt(img, 4, 30) > lightAt(img, 4, page.height() - 30) + 8, "the page is one flat colour");
-        save(img, QStringLiteral("result_dark"));
+        pictures::save(img, QStringLiteral("result_dark"));
     }
 
     // In the wide frame a toast belongs to the page column, clear of the sidebar.
@@ -129,7 +122,7 @@ private slots:
         QCOMPARE(page->findChild<QWidget*>(QStringLiteral("pageNote"))->property("text").toString(),
                  QStringLiteral("This part of Parlemontier is not open yet."));
         QVERIFY(page->findChild<GmTopBar*>());
-        save(shell.grab().toImage(), QStringLiteral("toast_wide"));
+        pictures::save(shell.grab().toImage(), QStringLiteral("toast_wide"));
         shell.navigator()->pop();
     }
 };

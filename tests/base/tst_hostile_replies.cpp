@@ -6,7 +6,7 @@
 
 #include "app/base/api.h"
 #include "app/gate.h"
-#include "app/screens/first_run/choices.h"
+#include "app/ui/kit/choices.h"
 #include "app/screens/first_run/sign_in.h"
 #include "app/screens/frame/shell.h"
 #include "app/screens/lessons/lesson.h"

@@ -18,9 +18,8 @@
 #include "tests/support/devserver.h"
 #include "tests/support/fake_player.h"
 #include "tests/support/fake_speech.h"
+#include "tests/support/pictures.h"
 
-#include <QDir>
-#include <QSet>
 #include <QTest>
 
 #include <memory>
@@ -37,19 +36,7 @@ class TestBasicsPictures : public QObject {
     TestServer server_;
     std::unique_ptr<Navigator> nav_;
 
-    void shoot(const QString& name) {
-        QTest::qWait(700);  // entrances have ended
-        const QImage img = nav_->grab().toImage();
-        QVERIFY(!img.isNull());
-        QSet<QRgb> colours;
-        for (int y = 0; y < img.height(); y += 7)
-            for (int x = 0; x < img.width(); x += 7) colours.insert(img.pixel(x, y));
-        QVERIFY2(colours.size() > 8, qPrintable(name));
-        const QString dir = qEnvironmentVariable("PM_SHOTS_DIR");
-        if (dir.isEmpty()) return;
-        QDir().mkpath(dir);
-        QVERIFY(img.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
-    }
+    void shoot(const QString& name) { pictures::shoot(nav_.get(), name); }
     QWidget* topic(const QString& id) {
         pmDetach(Nav::basic(nav_->first(), id));
         QWidget* s = nav_->top();

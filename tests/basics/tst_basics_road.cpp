@@ -5,8 +5,6 @@
 // topic done and proposes the next; last, the numbers tool says "mille".
 
 #include "app/base/api.h"
-#include "app/base/origins.h"
-#include "app/base/services.h"
 #include "app/screens/activity/result.h"
 #include "app/screens/activity/say_practice.h"
 #include "app/screens/basics/explore.h"
@@ -15,7 +13,6 @@
 #include "app/screens/basics/topic.h"
 #include "app/screens/frame/shell.h"
 #include "app/session/state.h"
-#include "app/speech/live.h"
 #include "app/speech/voice.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/draws.h"
@@ -24,78 +21,38 @@
 #include "app/ui/kit/text.h"
 #include "app/ui/kit/voice_display.h"
 #include "app/ui/navigator.h"
-#include "host/services/recorder_qt.h"
-#include "platform/registry.h"
 #include "tests/support/devserver.h"
-#include "tests/support/fake_player.h"
-#include "tests/support/fake_recorder.h"
 #include "tests/support/fake_speech.h"
-#include "tests/support/harness.h"
-#include "tests/support/paths.h"
-#include "tests/support/virtual_mic.h"
+#include "tests/support/road.h"
 
-#include <QFile>
 #include <QPointer>
 #include <QTest>
 
-namespace {
-template <class T = QWidget>
-T* find(const QObject* root, const QString& name) {
-    return root ? root->findChild<T*>(name) : nullptr;
-}
-}  // namespace
+using road::find;
 
 class TestBasicsRoad : public QObject {
     Q_OBJECT
-    VirtualMic mic_;
-    bool realMic_ = false;
-    TestServer server_;
+    Road road_;
     FakeSpeech* speech_ = nullptr;
-
-    Json sttReceived() { return server_.call(QStringLiteral("GET"), QStringLiteral("/_stt/received")).json; }
-    void script(const QString& committed) {
-        server_.call(QStringLiteral("POST"), QStringLiteral("/_stt/script"), Json{{"partial", ss(committed)}, {"committed", ss(committed)}});
-    }
 
 private slots:
     void initTestCase() {
-        realMic_ = mic_.start();
-        if (!realMic_) qInfo("No virtual microphone (%s): a recorder fed from a fixture stands in.", qPrintable(mic_.reason()));
-        QVERIFY(server_.start());
-        server_.startGuestSession();
-        auto* registry = services::registry();
-        speech_ = new FakeSpeech;
-        speech_->finishAfterMs = 10;
-        if (realMic_) {
-            registry->add(QString::fromLatin1(platform::kRecorder), new QtAudioRecorder);
-        } else {
-            auto* recorder = new FakeRecorder;
-            QFile pcm(testpaths::fixture(QStringLiteral("bonjour_16k.pcm")));
-            QVERIFY(pcm.open(QIODevice::ReadOnly));
-            recorder->source = pcm.readAll();
-            registry->add(QString::fromLatin1(platform::kRecorder), recorder);
-        }
-        registry->add(QString::fromLatin1(platform::kSpeech), speech_);
-        registry->add(QString::fromLatin1(platform::kPlayer), new FakePlayers);
-        Origins::setCurrent(Origins::from(server_.origin(), QStringLiteral("ws://127.0.0.1:%1").arg(sttReceived()["port"].get<int>())));
-        harness::run(App::I().refresh());
+        QVERIFY2(road_.start({.speechFinishMs = 10}), qPrintable(road_.error()));
+        speech_ = road_.speech();
         pmSetRandomSeedForTests(21);
     }
 
     void cleanupTestCase() {
-        Live::I().cancel();
-        mic_.stop();
+        road_.stop();
         pmSetRandomSeedForTests(std::nullopt);
     }
 
     void topicFromTodayToDone() {
-        Shell shell;
-        shell.resize(420, 880);
-        shell.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&shell));
-        Navigator* nav = shell.navigator();
+        const auto shell = road_.openShell();
+        QVERIFY(shell);
+        Navigator* nav = shell->navigator();
         Pressable* link = nullptr;
-        QVERIFY(QTest::qWaitFor([&] { return (link = find<Pressable>(&shell, QStringLiteral("link_basics"))) != nullptr; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return (link = find<Pressable>(shell.get(), QStringLiteral("link_basics"))) != nullptr; }, 10000));
         link->tap();
         QPointer<BasicsHubScreen> hub;
         QVERIFY(QTest::qWaitFor([&] { return (hub = qobject_cast<BasicsHubScreen*>(nav->top())) && find(hub, "basics.heroButton"); }, 10000));
@@ -121,19 +78,10 @@ private slots:
         QCOMPARE(records.size(), 8);
         for (int i = 0; i < records.size(); ++i) {
             const QString fr = records[i].fr;
-            script(fr);
+            road_.script(fr);
             QPointer<SayPractice> practice;
             QVERIFY(QTest::qWaitFor([&] { return (practice = find<SayPractice>(topic, QStringLiteral("basics.sayPractice.%1").arg(i))) && practice->isVisible(); }, 3000));
-            find<MicButton>(practice, QStringLiteral("sayPractice.mic"))->tap();
-            QVERIFY(QTest::qWaitFor([&] { return practice->speechCheck()->state() == MicState::recording; }, 3000));
-            if (realMic_) {
-                QVERIFY(QTest::qWaitFor([] { return Live::I().isOpen(); }, 5000));
-                QVERIFY(mic_.say(fr));
-                QTest::qWait(300);
-            } else {
-                QTest::qWait(600);
-            }
-            find<MicButton>(practice, QStringLiteral("sayPractice.mic"))->tap();
+            QVERIFY2(road_.sayInto(practice, fr), qPrintable(road_.error()));
             QVERIFY2(QTest::qWaitFor([&] { return bool(practice->check()); }, 15000), qPrintable(fr));
             QCOMPARE(practice->check()->score, 100);
             find<PmButton>(practice, QStringLiteral("sayPractice.next"))->tap();
@@ -167,10 +115,10 @@ private slots:
         find<Pressable>(topic, QStringLiteral("basics.tab.3"))->tap();
         QVERIFY(QTest::qWaitFor([&] { return find(topic, "basics.number.1000") != nullptr; }, 3000));
         find<Pressable>(topic, QStringLiteral("basics.number.1000"))->tap();
-        server_.clearLog();
+        road_.server().clearLog();
         find<Pressable>(topic, QStringLiteral("basics.listen"))->tap();
-        QTRY_COMPARE(server_.requests(QStringLiteral("/api/say"), QStringLiteral("POST")).size(), size_t(1));
-        QCOMPARE(qs(server_.requests(QStringLiteral("/api/say"))[0]["body"].dump()), QStringLiteral(R"({"text":"mille","clear":true})"));
+        QTRY_COMPARE(road_.server().requests(QStringLiteral("/api/say"), QStringLiteral("POST")).size(), size_t(1));
+        QCOMPARE(qs(road_.server().requests(QStringLiteral("/api/say"))[0]["body"].dump()), QStringLiteral(R"({"text":"mille","clear":true})"));
         QTRY_COMPARE(speech_->spoken.last(), QStringLiteral("mille"));
     }
 };

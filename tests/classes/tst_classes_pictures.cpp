@@ -11,8 +11,8 @@
 #include "tests/support/fake_store.h"
 #include "tests/support/harness.h"
 #include "tests/support/onboarding_driver.h"
+#include "tests/support/pictures.h"
 
-#include <QDir>
 #include <QTest>
 
 #include <memory>
@@ -27,19 +27,7 @@ class TestClassesPictures : public QObject {
     Q_OBJECT
     TestServer server_;
 
-    void shoot(QWidget* w, const QString& name) {
-        QTest::qWait(900);
-        const QImage img = w->grab().toImage();
-        QVERIFY(!img.isNull());
-        QSet<QRgb> colours;
-        for (int y = 0; y < img.height(); y += 7)
-            for (int x = 0; x < img.width(); x += 7) colours.insert(img.pixel(x, y));
-        QVERIFY2(colours.size() > 8, qPrintable(name));
-        const QString dir = qEnvironmentVariable("PM_SHOTS_DIR");
-        if (dir.isEmpty()) return;
-        QDir().mkpath(dir);
-        QVERIFY(img.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
-    }
+    void shoot(QWidget* w, const QString& name) { pictures::shoot(w, name, 900); }
 
     std::unique_ptr<Navigator> open(const QString& token, int height) {
         harness::installFakes();

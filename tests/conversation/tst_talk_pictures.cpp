@@ -18,8 +18,8 @@
 #include "tests/support/fake_recorder.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
+#include "tests/support/pictures.h"
 
-#include <QDir>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -38,19 +38,7 @@ class TestTalkPictures : public QObject {
     TestServer server_;
     FakeSpeech* speech_ = nullptr;
 
-    void shoot(QWidget* w, const QString& name) {
-        QTest::qWait(650);
-        const QImage img = w->grab().toImage();
-        QVERIFY(!img.isNull());
-        QSet<QRgb> colours;
-        for (int y = 0; y < img.height(); y += 7)
-            for (int x = 0; x < img.width(); x += 7) colours.insert(img.pixel(x, y));
-        QVERIFY2(colours.size() > 8, qPrintable(name));
-        const QString dir = qEnvironmentVariable("PM_SHOTS_DIR");
-        if (dir.isEmpty()) return;
-        QDir().mkpath(dir);
-        QVERIFY(img.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
-    }
+    void shoot(QWidget* w, const QString& name) { pictures::shoot(w, name, 650); }
 
 private slots:
     void initTestCase() { QVERIFY(server_.start()); }

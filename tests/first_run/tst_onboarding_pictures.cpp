@@ -8,8 +8,8 @@
 #include "app/screens/first_run/level_check.h"
 #include "tests/support/devserver.h"
 #include "tests/support/onboarding_driver.h"
+#include "tests/support/pictures.h"
 
-#include <QDir>
 #include <QLineEdit>
 #include <QTest>
 
@@ -19,20 +19,8 @@ class TestOnboardingPictures : public QObject {
     Q_OBJECT
     TestServer server_;
 
-    void shoot(const Flow& f, const QString& name) {
-        QTest::qWait(700);  // entrances and the cross-fade have ended
-        const QImage img = f.window->grab().toImage();
-        QVERIFY(!img.isNull());
-        // Something is drawn: more than a handful of colours.
-        QSet<QRgb> colours;
-        for (int y = 0; y < img.height(); y += 7)
-            for (int x = 0; x < img.width(); x += 7) colours.insert(img.pixel(x, y));
-        QVERIFY2(colours.size() > 8, qPrintable(name));
-        const QString dir = qEnvironmentVariable("PM_SHOTS_DIR");
-        if (dir.isEmpty()) return;
-        QDir().mkpath(dir);
-        QVERIFY(img.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
-    }
+    // After the entrances and the cross-fade.
+    void shoot(const Flow& f, const QString& name) { pictures::shoot(f.window.get(), name); }
 
 private slots:
     void initTestCase() { QVERIFY(server_.start()); }

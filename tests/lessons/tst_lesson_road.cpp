@@ -11,10 +11,7 @@
 #include "app/ui/kit/pressable.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/kit/voice_display.h"
-#include "app/speech/live.h"
 #include "app/ui/navigator.h"
-#include "app/base/origins.h"
-#include "app/base/services.h"
 #include "app/session/state.h"
 #include "app/speech/voice.h"
 #include "app/screens/activity/quiz.h"
@@ -23,85 +20,32 @@
 #include "app/screens/lessons/lesson.h"
 #include "app/screens/lessons/lessons.h"
 #include "app/screens/frame/shell.h"
-#include "host/services/recorder_qt.h"
-#include "platform/registry.h"
 #include "tests/support/devserver.h"
-#include "tests/support/fake_player.h"
-#include "tests/support/fake_recorder.h"
-#include "tests/support/fake_speech.h"
-#include "tests/support/harness.h"
-#include "tests/support/paths.h"
-#include "tests/support/virtual_mic.h"
+#include "tests/support/road.h"
 
-#include <QFile>
 #include <QPointer>
 #include <QTest>
 
-namespace {
-
-template <class T = QWidget>
-T* find(const QObject* root, const QString& name) {
-    return root ? root->findChild<T*>(name) : nullptr;
-}
-
-}  // namespace
+using road::find;
 
 class TestLessonRoad : public QObject {
     Q_OBJECT
-    VirtualMic mic_;
-    bool realMic_ = false;
-    TestServer server_;
-
-    Json sttReceived() { return server_.call(QStringLiteral("GET"), QStringLiteral("/_stt/received")).json; }
-    void script(const QString& committed) {
-        server_.call(QStringLiteral("POST"), QStringLiteral("/_stt/script"),
-                     Json{{"partial", ss(committed)}, {"committed", ss(committed)}});
-    }
+    Road road_;
 
 private slots:
-    void initTestCase() {
-        // Before anything of QtMultimedia runs: it must find the private daemon.
-        realMic_ = mic_.start();
-        if (realMic_) qInfo("Speaking through the virtual microphone at %s", qPrintable(mic_.server()));
-        else qInfo("No virtual microphone (%s): a recorder fed from a fixture stands in.", qPrintable(mic_.reason()));
-        QVERIFY(server_.start());
-        server_.startGuestSession();
-        auto* registry = services::registry();
-        auto* speech = new FakeSpeech;
-        speech->finishAfterMs = 30;
-        if (realMic_) {
-            registry->add(QString::fromLatin1(platform::kRecorder), new QtAudioRecorder);
-        } else {
-            auto* recorder = new FakeRecorder;
-            // A second of a learner's voice, fed in 100 ms chunks while the microphone is open.
-            QFile pcm(testpaths::fixture(QStringLiteral("bonjour_16k.pcm")));
-            QVERIFY(pcm.open(QIODevice::ReadOnly));
-            recorder->source = pcm.readAll();
-            registry->add(QString::fromLatin1(platform::kRecorder), recorder);
-        }
-        registry->add(QString::fromLatin1(platform::kSpeech), speech);
-        registry->add(QString::fromLatin1(platform::kPlayer), new FakePlayers);
-        Origins::setCurrent(Origins::from(server_.origin(), QStringLiteral("ws://127.0.0.1:%1").arg(sttReceived()["port"].get<int>())));
-        harness::run(App::I().refresh());
-    }
-
-    void cleanupTestCase() {
-        Live::I().cancel();
-        mic_.stop();
-    }
+    void initTestCase() { QVERIFY2(road_.start(), qPrintable(road_.error())); }
+    void cleanupTestCase() { road_.stop(); }
 
     void lessonFromTodayToDone() {
-        Shell shell;
-        shell.resize(420, 880);
-        shell.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&shell));
-        Navigator* nav = shell.navigator();
+        const auto shell = road_.openShell();
+        QVERIFY(shell);
+        Navigator* nav = shell->navigator();
         QVERIFY(nav);
         const qint64 xpBefore = asInt(field(*App::I().user(), "xp"));
 
         // Today → the link grid's "Lessons".
         Pressable* link = nullptr;
-        QVERIFY(QTest::qWaitFor([&] { return (link = find<Pressable>(&shell, QStringLiteral("link_lessons"))) != nullptr; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return (link = find<Pressable>(shell.get(), QStringLiteral("link_lessons"))) != nullptr; }, 10000));
         link->tap();
         QPointer<LessonsScreen> list;
         QVERIFY(QTest::qWaitFor([&] { return (list = qobject_cast<LessonsScreen*>(nav->top())) && list->frame()->data(); }, 10000));
@@ -117,7 +61,7 @@ private slots:
         proposed->tap();
         QPointer<LessonScreen> lesson;
         QVERIFY(QTest::qWaitFor([&] { return (lesson = qobject_cast<LessonScreen*>(nav->top())) && find(lesson, "lesson.start"); }, 10000));
-        const Json content = server_.call(QStringLiteral("GET"), QStringLiteral("/api/lessons/") + id, nullptr,
+        const Json content = road_.server().call(QStringLiteral("GET"), QStringLiteral("/api/lessons/") + id, nullptr,
                                           *Api::I().token()).json;
         const auto phrases = asMaps(field(content, "phrases"));
         const auto quiz = asMaps(field(content, "quiz"));
@@ -127,25 +71,16 @@ private slots:
         // Each sentence said aloud through the microphone, heard by the speech-to-text service.
         for (size_t i = 0; i < phrases.size(); ++i) {
             const QString fr = str(field(phrases[i], "fr"));
-            script(fr);
+            road_.script(fr);
             QPointer<SayPractice> say;
             QVERIFY(QTest::qWaitFor([&] { return (say = find<SayPractice>(lesson, QStringLiteral("lesson.say.%1").arg(i))) && say->isVisible(); }, 3000));
             QCOMPARE(find<GmChip>(lesson, QStringLiteral("lesson.chip"))->text(), QStringLiteral("Say it · %1/%2").arg(i + 1).arg(phrases.size()));
-            find<MicButton>(say, QStringLiteral("sayPractice.mic"))->tap();
-            QVERIFY(QTest::qWaitFor([&] { return say->speechCheck()->state() == MicState::recording; }, 3000));
-            if (realMic_) {
-                QVERIFY(QTest::qWaitFor([] { return Live::I().isOpen(); }, 5000));
-                QVERIFY(mic_.say(fr));
-                QTest::qWait(300);  // the tail of the sentence reaches the recorder
-            } else {
-                QTest::qWait(600);
-            }
-            find<MicButton>(say, QStringLiteral("sayPractice.mic"))->tap();
+            QVERIFY2(road_.sayInto(say, fr), qPrintable(road_.error()));
             QVERIFY2(QTest::qWaitFor([&] { return bool(say->check()); }, 15000), qPrintable(fr));
             QCOMPARE(say->check()->score, 100);
             QCOMPARE(say->check()->heard, fr);
             // Scored on the device from the live transcript of what went over the websocket.
-            const Json got = sttReceived();
+            const Json got = road_.sttReceived();
             QVERIFY(got["uploads"].empty());
             qint64 audio = 0;
             double peak = 0;
@@ -156,7 +91,7 @@ private slots:
             }
             QVERIFY2(audio >= 16000, qPrintable(fr));
             // Silence through the remapped monitor is 0; espeak-ng's speech is in the thousands.
-            if (realMic_) QVERIFY2(peak > 300, qPrintable(QStringLiteral("%1: loudest frame RMS %2").arg(fr).arg(peak)));
+            if (road_.realMic()) QVERIFY2(peak > 300, qPrintable(QStringLiteral("%1: loudest frame RMS %2").arg(fr).arg(peak)));
             find<PmButton>(say, QStringLiteral("sayPractice.next"))->tap();
             QVERIFY(QTest::qWaitFor([&] { return !say || !say->isVisible(); }, 3000));
         }
@@ -180,7 +115,7 @@ private slots:
         auto* xp = find<CountUp>(lesson, QStringLiteral("lesson.xp"));
         QCOMPARE(xp->value(), granted);
         QTRY_COMPARE(xp->text(), QStringLiteral("+%1 XP").arg(granted));
-        const auto posted = server_.requests(QStringLiteral("/api/lessons/") + id + QStringLiteral("/complete"), QStringLiteral("POST"));
+        const auto posted = road_.server().requests(QStringLiteral("/api/lessons/") + id + QStringLiteral("/complete"), QStringLiteral("POST"));
         QCOMPARE(posted.size(), size_t(1));
         QCOMPARE(qs(posted[0]["body"].dump()), QStringLiteral(R"({"speak_score":100,"quiz_correct":%1})").arg(quiz.size()));
 

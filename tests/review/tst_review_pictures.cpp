@@ -22,10 +22,9 @@
 #include "tests/support/fake_recorder.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
+#include "tests/support/pictures.h"
 
-#include <QDir>
 #include <QPointer>
-#include <QSet>
 #include <QTest>
 
 #include <functional>
@@ -51,19 +50,7 @@ class TestReviewPictures : public QObject {
     TestServer server_;
     std::unique_ptr<Navigator> nav_;
 
-    void shoot(const QString& name) {
-        QTest::qWait(700);
-        const QImage img = nav_->grab().toImage();
-        QVERIFY(!img.isNull());
-        QSet<QRgb> colours;
-        for (int y = 0; y < img.height(); y += 7)
-            for (int x = 0; x < img.width(); x += 7) colours.insert(img.pixel(x, y));
-        QVERIFY2(colours.size() > 8, qPrintable(name));
-        const QString dir = qEnvironmentVariable("PM_SHOTS_DIR");
-        if (dir.isEmpty()) return;
-        QDir().mkpath(dir);
-        QVERIFY(img.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
-    }
+    void shoot(const QString& name) { pictures::shoot(nav_.get(), name); }
 
     // Opens a screen through its Nav entry on a fresh stack; its loaded page, or null.
     QWidget* open(int width, const std::function<QCoro::Task<void>(QWidget*)>& entry) {

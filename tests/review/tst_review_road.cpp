@@ -4,41 +4,27 @@
 // and the badly said sentence first in "My mistakes", practised aloud.
 
 #include "app/base/api.h"
-#include "app/base/origins.h"
-#include "app/base/services.h"
 #include "app/screens/activity/game_frame.h"
 #include "app/screens/activity/say_practice.h"
 #include "app/screens/frame/shell.h"
 #include "app/screens/notebook/notebook.h"
 #include "app/screens/review/review.h"
 #include "app/session/state.h"
-#include "app/speech/live.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/pressable.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/kit/voice_display.h"
 #include "app/ui/navigator.h"
-#include "host/services/recorder_qt.h"
-#include "platform/registry.h"
 #include "tests/support/devserver.h"
-#include "tests/support/fake_player.h"
-#include "tests/support/fake_recorder.h"
-#include "tests/support/fake_speech.h"
-#include "tests/support/harness.h"
-#include "tests/support/paths.h"
-#include "tests/support/virtual_mic.h"
+#include "tests/support/road.h"
 
-#include <QFile>
 #include <QPointer>
 #include <QTest>
 
-namespace {
+using road::find;
 
-template <class T = QWidget>
-T* find(const QObject* root, const QString& name) {
-    return root ? root->findChild<T*>(name) : nullptr;
-}
+namespace {
 
 SayPractice* visiblePractice(QWidget* root) {
     for (auto* s : root->findChildren<SayPractice*>())
@@ -50,33 +36,16 @@ SayPractice* visiblePractice(QWidget* root) {
 
 class TestReviewRoad : public QObject {
     Q_OBJECT
-    VirtualMic mic_;
-    bool realMic_ = false;
-    TestServer server_;
+    Road road_;
+    TestServer& server_ = road_.server();
 
-    Json sttReceived() { return server_.call(QStringLiteral("GET"), QStringLiteral("/_stt/received")).json; }
-    // With a live transcript the device scores; without one the stand-in's check answers `check`.
-    void script(const QString& committed, const Json& check = nullptr) {
-        Json s = Json{{"partial", ss(committed)}, {"committed", ss(committed)}};
-        if (!check.is_null()) s["check"] = check;
-        server_.call(QStringLiteral("POST"), QStringLiteral("/_stt/script"), s);
-    }
     void moveDay() { QCOMPARE(server_.call(QStringLiteral("POST"), QStringLiteral("/_dev/day"), Json{{"days", 1}}).status, 200); }
 
-    // Taps the microphone, speaks the sentence, taps again and waits for the verdict.
+    // Says the sentence through the microphone and waits for the verdict.
     void speak(SayPractice* say, const QString& fr) {
         QPointer<SayPractice> view(say);
-        find<MicButton>(view, QStringLiteral("sayPractice.mic"))->tap();
-        QVERIFY(QTest::qWaitFor([&] { return view->speechCheck()->state() == MicState::recording; }, 3000));
-        if (realMic_) {
-            QVERIFY(QTest::qWaitFor([] { return Live::I().isOpen(); }, 5000));
-            QVERIFY(mic_.say(fr));
-            QTest::qWait(300);
-        } else {
-            QTest::qWait(600);
-        }
-        find<MicButton>(view, QStringLiteral("sayPractice.mic"))->tap();
-        QVERIFY2(QTest::qWaitFor([&] { return bool(view->check()); }, 20000), qPrintable(fr));
+        QVERIFY2(road_.sayInto(view, fr), qPrintable(road_.error()));
+        QVERIFY2(QTest::qWaitFor([&] { return view && view->check(); }, 20000), qPrintable(fr));
     }
 
     template <class Screen>
@@ -90,34 +59,8 @@ class TestReviewRoad : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        realMic_ = mic_.start();
-        if (realMic_) qInfo("Speaking through the virtual microphone at %s", qPrintable(mic_.server()));
-        else qInfo("No virtual microphone (%s): a recorder fed from a fixture stands in.", qPrintable(mic_.reason()));
-        QVERIFY(server_.start());
-        server_.startGuestSession();
-        auto* registry = services::registry();
-        auto* speech = new FakeSpeech;
-        speech->finishAfterMs = 30;
-        if (realMic_) {
-            registry->add(QString::fromLatin1(platform::kRecorder), new QtAudioRecorder);
-        } else {
-            auto* recorder = new FakeRecorder;
-            QFile pcm(testpaths::fixture(QStringLiteral("bonjour_16k.pcm")));
-            QVERIFY(pcm.open(QIODevice::ReadOnly));
-            recorder->source = pcm.readAll();
-            registry->add(QString::fromLatin1(platform::kRecorder), recorder);
-        }
-        registry->add(QString::fromLatin1(platform::kSpeech), speech);
-        registry->add(QString::fromLatin1(platform::kPlayer), new FakePlayers);
-        Origins::setCurrent(Origins::from(server_.origin(), QStringLiteral("ws://127.0.0.1:%1").arg(sttReceived()["port"].get<int>())));
-        harness::run(App::I().refresh());
-    }
-
-    void cleanupTestCase() {
-        Live::I().cancel();
-        mic_.stop();
-    }
+    void initTestCase() { QVERIFY2(road_.start(), qPrintable(road_.error())); }
+    void cleanupTestCase() { road_.stop(); }
 
     void reviewAloudThenMistakes() {
         const QString token = *Api::I().token();
@@ -126,10 +69,9 @@ private slots:
         moveDay();
         server_.clearLog();
 
-        Shell shell;
-        shell.resize(420, 880);
-        shell.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&shell));
+        const auto owned = road_.openShell();
+        QVERIFY(owned);
+        Shell& shell = *owned;
         Navigator* nav = shell.navigator();
         QVERIFY(QTest::qWaitFor([&] { return find(&shell, QStringLiteral("link_review")) != nullptr; }, 10000));
         QPointer<ReviewScreen> review = openLink<ReviewScreen>(shell, nav, "link_review");
@@ -149,9 +91,9 @@ private slots:
             QVERIFY(QTest::qWaitFor([&] { return visiblePractice(review) != nullptr; }, 3000));
             if (i == badly) {
                 badSentence = fr;
-                script(QString(), Json{{"heard", "bonjour madame"}, {"score", 60}, {"words", Json::array()}});
+                road_.script(QString(), Json{{"heard", "bonjour madame"}, {"score", 60}, {"words", Json::array()}});
             } else {
-                script(fr);
+                road_.script(fr);
             }
             SayPractice* say = visiblePractice(review);
             speak(say, fr);
@@ -200,7 +142,7 @@ private slots:
         QCOMPARE(first["kind"], Json("pronunciation"));
         find<PmButton>(book, QStringLiteral("notebook.practise"))->tap();
         QVERIFY(QTest::qWaitFor([&] { return visiblePractice(book) != nullptr; }, 3000));
-        script(badSentence);
+        road_.script(badSentence);
         SayPractice* say = visiblePractice(book);
         speak(say, badSentence);
         QCOMPARE(say->check()->score, 100);

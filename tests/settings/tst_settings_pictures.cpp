@@ -10,8 +10,7 @@
 #include "app/session/reminders.h"
 #include "tests/support/fake_notifications.h"
 #include "tests/support/fake_time_zone.h"
-
-#include <QDir>
+#include "tests/support/pictures.h"
 
 using namespace settingstest;
 
@@ -19,19 +18,7 @@ class TestSettingsPictures : public QObject {
     Q_OBJECT
     TestServer server_;
 
-    void shoot(QWidget* w, const QString& name) {
-        QTest::qWait(900);  // entrances have ended
-        const QImage img = w->grab().toImage();
-        QVERIFY(!img.isNull());
-        QSet<QRgb> colours;
-        for (int y = 0; y < img.height(); y += 7)
-            for (int x = 0; x < img.width(); x += 7) colours.insert(img.pixel(x, y));
-        QVERIFY2(colours.size() > 8, qPrintable(name));
-        const QString dir = qEnvironmentVariable("PM_SHOTS_DIR");
-        if (dir.isEmpty()) return;
-        QDir().mkpath(dir);
-        QVERIFY(img.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
-    }
+    void shoot(QWidget* w, const QString& name) { pictures::shoot(w, name, 900); }
 
     ScheduleBody* schedule(Navigator* nav, bool canNotify, bool on) {
         Reminders::reset();

@@ -4,7 +4,6 @@
 
 #include "app/base/api.h"
 #include "app/speech/live.h"
-#include "app/base/origins.h"
 #include "app/speech/speech_check.h"
 #include "app/speech/voice.h"
 #include "host/services/recorder_qt.h"
@@ -13,6 +12,7 @@
 #include "tests/support/fake_player.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
+#include "tests/support/road.h"
 #include "tests/support/virtual_mic.h"
 
 #include <QAudioDevice>
@@ -27,35 +27,28 @@ constexpr double kSpeechRms = 300;
 
 class TestSpeechRoad : public QObject {
     Q_OBJECT
-    VirtualMic mic;
-    TestServer server;
+    Road road;
+    TestServer& server = road.server();
     QString token;
     QStringList errors;
-
-    Json received() { return server.call(QStringLiteral("GET"), QStringLiteral("/_stt/received")).json; }
-    void script(Json j) { server.call(QStringLiteral("POST"), QStringLiteral("/_stt/script"), j); }
 
     // Taps, speaks the sentence into the microphone, taps again: the verdict.
     std::optional<Check> sayIt(SpeechCheck& check) {
         if (harness::run(check.tap(kSentence))) return std::nullopt;
         if (check.state() != MicState::recording) return std::nullopt;
-        if (!QTest::qWaitFor([] { return Live::I().isOpen(); }, 5000)) return std::nullopt;
-        if (!mic.say(kSentence)) return std::nullopt;
-        QTest::qWait(300);  // the tail of the sentence reaches the recorder
+        if (!road.speak(kSentence)) return std::nullopt;
         return harness::run(check.tap(kSentence));
     }
 
 private slots:
     void initTestCase() {
-        // Before anything of QtMultimedia runs: it must find this daemon.
-        if (!mic.start()) QSKIP(qPrintable(QStringLiteral("No virtual microphone: ") + mic.reason()));
+        if (!road.startMic()) QSKIP(qPrintable(QStringLiteral("No virtual microphone: ") + road.mic().reason()));
         const QAudioDevice input = QMediaDevices::defaultAudioInput();
         QVERIFY2(!input.isNull(), "QtMultimedia sees no input in the private PulseAudio");
         QCOMPARE(input.description(), QString::fromLatin1(VirtualMic::kSource));
 
-        QVERIFY(server.start());
+        QVERIFY2(road.startServer(), qPrintable(road.error()));
         token = qs(server.account(Json::object())["token"].get<std::string>());
-        Origins::setCurrent(Origins::from(server.origin(), QStringLiteral("ws://127.0.0.1:%1").arg(received()["port"].get<int>())));
     }
 
     void init() {
@@ -70,13 +63,10 @@ private slots:
         errors.clear();
     }
 
-    void cleanupTestCase() {
-        Live::I().cancel();
-        mic.stop();
-    }
+    void cleanupTestCase() { road.stop(); }
 
     void transcriptScoredOnTheDevice() {
-        script(Json{{"partial", "bonjour je"}, {"committed", "Bonjour, je m'appelle Marie."}});
+        road.script(Json{{"partial", "bonjour je"}, {"committed", "Bonjour, je m'appelle Marie."}});
         SpeechCheck check([this](const QString& m) { errors << m; });
         double loudest = 0;
         connect(&check, &SpeechCheck::changed, this, [&] { loudest = std::max(loudest, check.level()); });
@@ -90,7 +80,7 @@ private slots:
         QVERIFY(server.requests(QStringLiteral("/api/speech/check")).empty());
 
         // What went over the websocket is the spoken sentence, not silence.
-        const Json r = received();
+        const Json r = road.sttReceived();
         QCOMPARE(r["connections"].size(), size_t(1));
         QVERIFY(r["connections"][0]["accepted"].get<bool>());
         const Json& frames = r["frames"];
@@ -111,7 +101,7 @@ private slots:
     }
 
     void withoutTranscriptTheServerChecks() {
-        script(Json{{"check", Json::parse(R"({"heard":"bonjour je m'appelle","score":75,"words":[
+        road.script(Json{{"check", Json::parse(R"({"heard":"bonjour je m'appelle","score":75,"words":[
             {"text":"Bonjour,","ok":true},{"text":"je","ok":true},{"text":"m'appelle","ok":true},{"text":"Marie.","ok":false}]})")}});
         SpeechCheck check([this](const QString& m) { errors << m; });
         const auto verdict = sayIt(check);
@@ -121,7 +111,7 @@ private slots:
         QCOMPARE(verdict->words.size(), 4);
         QVERIFY(!verdict->words[3].ok);
 
-        const Json uploads = received()["uploads"];
+        const Json uploads = road.sttReceived()["uploads"];
         QCOMPARE(uploads.size(), size_t(1));
         QCOMPARE(qs(uploads[0]["target"].get<std::string>()), kSentence);
         QCOMPARE(uploads[0]["filename"].get<std::string>(), std::string("speech.wav"));

@@ -16,10 +16,9 @@
 #include "platform/registry.h"
 #include "tests/support/devserver.h"
 #include "tests/support/fake_speech.h"
+#include "tests/support/pictures.h"
 
-#include <QDir>
 #include <QLineEdit>
-#include <QSet>
 #include <QTest>
 
 #include <memory>
@@ -42,19 +41,7 @@ class TestReadingPictures : public QObject {
     FakeSpeech* speech_ = nullptr;
     std::unique_ptr<Navigator> nav_;
 
-    void shoot(const QString& name) {
-        QTest::qWait(700);
-        const QImage img = nav_->grab().toImage();
-        QVERIFY(!img.isNull());
-        QSet<QRgb> colours;
-        for (int y = 0; y < img.height(); y += 7)
-            for (int x = 0; x < img.width(); x += 7) colours.insert(img.pixel(x, y));
-        QVERIFY2(colours.size() > 8, qPrintable(name));
-        const QString dir = qEnvironmentVariable("PM_SHOTS_DIR");
-        if (dir.isEmpty()) return;
-        QDir().mkpath(dir);
-        QVERIFY(img.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
-    }
+    void shoot(const QString& name) { pictures::shoot(nav_.get(), name); }
     bool wait(const QString& name) {
         return QTest::qWaitFor([&] { return find(nav_->top(), name) != nullptr; }, 10000);
     }

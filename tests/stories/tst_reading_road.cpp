@@ -7,7 +7,6 @@
 #include "app/screens/activity/quiz.h"
 #include "app/screens/activity/result.h"
 #include "app/screens/frame/shell.h"
-#include "app/base/services.h"
 #include "app/session/state.h"
 #include "app/speech/voice.h"
 #include "app/ui/kit/button.h"
@@ -16,20 +15,16 @@
 #include "app/ui/kit/pressable.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/navigator.h"
-#include "platform/registry.h"
 #include "tests/support/devserver.h"
-#include "tests/support/fake_player.h"
 #include "tests/support/fake_speech.h"
-#include "tests/support/harness.h"
+#include "tests/support/road.h"
 
 #include <QLineEdit>
 #include <QTest>
 
+using road::find;
+
 namespace {
-template <class T = QWidget>
-T* find(const QObject* root, const QString& name) {
-    return root ? root->findChild<T*>(name) : nullptr;
-}
 bool tapWhenReady(const QObject* root, const QString& name) {
     Pressable* p = nullptr;
     if (!QTest::qWaitFor([&] { return (p = find<Pressable>(root, name)) && p->isVisible(); }, 10000)) return false;
@@ -40,27 +35,23 @@ bool tapWhenReady(const QObject* root, const QString& name) {
 
 class TestReadingRoad : public QObject {
     Q_OBJECT
-    TestServer server_;
+    Road road_;
+    TestServer& server_ = road_.server();
     FakeSpeech* speech_ = nullptr;
 
 private slots:
     void initTestCase() {
-        QVERIFY(server_.start());
-        server_.startGuestSession();
-        speech_ = new FakeSpeech;
-        speech_->finishAfterMs = 10;
-        services::registry()->add(QString::fromLatin1(platform::kSpeech), speech_);
-        services::registry()->add(QString::fromLatin1(platform::kPlayer), new FakePlayers);
-        harness::run(App::I().refresh());
+        // Nothing here is spoken: the fixture recorder, without the virtual microphone.
+        QVERIFY2(road_.startServer() && road_.startGuest({.speechFinishMs = 10, .microphone = false}), qPrintable(road_.error()));
+        speech_ = road_.speech();
         pmSetRandomSeedForTests(8);
     }
     void cleanupTestCase() { pmSetRandomSeedForTests(std::nullopt); }
 
     void storyVerbAndWord() {
-        Shell shell;
-        shell.resize(420, 880);
-        shell.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&shell));
+        const auto owned = road_.openShell();
+        QVERIFY(owned);
+        Shell& shell = *owned;
         Navigator* nav = shell.navigator();
         const QString token = *Api::I().token();
 

@@ -6,7 +6,7 @@
 #include "app/ui/navigator.h"
 #include "app/gate.h"
 #include "app/screens/first_run/onboarding.h"
-#include "app/screens/first_run/choices.h"
+#include "app/ui/kit/choices.h"
 #include "tests/support/devserver.h"
 #include "tests/support/fake_store.h"
 #include "tests/support/harness.h"

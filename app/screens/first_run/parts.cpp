@@ -5,7 +5,7 @@
 #include "app/ui/kit/image.h"
 #include "app/ui/motion.h"
 #include "app/ui/theme.h"
-#include "app/screens/first_run/choices.h"
+#include "app/ui/kit/choices.h"
 
 #include <QFocusEvent>
 #include <QPainter>
@@ -243,45 +243,6 @@ void Option::paintEvent(QPaintEvent*) {
 }
 
 // ---- Tile
-
-// ---- SheetPanel
-
-namespace {
-class Handle : public QWidget {
-public:
-    explicit Handle(QWidget* parent) : QWidget(parent) { setFixedSize(44, 5); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Pm::alpha(Pm::ink, 0.18));
-        p.drawRoundedRect(QRectF(rect()), 2.5, 2.5);
-    }
-};
-}  // namespace
-
-SheetPanel::SheetPanel(bool handle, QWidget* parent) : QWidget(parent), column_(new QVBoxLayout(this)) {
-    setMaximumWidth(480);
-    column_->setContentsMargins(24, handle ? 12 : 22, 24, 28);
-    column_->setSpacing(12);
-    if (handle) {
-        column_->addWidget(new Handle(this), 0, Qt::AlignHCenter);
-        column_->addSpacing(6);
-    }
-}
-
-QSize SheetPanel::sizeHint() const { return {480, column_->sizeHint().height()}; }
-
-void SheetPanel::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Pm::sand);
-    const qreal r = 28;
-    p.drawRoundedRect(QRectF(0, 0, width(), height() + r), r, r);
-}
 
 // ---- TextLink
 

@@ -105,22 +105,6 @@ private:
 };
 
 
-// The panel of the flow's bottom sheets: sand, top corners of radius 28, at most 480
-// wide; a drag handle on top when asked for.
-class SheetPanel : public QWidget {
-    Q_OBJECT
-public:
-    explicit SheetPanel(bool handle, QWidget* parent = nullptr);
-    QVBoxLayout* column() const { return column_; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QVBoxLayout* column_;
-};
-
 // A text button: small centred grey text, or an underlined white link.
 class TextLink : public Pressable {
     Q_OBJECT

@@ -11,7 +11,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-SignInSheet::SignInSheet(QWidget* parent) : onb::SheetPanel(true, parent) {
+SignInSheet::SignInSheet(QWidget* parent) : SheetPanel(true, parent) {
     setObjectName(QStringLiteral("signInSheet"));
     QVBoxLayout* layout = column();
     layout->addWidget(new PmText(QStringLiteral("Welcome back"), Pm::display(26), this));

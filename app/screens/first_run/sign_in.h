@@ -4,6 +4,7 @@
 
 #include "app/base/json.h"
 #include "app/screens/first_run/parts.h"
+#include "app/ui/kit/sheet_panel.h"
 
 #include <QCoroTask>
 
@@ -14,7 +15,7 @@ class PmText;
 
 // Shown as a bottom sheet; closes it with the signed-in user once the token is stored,
 // and refuses to be dismissed while the request runs.
-class SignInSheet : public onb::SheetPanel {
+class SignInSheet : public SheetPanel {
     Q_OBJECT
 public:
     explicit SignInSheet(QWidget* parent = nullptr);

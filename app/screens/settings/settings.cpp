@@ -2,8 +2,8 @@
 
 #include "app/base/api.h"
 #include "app/base/async.h"
-#include "app/screens/first_run/choices.h"
-#include "app/screens/first_run/date_picker.h"
+#include "app/ui/kit/choices.h"
+#include "app/ui/kit/date_picker.h"
 #include "app/screens/settings/delete_sheet.h"
 #include "app/screens/settings/parts.h"
 #include "app/session/dates.h"

@@ -2,7 +2,7 @@
 // The exam-date picker: a calendar in a bottom sheet between a first and a last day. It
 // closes its sheet with the day as YYYY-MM-DD, or with nothing when cancelled.
 
-#include "app/screens/first_run/parts.h"
+#include "app/ui/kit/sheet_panel.h"
 
 #include <QDate>
 
@@ -20,7 +20,7 @@ struct DateRange {
 // day moves back to the chosen one when that lies before today.
 DateRange examDateRange(const QDate& today, const std::optional<QDate>& chosen);
 
-class DatePicker : public onb::SheetPanel {
+class DatePicker : public SheetPanel {
     Q_OBJECT
 public:
     explicit DatePicker(const DateRange& range, QWidget* parent = nullptr);

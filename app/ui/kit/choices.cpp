@@ -1,4 +1,4 @@
-#include "app/screens/first_run/choices.h"
+#include "app/ui/kit/choices.h"
 
 #include "app/base/api.h"
 #include "app/base/async.h"

@@ -1,4 +1,4 @@
-#include "app/screens/first_run/date_picker.h"
+#include "app/ui/kit/date_picker.h"
 
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/text.h"
@@ -74,7 +74,7 @@ void styleCalendar(QCalendarWidget* c, const DateRange& range) {
 
 }  // namespace
 
-DatePicker::DatePicker(const DateRange& range, QWidget* parent) : onb::SheetPanel(false, parent) {
+DatePicker::DatePicker(const DateRange& range, QWidget* parent) : SheetPanel(false, parent) {
     setObjectName(QStringLiteral("datePicker"));
     QVBoxLayout* layout = column();
     layout->addWidget(new PmText(QStringLiteral("Exam date"), Pm::display(22), this));

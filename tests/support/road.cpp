@@ -1,0 +1,147 @@
+#include "tests/support/road.h"
+
+#include "app/base/api.h"
+#include "app/base/origins.h"
+#include "app/base/services.h"
+#include "app/screens/activity/say_practice.h"
+#include "app/screens/conversation/conversation.h"
+#include "app/screens/frame/shell.h"
+#include "app/session/state.h"
+#include "app/speech/live.h"
+#include "app/speech/speech_check.h"
+#include "app/ui/kit/pressable.h"
+#include "app/ui/kit/voice_display.h"
+#include "host/services/recorder_qt.h"
+#include "platform/registry.h"
+#include "tests/support/fake_player.h"
+#include "tests/support/fake_recorder.h"
+#include "tests/support/fake_speech.h"
+#include "tests/support/harness.h"
+#include "tests/support/paths.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QTest>
+
+Road::Road() = default;
+Road::~Road() = default;
+
+bool Road::fail(const QString& why) {
+    error_ = why;
+    return false;
+}
+
+bool Road::start() { return start(Options{}); }
+
+bool Road::start(const Options& options) {
+    startMic();
+    return startServer() && startGuest(options);
+}
+
+bool Road::startMic() {
+    // Before anything of QtMultimedia runs: it must find the private daemon.
+    realMic_ = mic_.start();
+    if (realMic_) qInfo("Speaking through the virtual microphone at %s", qPrintable(mic_.server()));
+    else qInfo("No virtual microphone (%s): a recorder fed from a fixture stands in.", qPrintable(mic_.reason()));
+    return realMic_;
+}
+
+bool Road::startServer() {
+    if (!server_.start()) return fail(QStringLiteral("The stand-in server did not start."));
+    const Json port = sttReceived()["port"];
+    if (!port.is_number_integer()) return fail(QStringLiteral("The stand-in names no speech-to-text port."));
+    Origins::setCurrent(Origins::from(server_.origin(), QStringLiteral("ws://127.0.0.1:%1").arg(port.get<int>())));
+    return true;
+}
+
+bool Road::startGuest(const Options& options) {
+    server_.startGuestSession();
+    auto* registry = services::registry();
+    speech_ = new FakeSpeech(registry);
+    speech_->finishAfterMs = options.speechFinishMs;
+    if (realMic_ && options.microphone) {
+        registry->add(QString::fromLatin1(platform::kRecorder), new QtAudioRecorder(registry));
+    } else {
+        auto* recorder = new FakeRecorder(registry);
+        // A second of a learner's voice, fed in 100 ms chunks while the microphone is open.
+        QFile pcm(testpaths::fixture(QStringLiteral("bonjour_16k.pcm")));
+        if (!pcm.open(QIODevice::ReadOnly)) return fail(QStringLiteral("No PCM fixture at %1").arg(pcm.fileName()));
+        recorder->source = pcm.readAll();
+        registry->add(QString::fromLatin1(platform::kRecorder), recorder);
+    }
+    registry->add(QString::fromLatin1(platform::kSpeech), speech_);
+    players_ = new FakePlayers(registry);
+    registry->add(QString::fromLatin1(platform::kPlayer), players_);
+    if (options.user.is_object()) harness::run(App::I().update(options.user));
+    harness::run(App::I().refresh());
+    return true;
+}
+
+void Road::stop() {
+    Live::I().cancel();
+    mic_.stop();
+}
+
+Json Road::sttReceived() { return server_.call(QStringLiteral("GET"), QStringLiteral("/_stt/received")).json; }
+
+void Road::script(const QString& committed, const Json& check) {
+    Json s = Json::object();
+    s["partial"] = ss(committed);
+    s["committed"] = ss(committed);
+    if (!check.is_null()) s["check"] = check;
+    script(s);
+}
+
+void Road::script(const Json& spec) { server_.call(QStringLiteral("POST"), QStringLiteral("/_stt/script"), spec); }
+
+bool Road::speak(const QString& fr) {
+    if (!realMic_) {
+        QTest::qWait(600);
+        return true;
+    }
+    if (!QTest::qWaitFor([] { return Live::I().isOpen(); }, 5000)) return fail(QStringLiteral("The live transcript never opened."));
+    if (!mic_.say(fr)) return fail(QStringLiteral("espeak-ng could not say: ") + fr);
+    QTest::qWait(300);  // the tail of the sentence reaches the recorder
+    return true;
+}
+
+bool Road::sayInto(SayPractice* practice, const QString& fr) {
+    QPointer<SayPractice> view(practice);
+    auto tapMic = [&] {
+        auto* mic = view ? view->findChild<MicButton*>(QStringLiteral("sayPractice.mic")) : nullptr;
+        if (mic) mic->tap();
+        return mic != nullptr;
+    };
+    if (!tapMic()) return fail(QStringLiteral("No microphone on the practice for: ") + fr);
+    if (!QTest::qWaitFor([&] { return view && view->speechCheck()->state() == MicState::recording; }, 5000))
+        return fail(QStringLiteral("The practice never recorded: ") + fr);
+    if (!speak(fr)) return false;
+    if (!tapMic()) return fail(QStringLiteral("The practice went while recording: ") + fr);
+    return true;
+}
+
+bool Road::sayInto(ConversationScreen* page, const QString& fr) {
+    QPointer<ConversationScreen> view(page);
+    auto tapMic = [&] {
+        auto* mic = road::shown<Pressable>(view, QStringLiteral("talk.mic"));
+        if (mic) mic->tap();
+        return mic != nullptr;
+    };
+    if (!tapMic()) return fail(QStringLiteral("No microphone on the conversation for: ") + fr);
+    if (!QTest::qWaitFor([&] { return view && view->micState() == MicState::recording; }, 5000))
+        return fail(QStringLiteral("The conversation never recorded: ") + fr);
+    if (!speak(fr)) return false;
+    if (!tapMic()) return fail(QStringLiteral("The conversation went while recording: ") + fr);
+    return true;
+}
+
+std::unique_ptr<Shell> Road::openShell(int width, int height) {
+    auto shell = std::make_unique<Shell>();
+    shell->resize(width, height);
+    shell->show();
+    if (!QTest::qWaitForWindowExposed(shell.get())) {
+        fail(QStringLiteral("The main frame was never exposed."));
+        return nullptr;
+    }
+    return shell;
+}

@@ -1,0 +1,108 @@
+#pragma once
+// What the road tests share: a suite speaks through the virtual microphone when PulseAudio
+// and espeak-ng are there (a recorder fed from a PCM fixture stands in otherwise), against
+// the stand-in server and its speech-to-text service, as a guest whose session is loaded.
+//
+//     Road road_;
+//     void initTestCase() { QVERIFY2(road_.start(), qPrintable(road_.error())); }
+//     void cleanupTestCase() { road_.stop(); }
+//     ...
+//     road_.script(fr);               // what the speech-to-text service will hear
+//     QVERIFY(road_.sayInto(practice, fr));
+//     QVERIFY(QTest::qWaitFor([&] { return bool(practice->check()); }, 15000));
+
+#include "app/base/json.h"
+#include "tests/support/devserver.h"
+#include "tests/support/virtual_mic.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+class ConversationScreen;
+class FakePlayers;
+class FakeSpeech;
+class SayPractice;
+class Shell;
+
+namespace road {
+
+// The first child of root of that type and name, shown or not; null without one.
+template <class T = QWidget>
+T* find(const QObject* root, const QString& name) {
+    return root ? root->findChild<T*>(name) : nullptr;
+}
+
+// The first child of root of that type and name that would show with root; null without one.
+template <class T = QWidget>
+T* shown(const QWidget* root, const QString& name) {
+    if (!root) return nullptr;
+    for (T* w : root->findChildren<T*>(name))
+        if (w->isVisibleTo(root)) return w;
+    return nullptr;
+}
+
+}  // namespace road
+
+class Road {
+public:
+    struct Options {
+        int speechFinishMs = 30;       // how long the fake speech engine takes per line
+        Json user = nullptr;           // members set on the guest before the session is loaded
+        bool microphone = true;        // false: the fixture recorder even where PulseAudio runs
+    };
+
+    Road();
+    ~Road();
+    Road(const Road&) = delete;
+    Road& operator=(const Road&) = delete;
+
+    // All of it: the microphone (before QtMultimedia is first used), the stand-in server
+    // with the app pointed at it and its speech-to-text socket, then a guest session with
+    // the recorder, a fake speech engine and fake players. False with error() on failure.
+    bool start();
+    bool start(const Options& options);
+    // The steps one by one, for a suite that sets up its own session.
+    bool startMic();                 // true when the virtual microphone runs
+    bool startServer();              // the server, Api's and the speech socket's origins
+    bool startGuest(const Options& options);
+    // Ends the live transcript and the microphone's daemon.
+    void stop();
+
+    QString error() const { return error_; }
+    TestServer& server() { return server_; }
+    VirtualMic& mic() { return mic_; }
+    bool realMic() const { return realMic_; }
+    FakeSpeech* speech() const { return speech_; }
+    FakePlayers* players() const { return players_; }
+
+    // What the speech-to-text service received: {"port", "connections", "frames", "uploads"}.
+    Json sttReceived();
+    // What the speech-to-text service hears next: the live transcript of the committed text;
+    // with a check, the answer of the server-side check as well.
+    void script(const QString& committed, const Json& check = nullptr);
+    void script(const Json& spec);
+
+    // With the microphone open: speaks fr into the virtual microphone and waits for its tail
+    // to reach the recorder; with the fixture recorder, lets a stretch of it be read.
+    bool speak(const QString& fr);
+    // Taps the microphone, waits until it records, speaks fr and taps it again. The caller
+    // waits for what follows (the verdict, the turn).
+    bool sayInto(SayPractice* practice, const QString& fr);
+    bool sayInto(ConversationScreen* page, const QString& fr);
+
+    // The main frame as a learner opens it, at a phone's size unless told; shown and exposed
+    // (null when it never was).
+    std::unique_ptr<Shell> openShell(int width = 420, int height = 880);
+
+private:
+    bool fail(const QString& why);
+
+    VirtualMic mic_;
+    TestServer server_;
+    bool realMic_ = false;
+    FakeSpeech* speech_ = nullptr;
+    FakePlayers* players_ = nullptr;
+    QString error_;
+};
