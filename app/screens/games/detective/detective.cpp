@@ -316,6 +316,7 @@ void Detective::rebuild() {
     }
     shown_ = content;
     slot_->addWidget(content);
+    content->show();
     sheet_->setSuspects(c ? asMaps(field(*c, "suspects")) : std::vector<Json>{});
     sheet_->present(sheetShown_);
     sheet_->raise();
