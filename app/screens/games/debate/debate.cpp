@@ -158,8 +158,11 @@ DebateList::DebateList(std::vector<Json> debates, QWidget* parent) : QWidget(par
         auto* none = text(QStringLiteral("No debates are open today. Please come back soon."), Pm::text(14, {.color = Pm::muted}),
                           QStringLiteral("debate.none"));
         none->setAlignment(Qt::AlignHCenter);
-        none->setContentsMargins(0, 24, 0, 0);
-        blocks << none;
+        auto* room = new QWidget;
+        auto* rl = new QVBoxLayout(room);
+        rl->setContentsMargins(8, 28, 8, 0);
+        rl->addWidget(none);
+        blocks << room;
     }
     for (int i = 0; i < int(debates.size()); ++i) blocks << DebateGame::card(this, debates[size_t(i)], i);
     for (Pop* p : rise(blocks, scroll->content())) col->addWidget(p);
