@@ -1,6 +1,6 @@
 // Pictures of the detective against the stand-in's cases: the list, a case page (top and
 // scrolled to its suspects), the accusation sheet (and while accusing), and both
-// verdicts. Each picture must show something; with PM_SHOTS_DIR set they are written
+// verdicts, and the interview a suspect's button opens. Each picture must show something; with PM_SHOTS_DIR set they are written
 // there as PNG files:
 //     PM_SHOTS_DIR=/tmp/shots QT_QPA_PLATFORM=offscreen build/tests/tst_detective_pictures
 
@@ -92,6 +92,17 @@ private slots:
         d->accuse(suspect);
         QVERIFY(QTest::qWaitFor([&] { return d->page() == Detective::Page::verdict; }, 3000));
         shoot(nav_.get(), name, 1600);
+    }
+
+    // The interview the case page opens, as the learner first sees it.
+    void interview() {
+        fakes_.speech->finishAfterMs = 30;
+        auto* d = open();
+        QVERIFY(d);
+        d->open(QStringLiteral("c1"));
+        d->question(2);
+        QVERIFY(QTest::qWaitFor([&] { return nav_->depth() == 3 && !nav_->isAnimating(); }, 5000));
+        shoot(nav_.get(), QStringLiteral("interview"), 1500);
     }
 };
 
