@@ -167,7 +167,7 @@ private slots:
         QCOMPARE(answer.status, 404);
         QCOMPARE(answer.json["message"], Json("We could not find this conversation."));
         // Unknown places and kinds answer 404 with a message.
-        for (const auto& [kind, ref] : std::vector<std::pair<std::string, Json>>{{"scene", "nowhere"}, {"debate", "d1"}, {"detective", "c1:0"}, {"../x", "a"}}) {
+        for (const auto& [kind, ref] : std::vector<std::pair<std::string, Json>>{{"scene", "nowhere"}, {"debate", "d1"}, {"detective", "c0:9"}, {"../x", "a"}}) {
             const auto a = server_.call(QStringLiteral("POST"), QStringLiteral("/api/sessions"), Json{{"kind", kind}, {"ref", ref}, {"level", 1}},
                                         *Api::I().token());
             QCOMPARE(a.status, 404);

@@ -1,6 +1,8 @@
 #include "app/screens/games/registry.h"
 
 #include "app/screens/games/builder/builder.h"
+#include "app/screens/games/debate/debate.h"
+#include "app/screens/games/detective/detective.h"
 #include "app/screens/games/dictation/dictation.h"
 #include "app/screens/games/gender/gender.h"
 #include "app/screens/games/listening/listening.h"
@@ -39,10 +41,10 @@ const std::vector<Line>& lines() {
     // id, title, loader path, dark, bare; then the screen.
     static const std::vector<Line> all = {
         {{QStringLiteral("taxi"), QStringLiteral("Taxi driver"), QStringLiteral("/api/games/taxi"), true, true}, &makeOwn<TaxiGame>},
-        {{QStringLiteral("detective"), QStringLiteral("Detective"), QStringLiteral("/api/games/detective"), true, true}, nullptr},
+        {{QStringLiteral("detective"), QStringLiteral("Detective"), QStringLiteral("/api/games/detective"), true, true}, &make<DetectiveGame>},
         {{QStringLiteral("sniper"), QStringLiteral("Sound sniper"), QStringLiteral("/api/games/sniper"), true, false}, &make<SniperGame>},
         {{QStringLiteral("runner"), QStringLiteral("Voice runner"), QStringLiteral("/api/games/runner"), true, false}, &makeOwn<RunnerGame>},
-        {{QStringLiteral("debate"), QStringLiteral("Debate arena"), QStringLiteral("/api/games/debates"), false, false}, nullptr},
+        {{QStringLiteral("debate"), QStringLiteral("Debate arena"), QStringLiteral("/api/games/debates"), false, false}, &make<DebateGame>},
         {{QStringLiteral("newsroom"), QStringLiteral("Newsroom"), QStringLiteral("/api/games/newsroom"), false, true}, &make<NewsroomGame>},
         {{QStringLiteral("gender"), QStringLiteral("Le or la?"), QStringLiteral("/api/games/gender"), true, false}, &make<GenderGame>},
         {{QStringLiteral("reading"), QStringLiteral("Noticeboard"), QStringLiteral("/api/games/reading"), false, false}, &make<ReadingGame>},

@@ -1,0 +1,196 @@
+#include "app/screens/games/detective/accuse_sheet.h"
+
+#include "app/screens/games/detective/detective.h"
+#include "app/ui/kit/card.h"
+#include "app/ui/kit/chip.h"
+#include "app/ui/kit/effect.h"
+#include "app/ui/kit/scroll.h"
+#include "app/ui/kit/spinner.h"
+#include "app/ui/kit/text.h"
+#include "app/ui/motion.h"
+#include "app/ui/theme.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kMaxWidth = 480;
+
+class Handle : public QWidget {
+public:
+    Handle() { setFixedSize(44, 5); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Pm::alpha(Pm::ink, 0.18));
+        p.drawRoundedRect(QRectF(rect()), 2.5, 2.5);
+    }
+};
+
+// The sheet's cream body with its rounded top corners.
+class Panel : public QWidget {
+public:
+    Panel() { setObjectName(QStringLiteral("detective.sheet")); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        const QRectF r = QRectF(rect()).adjusted(0, 0, 0, 30);  // only the top corners show
+        path.addRoundedRect(r, 28, 28);
+        p.fillPath(path, Pm::cream);
+    }
+};
+
+}  // namespace
+
+AccuseSheet::AccuseSheet(QWidget* parent, Actions actions) : QWidget(parent), actions_(std::move(actions)) {
+    setObjectName(QStringLiteral("detective.sheetLayer"));
+    panel_ = new Panel;
+    panel_->setParent(this);
+    auto* col = new QVBoxLayout(panel_);
+    col->setContentsMargins(0, 10, 0, 0);
+    col->setSpacing(0);
+    col->addWidget(new Handle, 0, Qt::AlignHCenter);
+    scroll_ = new QScrollArea;
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_->setAutoFillBackground(false);
+    pmThinScrollBars(scroll_, Pm::alpha(Pm::ink, 0.22));
+    list_ = new QWidget;
+    auto* ll = new QVBoxLayout(list_);
+    ll->setContentsMargins(20, 14, 20, 22);
+    ll->setSpacing(10);
+    scroll_->setWidget(list_);
+    list_->setAutoFillBackground(false);
+    col->addWidget(scroll_);
+    // The content's height decides the sheet's; the panel follows it.
+    list_->installEventFilter(this);
+    parent->installEventFilter(this);
+
+    dim_ = new PmClock(this, kDimMs);
+    rise_ = new PmClock(this, kRiseMs);
+    connect(dim_, &PmClock::ticked, this, [this] { update(); });
+    connect(rise_, &PmClock::ticked, this, [this] { place(); });
+    hide();
+}
+
+void AccuseSheet::setSuspects(const std::vector<Json>& suspects) {
+    auto* ll = static_cast<QVBoxLayout*>(list_->layout());
+    while (QLayoutItem* item = ll->takeAt(0)) {
+        if (QWidget* w = item->widget()) w->deleteLater();
+        delete item;
+    }
+    cards_.clear();
+    auto* title = new PmText(QStringLiteral("Who did it?"), Pm::display(22));
+    title->setObjectName(QStringLiteral("detective.sheetTitle"));
+    ll->addWidget(title);
+    ll->addWidget(new PmText(QStringLiteral("Choose carefully. You only get one accusation."), Pm::text(13.5, {.color = Pm::muted})));
+    ll->addSpacing(4);
+    for (int pos = 0; pos < int(suspects.size()); ++pos) {
+        const Json& s = suspects[size_t(pos)];
+        const qint64 i = asInt(field(s, "i"));
+        auto* card = new PmCard(nullptr, {.padding = QMargins(14, 12, 14, 12), .onTap = [this, i] {
+                                              if (actions_.onAccuse) actions_.onAccuse(int(i));
+                                          },
+                                          .radius = 18});
+        card->setObjectName(QStringLiteral("detective.accuse.%1").arg(pos));
+        auto* row = new QHBoxLayout;
+        row->setSpacing(12);
+        auto* avatar = new PmText(Detective::avatarFor(i), Pm::text(26, {.height = 1.0}));
+        avatar->setWrap(false);
+        row->addWidget(avatar, 0, Qt::AlignVCenter);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(new PmText(str(field(s, "name")), Pm::text(15, {.weight = 800})));
+        texts->addWidget(new PmText(str(field(s, "role")), Pm::text(12.5, {.color = Pm::muted})));
+        row->addLayout(texts, 1);
+        auto* chip = new PmChip(QStringLiteral("Accuse"), {.colour = Pm::coral});
+        chip->setAttribute(Qt::WA_TransparentForMouseEvents);
+        chip->setObjectName(QStringLiteral("detective.accuseChip"));
+        row->addWidget(chip, 0, Qt::AlignVCenter);
+        auto* spinner = new PmSpinner(Pm::coral, 22, 2.5);
+        spinner->setObjectName(QStringLiteral("detective.accuseSpinner"));
+        spinner->hide();
+        row->addWidget(spinner, 0, Qt::AlignVCenter);
+        card->column()->addLayout(row);
+        ll->addWidget(card);
+        cards_.push_back({card, chip, spinner, i});
+    }
+    ll->addStretch(1);
+    place();
+}
+
+void AccuseSheet::present(bool shown) {
+    if (shown == isVisible()) return;
+    if (!shown) {
+        hide();
+        return;
+    }
+    setGeometry(parentWidget()->rect());
+    raise();
+    show();
+    scroll_->verticalScrollBar()->setValue(0);
+    dim_->forward();
+    rise_->forward();
+    place();
+}
+
+double AccuseSheet::shownShare() const { return isVisible() ? ease::outCubic(rise_->value()) : 0.0; }
+
+void AccuseSheet::setAccusing(std::optional<int> suspect) {
+    for (const Card& c : cards_) {
+        if (!c.card) continue;
+        const bool accused = suspect && c.i == *suspect;
+        c.card->setTapEnabled(!suspect);
+        PmEffect::of(c.card)->setOpacity(suspect && !accused ? 0.5 : 1.0);
+        c.chip->setVisible(!accused);
+        c.spinner->setVisible(accused);
+    }
+}
+
+PmCard* AccuseSheet::card(int position) const {
+    if (position < 0 || position >= int(cards_.size())) return nullptr;
+    return cards_[size_t(position)].card;
+}
+
+void AccuseSheet::place() {
+    if (!parentWidget()) return;
+    if (geometry() != parentWidget()->rect()) setGeometry(parentWidget()->rect());
+    const int w = std::min(width(), kMaxWidth);
+    const int content = list_->layout()->heightForWidth(w) > 0 ? list_->layout()->heightForWidth(w) : list_->sizeHint().height();
+    const int h = std::clamp(content + 15, 0, int(height() * kMaxShare));
+    const int y = height() - int(std::lround(h * shownShare()));
+    panel_->setGeometry((width() - w) / 2, y, w, h);
+    update();
+}
+
+void AccuseSheet::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), Pm::alpha(Pm::night, 0.5 * dim_->value()));
+}
+
+void AccuseSheet::mousePressEvent(QMouseEvent* e) {
+    // Only the dim layer reaches here: the sheet's own widgets take their presses.
+    e->accept();
+    if (!panel_->geometry().contains(e->position().toPoint()) && actions_.onDim) actions_.onDim();
+}
+
+bool AccuseSheet::eventFilter(QObject* watched, QEvent* e) {
+    if ((watched == list_ && (e->type() == QEvent::LayoutRequest || e->type() == QEvent::Resize)) ||
+        (watched == parentWidget() && e->type() == QEvent::Resize))
+        place();
+    return QWidget::eventFilter(watched, e);
+}

@@ -1,0 +1,63 @@
+// Pictures of the debate arena: the stand-in's list (phone and wide) and the empty list.
+// Each picture must show something; with PM_SHOTS_DIR set they are written there:
+//     PM_SHOTS_DIR=/tmp/shots QT_QPA_PLATFORM=offscreen build/tests/tst_debate_pictures
+
+#include "app/screens/games/debate/debate.h"
+#include "app/screens/games/registry.h"
+#include "tests/games/game_driver.h"
+
+#include <QDir>
+#include <QSet>
+
+using namespace gametest;
+
+class TestDebatePictures : public QObject {
+    Q_OBJECT
+    TestServer server_;
+    Fakes fakes_;
+    std::unique_ptr<Navigator> nav_;
+
+    void shoot(QWidget* w, const QString& name) {
+        QTest::qWait(900);  // entrances have ended
+        const QImage img = w->grab().toImage();
+        QVERIFY(!img.isNull());
+        QSet<QRgb> colours;
+        for (int y = 0; y < img.height(); y += 7)
+            for (int x = 0; x < img.width(); x += 7) colours.insert(img.pixel(x, y));
+        QVERIFY2(colours.size() > 8, qPrintable(name));
+        const QString dir = qEnvironmentVariable("PM_SHOTS_DIR");
+        if (dir.isEmpty()) return;
+        QDir().mkpath(dir);
+        QVERIFY(img.save(QDir(dir).filePath(QStringLiteral("debate-") + name + QStringLiteral(".png"))));
+    }
+    bool open(QSize size) {
+        nav_ = show(new QWidget, size);
+        [[maybe_unused]] auto t = nav_->push(gameScreen(QStringLiteral("debate")));
+        return QTest::qWaitFor([&] { return nav_->findChild<DebateList*>(QStringLiteral("debates")) != nullptr; }, 10000);
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(server_.start()); }
+    void init() { fakes_ = startSession(server_); }
+    void cleanup() { nav_.reset(); }
+
+    void list_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("empty");
+        QTest::newRow("list") << 420 << false;
+        QTest::newRow("list-wide") << 1200 << false;
+        QTest::newRow("empty") << 420 << true;
+    }
+    void list() {
+        QFETCH(int, width);
+        QFETCH(bool, empty);
+        if (empty)
+            server_.fault(QStringLiteral("/api/games/debates"),
+                          Json{{"status", 200}, {"body", Json{{"debates", Json::array()}}.dump()}, {"method", "GET"}});
+        QVERIFY(open({width, 860}));
+        shoot(nav_.get(), QString::fromLatin1(QTest::currentDataTag()));
+    }
+};
+
+QTEST_MAIN(TestDebatePictures)
+#include "tst_debate_pictures.moc"

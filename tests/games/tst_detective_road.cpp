@@ -1,0 +1,146 @@
+// The detective end to end against the stand-in: a case, one question spoken aloud to a
+// suspect through the virtual microphone (espeak-ng; a fixture recorder without
+// PulseAudio), finishing, closing the replay, the same case page, the accusation and its
+// verdict; and what the stand-in was asked on the way.
+
+#include "app/base/origins.h"
+#include "app/base/services.h"
+#include "app/screens/conversation/conversation.h"
+#include "app/screens/conversation/replay.h"
+#include "app/screens/games/detective/accuse_sheet.h"
+#include "app/screens/games/detective/detective.h"
+#include "app/screens/games/registry.h"
+#include "app/session/state.h"
+#include "app/speech/live.h"
+#include "app/ui/kit/button.h"
+#include "app/ui/kit/card.h"
+#include "app/ui/kit/game.h"
+#include "app/ui/kit/pressable.h"
+#include "app/ui/kit/text.h"
+#include "app/ui/navigator.h"
+#include "host/services/recorder_qt.h"
+#include "platform/registry.h"
+#include "tests/support/devserver.h"
+#include "tests/support/fake_player.h"
+#include "tests/support/fake_recorder.h"
+#include "tests/support/fake_speech.h"
+#include "tests/support/harness.h"
+#include "tests/support/paths.h"
+#include "tests/support/virtual_mic.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QTest>
+
+namespace {
+
+template <class T = QWidget>
+T* find(const QObject* root, const QString& name) {
+    if (!root) return nullptr;
+    for (T* w : root->findChildren<T*>(name))
+        if (w->isVisibleTo(static_cast<const QWidget*>(root))) return w;
+    return nullptr;
+}
+
+}  // namespace
+
+class TestDetectiveRoad : public QObject {
+    Q_OBJECT
+    VirtualMic mic_;
+    bool realMic_ = false;
+    TestServer server_;
+
+    Json sttReceived() { return server_.call(QStringLiteral("GET"), QStringLiteral("/_stt/received")).json; }
+
+private slots:
+    void initTestCase() {
+        realMic_ = mic_.start();
+        if (!realMic_) qInfo("No virtual microphone (%s): a recorder fed from a fixture stands in.", qPrintable(mic_.reason()));
+        QVERIFY(server_.start());
+        server_.startGuestSession();
+        auto* registry = services::registry();
+        auto* speech = new FakeSpeech;
+        speech->finishAfterMs = 20;
+        if (realMic_) {
+            registry->add(QString::fromLatin1(platform::kRecorder), new QtAudioRecorder);
+        } else {
+            auto* recorder = new FakeRecorder;
+            QFile pcm(testpaths::fixture(QStringLiteral("bonjour_16k.pcm")));
+            QVERIFY(pcm.open(QIODevice::ReadOnly));
+            recorder->source = pcm.readAll();
+            registry->add(QString::fromLatin1(platform::kRecorder), recorder);
+        }
+        registry->add(QString::fromLatin1(platform::kSpeech), speech);
+        registry->add(QString::fromLatin1(platform::kPlayer), new FakePlayers);
+        Origins::setCurrent(Origins::from(server_.origin(), QStringLiteral("ws://127.0.0.1:%1").arg(sttReceived()["port"].get<int>())));
+        harness::run(App::I().refresh());
+    }
+
+    void cleanupTestCase() {
+        Live::I().cancel();
+        mic_.stop();
+    }
+
+    void questionASuspectThenAccuse() {
+        Navigator nav(new QWidget);
+        nav.resize(420, 880);
+        nav.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&nav));
+        [[maybe_unused]] auto game = nav.push(gameScreen(QStringLiteral("detective")));
+        QPointer<Detective> d;
+        QVERIFY(QTest::qWaitFor([&] { return (d = nav.findChild<Detective*>(QStringLiteral("detective"))) && !nav.isAnimating(); }, 10000));
+        find<Pressable>(d, QStringLiteral("detective.case.1"))->tap();
+        QCOMPARE(*d->openId(), QStringLiteral("c2"));
+        server_.clearLog();
+
+        auto* ask = find<GmButton>(d, QStringLiteral("detective.question.1"));
+        QCOMPARE(ask->label(), QStringLiteral("🎙 Question Marie"));
+        ask->tap();
+        QPointer<ConversationScreen> page;
+        QVERIFY(QTest::qWaitFor([&] { return (page = qobject_cast<ConversationScreen*>(nav.top())) && page->micState() == MicState::ready; }, 10000));
+        const auto started = server_.requests(QStringLiteral("/api/sessions"), QStringLiteral("POST"));
+        QCOMPARE(started.size(), size_t(1));
+        QCOMPARE(started[0]["body"].dump(), Json::parse(R"({"kind":"detective","ref":"c2:1","level":1})").dump());
+
+        // One question, aloud.
+        const QString fr = QStringLiteral("Où étiez-vous jeudi après-midi ?");
+        server_.call(QStringLiteral("POST"), QStringLiteral("/_stt/script"), Json{{"partial", ss(fr)}, {"committed", ss(fr)}});
+        find<Pressable>(page, QStringLiteral("talk.mic"))->tap();
+        QVERIFY(QTest::qWaitFor([&] { return page->micState() == MicState::recording; }, 5000));
+        if (realMic_) {
+            QVERIFY(QTest::qWaitFor([] { return Live::I().isOpen(); }, 5000));
+            QVERIFY(mic_.say(fr));
+            QTest::qWait(300);
+        } else {
+            QTest::qWait(600);
+        }
+        find<Pressable>(page, QStringLiteral("talk.mic"))->tap();
+        QVERIFY(QTest::qWaitFor([&] { return page->micState() == MicState::ready && page->done().value(0); }, 15000));
+        QCOMPARE(page->partnerLine(), QStringLiteral("J'étais au comptoir, pas à une table. Je bois toujours mon café debout."));
+
+        // Finish, close the replay: the same case page, and only the finish step's refresh.
+        find<Pressable>(page, QStringLiteral("talk.close"))->tap();
+        QWidget* leave = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (leave = find(&nav, QStringLiteral("talk.leaveSheet"))) != nullptr; }, 5000));
+        find<Pressable>(leave, QStringLiteral("talk.leaveFinish"))->tap();
+        QPointer<ReplayScreen> replay;
+        QVERIFY(QTest::qWaitFor([&] { return (replay = qobject_cast<ReplayScreen*>(nav.top())) != nullptr; }, 15000));
+        find<PmButton>(replay, QStringLiteral("replay.back"))->tap();
+        QVERIFY(QTest::qWaitFor([&] { return nav.depth() == 2 && !d->interviewing(); }, 5000));
+        QTest::qWait(300);
+        QCOMPARE(server_.requests(QStringLiteral("/api/home"), QStringLiteral("GET")).size(), size_t(1));
+        QVERIFY(server_.requests(QStringLiteral("/api/games/detective"), QStringLiteral("GET")).empty());
+        QCOMPARE(d->page(), Detective::Page::caseFile);
+
+        // The accusation: Antoine, the waiter.
+        find<PmButton>(d, QStringLiteral("detective.know"))->tap();
+        QVERIFY(QTest::qWaitFor([&] { return d->sheet()->shownShare() >= 1.0; }, 3000));
+        d->sheet()->card(2)->tap();
+        QVERIFY(QTest::qWaitFor([&] { return d->page() == Detective::Page::verdict; }, 5000));
+        QCOMPARE(find<PmText>(d, QStringLiteral("detective.verdictTitle"))->text(), QStringLiteral("Affaire résolue !"));
+        QCOMPARE(find<PmText>(d, QStringLiteral("detective.verdictLine"))->text(), QStringLiteral("You named Antoine Leclerc, and you were right."));
+    }
+};
+
+QTEST_MAIN(TestDetectiveRoad)
+#include "tst_detective_road.moc"
