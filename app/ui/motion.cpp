@@ -46,6 +46,13 @@ void PmClock::ensure() {
     anim_ = new QVariantAnimation(this);
     anim_->setEasingCurve(QEasingCurve::Linear);
     connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        if (looping_ && frameMs_ > 0) {
+            // The animation's own time, loops included: a frame may be late, never early by
+            // more than half a frame of the animation timer.
+            const qint64 now = qint64(anim_->currentLoop()) * anim_->duration() + anim_->currentLoopTime();
+            if (lastTickMs_ >= 0 && now >= lastTickMs_ && now - lastTickMs_ < frameMs_ - 8) return;
+            lastTickMs_ = now;
+        }
         value_ = v.toDouble();
         emit ticked(value_);
     });
@@ -55,6 +62,11 @@ void PmClock::ensure() {
 }
 
 void PmClock::setDuration(int ms) { duration_ = qMax(1, ms); }
+
+void PmClock::setFrameInterval(int ms) {
+    frameMs_ = qMax(0, ms);
+    lastTickMs_ = -1;
+}
 
 bool PmClock::isRunning() const { return anim_ && anim_->state() != QAbstractAnimation::Stopped; }
 
@@ -76,6 +88,7 @@ void PmClock::forward(double from) {
 void PmClock::repeat() {
     ensure();
     looping_ = true;
+    lastTickMs_ = -1;
     anim_->stop();
     anim_->setKeyValues({});
     anim_->setStartValue(0.0);
@@ -89,6 +102,7 @@ void PmClock::repeat() {
 void PmClock::bounce() {
     ensure();
     looping_ = true;
+    lastTickMs_ = -1;
     anim_->stop();
     anim_->setKeyValues({{0.0, 0.0}, {0.5, 1.0}, {1.0, 0.0}});
     anim_->setDuration(2 * duration_);
@@ -142,6 +156,8 @@ void pmSlowZoom(QWidget* child) {
         };
         apply(0);
         auto* clock = new PmClock(image, 24000);
+        // Ten frames a second: the picture moves well under a pixel in a tenth of a second.
+        clock->setFrameInterval(100);
         QObject::connect(clock, &PmClock::ticked, image, apply);
         clock->bounce();
         return;
@@ -154,6 +170,7 @@ void pmSlowZoom(QWidget* child) {
     };
     apply(0);
     auto* clock = new PmClock(child, 24000);
+    clock->setFrameInterval(100);
     QObject::connect(clock, &PmClock::ticked, child, apply);
     clock->bounce();
 }

@@ -44,6 +44,11 @@ public:
     // Stops where it stands, or at the given value.
     void stop();
     void stopAt(double value);
+    // A repeating clock ticks no more often than every ms milliseconds (0, the default:
+    // every frame). For slow decorations that move less than a pixel per frame, so that
+    // they repaint only when the step shows. A clock running once always ticks every frame.
+    void setFrameInterval(int ms);
+    int frameInterval() const { return frameMs_; }
 
 signals:
     void ticked(double value);
@@ -58,6 +63,8 @@ private:
     int duration_;
     double value_ = 0;
     bool looping_ = false;  // paused while hidden, resumed when shown
+    int frameMs_ = 0;
+    qint64 lastTickMs_ = -1;  // animation time of the last paced tick
     QVariantAnimation* anim_ = nullptr;
 };
 

@@ -3,7 +3,9 @@
 #include "app/ui/kit/effects.h"
 #include "app/ui/motion.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <cmath>
@@ -92,6 +94,42 @@ private slots:
         QCOMPARE(c->value(), at);
         w.show();
         QTRY_VERIFY(c->value() != at);
+    }
+
+    // A paced repeating clock lets at least its interval of animation time pass between two
+    // ticks, across the loop's end too; a clock running once is not paced.
+    void pacedClockTicksNoCloserThanItsInterval_data() {
+        QTest::addColumn<bool>("bouncing");
+        QTest::newRow("repeat") << false;
+        QTest::newRow("bounce") << true;
+    }
+    void pacedClockTicksNoCloserThanItsInterval() {
+        QFETCH(bool, bouncing);
+        QWidget w;
+        w.show();
+        constexpr int kLoop = 300, kFrame = 100;
+        auto* c = new PmClock(&w, kLoop);
+        c->setFrameInterval(kFrame);
+        QCOMPARE(c->frameInterval(), kFrame);
+        QElapsedTimer clock;
+        QList<qint64> at;
+        connect(c, &PmClock::ticked, this, [&] { at << clock.elapsed(); });
+        clock.start();
+        if (bouncing) c->bounce();
+        else c->repeat();
+        QTRY_VERIFY_WITH_TIMEOUT(at.size() >= 6, 10000);
+        // Wall time between ticks is at least the animation time between them, less the
+        // half frame the pacing allows.
+        for (int i = 1; i < at.size(); ++i) QVERIFY2(at[i] - at[i - 1] >= kFrame - 8, qPrintable(QString::number(at[i] - at[i - 1])));
+
+        QSignalSpy done(c, &PmClock::finished);
+        QList<double> once;
+        connect(c, &PmClock::ticked, this, [&](double v) { once << v; });
+        c->setDuration(150);
+        c->forward(0);
+        QVERIFY(done.wait(2000));
+        QCOMPARE(c->value(), 1.0);
+        QVERIFY(once.size() >= 3);
     }
 
     void clockGoesWithItsWidget() {
