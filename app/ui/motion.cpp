@@ -4,7 +4,9 @@
 #include "app/ui/kit/effects.h"
 #include "app/ui/kit/image.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -41,18 +43,95 @@ PmClock::PmClock(QWidget* owner, int durationMs) : QObject(owner), owner_(owner)
     owner_->installEventFilter(this);
 }
 
+PmClock::~PmClock() { unpace(); }
+
+// ---- paced clocks: one timer for all of them ------------------------------------------
+
+namespace {
+QList<PmClock*>& pacedClocks() {
+    static QList<PmClock*> clocks;
+    return clocks;
+}
+
+QTimer* pacer(void (*tick)()) {
+    static QPointer<QTimer> timer;
+    if (!timer) {
+        timer = new QTimer(QCoreApplication::instance());
+        timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(timer, &QTimer::timeout, timer, tick);
+    }
+    return timer;
+}
+}  // namespace
+
+void PmClock::retime() {
+    int interval = 0;
+    for (PmClock* c : pacedClocks())
+        if (c->pacedRunning_) interval = interval > 0 ? qMin(interval, c->frameMs_) : c->frameMs_;
+    QTimer* t = pacer(&PmClock::paceAll);
+    if (interval <= 0) {
+        t->stop();
+        return;
+    }
+    if (!t->isActive() || t->interval() != interval) t->start(interval);
+}
+
+void PmClock::paceAll() {
+    // A tick may delete clocks (a page closed from a slot): each is looked up again.
+    const QList<PmClock*> clocks = pacedClocks();
+    for (PmClock* c : clocks) {
+        if (!pacedClocks().contains(c) || !c->pacedRunning_) continue;
+        const qint64 t = c->bankedMs_ + c->runSince_.elapsed();
+        // Half a display frame early is on time: ticks of the shared timer jitter.
+        if (c->lastTickMs_ >= 0 && t - c->lastTickMs_ < c->frameMs_ - 8) continue;
+        c->lastTickMs_ = t;
+        const double d = c->duration_;
+        if (c->bouncing_) {
+            const double p = std::fmod(double(t), 2 * d) / d;
+            c->value_ = p <= 1 ? p : 2 - p;
+        } else {
+            c->value_ = std::fmod(double(t), d) / d;
+        }
+        emit c->ticked(c->value_);
+    }
+}
+
+void PmClock::pace(bool bouncing) {
+    if (anim_) anim_->stop();
+    looping_ = true;
+    bouncing_ = bouncing;
+    value_ = 0;
+    bankedMs_ = 0;
+    lastTickMs_ = -1;
+    if (!paced_) {
+        paced_ = true;
+        pacedClocks().append(this);
+    }
+    pacedRunning_ = false;
+    setPacedRunning(owner_->isVisible());
+}
+
+void PmClock::setPacedRunning(bool run) {
+    if (!paced_ || run == pacedRunning_) return;
+    if (run) runSince_.start();
+    else bankedMs_ += runSince_.elapsed();
+    pacedRunning_ = run;
+    retime();
+}
+
+void PmClock::unpace() {
+    if (!paced_) return;
+    paced_ = false;
+    pacedRunning_ = false;
+    pacedClocks().removeAll(this);
+    retime();
+}
+
 void PmClock::ensure() {
     if (anim_) return;
     anim_ = new QVariantAnimation(this);
     anim_->setEasingCurve(QEasingCurve::Linear);
     connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        if (looping_ && frameMs_ > 0) {
-            // The animation's own time, loops included: a frame may be late, never early by
-            // more than half a frame of the animation timer.
-            const qint64 now = qint64(anim_->currentLoop()) * anim_->duration() + anim_->currentLoopTime();
-            if (lastTickMs_ >= 0 && now >= lastTickMs_ && now - lastTickMs_ < frameMs_ - 8) return;
-            lastTickMs_ = now;
-        }
         value_ = v.toDouble();
         emit ticked(value_);
     });
@@ -63,14 +142,12 @@ void PmClock::ensure() {
 
 void PmClock::setDuration(int ms) { duration_ = qMax(1, ms); }
 
-void PmClock::setFrameInterval(int ms) {
-    frameMs_ = qMax(0, ms);
-    lastTickMs_ = -1;
-}
+void PmClock::setFrameInterval(int ms) { frameMs_ = qMax(0, ms); }
 
-bool PmClock::isRunning() const { return anim_ && anim_->state() != QAbstractAnimation::Stopped; }
+bool PmClock::isRunning() const { return paced_ || (anim_ && anim_->state() != QAbstractAnimation::Stopped); }
 
 void PmClock::forward(double from) {
+    unpace();
     ensure();
     looping_ = false;
     anim_->stop();
@@ -86,9 +163,13 @@ void PmClock::forward(double from) {
 }
 
 void PmClock::repeat() {
+    if (frameMs_ > 0) {
+        pace(false);
+        return;
+    }
+    unpace();
     ensure();
     looping_ = true;
-    lastTickMs_ = -1;
     anim_->stop();
     anim_->setKeyValues({});
     anim_->setStartValue(0.0);
@@ -100,9 +181,13 @@ void PmClock::repeat() {
 }
 
 void PmClock::bounce() {
+    if (frameMs_ > 0) {
+        pace(true);
+        return;
+    }
+    unpace();
     ensure();
     looping_ = true;
-    lastTickMs_ = -1;
     anim_->stop();
     anim_->setKeyValues({{0.0, 0.0}, {0.5, 1.0}, {1.0, 0.0}});
     anim_->setDuration(2 * duration_);
@@ -113,6 +198,7 @@ void PmClock::bounce() {
 
 void PmClock::stop() {
     looping_ = false;
+    unpace();
     if (anim_) anim_->stop();
 }
 
@@ -124,7 +210,10 @@ void PmClock::stopAt(double value) {
 
 bool PmClock::eventFilter(QObject* watched, QEvent* e) {
     // A repeating clock costs nothing while its widget is off screen.
-    if (watched == owner_ && looping_ && anim_) {
+    if (watched == owner_ && paced_) {
+        if (e->type() == QEvent::Hide) setPacedRunning(false);
+        else if (e->type() == QEvent::Show) setPacedRunning(true);
+    } else if (watched == owner_ && looping_ && anim_) {
         if (e->type() == QEvent::Hide && anim_->state() == QAbstractAnimation::Running) anim_->pause();
         else if (e->type() == QEvent::Show && anim_->state() == QAbstractAnimation::Paused) anim_->resume();
         else if (e->type() == QEvent::Show && anim_->state() == QAbstractAnimation::Stopped) anim_->start();

@@ -3,7 +3,6 @@
 #include "app/ui/kit/effects.h"
 #include "app/ui/motion.h"
 
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -96,8 +95,8 @@ private slots:
         QTRY_VERIFY(c->value() != at);
     }
 
-    // A paced repeating clock lets at least its interval of animation time pass between two
-    // ticks, across the loop's end too; a clock running once is not paced.
+    // A paced repeating clock lets at least its interval of its own time pass between two
+    // ticks, pauses while hidden, and stops; a clock running once is not paced.
     void pacedClockTicksNoCloserThanItsInterval_data() {
         QTest::addColumn<bool>("bouncing");
         QTest::newRow("repeat") << false;
@@ -107,29 +106,69 @@ private slots:
         QFETCH(bool, bouncing);
         QWidget w;
         w.show();
-        constexpr int kLoop = 300, kFrame = 100;
-        auto* c = new PmClock(&w, kLoop);
+        constexpr int kLong = 100000, kFrame = 100;  // long enough that no tick passes a turn
+        auto* c = new PmClock(&w, kLong);
         c->setFrameInterval(kFrame);
         QCOMPARE(c->frameInterval(), kFrame);
-        QElapsedTimer clock;
-        QList<qint64> at;
-        connect(c, &PmClock::ticked, this, [&] { at << clock.elapsed(); });
-        clock.start();
+        QList<double> at;  // the clock's own milliseconds at each tick
+        connect(c, &PmClock::ticked, this, [&](double v) { at << v * kLong; });
         if (bouncing) c->bounce();
         else c->repeat();
-        QTRY_VERIFY_WITH_TIMEOUT(at.size() >= 6, 10000);
-        // Wall time between ticks is at least the animation time between them, less the
-        // half frame the pacing allows.
-        for (int i = 1; i < at.size(); ++i) QVERIFY2(at[i] - at[i - 1] >= kFrame - 8, qPrintable(QString::number(at[i] - at[i - 1])));
+        QVERIFY(c->isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(at.size() >= 4, 10000);
+        for (int i = 1; i < at.size(); ++i)
+            QVERIFY2(at[i] - at[i - 1] >= kFrame - 8 - 1e-6, qPrintable(QString::number(at[i] - at[i - 1])));
+
+        w.hide();
+        const int seen = at.size();
+        const double was = c->value();
+        QTest::qWait(3 * kFrame);
+        QCOMPARE(at.size(), seen);
+        w.show();
+        QTRY_VERIFY_WITH_TIMEOUT(at.size() > seen, 5000);
+        QVERIFY(c->value() >= was);  // resumed where it paused, not from the start
+        QVERIFY(c->value() * kLong - was * kLong < 3 * kFrame);
+
+        c->stop();
+        QVERIFY(!c->isRunning());
+        const int stopped = at.size();
+        QTest::qWait(3 * kFrame);
+        QCOMPARE(at.size(), stopped);
 
         QSignalSpy done(c, &PmClock::finished);
-        QList<double> once;
-        connect(c, &PmClock::ticked, this, [&](double v) { once << v; });
         c->setDuration(150);
         c->forward(0);
         QVERIFY(done.wait(2000));
         QCOMPARE(c->value(), 1.0);
-        QVERIFY(once.size() >= 3);
+        QVERIFY(at.size() >= stopped + 3);
+    }
+
+    // A bouncing paced clock runs up, then down; a repeating one starts again from 0.
+    void pacedClockTurns_data() {
+        QTest::addColumn<bool>("bouncing");
+        QTest::newRow("repeat") << false;
+        QTest::newRow("bounce") << true;
+    }
+    void pacedClockTurns() {
+        QFETCH(bool, bouncing);
+        QWidget w;
+        w.show();
+        auto* c = new PmClock(&w, 200);
+        c->setFrameInterval(20);
+        QList<double> seen;
+        connect(c, &PmClock::ticked, this, [&](double v) { seen << v; });
+        if (bouncing) c->bounce();
+        else c->repeat();
+        QTRY_VERIFY_WITH_TIMEOUT(seen.size() >= 30, 10000);  // past the first turn
+        for (double v : seen) QVERIFY(v >= 0 && v <= 1);
+        bool fell = false;
+        for (int i = 1; i < seen.size(); ++i) fell = fell || seen[i] < seen[i - 1];
+        QVERIFY(fell);
+        if (bouncing) {
+            // Down gently, not back to 0 in one step.
+            for (int i = 1; i < seen.size(); ++i)
+                if (seen[i] < seen[i - 1]) QVERIFY2(seen[i - 1] - seen[i] < 0.5, qPrintable(QString::number(seen[i - 1] - seen[i])));
+        }
     }
 
     void clockGoesWithItsWidget() {
