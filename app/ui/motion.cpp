@@ -4,7 +4,9 @@
 #include "app/ui/kit/effects.h"
 #include "app/ui/kit/image.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -41,6 +43,90 @@ PmClock::PmClock(QWidget* owner, int durationMs) : QObject(owner), owner_(owner)
     owner_->installEventFilter(this);
 }
 
+PmClock::~PmClock() { unpace(); }
+
+// ---- paced clocks: one timer for all of them ------------------------------------------
+
+namespace {
+QList<PmClock*>& pacedClocks() {
+    static QList<PmClock*> clocks;
+    return clocks;
+}
+
+QTimer* pacer(void (*tick)()) {
+    static QPointer<QTimer> timer;
+    if (!timer) {
+        timer = new QTimer(QCoreApplication::instance());
+        timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(timer, &QTimer::timeout, timer, tick);
+    }
+    return timer;
+}
+}  // namespace
+
+void PmClock::retime() {
+    int interval = 0;
+    for (PmClock* c : pacedClocks())
+        if (c->pacedRunning_) interval = interval > 0 ? qMin(interval, c->frameMs_) : c->frameMs_;
+    QTimer* t = pacer(&PmClock::paceAll);
+    if (interval <= 0) {
+        t->stop();
+        return;
+    }
+    if (!t->isActive() || t->interval() != interval) t->start(interval);
+}
+
+void PmClock::paceAll() {
+    // A tick may delete clocks (a page closed from a slot): each is looked up again.
+    const QList<PmClock*> clocks = pacedClocks();
+    for (PmClock* c : clocks) {
+        if (!pacedClocks().contains(c) || !c->pacedRunning_) continue;
+        const qint64 t = c->bankedMs_ + c->runSince_.elapsed();
+        // Half a display frame early is on time: ticks of the shared timer jitter.
+        if (c->lastTickMs_ >= 0 && t - c->lastTickMs_ < c->frameMs_ - 8) continue;
+        c->lastTickMs_ = t;
+        const double d = c->duration_;
+        if (c->bouncing_) {
+            const double p = std::fmod(double(t), 2 * d) / d;
+            c->value_ = p <= 1 ? p : 2 - p;
+        } else {
+            c->value_ = std::fmod(double(t), d) / d;
+        }
+        emit c->ticked(c->value_);
+    }
+}
+
+void PmClock::pace(bool bouncing) {
+    if (anim_) anim_->stop();
+    looping_ = true;
+    bouncing_ = bouncing;
+    value_ = 0;
+    bankedMs_ = 0;
+    lastTickMs_ = -1;
+    if (!paced_) {
+        paced_ = true;
+        pacedClocks().append(this);
+    }
+    pacedRunning_ = false;
+    setPacedRunning(owner_->isVisible());
+}
+
+void PmClock::setPacedRunning(bool run) {
+    if (!paced_ || run == pacedRunning_) return;
+    if (run) runSince_.start();
+    else bankedMs_ += runSince_.elapsed();
+    pacedRunning_ = run;
+    retime();
+}
+
+void PmClock::unpace() {
+    if (!paced_) return;
+    paced_ = false;
+    pacedRunning_ = false;
+    pacedClocks().removeAll(this);
+    retime();
+}
+
 void PmClock::ensure() {
     if (anim_) return;
     anim_ = new QVariantAnimation(this);
@@ -56,9 +142,12 @@ void PmClock::ensure() {
 
 void PmClock::setDuration(int ms) { duration_ = qMax(1, ms); }
 
-bool PmClock::isRunning() const { return anim_ && anim_->state() != QAbstractAnimation::Stopped; }
+void PmClock::setFrameInterval(int ms) { frameMs_ = qMax(0, ms); }
+
+bool PmClock::isRunning() const { return paced_ || (anim_ && anim_->state() != QAbstractAnimation::Stopped); }
 
 void PmClock::forward(double from) {
+    unpace();
     ensure();
     looping_ = false;
     anim_->stop();
@@ -74,6 +163,11 @@ void PmClock::forward(double from) {
 }
 
 void PmClock::repeat() {
+    if (frameMs_ > 0) {
+        pace(false);
+        return;
+    }
+    unpace();
     ensure();
     looping_ = true;
     anim_->stop();
@@ -87,6 +181,11 @@ void PmClock::repeat() {
 }
 
 void PmClock::bounce() {
+    if (frameMs_ > 0) {
+        pace(true);
+        return;
+    }
+    unpace();
     ensure();
     looping_ = true;
     anim_->stop();
@@ -99,6 +198,7 @@ void PmClock::bounce() {
 
 void PmClock::stop() {
     looping_ = false;
+    unpace();
     if (anim_) anim_->stop();
 }
 
@@ -110,7 +210,10 @@ void PmClock::stopAt(double value) {
 
 bool PmClock::eventFilter(QObject* watched, QEvent* e) {
     // A repeating clock costs nothing while its widget is off screen.
-    if (watched == owner_ && looping_ && anim_) {
+    if (watched == owner_ && paced_) {
+        if (e->type() == QEvent::Hide) setPacedRunning(false);
+        else if (e->type() == QEvent::Show) setPacedRunning(true);
+    } else if (watched == owner_ && looping_ && anim_) {
         if (e->type() == QEvent::Hide && anim_->state() == QAbstractAnimation::Running) anim_->pause();
         else if (e->type() == QEvent::Show && anim_->state() == QAbstractAnimation::Paused) anim_->resume();
         else if (e->type() == QEvent::Show && anim_->state() == QAbstractAnimation::Stopped) anim_->start();
@@ -142,6 +245,8 @@ void pmSlowZoom(QWidget* child) {
         };
         apply(0);
         auto* clock = new PmClock(image, 24000);
+        // Ten frames a second: the picture moves well under a pixel in a tenth of a second.
+        clock->setFrameInterval(100);
         QObject::connect(clock, &PmClock::ticked, image, apply);
         clock->bounce();
         return;
@@ -154,6 +259,7 @@ void pmSlowZoom(QWidget* child) {
     };
     apply(0);
     auto* clock = new PmClock(child, 24000);
+    clock->setFrameInterval(100);
     QObject::connect(clock, &PmClock::ticked, child, apply);
     clock->bounce();
 }

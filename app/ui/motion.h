@@ -3,6 +3,7 @@
 // (children of the widget, so they die with it); a clock that repeats pauses while its
 // widget is hidden. Delays go through pmAfter, which does nothing once its owner is gone.
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 
@@ -29,6 +30,7 @@ class PmClock : public QObject {
     Q_OBJECT
 public:
     PmClock(QWidget* owner, int durationMs);
+    ~PmClock() override;
 
     void setDuration(int ms);
     int duration() const { return duration_; }
@@ -44,6 +46,13 @@ public:
     // Stops where it stands, or at the given value.
     void stop();
     void stopAt(double value);
+    // A repeating clock ticks no more often than every ms milliseconds (0, the default:
+    // every frame of the animation timer). For slow decorations that need few frames:
+    // such clocks share one timer at the pace they ask for, so an idle page wakes only as
+    // often as its decorations move. Set before repeat() or bounce(); a clock running
+    // once always ticks every frame.
+    void setFrameInterval(int ms);
+    int frameInterval() const { return frameMs_; }
 
 signals:
     void ticked(double value);
@@ -54,10 +63,22 @@ protected:
 
 private:
     void ensure();
+    void pace(bool bouncing);
+    void setPacedRunning(bool run);
+    void unpace();
+    static void paceAll();
+    static void retime();
     QWidget* owner_;
     int duration_;
     double value_ = 0;
     bool looping_ = false;  // paused while hidden, resumed when shown
+    int frameMs_ = 0;
+    qint64 lastTickMs_ = -1;  // clock time of the last paced tick
+    bool paced_ = false;      // looping on the shared timer, not on an animation
+    bool bouncing_ = false;
+    bool pacedRunning_ = false;  // false while the owner is hidden
+    qint64 bankedMs_ = 0;        // paced time before the current run
+    QElapsedTimer runSince_;
     QVariantAnimation* anim_ = nullptr;
 };
 

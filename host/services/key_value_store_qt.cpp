@@ -70,8 +70,9 @@ QFuture<StoreResult> runJob(Job* job, Done done, std::function<StoreResult()> fa
 QtKeyValueStore::QtKeyValueStore(QObject* parent) : KeyValueStore(parent) {
     // Asking the session bus may block (without one it launches a bus first): off the UI thread.
     QPointer<QtKeyValueStore> self(this);
-    QThreadPool::globalInstance()->start([self] {
+    QThreadPool::globalInstance()->start([self, answer = answer_] {
         const bool runs = credentialServiceRuns();
+        answer->store(runs ? 1 : 0);
         QMetaObject::invokeMethod(QCoreApplication::instance(), [self, runs] {
             if (self && !self->keychainKnown()) self->setUseKeychain(runs);
         }, Qt::QueuedConnection);
@@ -85,7 +86,14 @@ void QtKeyValueStore::setUseKeychain(bool use) {
     for (auto& fn : waiting) fn();
 }
 
+void QtKeyValueStore::adoptAnswer() {
+    if (keychainKnown()) return;
+    const int answer = answer_->load();
+    if (answer >= 0) setUseKeychain(answer == 1);
+}
+
 void QtKeyValueStore::whenKnown(std::function<void()> fn) {
+    adoptAnswer();
     if (keychainKnown()) fn();
     else waiting_.push_back(std::move(fn));
 }
@@ -147,6 +155,7 @@ StoreResult QtKeyValueStore::removeFile(const QString& key) const {
 }
 
 QFuture<StoreResult> QtKeyValueStore::readSecret(const QString& key) {
+    adoptAnswer();
     if (!keychainKnown()) {
         // Kept in the file on an earlier run: that copy is the one to read.
         if (QFile::exists(secretFilePath(key))) return ready(readFile(key));
@@ -167,6 +176,7 @@ QFuture<StoreResult> QtKeyValueStore::readSecret(const QString& key) {
 }
 
 QFuture<StoreResult> QtKeyValueStore::writeSecret(const QString& key, const QString& value) {
+    adoptAnswer();
     if (!keychainKnown()) {
         QPointer<QtKeyValueStore> self(this);
         return later([self, key, value](auto done) {
@@ -188,6 +198,7 @@ QFuture<StoreResult> QtKeyValueStore::writeSecret(const QString& key, const QStr
 }
 
 QFuture<StoreResult> QtKeyValueStore::removeSecret(const QString& key) {
+    adoptAnswer();
     if (!keychainKnown()) {
         QPointer<QtKeyValueStore> self(this);
         return later([self, key](auto done) {

@@ -7,7 +7,9 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QtKeyValueStore : public platform::KeyValueStore {
@@ -40,8 +42,14 @@ private:
 
     // Runs now when the credential service is known, else once it is.
     void whenKnown(std::function<void()> fn);
+    // Takes the background check's answer when it is in but not yet delivered.
+    void adoptAnswer();
 
     enum class Keychain { unknown, yes, no };
     Keychain useKeychain_ = Keychain::unknown;
     std::vector<std::function<void()>> waiting_;
+    // Written by the background check: -1 until it answers, then 0 or 1. A call made before
+    // the answer has crossed the event loop reads it here, so the start of a fresh install
+    // (no token yet) need not wait for a turn of a loop that is busy with the first frame.
+    std::shared_ptr<std::atomic<int>> answer_ = std::make_shared<std::atomic<int>>(-1);
 };

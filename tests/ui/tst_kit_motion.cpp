@@ -4,6 +4,7 @@
 #include "app/ui/motion.h"
 
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <cmath>
@@ -92,6 +93,82 @@ private slots:
         QCOMPARE(c->value(), at);
         w.show();
         QTRY_VERIFY(c->value() != at);
+    }
+
+    // A paced repeating clock lets at least its interval of its own time pass between two
+    // ticks, pauses while hidden, and stops; a clock running once is not paced.
+    void pacedClockTicksNoCloserThanItsInterval_data() {
+        QTest::addColumn<bool>("bouncing");
+        QTest::newRow("repeat") << false;
+        QTest::newRow("bounce") << true;
+    }
+    void pacedClockTicksNoCloserThanItsInterval() {
+        QFETCH(bool, bouncing);
+        QWidget w;
+        w.show();
+        constexpr int kLong = 100000, kFrame = 100;  // long enough that no tick passes a turn
+        auto* c = new PmClock(&w, kLong);
+        c->setFrameInterval(kFrame);
+        QCOMPARE(c->frameInterval(), kFrame);
+        QList<double> at;  // the clock's own milliseconds at each tick
+        connect(c, &PmClock::ticked, this, [&](double v) { at << v * kLong; });
+        if (bouncing) c->bounce();
+        else c->repeat();
+        QVERIFY(c->isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(at.size() >= 4, 10000);
+        for (int i = 1; i < at.size(); ++i)
+            QVERIFY2(at[i] - at[i - 1] >= kFrame - 8 - 1e-6, qPrintable(QString::number(at[i] - at[i - 1])));
+
+        w.hide();
+        const int seen = at.size();
+        const double was = c->value();
+        QTest::qWait(3 * kFrame);
+        QCOMPARE(at.size(), seen);
+        w.show();
+        QTRY_VERIFY_WITH_TIMEOUT(at.size() > seen, 5000);
+        QVERIFY(c->value() >= was);  // resumed where it paused, not from the start
+        QVERIFY(c->value() * kLong - was * kLong < 3 * kFrame);
+
+        c->stop();
+        QVERIFY(!c->isRunning());
+        const int stopped = at.size();
+        QTest::qWait(3 * kFrame);
+        QCOMPARE(at.size(), stopped);
+
+        QSignalSpy done(c, &PmClock::finished);
+        c->setDuration(150);
+        c->forward(0);
+        QVERIFY(done.wait(2000));
+        QCOMPARE(c->value(), 1.0);
+        QVERIFY(at.size() >= stopped + 3);
+    }
+
+    // A bouncing paced clock runs up, then down; a repeating one starts again from 0.
+    void pacedClockTurns_data() {
+        QTest::addColumn<bool>("bouncing");
+        QTest::newRow("repeat") << false;
+        QTest::newRow("bounce") << true;
+    }
+    void pacedClockTurns() {
+        QFETCH(bool, bouncing);
+        QWidget w;
+        w.show();
+        auto* c = new PmClock(&w, 200);
+        c->setFrameInterval(20);
+        QList<double> seen;
+        connect(c, &PmClock::ticked, this, [&](double v) { seen << v; });
+        if (bouncing) c->bounce();
+        else c->repeat();
+        QTRY_VERIFY_WITH_TIMEOUT(seen.size() >= 30, 10000);  // past the first turn
+        for (double v : seen) QVERIFY(v >= 0 && v <= 1);
+        bool fell = false;
+        for (int i = 1; i < seen.size(); ++i) fell = fell || seen[i] < seen[i - 1];
+        QVERIFY(fell);
+        if (bouncing) {
+            // Down gently, not back to 0 in one step.
+            for (int i = 1; i < seen.size(); ++i)
+                if (seen[i] < seen[i - 1]) QVERIFY2(seen[i - 1] - seen[i] < 0.5, qPrintable(QString::number(seen[i - 1] - seen[i])));
+        }
     }
 
     void clockGoesWithItsWidget() {

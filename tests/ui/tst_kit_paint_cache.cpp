@@ -1,10 +1,13 @@
 // The kit's paint caches and lazy pieces: the glyph cache stays bounded and serves what
-// drawText drew, text lines cached per width read as freshly shaped ones, the leaves
+// drawText drew, text lines cached per width read as freshly shaped ones and draw as
+// drawText would, a zoomed picture and a chip repaint from what they kept, the leaves
 // repaint only where they pass, a long list builds its rows as they come into view, and
 // an effect on long content draws its visible part in the right place.
 
+#include "app/ui/kit/chip.h"
 #include "app/ui/kit/effect.h"
 #include "app/ui/kit/glyphs.h"
+#include "app/ui/kit/image.h"
 #include "app/ui/kit/lazy.h"
 #include "app/ui/kit/leaves.h"
 #include "app/ui/kit/text.h"
@@ -17,6 +20,8 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
+
+Q_DECLARE_METATYPE(Pm::TextStyle)
 
 namespace {
 
@@ -104,6 +109,92 @@ private slots:
         cached.setText(QStringLiteral("Bonjour"));
         QCOMPARE(cached.lines(90).size(), 1);
         QCOMPARE(cached.lines(90)[0].text, QStringLiteral("Bonjour"));
+    }
+
+    // Lines are drawn from glyphs shaped once; they land where drawText puts them.
+    void textLinesDrawAsDrawTextWould_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<Pm::TextStyle>("style");
+        const QString words = QStringLiteral("Bonjour, Léa · à bientôt");
+        QTest::newRow("display, tight letters") << words << Pm::display(28, {.color = Pm::ink});
+        QTest::newRow("body, heavy") << words << Pm::text(15, {.color = Pm::ink, .weight = 800});
+        QTest::newRow("label, spaced") << QStringLiteral("CE SOIR · 12 MIN") << Pm::label();
+        QTest::newRow("small, tall lines") << QStringLiteral("Commander un café poliment") << Pm::text(12.5, {.color = Pm::muted, .height = 1.6});
+    }
+    void textLinesDrawAsDrawTextWould() {
+        QFETCH(QString, line);
+        QFETCH(Pm::TextStyle, style);
+        PmText text(line, style);
+        text.setWrap(false);
+        text.resize(text.sizeHint());
+        QImage mine(text.size(), QImage::Format_ARGB32_Premultiplied);
+        QImage theirs = mine;
+        for (int pass = 0; pass < 2; ++pass) {  // the second from the cache
+            mine.fill(Qt::transparent);
+            text.render(&mine, QPoint(), QRegion(), QWidget::DrawChildren);
+        }
+        theirs.fill(Qt::transparent);
+        {
+            QPainter p(&theirs);
+            p.setRenderHint(QPainter::TextAntialiasing);
+            p.setFont(style.font());
+            p.setPen(style.color);
+            const QFontMetricsF fm(style.font());
+            p.drawText(QPointF(0, (style.lineHeight() - fm.ascent() - fm.descent()) / 2 + fm.ascent()), line);
+        }
+        int differ = 0;
+        for (int y = 0; y < mine.height(); ++y)
+            for (int x = 0; x < mine.width(); ++x) differ += qAbs(qAlpha(mine.pixel(x, y)) - qAlpha(theirs.pixel(x, y))) > 24 ? 1 : 0;
+        QVERIFY(opaquePixels(mine) > 100);
+        QVERIFY2(differ <= opaquePixels(theirs) / 50, qPrintable(QStringLiteral("%1 of %2").arg(differ).arg(opaquePixels(theirs))));
+    }
+
+    // A zoomed picture repaints from the frame it drew until it moves by a visible step;
+    // a move, a new size or a new look draws a new frame.
+    void zoomedPictureKeepsItsFrameUntilItMoves() {
+        QWidget page;
+        page.resize(300, 200);
+        auto* image = new PmImage(QString(), {.emoji = QStringLiteral("🏘️")}, &page);
+        image->setGeometry(page.rect());
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto look = [](QWidget* w) { return w->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied); };
+        auto shot = [image, look] { return look(image); };
+        image->setZoom(1.03, {0, 0});
+        const QImage rest = shot();
+        image->setZoom(1.0301, {0.05, 0});  // far below a pixel: the kept frame stands
+        QCOMPARE(shot(), rest);
+        image->setZoom(1.14, {-6, -3});
+        const QImage moved = shot();
+        QVERIFY(moved != rest);
+        image->setZoom(1.03, {0, 0});
+        QCOMPARE(shot(), rest);
+        image->resize(200, 120);
+        PmImage fresh(QString(), {.emoji = QStringLiteral("🏘️")});
+        fresh.resize(200, 120);
+        fresh.setZoom(1.03, {0, 0});
+        QCOMPARE(shot(), look(&fresh));
+        image->setPath(QStringLiteral("/img/none.jpg"));  // loading: the fallback goes
+        QVERIFY(shot() != look(&fresh));
+    }
+
+    // A chip fits its text once per width, and a new text or width fits again.
+    void chipRefitsANewTextOrWidth() {
+        PmChip chip(QStringLiteral("🔥 4"), {});
+        chip.resize(chip.sizeHint());
+        const QImage four = chip.grab().toImage();
+        chip.setText(QStringLiteral("🔥 5"));
+        const QImage five = chip.grab().toImage();
+        QVERIFY(five != four);
+        chip.setText(QStringLiteral("Une très longue étiquette de pastille"));
+        chip.resize(chip.sizeHint());
+        const QImage whole = chip.grab().toImage();
+        chip.resize(90, chip.height());
+        const QImage cut = chip.grab().toImage();
+        PmChip fresh(QStringLiteral("Une très longue étiquette de pastille"), {});
+        fresh.resize(90, chip.height());
+        QCOMPARE(cut, fresh.grab().toImage());
+        QVERIFY(whole.size() != cut.size());
     }
 
     void fontsCachedPerStyle() {

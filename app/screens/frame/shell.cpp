@@ -232,6 +232,15 @@ public:
     }
 
 protected:
+    // Only the four corners are ever painted: the mask keeps repaints of the panel's
+    // content (the leaves of Today, at every frame) from reaching this overlay.
+    void resizeEvent(QResizeEvent*) override {
+        const int c = int(std::ceil(kPanelRadius)) + 1;
+        QRegion corners;
+        for (const QPoint& at : {QPoint(0, 0), QPoint(width() - c, 0), QPoint(0, height() - c), QPoint(width() - c, height() - c)})
+            corners += QRect(at, QSize(c, c));
+        setMask(corners);
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);

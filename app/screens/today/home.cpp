@@ -153,8 +153,23 @@ public:
     }
 
 protected:
+    // Painted once per ratio: the leaves pass over the button many times a second.
     void paintEvent(QPaintEvent*) override {
+        const qreal dpr = devicePixelRatioF();
+        static QPixmap kept;
+        if (kept.isNull() || kept.devicePixelRatio() != dpr || kept.size() != (QSizeF(size()) * dpr).toSize()) {
+            kept = QPixmap((QSizeF(size()) * dpr).toSize());
+            kept.setDevicePixelRatio(dpr);
+            kept.fill(Qt::transparent);
+            QPainter k(&kept);
+            paintGear(k);
+        }
         QPainter p(this);
+        p.drawPixmap(0, 0, kept);
+    }
+
+private:
+    void paintGear(QPainter& p) const {
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         p.setPen(QPen(Pm::alpha(Pm::white, 0.24), 1));
@@ -184,6 +199,8 @@ class Hero : public QWidget {
 public:
     explicit Hero(HomeScreen* home, QWidget* parent) : QWidget(parent) {
         setObjectName(QStringLiteral("hero"));
+        // It covers its box: nothing behind it repaints at each frame of the leaves.
+        setAttribute(Qt::WA_OpaquePaintEvent);
         // The hero picture with its slow zoom.
         zoom_ = new PmImage(QStringLiteral("/img/town_hero.jpg"), {.emoji = QStringLiteral("🏘️")}, this);
         zoom_->setObjectName(QStringLiteral("heroPicture"));

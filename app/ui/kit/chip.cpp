@@ -3,6 +3,7 @@
 #include "app/ui/kit/glyphs.h"
 #include "app/ui/theme.h"
 
+#include <QCache>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -23,6 +24,7 @@ PmChip::PmChip(const QString& text, PmChipOptions options, QWidget* parent)
 }
 
 void PmChip::setText(const QString& text) {
+    if (text != text_) shownWidth_ = -1;
     text_ = text;
     setAccessibleName(text);
     updateGeometry();
@@ -63,22 +65,52 @@ QSize PmChip::sizeHint() const {
 
 QSize PmChip::minimumSizeHint() const { return {2 * kPadX, sizeHint().height()}; }
 
-void PmChip::paintEvent(QPaintEvent*) {
-    QPainter p(this);
+namespace {
+void drawChip(QPainter& p, const QRectF& box, const QColor& fill, bool onDark, const QString& shown, const QColor& ink) {
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect());
     const qreal r = qMin<qreal>(99, box.height() / 2);
     QPainterPath pill;
     pill.addRoundedRect(box, r, r);
-    p.fillPath(pill, fill());
-    if (options_.onDark) {
+    p.fillPath(pill, fill);
+    if (onDark) {
         p.setPen(QPen(Pm::alpha(Pm::white, 0.24), 1));
         p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), r - 0.5, r - 0.5);
     }
-    const Pm::TextStyle st = chipStyle();
-    const QFontMetricsF fm(st.font());
-    const QRectF inner = box.adjusted(kPadX, 0, -kPadX, 0);
-    const QString shown = fm.elidedText(text_, Qt::ElideRight, inner.width() + 1);
     // Through the glyph cache: an emoji in a chip (the streak's flame) is decoded once.
-    PmGlyphs::draw(p, inner, shown, st.withColor(textColour()));
+    PmGlyphs::draw(p, box.adjusted(kPadX, 0, -kPadX, 0), shown, chipStyle().withColor(ink));
+}
+
+// Chips as painted, shared by every chip: what moves over one (leaves over the streak)
+// repaints it many times a second.
+QCache<QString, QPixmap>& paintedChips() {
+    static QCache<QString, QPixmap> cache(2 * 1024 * 1024);
+    return cache;
+}
+}  // namespace
+
+void PmChip::paintEvent(QPaintEvent*) {
+    if (width() <= 0 || height() <= 0) return;
+    QPainter p(this);
+    if (shownWidth_ != width()) {
+        const QFontMetricsF fm(chipStyle().font());
+        shown_ = fm.elidedText(text_, Qt::ElideRight, width() - 2 * kPadX + 1);
+        shownWidth_ = width();
+    }
+    const qreal dpr = devicePixelRatioF();
+    const QColor fillColour = fill(), ink = textColour();
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|").arg(width()).arg(height()).arg(fillColour.rgba()).arg(ink.rgba()).arg(dpr).arg(options_.onDark) + shown_;
+    if (const QPixmap* hit = paintedChips().object(key)) {
+        p.drawPixmap(0, 0, *hit);
+        return;
+    }
+    QPixmap pix((QSizeF(size()) * dpr).toSize());
+    pix.setDevicePixelRatio(dpr);
+    pix.fill(Qt::transparent);
+    {
+        QPainter q(&pix);
+        drawChip(q, QRectF(rect()), fillColour, options_.onDark, shown_, ink);
+    }
+    p.drawPixmap(0, 0, pix);
+    const qint64 cost = qint64(pix.width()) * pix.height() * 4;
+    if (cost <= paintedChips().maxCost()) paintedChips().insert(key, new QPixmap(pix), cost);
 }

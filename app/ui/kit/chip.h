@@ -38,4 +38,7 @@ protected:
 private:
     QString text_;
     PmChipOptions options_;
+    // The text as fitted to the last painted width: fitting shapes the text again.
+    QString shown_;
+    int shownWidth_ = -1;
 };

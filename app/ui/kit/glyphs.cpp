@@ -11,16 +11,27 @@ namespace {
 
 constexpr qint64 kLimit = 8 * 1024 * 1024;  // bytes of pixmaps
 
-QCache<QString, QPixmap>& cache() {
-    static QCache<QString, QPixmap> c(kLimit);
+// Looked up at every paint of every leaf, tile and chip: compared field by field, not
+// through a text made of them.
+struct Key {
+    QString text, family;
+    qreal size, letterSpacing, dpr;
+    int weight;
+    QRgb colour;
+    bool operator==(const Key&) const = default;
+};
+
+size_t qHash(const Key& k, size_t seed = 0) {
+    return qHashMulti(seed, k.text, k.family, k.size, k.letterSpacing, k.dpr, k.weight, k.colour);
+}
+
+QCache<Key, QPixmap>& cache() {
+    static QCache<Key, QPixmap> c(kLimit);
     return c;
 }
 
-QString keyOf(const QString& text, const Pm::TextStyle& s, qreal dpr) {
-    return s.family + QLatin1Char('|') + QString::number(s.size) + QLatin1Char('|') + QString::number(s.weight) +
-           QLatin1Char('|') + QString::number(s.letterSpacing) + QLatin1Char('|') +
-           QString::number(s.color.isValid() ? s.color.rgba() : 0u) + QLatin1Char('|') + QString::number(dpr) +
-           QLatin1Char('|') + text;
+Key keyOf(const QString& text, const Pm::TextStyle& s, qreal dpr) {
+    return {text, s.family, s.size, s.letterSpacing, dpr, s.weight, s.color.isValid() ? s.color.rgba() : 0u};
 }
 
 }  // namespace
@@ -31,7 +42,7 @@ qreal margin(const Pm::TextStyle& style) { return std::ceil(style.size * 0.25) +
 
 QPixmap pixmap(const QString& text, const Pm::TextStyle& style, qreal dpr) {
     dpr = dpr > 0 ? dpr : 1;
-    const QString key = keyOf(text, style, dpr);
+    const Key key = keyOf(text, style, dpr);
     if (const QPixmap* hit = cache().object(key)) return *hit;
     const QFont font = style.font();
     const QFontMetricsF fm(font);

@@ -67,6 +67,7 @@ void PmImage::setPath(const QString& path) {
     if (reply_) reply_->abort();
     image_ = {};
     scaled_ = {};
+    frameStale_ = true;
     failed_ = false;
     opacity_ = 1;
     fade_->stop();
@@ -83,6 +84,7 @@ void PmImage::load() {
     }
     if (const QImage* hit = cache().object(address)) {
         image_ = *hit;  // ready at once: no fade
+        frameStale_ = true;
         return;
     }
     opacity_ = 0;
@@ -131,6 +133,7 @@ void PmImage::finish(QNetworkReply* reply, int generation) {
                 cache().insert(address, new QImage(img), int(qMin<qsizetype>(img.sizeInBytes(), INT_MAX)));
                 self->image_ = img;
                 self->scaled_ = {};
+                self->frameStale_ = true;
                 self->fade_->forward(0);
                 emit self->loaded();
             },
@@ -143,11 +146,35 @@ void PmImage::setZoom(qreal s, QPointF offset) {
     zoom_ = s;
     zoomOffset_ = offset;
     const qreal reach = 0.5 * std::hypot(width(), height());
-    if (std::abs(s - paintedZoom_) * reach + QLineF(offset, paintedOffset_).length() >= 0.25) update();
+    if (std::abs(s - paintedZoom_) * reach + QLineF(offset, paintedOffset_).length() >= 0.25) {
+        frameStale_ = true;
+        update();
+    }
 }
 
 void PmImage::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    if (!zoomed_) {
+        paintPicture(p);
+        return;
+    }
+    const qreal dpr = devicePixelRatioF();
+    const QSize want = (QSizeF(size()) * dpr).toSize();
+    if (frameStale_ || frame_.size() != want || frame_.devicePixelRatio() != dpr || frameOpacity_ != opacity_ ||
+        frameFallback_ != showsFallback()) {
+        frame_ = QPixmap(want);
+        frame_.setDevicePixelRatio(dpr);
+        frame_.fill(Qt::transparent);
+        QPainter fp(&frame_);
+        paintPicture(fp);
+        frameOpacity_ = opacity_;
+        frameFallback_ = showsFallback();
+        frameStale_ = false;
+    }
+    p.drawPixmap(0, 0, frame_);
+}
+
+void PmImage::paintPicture(QPainter& p) {
     const QRectF box = rect();
     paintedZoom_ = zoom_;
     paintedOffset_ = zoomOffset_;

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class PmClock;
+class QPainter;
 class QNetworkReply;
 
 enum class PmFit { cover, contain, fill };
@@ -51,6 +52,7 @@ protected:
 private:
     void load();
     void finish(QNetworkReply* reply, int generation);
+    void paintPicture(QPainter& p);
     QString path_;
     PmImageOptions options_;
     QImage image_;
@@ -63,4 +65,10 @@ private:
     QPointF zoomOffset_, paintedOffset_;
     bool zoomed_ = false;
     QPixmap scaled_;  // the picture at the box's size (zoomed pictures only)
+    // A zoomed picture as last drawn, whole: what moves over it (falling leaves) repaints
+    // parts of it at every frame, and those parts are copied instead of resampled.
+    QPixmap frame_;
+    qreal frameOpacity_ = -1;
+    bool frameFallback_ = false;
+    bool frameStale_ = true;
 };

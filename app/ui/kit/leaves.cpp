@@ -21,6 +21,9 @@ PmLeaves::PmLeaves(int count, QWidget* parent)
     setAttribute(Qt::WA_NoSystemBackground);
     setObjectName(QStringLiteral("leaves"));
     connect(clock_, &PmClock::ticked, this, [this](double v) { setSeconds(v * 3600); });
+    // 30 frames a second: a leaf moves a few pixels a frame, and every frame repaints what
+    // lies under it.
+    clock_->setFrameInterval(33);
     clock_->repeat();
 }
 

@@ -5,6 +5,7 @@
 #include <QCache>
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -69,6 +70,36 @@ void PmText::changeEvent(QEvent* e) {
 }
 
 namespace {
+// One line shaped once for its face: the line's glyph runs, placed with their baseline at
+// ascent. Texts under something that moves (leaves over the hero) repaint many times a
+// second, and drawText would shape the line again each time.
+struct ShapedLine {
+    QList<QGlyphRun> runs;
+    qreal ascent = 0;
+};
+
+const ShapedLine& shapedLine(const QString& text, const QFont& font, const Pm::TextStyle& s) {
+    static QCache<QString, ShapedLine> cache(4000);
+    const QString key = s.family + QLatin1Char('|') + QString::number(s.size) + QLatin1Char('|') + QString::number(s.weight) +
+                        QLatin1Char('|') + QString::number(s.letterSpacing) + QLatin1Char('|') + text;
+    if (const ShapedLine* hit = cache.object(key)) return *hit;
+    auto* shaped = new ShapedLine;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) line.setLineWidth(1e6);
+    layout.endLayout();
+    if (line.isValid()) {
+        shaped->runs = line.glyphRuns();
+        shaped->ascent = line.ascent();
+    }
+    cache.insert(key, shaped);
+    return *shaped;
+}
+
 // Colour emoji and pictographs (outside the text faces, from the emoji face).
 bool hasEmoji(const QString& text) {
     for (QChar c : text) {
@@ -212,7 +243,8 @@ void PmText::paintEvent(QPaintEvent*) {
             const qreal m = PmGlyphs::margin(style_);
             p.drawPixmap(QPointF(x - m, baseline - fm.ascent() - m), pix);
         } else {
-            p.drawText(QPointF(x, baseline), line.text);
+            const ShapedLine& shaped = shapedLine(line.text, font, style_);
+            for (const QGlyphRun& run : shaped.runs) p.drawGlyphRun(QPointF(x, baseline - shaped.ascent), run);
         }
         y += lh;
     }
