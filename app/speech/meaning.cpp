@@ -141,7 +141,8 @@ void Meaning::load() {
     QPointer<Meaning> self(this);
     const QString key = key_;
     Meanings::ask(key, t, [self, key](const QString& gloss) {
-        if (!self || self->key_ != key) return;
+        // A gloss given meanwhile wins over the one looked up.
+        if (!self || self->key_ != key || !self->options_.meaning.isEmpty()) return;
         self->showGloss(gloss);
     });
 }

@@ -197,6 +197,19 @@ private slots:
         QCOMPARE(m.shown(), QStringLiteral("(%1)").arg(now));
     }
 
+    // The conversation sets a line, then the gloss it came with: the lookup the line started
+    // must not replace that gloss when it answers later.
+    void aGlossGivenAfterTheTextWinsOverTheLateAnswer() {
+        const QString t = fresh(QStringLiteral("Je voudrais un croissant"));
+        server.fault(QStringLiteral("/api/meaning"), Json{{"delay_ms", 300}, {"times", 1}});
+        Meaning m({.text = t});
+        QTest::qWait(60);  // the lookup is on its way
+        m.setMeaning(QStringLiteral("I would like a croissant"));
+        QCOMPARE(m.shown(), QStringLiteral("I would like a croissant"));
+        QTest::qWait(400);  // the lookup answers
+        QCOMPARE(m.shown(), QStringLiteral("I would like a croissant"));
+    }
+
     void glossesArePlainText() {
         server.fault(QStringLiteral("/api/meaning"), Json{{"status", 200}, {"body", R"({"meanings":["<b>bold</b> &amp;"]})"}, {"times", 1}});
         Meaning m({.text = fresh(QStringLiteral("Gras"))});
