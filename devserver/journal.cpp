@@ -69,11 +69,16 @@ qint64 streakOf(Account& a) {
     return n;
 }
 
+// The record's "xp" also holds what other routes give (basics, review, stories, verbs, talk,
+// the exam): the journal adds only the experience it gained since it last settled.
 void settle(Account& a) {
     qint64 total = 0;
     for (const Json& e : entries(a)) total += number(e.value("xp", Json(0)));
-    a.user["xp"] = total;
-    a.state["xp"] = total;
+    const qint64 settled = number(a.state.value("journal_xp", Json(0)));
+    const qint64 xp = number(a.user.value("xp", Json(0))) + (total - settled);
+    a.state["journal_xp"] = total;
+    a.user["xp"] = xp;
+    a.state["xp"] = xp;
     a.user["streak"] = streakOf(a);
 }
 

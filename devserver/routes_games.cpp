@@ -77,16 +77,14 @@ Routes games([](DevServer& s) {
             return Reply::error(422, QStringLiteral("The score must be a whole number from 0 to 100."));
         // Experience: a tenth of the score, at least 1 for playing.
         const long long xp = std::max(1LL, score.get<long long>() / 10);
-        Json& state = r.account->state;
-        state["xp"] = state.value("xp", 0LL) + xp;
-        r.account->user["xp"] = state["xp"];
-        Json results = state.value("game_results", Json::array());
+        Json results = r.account->state.value("game_results", Json::array());
         results.push_back(Json{{"game", r.json["game"]}, {"score", score}});
-        state["game_results"] = results;
+        r.account->state["game_results"] = results;
+        // The journal adds the experience to the record.
         journal::recordGame(s, *r.account, r.json["game"].get<std::string>(), score.get<long long>(), xp);
         Json reply = Json::object();
         reply["xp"] = xp;
-        reply["total_xp"] = state["xp"];
+        reply["total_xp"] = r.account->user["xp"];
         return Reply::json(reply);
     });
     s.on(QStringLiteral("GET"), QStringLiteral("/img/town_hero.jpg"), [](Request&) {

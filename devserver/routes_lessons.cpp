@@ -132,9 +132,7 @@ Routes lessons([](DevServer& s) {
         Json& p = progress(a);
         p["done"][id] = result;
         p["next"] = firstOpen(all, p["done"], size_t(i) + 1);
-        const Json& had = a.user.contains("xp") ? a.user["xp"] : Json(0);
-        a.user["xp"] = (had.is_number_integer() ? had.get<qint64>() : 0) + xp;
-
+        // The journal below adds the experience to the record.
         Json reply = Json::object();
         reply["xp"] = xp;
         reply["next"] = p["next"];

@@ -28,6 +28,22 @@ private slots:
         QCOMPARE(p["user"]["streak"], Json(0));
     }
 
+    // Experience that does not go through the journal (basics here; also review, stories,
+    // verbs, conversations and the exam) stays in the record when the journal settles.
+    void experienceOutsideTheJournalIsKept() {
+        const QString token = learner();
+        auto topic = server_.call("POST", "/api/basics/alphabet/complete", Json{{"score", 80}}, token);
+        QCOMPARE(topic.status, 200);
+        const qint64 basicsXp = topic.json["xp"].get<qint64>();
+        QVERIFY(basicsXp > 0);
+        QCOMPARE(progress(token)["user"]["xp"].get<qint64>(), basicsXp);
+        auto lesson = server_.call("POST", "/api/lessons/a0-bonjour/complete", Json{{"quiz_correct", 3}}, token);
+        QCOMPARE(lesson.status, 200);
+        const qint64 total = basicsXp + lesson.json["xp"].get<qint64>();
+        QCOMPARE(progress(token)["user"]["xp"].get<qint64>(), total);
+        QCOMPARE(server_.call("GET", "/api/me", nullptr, token).json["user"]["xp"].get<qint64>(), total);
+    }
+
     void lessonsAndGamesFeedOneJournal() {
         const QString token = learner(Json{{"target_nclc", 7}});
         auto lesson = server_.call("POST", "/api/lessons/a0-bonjour/complete", Json{{"quiz_correct", 3}, {"speak_score", 70}}, token);
