@@ -11,6 +11,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 using hostile::Left;
 using hostile::LoadRoute;
 
@@ -47,6 +49,28 @@ private slots:
     void init() { gametest::startSession(server_); }
 
     void loads_data() { hostile::loadRows(routes()); }
+    // Progress reads its figures through the readers: past the 64-bit range they are 0.
+    void progressNumbers_data() {
+        QTest::addColumn<QByteArray>("number");
+        QTest::addColumn<qint64>("whole");
+        QTest::addColumn<qint64>("percent");
+        QTest::newRow("1e308") << QByteArray("1e308") << qint64(0) << qint64(0);
+        QTest::newRow("-1e308") << QByteArray("-1e308") << qint64(0) << qint64(0);
+        QTest::newRow("2^64") << QByteArray("18446744073709551616") << qint64(0) << qint64(0);
+        QTest::newRow("-2^63") << QByteArray("-9223372036854775808") << std::numeric_limits<qint64>::min() << std::numeric_limits<qint64>::min();
+        QTest::newRow("2^63-1") << QByteArray("9223372036854775807") << std::numeric_limits<qint64>::max() << std::numeric_limits<qint64>::max();
+        QTest::newRow("-2.5") << QByteArray("-2.5") << qint64(-2) << qint64(-3);
+        QTest::newRow("text") << QByteArray("\"7\"") << qint64(0) << qint64(0);
+    }
+    void progressNumbers() {
+        QFETCH(QByteArray, number);
+        QFETCH(qint64, whole);
+        QFETCH(qint64, percent);
+        const Json v = Json::parse(number.toStdString());
+        QCOMPARE(ProgressScreen::whole(v), whole);
+        QCOMPARE(ProgressScreen::percentOf(v), percent);
+    }
+
     void loads() {
         QFETCH(int, route);
         QFETCH(QString, shape);

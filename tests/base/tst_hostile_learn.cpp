@@ -6,6 +6,7 @@
 #include "app/screens/basics/topic.h"
 #include "app/screens/dictionary/dictionary.h"
 #include "app/screens/exam/exam.h"
+#include "app/screens/exam/rules.h"
 #include "app/screens/notebook/notebook.h"
 #include "app/screens/review/review.h"
 #include "app/screens/stories/stories.h"
@@ -16,6 +17,8 @@
 #include "tests/support/hostile.h"
 
 #include <QTest>
+
+#include <limits>
 
 using hostile::frameLeft;
 using hostile::LoadRoute;
@@ -52,6 +55,15 @@ class TestHostileLearn : public QObject {
 private slots:
     void initTestCase() { QVERIFY(server_.start()); }
     void init() { gametest::startSession(server_); }
+
+    // Weights at the end of the range make the paper's sums infinite: no percent, not a wrapped one.
+    void paperPercentOutOfRange() {
+        const double inf = std::numeric_limits<double>::infinity();
+        QVERIFY(!exam::papersPercent(inf, inf));
+        QVERIFY(!exam::papersPercent(1e308, 1e-10));
+        QCOMPARE(exam::papersPercent(1e308, 1e308), std::optional<int>(100));
+        QCOMPARE(exam::papersPercent(3, 4), std::optional<int>(75));
+    }
 
     void loads_data() { hostile::loadRows(routes()); }
     void loads() {

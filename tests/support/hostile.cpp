@@ -4,6 +4,7 @@
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/problem.h"
 #include "app/ui/kit/text.h"
+#include "app/ui/kit/toast.h"
 #include "app/screens/activity/game_frame.h"
 #include "app/ui/navigator.h"
 #include "tests/support/devserver.h"
@@ -213,6 +214,15 @@ bool problemFits(QWidget* window, QString* why) {
     auto* text = problem->findChild<PmText*>(QStringLiteral("problemMessage"));
     if (text && text->lines(text->width()).size() > PmProblem::kMessageLines)
         return *why = QStringLiteral("message not bounded"), false;
+    return true;
+}
+
+bool toastFits(QWidget* window, QString* why) {
+    Toast* toast = Toast::current(window);
+    if (!toast) return true;
+    auto* text = toast->findChild<PmText*>(QStringLiteral("toastText"));
+    if (text && text->lines(text->width()).size() > Toast::kMaxLines) return *why = QStringLiteral("toast not bounded"), false;
+    if (!window->rect().contains(toast->geometry())) return *why = QStringLiteral("toast outside the window"), false;
     return true;
 }
 

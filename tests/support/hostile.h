@@ -57,6 +57,9 @@ std::optional<QString> wrappedNumber(QWidget* root);
 // Whether the error panel on view keeps its message to its lines and "Try again" in view.
 bool problemFits(QWidget* window, QString* why);
 
+// Whether the toast on view, if any, keeps its message to its lines inside the window.
+bool toastFits(QWidget* window, QString* why);
+
 // Answers the route's requests with the shape, once or always.
 void answer(TestServer& server, const QString& path, const Shape& shape, const QString& method = {});
 void answer(TestServer& server, const QString& path, int status, const std::string& body, const QString& method = {});
