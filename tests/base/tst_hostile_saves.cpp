@@ -6,7 +6,12 @@
 
 #include "app/base/api.h"
 #include "app/screens/activity/game_frame.h"
+#include "app/screens/activity/quiz.h"
 #include "app/screens/activity/result.h"
+#include "app/screens/basics/practice.h"
+#include "app/screens/basics/topic.h"
+#include "app/screens/stories/story.h"
+#include "app/ui/kit/button.h"
 #include "app/screens/classes/classes.h"
 #include "app/screens/conversation/replay.h"
 #include "app/screens/settings/delete_sheet.h"
@@ -50,6 +55,9 @@ const SaveRoute kRoutes[] = {
     {"class join", "/api/class/join", "POST", Left::Done, Left::Error},
     {"class create", "/api/class", "POST", Left::Done, Left::Error},
     {"class leave", "/api/class/leave", "POST", Left::Done, Left::Error},
+    {"settings tutors", "/api/public/tutors", "GET", Left::Empty, Left::Error},
+    {"basics complete", "/api/basics/greetings/complete", "POST", Left::Done, Left::Error},
+    {"story complete", "/api/stories/roux-boulangerie/complete", "POST", Left::Done, Left::Error},
 };
 
 const char* const kShapes[] = {"nested 100000", "nested 48000 in a member", "not JSON", "a list", "empty body",
@@ -75,6 +83,8 @@ class TestHostileSaves : public QObject {
         if (route == "game result") r["xp"] = 12;
         else if (route == "say") r["audio"] = "/audio/bonjour.mp3";
         else if (route == "meaning") r["meanings"] = Json::array({Json("Hello")});
+        else if (route == "settings tutors") r["tutors"] = Json::array({Json{{"id", "claire"}, {"name", "Claire"}, {"accent", "Québec"}}});
+        else if (route.endsWith(QLatin1String("complete"))) r["xp"] = 14;
         else if (route == "profile" || route == "claim") r["user"] = App::I().user().value_or(Json::object());
         else r["ok"] = true;
         return r;
@@ -90,6 +100,19 @@ class TestHostileSaves : public QObject {
         open(new ClassScreen);
         if (!QTest::qWaitFor([&] { return nav_->findChild<ClassBody*>(); }, 15000)) return nullptr;
         return nav_->findChild<ClassBody*>();
+    }
+
+    // After a score was sent: its result page, or an error toast with the screen ready again.
+    Left settled(QWidget* screen, const QString& resultPage, const std::function<bool()>& ready) {
+        Left left = Left::Loading;
+        (void)QTest::qWaitFor(
+            [&] {
+                if (gametest::shown(screen, resultPage)) left = Left::Done;
+                else if (errorToast(nav_.get()) && ready()) left = Left::Error;
+                return left != Left::Loading;
+            },
+            15000);
+        return left;
     }
 
     // Runs the screen's own use of one route against whatever the server now answers there.
@@ -148,6 +171,40 @@ class TestHostileSaves : public QObject {
             harness::run(body->save(), 15000);
             if (!body->busy().isEmpty()) return Left::Loading;
             return errorToast(nav_.get()) ? Left::Error : Left::Done;
+        }
+        if (route == "settings tutors") {
+            auto* settings = open(new SettingsScreen);
+            harness::run(settings->loadTutors(), 15000);
+            if (settings->tutorError()) return Left::Error;
+            if (!settings->tutorList()) return Left::Loading;
+            return settings->tutorList()->empty() ? Left::Empty : Left::Done;
+        }
+        if (route == "basics complete") {
+            auto* screen = open(new BasicsTopicScreen(QStringLiteral("greetings")));
+            if (!QTest::qWaitFor([&] { return gametest::tap(screen, QStringLiteral("basics.tab.2"), 10); }, 15000)) return Left::Loading;
+            basics::QuizRound* quiz = nullptr;
+            if (!QTest::qWaitFor([&] { return (quiz = gametest::shown<basics::QuizRound>(screen, QStringLiteral("basics.quiz"))); }, 5000))
+                return Left::Loading;
+            for (const auto& q : quiz->questions()) {
+                quiz->choose(q.i);
+                if (!gametest::tap(quiz, QStringLiteral("basics.quizNext"))) return Left::Loading;
+            }
+            return settled(screen, QStringLiteral("basics.resultPage"), [quiz] { return !quiz->busy(); });
+        }
+        if (route == "story complete") {
+            auto* screen = open(new StoryScreen(QStringLiteral("roux-boulangerie")));
+            if (!gametest::tap(screen, QStringLiteral("story.ask"), 15000)) return Left::Loading;
+            for (int i = 0; i < 20; ++i) {
+                Quiz* q = nullptr;
+                const QString name = QStringLiteral("story.quiz.%1").arg(i);
+                if (!QTest::qWaitFor([&] { return (q = gametest::shown<Quiz>(screen, name)) || Toast::current(nav_.get()) ||
+                                                  gametest::shown(screen, QStringLiteral("story.resultPage")); }, 5000))
+                    return Left::Loading;
+                if (!q) break;
+                if (!gametest::tap(q, QStringLiteral("quiz.option.0"))) return Left::Loading;
+                if (!gametest::tap(q, QStringLiteral("quiz.next"))) return Left::Loading;
+            }
+            return settled(screen, QStringLiteral("story.resultPage"), [] { return true; });
         }
         if (route.startsWith(QLatin1String("class"))) {
             if (route == "class create") {
