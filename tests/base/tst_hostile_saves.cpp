@@ -5,6 +5,7 @@
 // message to its lines, and shows no number only an out-of-range conversion gives.
 
 #include "app/base/api.h"
+#include "app/base/async.h"
 #include "app/screens/activity/game_frame.h"
 #include "app/screens/activity/quiz.h"
 #include "app/screens/activity/result.h"
@@ -13,6 +14,7 @@
 #include "app/screens/stories/story.h"
 #include "app/ui/kit/button.h"
 #include "app/screens/classes/classes.h"
+#include "app/screens/conversation/conversation.h"
 #include "app/screens/conversation/replay.h"
 #include "app/screens/settings/delete_sheet.h"
 #include "app/screens/settings/schedule.h"
@@ -55,6 +57,7 @@ const SaveRoute kRoutes[] = {
     {"class join", "/api/class/join", "POST", Left::Done, Left::Error},
     {"class create", "/api/class", "POST", Left::Done, Left::Error},
     {"class leave", "/api/class/leave", "POST", Left::Done, Left::Error},
+    {"conversation start", "/api/sessions", "POST", Left::Error, Left::Error},  // no session without its id
     {"settings tutors", "/api/public/tutors", "GET", Left::Empty, Left::Error},
     {"basics complete", "/api/basics/greetings/complete", "POST", Left::Done, Left::Error},
     {"story complete", "/api/stories/roux-boulangerie/complete", "POST", Left::Done, Left::Error},
@@ -63,6 +66,8 @@ const SaveRoute kRoutes[] = {
 const char* const kShapes[] = {"nested 100000", "nested 48000 in a member", "not JSON", "a list", "empty body",
                                "500 long message", "404 plain text", "503 HTML", "every number 1e308",
                                "every number -2^63", "texts and numbers swapped", "every member null"};
+
+QCoro::Task<void> pushed(Navigator* nav, PageRoute route) { co_await nav->push(route); }
 
 bool errorToast(QWidget* window) {
     Toast* t = Toast::current(window);
@@ -83,7 +88,13 @@ class TestHostileSaves : public QObject {
         if (route == "game result") r["xp"] = 12;
         else if (route == "say") r["audio"] = "/audio/bonjour.mp3";
         else if (route == "meaning") r["meanings"] = Json::array({Json("Hello")});
-        else if (route == "settings tutors") r["tutors"] = Json::array({Json{{"id", "claire"}, {"name", "Claire"}, {"accent", "Québec"}}});
+        else if (route == "conversation start") {
+            r["id"] = 41;
+            r["say"] = "Bonjour ! Qu'est-ce que je vous sers ?";
+            r["meaning"] = "Hello! What can I get you?";
+            r["goals"] = Json::array({Json("Greet her"), Json("Ask for bread")});
+            r["meta"] = Json{{"character", "Sophie"}};
+        } else if (route == "settings tutors") r["tutors"] = Json::array({Json{{"id", "claire"}, {"name", "Claire"}, {"accent", "Québec"}}});
         else if (route.endsWith(QLatin1String("complete"))) r["xp"] = 14;
         else if (route == "profile" || route == "claim") r["user"] = App::I().user().value_or(Json::object());
         else r["ok"] = true;
@@ -171,6 +182,17 @@ class TestHostileSaves : public QObject {
             harness::run(body->save(), 15000);
             if (!body->busy().isEmpty()) return Left::Loading;
             return errorToast(nav_.get()) ? Left::Error : Left::Done;
+        }
+        if (route == "conversation start") {
+            nav_ = gametest::show(new QWidget, {420, 860});
+            const PageRoute page = ConversationScreen::route(QStringLiteral("scene"), 1, QStringLiteral("boulangerie"));
+            QPointer<ConversationScreen> talk = static_cast<ConversationScreen*>(page.page);
+            pmDetach(pushed(nav_.get(), page));
+            if (!QTest::qWaitFor([&] { return !talk || talk->startError() || talk->sessionId(); }, 15000) || !talk) return Left::Loading;
+            if (!talk->startError()) return Left::Done;
+            QString why;
+            if (!QTest::qWaitFor([&] { return hostile::problemFits(nav_.get(), &why); }, 5000)) qWarning("%s", qPrintable(why));
+            return hostile::problemFits(nav_.get(), &why) ? Left::Error : Left::Loading;
         }
         if (route == "settings tutors") {
             auto* settings = open(new SettingsScreen);
