@@ -12,6 +12,7 @@
 #include "app/screens/basics/practice.h"
 #include "app/screens/basics/topic.h"
 #include "app/screens/stories/story.h"
+#include "app/screens/verbs/verbs.h"
 #include "app/ui/kit/button.h"
 #include "app/screens/classes/classes.h"
 #include "app/screens/conversation/conversation.h"
@@ -58,6 +59,7 @@ const SaveRoute kRoutes[] = {
     {"class create", "/api/class", "POST", Left::Done, Left::Error},
     {"class leave", "/api/class/leave", "POST", Left::Done, Left::Error},
     {"conversation start", "/api/sessions", "POST", Left::Error, Left::Error},  // no session without its id
+    {"verb complete", "/api/verbs/3/complete", "POST", Left::Done, Left::Error},
     {"settings tutors", "/api/public/tutors", "GET", Left::Empty, Left::Error},
     {"basics complete", "/api/basics/greetings/complete", "POST", Left::Done, Left::Error},
     {"story complete", "/api/stories/roux-boulangerie/complete", "POST", Left::Done, Left::Error},
@@ -212,6 +214,23 @@ class TestHostileSaves : public QObject {
                 if (!gametest::tap(quiz, QStringLiteral("basics.quizNext"))) return Left::Loading;
             }
             return settled(screen, QStringLiteral("basics.resultPage"), [quiz] { return !quiz->busy(); });
+        }
+        if (route == "verb complete") {
+            auto* screen = open(new VerbsScreen);
+            if (!gametest::tap(screen, QStringLiteral("verbs.card.aller"), 15000)) return Left::Loading;
+            if (!gametest::tap(screen, QStringLiteral("verbs.test"), 5000)) return Left::Loading;
+            for (int k = 0; k < 6; ++k) {
+                Quiz* q = nullptr;
+                const QString name = QStringLiteral("verbs.question.%1").arg(k);
+                if (!QTest::qWaitFor([&] {
+                        auto* page = gametest::shown(screen, name);
+                        return page && (q = gametest::shown<Quiz>(page, QStringLiteral("verbs.quizItem")));
+                    }, 5000))
+                    return Left::Loading;
+                if (!gametest::tap(q, QStringLiteral("quiz.option.0"))) return Left::Loading;
+                if (!gametest::tap(q, QStringLiteral("quiz.next"))) return Left::Loading;
+            }
+            return settled(screen, QStringLiteral("verbs.result"), [] { return true; });
         }
         if (route == "story complete") {
             auto* screen = open(new StoryScreen(QStringLiteral("roux-boulangerie")));
