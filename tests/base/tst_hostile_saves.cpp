@@ -250,12 +250,12 @@ class TestHostileSaves : public QObject {
         if (route.startsWith(QLatin1String("class"))) {
             if (route == "class create") {
                 // Only an account saved with an email may teach.
-                Json spec = Json::object();
-                spec["user"] = Json::object();
-                spec["guest"] = false;
-                spec["email"] = "prof@parlemontier.test";
-                spec["password"] = "motdepasse";
-                const Json made = server_.call(QStringLiteral("POST"), QStringLiteral("/_dev/account"), spec).json;
+                Json teacher = Json::object();
+                teacher["user"] = Json::object();
+                teacher["guest"] = false;
+                teacher["email"] = "prof@parlemontier.test";
+                teacher["password"] = "motdepasse";
+                const Json made = server_.call(QStringLiteral("POST"), QStringLiteral("/_dev/account"), teacher).json;
                 harness::store()->values.insert(QStringLiteral("token"), qs(made["token"].get<std::string>()));
                 harness::run(App::I().start());
             }
