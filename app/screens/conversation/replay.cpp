@@ -70,7 +70,8 @@ public:
         clock_ = new PmClock(this, 1300);
         connect(clock_, &PmClock::ticked, this, [this](double v) { show(xp_ * ease::outCubic(v)); });
     }
-    static QString textFor(double v) { return QStringLiteral("+%1 XP").arg(qint64(std::llround(v))); }
+    // Through the reader: experience outside the 64-bit range counts as 0, not a wrapped number.
+    static QString textFor(double v) { return QStringLiteral("+%1 XP").arg(asRounded(Json(v))); }
 
 protected:
     void showEvent(QShowEvent* e) override {

@@ -49,7 +49,10 @@ double papersMaximum(const std::vector<Json>& items) {
 
 std::optional<int> papersPercent(double score, double maximum) {
     if (!(maximum > 0)) return std::nullopt;
-    return int(std::round(score / maximum * 100.0));
+    // Weights near the end of the range make both sums infinite: no percent then.
+    const double percent = score / maximum * 100.0;
+    if (!std::isfinite(percent)) return std::nullopt;
+    return int(std::round(std::clamp(percent, -1e9, 1e9)));
 }
 
 std::optional<int> writingLevel(const Json& reply) { return roundedNumber(field(reply, "nclc")); }

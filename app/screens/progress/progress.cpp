@@ -192,9 +192,10 @@ QCoro::Task<void> ProgressScreen::goFix(QString skill) {
     if (self) self->reloadSoon();
 }
 
-qint64 ProgressScreen::whole(const Json& v) { return v.is_number() ? qint64(std::trunc(v.get<double>())) : 0; }
+// Through the readers: a number outside the 64-bit range reads as 0, not as a wrapped one.
+qint64 ProgressScreen::whole(const Json& v) { return v.is_number() ? asWhole(v) : 0; }
 
-qint64 ProgressScreen::percentOf(const Json& v) { return v.is_number() ? qint64(std::round(v.get<double>())) : 0; }
+qint64 ProgressScreen::percentOf(const Json& v) { return v.is_number() ? asRounded(v) : 0; }
 
 std::vector<ProgressScreen::Day> ProgressScreen::grid(const Json& days, const QDate& today) {
     std::map<QString, qint64> sums;

@@ -26,6 +26,7 @@
 #include <QSettings>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -115,7 +116,7 @@ ScheduleBody::ScheduleBody(const Json& schedule, QWidget* parent) : QWidget(pare
         if (days.is_array()) {
             QList<int> read;
             for (const Json& d : days)
-                if (d.is_number()) read.append(int(std::trunc(d.get<double>())));
+                if (d.is_number()) read.append(int(std::clamp<qint64>(asWhole(d), -1000, 1000)));
             if (!read.isEmpty()) days_ = read;
         }
         static const QRegularExpression clock(QStringLiteral("^\\d\\d:\\d\\d$"));

@@ -45,7 +45,7 @@ QString text(const Json& user, const char* key) {
 
 // A number truncated to an integer; the fallback when missing.
 qint64 whole(const Json& v, qint64 fallback) {
-    if (v.is_number()) return qint64(std::trunc(v.get<double>()));
+    if (v.is_number()) return asWhole(v, fallback);  // outside the 64-bit range: the fallback
     return fallback;
 }
 

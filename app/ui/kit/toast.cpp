@@ -70,6 +70,7 @@ Toast::Toast(QWidget* host, const QString& text, bool error) : QWidget(host), te
     layout->setContentsMargins(16, 13, 16, 13);
     auto* label = new PmText(text, Pm::text(13.5, {.color = Pm::white, .weight = 600}), this);
     label->setObjectName(QStringLiteral("toastText"));
+    label->setMaxLines(kMaxLines);
     layout->addWidget(label);
 }
 

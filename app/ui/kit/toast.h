@@ -14,6 +14,8 @@ public:
     static Toast* current(const QWidget* context);
 
     static constexpr int kShownMs = 4000;
+    // A server's message may be of any length: it is cut with an ellipsis, the page stays in view.
+    static constexpr int kMaxLines = 4;
 
 protected:
     void paintEvent(QPaintEvent*) override;
