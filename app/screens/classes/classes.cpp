@@ -7,6 +7,7 @@
 #include "app/session/state.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/card.h"
+#include "app/ui/kit/flow.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/label.h"
 #include "app/ui/kit/progress.h"
@@ -54,40 +55,6 @@ protected:
         }
         QLineEdit::paintEvent(e);
     }
-};
-
-// A wrapping row of chips.
-class ChipRow : public QWidget {
-public:
-    void add(QWidget* w) {
-        w->setParent(this);
-        items_.append(w);
-    }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int w) const override { return place(w, false); }
-    QSize sizeHint() const override { return {300, heightForWidth(300)}; }
-
-protected:
-    void resizeEvent(QResizeEvent*) override { place(width(), true); }
-
-private:
-    int place(int width, bool apply) const {
-        int x = 0, y = 0, row = 0;
-        for (QWidget* w : items_) {
-            const int cw = std::min(width, w->sizeHint().width());
-            const int ch = w->hasHeightForWidth() ? w->heightForWidth(cw) : w->sizeHint().height();
-            if (x > 0 && x + cw > width) {
-                x = 0;
-                y += row + 6;
-                row = 0;
-            }
-            if (apply) w->setGeometry(x, y, cw, ch);
-            x += cw + 6;
-            row = std::max(row, ch);
-        }
-        return y + row;
-    }
-    QList<QWidget*> items_;
 };
 
 // The cream box of one student.
@@ -353,18 +320,18 @@ QWidget* ClassBody::studentRow(const Json& s) {
     pc->setObjectName(QStringLiteral("studentPercent"));
     barRow->addWidget(pc);
     l->addLayout(barRow);
-    auto* chips = new ChipRow;
-    chips->add(chip(QStringLiteral("Basics %1").arg(asInt(field(s, "basics")))));
-    chips->add(chip(QStringLiteral("Lessons %1").arg(asInt(field(s, "lessons")))));
-    chips->add(chip(QStringLiteral("Missions %1").arg(asInt(field(s, "missions")))));
-    chips->add(chip(QStringLiteral("Spoken %1 min").arg(asInt(field(s, "spoken_minutes")))));
+    QList<QWidget*> chips;
+    chips.append(chip(QStringLiteral("Basics %1").arg(asInt(field(s, "basics")))));
+    chips.append(chip(QStringLiteral("Lessons %1").arg(asInt(field(s, "lessons")))));
+    chips.append(chip(QStringLiteral("Missions %1").arg(asInt(field(s, "missions")))));
+    chips.append(chip(QStringLiteral("Spoken %1 min").arg(asInt(field(s, "spoken_minutes")))));
     const QString weakest = str(field(s, "weakest"));
     if (!weakest.isEmpty()) {
         auto* w = chip(QStringLiteral("Weakest: ") + weakest, kPaleRed, Pm::red, true);
         w->setObjectName(QStringLiteral("studentWeakest"));
-        chips->add(w);
+        chips.append(w);
     }
-    l->addWidget(chips);
+    l->addWidget(new PmFlow(chips, {.gap = 6, .lineGap = 6}));
     return box;
 }
 

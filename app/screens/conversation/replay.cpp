@@ -165,6 +165,12 @@ ConfettiPainter::ConfettiPainter(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+void ConfettiPainter::showEvent(QShowEvent*) {
+    if (shown_) return;
+    shown_ = true;
+    emit firstShown();
+}
+
 void ConfettiPainter::setT(double t) {
     if (t == t_) return;
     t_ = t;
@@ -313,8 +319,9 @@ QWidget* ReplayScreen::rewardPage() {
         confetti_ = new ConfettiPainter(page);
         confettiClock_ = new PmClock(confetti_, 4000);
         connect(confettiClock_, &PmClock::ticked, confetti_, [this](double t) { confetti_->setT(t); });
+        PmClock* clock = confettiClock_;
+        connect(confetti_, &ConfettiPainter::firstShown, clock, [clock] { clock->forward(); });
         confetti_->raise();
-        confettiClock_->forward();
     }
     return page;
 }

@@ -32,11 +32,17 @@ public:
     static QVector<Piece> pieces(double t, qreal w, qreal h);
     static constexpr int kPieces = 70;
 
+signals:
+    // Once, when the page first comes on screen: the fall starts then, not when it was built.
+    void firstShown();
+
 protected:
     void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent*) override;
 
 private:
     double t_ = 0;
+    bool shown_ = false;
 };
 
 class ReplayScreen : public QWidget {

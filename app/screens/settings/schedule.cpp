@@ -9,6 +9,7 @@
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/effects.h"
+#include "app/ui/kit/flow.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/label.h"
 #include "app/ui/kit/pressable.h"
@@ -88,39 +89,6 @@ protected:
         p.setBrush(Pm::white);
         p.drawRoundedRect(QRectF(rect()).adjusted(0.6, 0.6, -0.6, -0.6), 15, 15);
     }
-};
-
-// Lays chips out in rows, wrapping, 8 px apart both ways.
-class Wrap : public QWidget {
-public:
-    void add(QWidget* w) {
-        w->setParent(this);
-        items_.append(w);
-    }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return place(width, false); }
-    QSize sizeHint() const override { return {300, heightForWidth(300)}; }
-
-protected:
-    void resizeEvent(QResizeEvent*) override { place(width(), true); }
-
-private:
-    int place(int width, bool apply) const {
-        int x = 0, y = 0, row = 0;
-        for (QWidget* w : items_) {
-            const QSize s = w->sizeHint();
-            if (x > 0 && x + s.width() > width) {
-                x = 0;
-                y += row + 8;
-                row = 0;
-            }
-            if (apply) w->setGeometry(x, y, s.width(), s.height());
-            x += s.width() + 8;
-            row = std::max(row, s.height());
-        }
-        return y + row;
-    }
-    QList<QWidget*> items_;
 };
 
 PmText* muted(const QString& t) { return new PmText(t, Pm::text(12.5, {.color = Pm::muted})); }
@@ -269,7 +237,7 @@ void ScheduleBody::rebuild() {
     p->addSpacing(16);
     p->addWidget(new PmLabel(QStringLiteral("For how long?"), Pm::coral));
     p->addSpacing(8);
-    auto* chips = new Wrap;
+    QList<QWidget*> chips;
     for (int m : kMinuteChoices) {
         const bool on = m == minutes_;
         std::function<void()> tap;
@@ -281,9 +249,9 @@ void ScheduleBody::rebuild() {
                                 {.background = on ? Pm::purple : Pm::lilac, .ink = on ? Pm::white : Pm::purple,
                                  .onTap = tap, .padding = {14, 9, 14, 9}, .fontSize = 11.5});
         chip->setObjectName(QStringLiteral("minutes:%1").arg(m));
-        chips->add(chip);
+        chips.append(chip);
     }
-    p->addWidget(chips);
+    p->addWidget(new PmFlow(chips));
     p->addSpacing(12);
     auto* sum = muted(summary(days_, minutes_, zoneName()));
     sum->setObjectName(QStringLiteral("summary"));
