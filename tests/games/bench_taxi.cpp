@@ -1,11 +1,13 @@
 // One frame of the taxi page, 480 × 800, while it drives: the street picture under a
-// camera pose and the shade, and the panels over them. Served the real picture by a
-// tiny loopback server, as the app gets it.
+// camera pose and the shade, and the frosted panels over them; still, and with the clock
+// moving on a frame each time. Served the real picture by a tiny loopback server, as the
+// app gets it.
 
 #include "app/base/api.h"
 #include "app/screens/games/taxi/taxi.h"
 #include "app/ui/kit/image.h"
 #include "app/ui/theme.h"
+#include "tests/support/anim_driver.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -25,41 +27,87 @@ QByteArray picture() {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void taxiFrame(benchmark::State& state) {
-    const QByteArray jpg = picture();
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
-        while (QTcpSocket* s = server.nextPendingConnection()) {
-            QObject::connect(s, &QTcpSocket::readyRead, s, [s, &jpg] {
-                s->readAll();
-                s->write("HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nConnection: close\r\nContent-Length: " +
-                         QByteArray::number(jpg.size()) + "\r\n\r\n" + jpg);
-                s->disconnectFromHost();
-            });
-            QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-        }
-    });
-    Api::I().setBase(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()));
+// A loopback server that answers every request with the street picture.
+class PictureServer {
+public:
+    PictureServer() : jpg_(picture()) {
+        server_.listen(QHostAddress::LocalHost);
+        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
+            while (QTcpSocket* s = server_.nextPendingConnection()) {
+                QObject::connect(s, &QTcpSocket::readyRead, s, [s, this] {
+                    s->readAll();
+                    s->write("HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nConnection: close\r\nContent-Length: " +
+                             QByteArray::number(jpg_.size()) + "\r\n\r\n" + jpg_);
+                    s->disconnectFromHost();
+                });
+                QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            }
+        });
+        Api::I().setBase(QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()));
+    }
 
-    const Json data = Json::parse(R"({"routes":[{"dest":"la gare","emoji":"🚉","steps":[
-        {"want":"left","say":"Tournez à gauche au feu.","en":"Turn left at the lights."},
-        {"want":"stop","say":"Arrêtez-vous ici.","en":"Stop here."}]}],
-        "keywords":{"left":["à gauche"],"stop":["arrêtez"]}})");
-    TaxiRide ride(data, {.pick = [](int) { return 0; }, .check = [](QString) -> QCoro::Task<std::optional<Check>> {
-                             Check c;
-                             c.heard = QStringLiteral("à gauche");
-                             co_return c;
-                         }});
+private:
+    QByteArray jpg_;
+    QTcpServer server_;
+};
+
+// A long route of turns; every answer names the turn asked for.
+Json longRoute() {
+    Json steps = Json::array();
+    const char* wants[] = {"left", "straight", "right"};
+    const char* says[] = {"Tournez à gauche au feu.", "Continuez tout droit.", "Prenez la deuxième rue à droite."};
+    for (int i = 0; i < 300; ++i) {
+        Json step = Json::object();
+        step["want"] = wants[i % 3];
+        step["say"] = says[i % 3];
+        step["en"] = "A turn.";
+        steps.push_back(step);
+    }
+    Json route = Json::object();
+    route["dest"] = "la gare";
+    route["emoji"] = "🚉";
+    route["steps"] = steps;
+    Json keywords = Json::object();
+    keywords["left"] = Json::array({"à gauche"});
+    keywords["straight"] = Json::array({"tout droit"});
+    keywords["right"] = Json::array({"à droite"});
+    Json data = Json::object();
+    data["routes"] = Json::array({route});
+    data["keywords"] = keywords;
+    return data;
+}
+
+TaxiRide::Options rightAnswers() {
+    return {.pick = [](int) { return 0; }, .check = [](QString target) -> QCoro::Task<std::optional<Check>> {
+                Check c;
+                c.heard = target;
+                co_return c;
+            }};
+}
+
+// Waits for the street picture, then gives the first answer: the taxi drives.
+void startDriving(TaxiRide& ride) {
     ride.resize(480, 800);
     ride.show();
     auto* street = ride.findChild<PmImage*>(QStringLiteral("taxi.picture"));
     QElapsedTimer wait;
     wait.start();
     while (street && !street->hasPicture() && !street->showsFallback() && wait.elapsed() < 5000) QCoreApplication::processEvents();
-    ride.micTap();  // a right answer: the taxi drives under the camera's tween
+    // Past the picture's fade-in.
+    wait.restart();
+    while (street && street->opacity() < 1 && wait.elapsed() < 5000) QCoreApplication::processEvents();
+    ride.micTap();
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+}
+
+// The page painted whole, the camera where the drive has put it.
+void taxiFrame(benchmark::State& state) {
+    PictureServer server;
+    TaxiRide ride(longRoute(), rightAnswers());
+    startDriving(ride);
+    auto* street = ride.findChild<PmImage*>(QStringLiteral("taxi.picture"));
     state.counters["picture"] = street && street->hasPicture() ? 1 : 0;
+    state.counters["opacity"] = street ? street->opacity() : 0;
     QImage image(ride.size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         ride.render(&image);
@@ -67,6 +115,24 @@ void taxiFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(taxiFrame)->Unit(benchmark::kMillisecond);
+
+// A frame of a ride under way: the kit's clock moves on by one 60 Hz frame (camera tween,
+// bump, drive; a new turn after each arrival), then the page is painted whole.
+void taxiFrameDriving(benchmark::State& state) {
+    PictureServer server;
+    TaxiRide ride(longRoute(), rightAnswers());
+    startDriving(ride);
+    TestAnimationDriver clock;
+    QImage image(ride.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        clock.advance(16);
+        if (!ride.moving() && !ride.over()) ride.micTap();
+        ride.render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["turns"] = ride.at();
+}
+BENCHMARK(taxiFrameDriving)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

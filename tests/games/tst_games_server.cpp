@@ -35,6 +35,9 @@ class TestGamesServer : public QObject {
         auto a = server_.call(QStringLiteral("GET"), path, nullptr, token);
         return a.json;
     }
+    // One list of a reply, by value: a range-for over get(path)[key] would run over a
+    // reference into a reply destroyed before the loop's first turn.
+    Json listOf(const QString& path, const char* key) { return get(path)[key]; }
     Json gameOf(const Json& list, const std::string& id) {
         for (const Json& g : list["games"])
             if (g["id"] == id) return g;
@@ -140,10 +143,9 @@ private slots:
     }
 
     void genderContent() {
-        QSKIP("Open fault: this suite sees the same selection on every play, while the stand-in rotates its selection when asked directly; to be found before this check counts.");
         std::set<std::string> all;
         for (int play = 0; play < 2; ++play)
-            for (const Json& n : get(QStringLiteral("/api/games/gender"))["nouns"]) {
+            for (const Json& n : listOf(QStringLiteral("/api/games/gender"), "nouns")) {
                 const std::string g = n["gender"].get<std::string>();
                 QVERIFY(g == "m" || g == "f");
                 QVERIFY(!n.value("en", std::string()).empty());
@@ -208,7 +210,6 @@ private slots:
     }
 
     void listeningContent() {
-        QSKIP("Open fault: this suite sees the same selection on every play, while the stand-in rotates its selection when asked directly; to be found before this check counts.");
         for (const bool qc : {false, true}) {
             std::set<std::string> titles, kinds;
             for (int play = 0; play < 3; ++play) {
@@ -229,16 +230,15 @@ private slots:
         }
         std::string qcScripts;
         for (int play = 0; play < 2; ++play)
-            for (const Json& r : get(QStringLiteral("/api/games/listening?voice=qc"))["items"]) qcScripts += r["script"].get<std::string>();
+            for (const Json& r : listOf(QStringLiteral("/api/games/listening?voice=qc"), "items")) qcScripts += r["script"].get<std::string>();
         for (const char* w : {"dépanneur", "fin de semaine", "magasiner", "courriel"}) QVERIFY2(qcScripts.find(w) != std::string::npos, w);
     }
 
     void dictationContent() {
-        QSKIP("Open fault: this suite sees the same selection on every play, while the stand-in rotates its selection when asked directly; to be found before this check counts.");
         std::string all;
         std::set<std::string> seen;
         for (int play = 0; play < 3; ++play)
-            for (const Json& i : get(QStringLiteral("/api/games/dictation"))["items"]) {
+            for (const Json& i : listOf(QStringLiteral("/api/games/dictation"), "items")) {
                 QVERIFY(!i.value("meaning", std::string()).empty());
                 seen.insert(i["fr"].get<std::string>());
                 all += i["fr"].get<std::string>() + " ";
@@ -248,11 +248,10 @@ private slots:
     }
 
     void builderContent() {
-        QSKIP("Open fault: this suite sees the same selection on every play, while the stand-in rotates its selection when asked directly; to be found before this check counts.");
         std::set<std::string> seen;
         bool repeated = false;
         for (int play = 0; play < 3; ++play)
-            for (const Json& i : get(QStringLiteral("/api/games/builder"))["items"]) {
+            for (const Json& i : listOf(QStringLiteral("/api/games/builder"), "items")) {
                 QStringList words = BuilderPlay::split(qs(i["fr"].get<std::string>()));
                 QVERIFY(words.size() >= 2 && words.size() <= 8);
                 QVERIFY(!i.value("meaning", std::string()).empty());

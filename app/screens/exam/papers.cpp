@@ -197,7 +197,7 @@ void Papers::buildQuestion() {
         questionArea_->hide();
         questionArea_->deleteLater();
     }
-    ++serial_;
+    steps_.drop();
     QWidget* area = nullptr;
     const auto qs_ = questions();
     if (listening_ && plays_ == 0) {
@@ -216,27 +216,14 @@ void Papers::buildQuestion() {
         label->setObjectName(QStringLiteral("exam.questionLabel"));
         col->addWidget(label);
         const Json& q = qs_[size_t(question_)];
-        const int serial = serial_;
-        auto* quiz = new Quiz({.question = str(field(q, "q")),
-                               .options = asStrings(field(q, "options")),
-                               .answer = int(std::clamp<qint64>(asInt(field(q, "a")), -1, 1000)),
-                               .onDone =
-                                   [this, serial](bool right) {
-                                       if (answered_ == serial) return;  // one answer per question
-                                       answered_ = serial;
-                                       answer(right);
-                                   },
-                               .nextLabel = nextLabel(),
-                               .french = false});
+        Quiz::Config config = quizConfig(q, 0);
+        config.onDone = [this](bool right) { answer(right); };
+        config.nextLabel = nextLabel();
+        auto* quiz = steps_.next(std::move(config));
         quiz->setObjectName(QStringLiteral("exam.quiz"));
         col->addWidget(new Pop(quiz));
     } else {
-        const int serial = serial_;
-        area = new PmButton(QStringLiteral("Continue"), [this, serial] {
-            if (answered_ == serial) return;
-            answered_ = serial;
-            answer(false);
-        });
+        area = new PmButton(QStringLiteral("Continue"), [once = steps_.once([this](bool) { answer(false); })] { once(false); });
         area->setObjectName(QStringLiteral("exam.continue"));
     }
     questionArea_ = area;

@@ -3,6 +3,7 @@
 // questions; a recording plays twice at most and its questions show once it has played.
 
 #include "app/base/json.h"
+#include "app/screens/activity/quiz_steps.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -60,8 +61,7 @@ private:
     int question_ = 0;
     int plays_ = 0;
     int playGeneration_ = 0;
-    int answered_ = -1;   // serial of the last question answered: a second tap of its button does nothing
-    int serial_ = 0;      // raised with every question shown
+    QuizSteps steps_;     // a second tap of a question's button does nothing
     double score_ = 0;
     bool playing_ = false;
     bool finished_ = false;

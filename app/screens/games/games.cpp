@@ -55,7 +55,6 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     }
     QWidget* emoji = nullptr;
-    QWidget* blurb = nullptr;
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -69,8 +68,7 @@ protected:
         p.fillPath(box, g);
     }
     void resizeEvent(QResizeEvent*) override {
-        // The blurb keeps to the left 68 %; the emoji is cut by the bottom edge.
-        if (blurb) blurb->setMaximumWidth(int(width() * 0.68));
+        // The emoji is cut by the bottom edge.
         if (emoji) {
             const QSize s = emoji->sizeHint();
             emoji->setGeometry(width() - s.width() - 14, height() - int(s.height() * 0.72), s.width(), s.height());
@@ -309,8 +307,12 @@ QWidget* GamesScreen::hero(const Json& game) {
     col->addSpacing(6);
     auto* blurb = new PmText(str(field(game, "blurb")), Pm::text(14, {.color = Pm::alpha(Pm::white, 0.85)}));
     blurb->setObjectName(QStringLiteral("heroBlurb"));
-    card->blurb = blurb;
-    col->addWidget(blurb);
+    // The blurb keeps to the left 68 %, laid out so that the card grows with its lines.
+    auto* blurbRow = new QHBoxLayout;
+    blurbRow->setSpacing(0);
+    blurbRow->addWidget(blurb, 68);
+    blurbRow->addStretch(32);
+    col->addLayout(blurbRow);
     col->addSpacing(16);
     auto* chips = chipRow();
     chips->addWidget(chip(QStringLiteral("Play ▸"), {.background = Pm::amber, .ink = Pm::ink}, "heroPlay"));

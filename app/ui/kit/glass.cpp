@@ -95,17 +95,33 @@ QImage Glass::backdrop() {
 
 void Glass::paintEvent(QPaintEvent*) {
     if (grabbing_) return;
-    grabbing_ = true;
-    const QImage behind = backdrop();
-    grabbing_ = false;
+    QImage behind;
+    if (!options_.backdrop) {
+        grabbing_ = true;
+        behind = backdrop();
+        grabbing_ = false;
+    }
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF box = rect();
     const QPainterPath shape = roundedPath(box, options_.radius);
     p.setClipPath(shape);
-    const int margin = int(std::ceil(3 * kSigma));
-    p.drawImage(QRectF(-margin, -margin, width() + 2 * margin, height() + 2 * margin), behind);
+    bool given = false;
+    if (options_.backdrop) {
+        p.save();
+        given = options_.backdrop(p, *this);
+        p.restore();
+    }
+    if (!given) {
+        if (behind.isNull()) {
+            grabbing_ = true;
+            behind = backdrop();
+            grabbing_ = false;
+        }
+        const int margin = int(std::ceil(3 * kSigma));
+        p.drawImage(QRectF(-margin, -margin, width() + 2 * margin, height() + 2 * margin), behind);
+    }
     p.fillPath(shape, options_.light ? Pm::alpha(Pm::white, 0.93) : Pm::alpha(Pm::night, 0.55));
     p.setClipping(false);
     p.setPen(QPen(options_.light ? Pm::alpha(Pm::white, 0.60) : Pm::alpha(Pm::white, 0.18), 1));

@@ -7,6 +7,10 @@
 #include <QMargins>
 #include <QWidget>
 
+#include <functional>
+
+class Glass;
+class QPainter;
 class QVBoxLayout;
 
 struct PmCorners {
@@ -20,6 +24,11 @@ struct GlassOptions {
     QMargins padding{14, 14, 14, 14};
     bool light = false;
     PmCorners radius{20};
+    // Paints what lies behind the panel, already frosted, in the panel's coordinates, and
+    // answers true; for an owner that can frost its backdrop once (a picture under a moving
+    // camera) instead of the panel rendering and blurring it at every paint. False, or
+    // none: the panel does it itself.
+    std::function<bool(QPainter&, const Glass& panel)> backdrop;
 };
 
 class Glass : public QWidget {

@@ -29,6 +29,7 @@ public:
     void setPath(const QString& path);
     QString path() const { return path_; }
     bool hasPicture() const { return !image_.isNull(); }
+    const QImage& picture() const { return image_; }
     bool showsFallback() const { return failed_ || path_.isEmpty(); }
     qreal opacity() const { return opacity_; }
 

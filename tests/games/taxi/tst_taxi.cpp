@@ -20,6 +20,8 @@
 #include "tests/support/harness.h"
 
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <deque>
@@ -261,6 +263,28 @@ private slots:
         r->micTap();
         QCoreApplication::processEvents();
         QCOMPARE(r->tries(), 2);
+    }
+
+    // On a short window the talk area scrolls, and what was said last (the instruction
+    // card at its bottom) stays in view; nothing is squeezed or pushed off the page.
+    void talkScrollsToItsNewestLines() {
+        TaxiRide* r = open(threeSteps());
+        r->resize(420, 560);
+        say(r, QStringLiteral("bonjour"));
+        clock_->advance(600);
+        auto* scroll = r->findChild<QScrollArea*>(QStringLiteral("taxi.talkScroll"));
+        QVERIFY(scroll);
+        QScrollBar* bar = scroll->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), bar->maximum());
+        auto* card = find<QWidget>(r, QStringLiteral("taxi.instruction"));
+        QVERIFY(card);
+        const QRect inView = QRect(card->mapTo(scroll->viewport(), QPoint(0, 0)), card->size());
+        QVERIFY2(scroll->viewport()->rect().contains(inView.adjusted(0, 0, 0, -1)), "the instruction card is in view");
+        // Room enough again: nothing to scroll, the talk sits at the bottom.
+        r->resize(420, 1000);
+        clock_->advance(100);
+        QCOMPARE(bar->maximum(), 0);
     }
 
     // A reply without keywords: every attempt is not understood.

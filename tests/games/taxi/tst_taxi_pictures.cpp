@@ -6,6 +6,7 @@
 
 #include "app/base/api.h"
 #include "app/base/services.h"
+#include "app/screens/activity/game_frame.h"
 #include "app/screens/games/runner/runner.h"
 #include "app/screens/games/taxi/taxi.h"
 #include "app/ui/kit/image.h"
@@ -107,31 +108,42 @@ private slots:
         }
     }
 
+    // In its page, as the registry opens it: the frame's dark page and top bar round the
+    // play, on the stand-in's words (the first two, so that the result comes quickly).
     void runner() {
         for (int width : {420, 1280}) {
             const QString tag = width < 1000 ? QStringLiteral("narrow") : QStringLiteral("wide");
+            GameFrame frame(QStringLiteral("/api/games/runner"), {.title = QStringLiteral("Voice runner"), .dark = true},
+                            [this](QWidget*, const Json& data, std::function<void()> again) -> QWidget* {
+                                std::vector<Json> words = asMaps(field(data, "words"));
+                                if (words.size() > 2) words.resize(2);
+                                return new RunnerPlay(std::move(words), {.onAgain = std::move(again), .check = fake()});
+                            });
+            frame.resize(width, 720);
+            frame.show();
+            QVERIFY(QTest::qWaitFor([&] { return frame.body() != nullptr; }, 5000));
+            auto* play = qobject_cast<RunnerPlay*>(frame.body());
+            QVERIFY(play);
+            QCOMPARE(play->wordCount(), 2);
             clock_ = std::make_unique<TestAnimationDriver>();
-            std::vector<Json> words = {Json{{"fr", "la grenouille"}, {"en", "the frog"}}, Json{{"fr", "l'écureuil"}, {"en", "the squirrel"}}};
-            RunnerPlay play(words, {.check = fake()});
-            play.resize(width, 720);
-            play.show();
             clock_->advance(400);
-            shoot(&play, tag + "-runner-1-roll-in");
+            shoot(&frame, tag + "-runner-1-roll-in");
             clock_->advance(500);
-            answers_.push_back({QStringLiteral("la grenouille"), 92});
-            play.micTap();
+            const QString first = str(field((*frame.data())["words"][0], "fr"));
+            answers_.push_back({first, 92});
+            play->micTap();
             clock_->advance(380);
-            shoot(&play, tag + "-runner-2-mid-jump");
+            shoot(&frame, tag + "-runner-2-mid-jump");
             clock_->advance(1500);
-            answers_.push_back({QStringLiteral("les cureuils"), 55});
-            play.micTap();
+            answers_.push_back({QStringLiteral("pas du tout"), 55});
+            play->micTap();
             clock_->advance(300);
-            shoot(&play, tag + "-runner-3-stumble");
-            play.advance(false);
+            shoot(&frame, tag + "-runner-3-stumble");
+            play->advance(false);
             clock_->advance(1600);
-            QVERIFY(play.over());
+            QVERIFY(play->over());
             clock_->advance(1500);
-            shoot(&play, tag + "-runner-4-result");
+            shoot(&frame, tag + "-runner-4-result");
             clock_.reset();
         }
     }

@@ -3,6 +3,7 @@
 #include "app/base/async.h"
 #include "app/screens/activity/result.h"
 #include "app/screens/games/flow_layout.h"
+#include "app/screens/games/play_page.h"
 #include "app/speech/voice.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/card.h"
@@ -17,7 +18,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -26,8 +26,6 @@ const QString BuilderPlay::kEmpty = QStringLiteral("No sentences today. Please c
 
 namespace {
 
-const QColor kLighterPurple = QColor::fromRgba(0xFFB9A2FF);
-const QColor kPale = QColor::fromRgba(0xFFE7E0F5);
 const QColor kPaleCoral = QColor::fromRgba(0xFFFFE6DF);
 
 QColor blend(const QColor& a, const QColor& b, double t) {
@@ -164,27 +162,10 @@ BuilderPlay::BuilderPlay(std::vector<Json> items, std::function<void()> onAgain,
         outer_->addWidget(new GmNote(kEmpty), 1);
         return;
     }
-    area_ = new QWidget(this);
-    auto* areaCol = new QVBoxLayout(area_);
-    areaCol->setContentsMargins(0, 0, 0, 0);
-    areaCol->setSpacing(0);
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget;
-    auto* col = new QVBoxLayout(content);
-    col->setContentsMargins(18, 10, 18, 12);
-    col->setSpacing(0);
-    scroll->setWidget(content);
-    content->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
-
-    dots_ = new SegDots(int(items_.size()), [this](int i) {
-        return i < at_ || over_ ? Pm::purple : i == at_ ? kLighterPurple : kPale;
-    }, 6);
-    col->addWidget(dots_);
-    col->addSpacing(14);
+    area_ = new PlayPage(int(items_.size()), [this] { return at_; }, [this] { return over_; }, QStringLiteral("builderMain"), this);
+    dots_ = area_->dots();
+    main_ = area_->button();
+    QVBoxLayout* col = area_->column();
 
     auto* card = new PmCard(nullptr, {.padding = {16, 16, 16, 16}});
     auto* cc = card->column();
@@ -229,15 +210,6 @@ BuilderPlay::BuilderPlay(std::vector<Json> items, std::function<void()> onAgain,
     new FlowLayout(bankRow_, 8, true);
     col->addWidget(bankRow_);
     col->addStretch(1);
-    areaCol->addWidget(scroll, 1);
-
-    main_ = new PmButton(QStringLiteral("Check"), nullptr);
-    main_->setObjectName(QStringLiteral("builderMain"));
-    auto* bottom = new QWidget;
-    auto* bl = new QVBoxLayout(bottom);
-    bl->setContentsMargins(18, 8, 18, 18);
-    bl->addWidget(main_);
-    areaCol->addWidget(bottom);
     outer_->addWidget(area_, 1);
 
     startSentence();
@@ -392,25 +364,18 @@ void BuilderPlay::refresh() {
     verdict_->setVisible(state_ != St::build);
 
     if (state_ == St::right) {
-        main_->setLabel(at_ + 1 < int(items_.size()) ? QStringLiteral("Next") : QStringLiteral("See my score"));
-        main_->setAction([self] {
+        area_->offerNext(at_ + 1 >= int(items_.size()), [self] {
             if (self) self->next();
         });
     } else {
-        main_->setLabel(QStringLiteral("Check"));
-        main_->setAction(picked_.size() == bank_.size() ? std::function<void()>([self] {
+        area_->offerCheck(picked_.size() == bank_.size() ? std::function<void()>([self] {
             if (self) self->check();
         })
-                                                        : std::function<void()>());
+                                                         : std::function<void()>());
     }
 }
 
 void BuilderPlay::finish() {
-    if (area_) {
-        area_->hide();
-        area_->deleteLater();
-        area_ = nullptr;
-    }
     const int n = int(items_.size());
     GameResultOptions o;
     o.game = QStringLiteral("builder");
@@ -419,7 +384,5 @@ void BuilderPlay::finish() {
     o.send = true;
     o.onAgain = onAgain_;
     o.rows = {new ResultRow(QStringLiteral("✅  Right first time"), {.value = QStringLiteral("%1 of %2").arg(right_).arg(n)})};
-    auto* result = new GameResult(std::move(o));
-    outer_->addWidget(result, 1);
-    result->show();
+    PlayPage::handOver(area_, outer_, std::move(o));
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 class Fx;
+class PlayPage;
 class PmButton;
 class PmText;
 class QVBoxLayout;
@@ -84,7 +85,7 @@ private:
     bool over_ = false;
 
     QVBoxLayout* outer_;
-    QWidget* area_ = nullptr;
+    PlayPage* area_ = nullptr;
     SegDots* dots_ = nullptr;
     PmText* meaning_ = nullptr;
     class AnswerBox;

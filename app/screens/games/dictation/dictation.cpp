@@ -3,6 +3,7 @@
 #include "app/base/async.h"
 #include "app/screens/activity/result.h"
 #include "app/screens/games/flow_layout.h"
+#include "app/screens/games/play_page.h"
 #include "app/screens/games/play_timer.h"
 #include "app/speech/meaning.h"
 #include "app/speech/voice.h"
@@ -20,7 +21,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -32,8 +32,6 @@ const QStringList DictationPlay::kAccents = {QStringLiteral("é"), QStringLitera
 
 namespace {
 
-const QColor kLighterPurple = QColor::fromRgba(0xFFB9A2FF);
-const QColor kPale = QColor::fromRgba(0xFFE7E0F5);
 
 // The sound buttons: a round key with an emoji and a label for screen readers.
 class RoundKey : public Pressable {
@@ -160,27 +158,10 @@ DictationPlay::DictationPlay(std::vector<Json> items, std::function<void()> onAg
         outer_->addWidget(new GmNote(kEmpty), 1);
         return;
     }
-    area_ = new QWidget(this);
-    auto* areaCol = new QVBoxLayout(area_);
-    areaCol->setContentsMargins(0, 0, 0, 0);
-    areaCol->setSpacing(0);
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget;
-    auto* col = new QVBoxLayout(content);
-    col->setContentsMargins(18, 10, 18, 12);
-    col->setSpacing(0);
-    scroll->setWidget(content);
-    content->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
-
-    dots_ = new SegDots(int(items_.size()), [this](int i) {
-        return i < at_ || over_ ? Pm::purple : i == at_ ? kLighterPurple : kPale;
-    }, 6);
-    col->addWidget(dots_);
-    col->addSpacing(14);
+    area_ = new PlayPage(int(items_.size()), [this] { return at_; }, [this] { return over_; }, QStringLiteral("dictationMain"), this);
+    dots_ = area_->dots();
+    main_ = area_->button();
+    QVBoxLayout* col = area_->column();
 
     auto* card = new PmCard(nullptr, {.padding = {16, 16, 16, 16}});
     auto* cc = card->column();
@@ -241,15 +222,6 @@ DictationPlay::DictationPlay(std::vector<Json> items, std::function<void()> onAg
     verdictSlot_ = new QVBoxLayout;
     col->addLayout(verdictSlot_);
     col->addStretch(1);
-    areaCol->addWidget(scroll, 1);
-
-    main_ = new PmButton(QStringLiteral("Check"), nullptr);
-    main_->setObjectName(QStringLiteral("dictationMain"));
-    auto* bottom = new QWidget;
-    auto* bl = new QVBoxLayout(bottom);
-    bl->setContentsMargins(18, 8, 18, 18);
-    bl->addWidget(main_);
-    areaCol->addWidget(bottom);
     outer_->addWidget(area_, 1);
 
     refresh();
@@ -366,13 +338,11 @@ void DictationPlay::refresh() {
     keys_->setVisible(!verdict_);
     QPointer<DictationPlay> self(this);
     if (!verdict_) {
-        main_->setLabel(QStringLiteral("Check"));
-        main_->setAction(input_->text().trimmed().isEmpty() ? std::function<void()>() : [self] {
+        area_->offerCheck(input_->text().trimmed().isEmpty() ? std::function<void()>() : [self] {
             if (self) self->check();
         });
     } else {
-        main_->setLabel(at_ + 1 < int(items_.size()) ? QStringLiteral("Next") : QStringLiteral("See my score"));
-        main_->setAction([self] {
+        area_->offerNext(at_ + 1 >= int(items_.size()), [self] {
             if (self) self->next();
         });
     }
@@ -380,11 +350,6 @@ void DictationPlay::refresh() {
 
 void DictationPlay::finish() {
     playTimer_->cancel();
-    if (area_) {
-        area_->hide();
-        area_->deleteLater();
-        area_ = nullptr;
-    }
     const int n = int(items_.size());
     GameResultOptions o;
     o.game = QStringLiteral("dictation");
@@ -393,7 +358,5 @@ void DictationPlay::finish() {
     o.send = true;
     o.onAgain = onAgain_;
     o.rows = {new ResultRow(QStringLiteral("✏️  Points"), {.value = pointsText(points_) + QStringLiteral(" of ") + QString::number(n)})};
-    auto* result = new GameResult(std::move(o));
-    outer_->addWidget(result, 1);
-    result->show();
+    PlayPage::handOver(area_, outer_, std::move(o));
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 class PlayTimer;
+class PlayPage;
 class PmButton;
 class QLineEdit;
 class QVBoxLayout;
@@ -77,7 +78,7 @@ private:
     PlayTimer* playTimer_;
 
     QVBoxLayout* outer_;
-    QWidget* area_ = nullptr;
+    PlayPage* area_ = nullptr;
     SegDots* dots_ = nullptr;
     QWidget* meaning_ = nullptr;
     QLineEdit* input_ = nullptr;

@@ -397,10 +397,8 @@ QCoro::Task<void> ListeningPlay::run() {
     refresh();
 }
 
-void ListeningPlay::answer(int serial, bool right) {
-    // The quiz's button answers every tap: only the first one per question counts.
-    if (serial != serial_ || over_ || review_) return;
-    ++serial_;
+void ListeningPlay::answer(bool right) {
+    if (over_ || review_) return;
     if (right) ++right_;
     if (question_ + 1 < int(questionsOf(at_).size())) ++question_;
     else review_ = true;
@@ -480,15 +478,13 @@ void ListeningPlay::rebuildPanel() {
         label->setObjectName(QStringLiteral("questionLabel"));
         col->addWidget(label);
         const Json& q = questions[size_t(question_)];
-        const int serial = ++serial_;
-        auto* quiz = new Quiz({.question = str(field(q, "q")),
-                               .options = asStrings(field(q, "options")),
-                               .answer = int(asInt(field(q, "a"), -1)),
-                               .onDone = [self, serial](bool right) {
-                                   if (self) self->answer(serial, right);
-                               },
-                               .nextLabel = question_ + 1 < n ? QStringLiteral("Next question") : QStringLiteral("Continue"),
-                               .french = true});
+        Quiz::Config config = quizConfig(q);
+        config.onDone = [self](bool right) {
+            if (self) self->answer(right);
+        };
+        config.nextLabel = question_ + 1 < n ? QStringLiteral("Next question") : QStringLiteral("Continue");
+        config.french = true;
+        auto* quiz = steps_.next(std::move(config));
         quiz_ = quiz;
         col->addWidget(new Pop(quiz, 0));
     } else {

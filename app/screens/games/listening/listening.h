@@ -18,7 +18,7 @@ class GmChip;
 class PmClock;
 class PmText;
 class PulseButton;
-#include "app/screens/activity/quiz.h"
+#include "app/screens/activity/quiz_steps.h"
 class QScrollArea;
 class QVBoxLayout;
 
@@ -81,7 +81,7 @@ public:
 
 private:
     QCoro::Task<void> run();
-    void answer(int serial, bool right);
+    void answer(bool right);
     void newItem();
     void refresh();
     void rebuildPanel();
@@ -104,7 +104,7 @@ private:
     bool showText_ = false;
     bool over_ = false;
     int playToken_ = 0;
-    int serial_ = 0;  // the question on screen; later taps of its button find it gone
+    QuizSteps steps_;  // later taps of a quiz's button find its question gone
 
     QVBoxLayout* outer_;
     QScrollArea* scroll_ = nullptr;

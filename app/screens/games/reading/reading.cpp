@@ -1,6 +1,7 @@
 #include "app/screens/games/reading/reading.h"
 
 #include "app/screens/activity/quiz.h"
+#include "app/screens/activity/quiz_steps.h"
 #include "app/screens/activity/result.h"
 #include "app/speech/meaning.h"
 #include "app/ui/kit/effect.h"
@@ -196,18 +197,14 @@ void ReadingPlay::showQuestion() {
     const Json& q = questions[size_t(question_)];
     const bool lastQuestion = question_ + 1 >= int(questions.size());
     const bool lastNotice = at_ + 1 >= int(items_.size());
-    const int serial = ++serial_;
     QPointer<ReadingPlay> self(this);
-    auto* quiz = new Quiz({.question = str(field(q, "q")),
-                           .options = asStrings(field(q, "options")),
-                           .answer = int(asInt(field(q, "a"), -1)),
-                           .onDone = [self, serial](bool right) {
-                               if (self) self->next(serial, right);
-                           },
-                           .nextLabel = !lastQuestion ? QStringLiteral("Next question")
-                                        : !lastNotice ? QStringLiteral("Next notice")
-                                                      : QStringLiteral("See my score"),
-                           .french = true});
+    Quiz::Config config = quizConfig(q);
+    config.onDone = [self](bool right) {
+        if (self) self->next(right);
+    };
+    config.nextLabel = !lastQuestion ? QStringLiteral("Next question") : !lastNotice ? QStringLiteral("Next notice") : QStringLiteral("See my score");
+    config.french = true;
+    auto* quiz = steps_.next(std::move(config));
     quiz_ = quiz;
     auto* pop = new Pop(quiz, 0);
     quizBox_ = pop;
@@ -216,10 +213,8 @@ void ReadingPlay::showQuestion() {
     questionLabel_->setLabel(QStringLiteral("Question %1 of %2").arg(question_ + 1).arg(questions.size()));
 }
 
-void ReadingPlay::next(int serial, bool right) {
-    // The quiz's button answers every tap: only the first one per question counts.
-    if (serial != serial_ || over_) return;
-    ++serial_;
+void ReadingPlay::next(bool right) {
+    if (over_) return;
     const bool lastQuestion = question_ + 1 >= int(questionsOf(at_).size());
     const bool lastNotice = at_ + 1 >= int(items_.size());
     if (right) {

@@ -15,7 +15,7 @@
 class Fx;
 class GmChip;
 class PmLabel;
-#include "app/screens/activity/quiz.h"
+#include "app/screens/activity/quiz_steps.h"
 class SegDots;
 class QScrollArea;
 class QVBoxLayout;
@@ -51,7 +51,7 @@ public:
     static const QString kEmpty;
 
 private:
-    void next(int serial, bool right);
+    void next(bool right);
     void showNotice();
     void showQuestion();
     void refresh();
@@ -66,7 +66,7 @@ private:
     int right_ = 0;
     int streak_ = 0;
     bool over_ = false;
-    int serial_ = 0;  // the question on screen; a second tap of its button finds it gone
+    QuizSteps steps_;  // a second tap of a quiz's button finds its question gone
 
     QVBoxLayout* outer_;
     QScrollArea* scroll_ = nullptr;

@@ -6,6 +6,7 @@
 #include "app/screens/activity/result.h"
 #include "app/speech/meaning.h"
 #include "app/speech/voice.h"
+#include "app/ui/kit/blur.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/effect.h"
 #include "app/ui/kit/effects.h"
@@ -13,6 +14,7 @@
 #include "app/ui/kit/glass.h"
 #include "app/ui/kit/image.h"
 #include "app/ui/kit/label.h"
+#include "app/ui/kit/scroll.h"
 #include "app/ui/kit/spinner.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/kit/voice_display.h"
@@ -25,6 +27,8 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -87,7 +91,17 @@ namespace {
 const QString kTitle = QStringLiteral("Taxi driver");
 const QColor kGold = QColor::fromRgba(0xFFFFC247);
 
-// The dark shade over the street that leaves the band from 28 % to 44 % of the height clear.
+// The dark shade over a street of the given height, leaving the band from 28 % to 44 % clear.
+QLinearGradient shadeOf(qreal height) {
+    QLinearGradient g(0, 0, 0, height);
+    g.setColorAt(0, QColor(21, 15, 46, 200));
+    g.setColorAt(0.28, QColor(21, 15, 46, 0));
+    g.setColorAt(0.44, QColor(21, 15, 46, 0));
+    g.setColorAt(0.70, QColor(21, 15, 46, 215));
+    g.setColorAt(1, QColor(21, 15, 46, 245));
+    return g;
+}
+
 class Shade : public QWidget {
 public:
     explicit Shade(QWidget* parent) : QWidget(parent) {
@@ -98,15 +112,14 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        QLinearGradient g(0, 0, 0, height());
-        g.setColorAt(0, QColor(21, 15, 46, 200));
-        g.setColorAt(0.28, QColor(21, 15, 46, 0));
-        g.setColorAt(0.44, QColor(21, 15, 46, 0));
-        g.setColorAt(0.70, QColor(21, 15, 46, 215));
-        g.setColorAt(1, QColor(21, 15, 46, 245));
-        p.fillRect(rect(), g);
+        p.fillRect(rect(), shadeOf(height()));
     }
 };
+
+// The frosted panels' blur, as the street shows it: sigma 14 on screen, the street being
+// drawn from a half-size copy at about 1.12 × 1.2 of its box.
+constexpr qreal kFrostScale = 0.5;
+constexpr qreal kFrostSigma = 14.0 * kFrostScale / (1.12 * 1.2);
 
 PmText* line(const QString& text, const Pm::TextStyle& style, const QString& name, Qt::Alignment align = Qt::AlignLeft) {
     auto* t = new PmText(text, style);
@@ -170,6 +183,9 @@ struct TaxiRide::Ui {
     int cardStep = -1;
     qreal bumpY = 0;
     QPointer<QWidget> result;
+    QImage frost;  // the street blurred once for the stage's size
+    QSize frostFor;
+    qint64 frostOf = 0;
 };
 
 TaxiRide::TaxiRide(const Json& data, Options options, QWidget* parent)
@@ -258,7 +274,7 @@ void TaxiRide::build() {
     col->addLayout(top);
 
     // 2. The destination.
-    auto* dest = new Glass(nullptr, {.padding = {14, 12, 14, 12}});
+    auto* dest = new Glass(nullptr, {.padding = {14, 12, 14, 12}, .backdrop = frostFor()});
     dest->setObjectName(QStringLiteral("taxi.destination"));
     dest->column()->setSpacing(4);
     dest->column()->addWidget(new PmLabel(QStringLiteral("Destination"), Pm::amber));
@@ -274,12 +290,28 @@ void TaxiRide::build() {
     ui_->dots->setObjectName(QStringLiteral("taxi.dots"));
     dest->column()->addWidget(ui_->dots);
     col->addWidget(dest);
-    col->addStretch(1);
 
-    // 3. The talk area, from the bottom.
-    ui_->talk = new QVBoxLayout;
+    // 3. The talk area, bottom-aligned; when it holds more than there is room for, it
+    // scrolls and keeps its newest lines (at the bottom) in view.
+    auto* talkScroll = new QScrollArea;
+    talkScroll->setObjectName(QStringLiteral("taxi.talkScroll"));
+    talkScroll->setFrameShape(QFrame::NoFrame);
+    talkScroll->setWidgetResizable(true);
+    talkScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pmThinScrollBars(talkScroll, Pm::alpha(Pm::white, 0.35));
+    auto* talkBox = new QWidget;
+    ui_->talk = new QVBoxLayout(talkBox);
+    ui_->talk->setContentsMargins(0, 0, 0, 0);
     ui_->talk->setSpacing(8);
-    col->addLayout(ui_->talk);
+    ui_->talk->addStretch(1);
+    talkScroll->setWidget(talkBox);
+    talkBox->setAutoFillBackground(false);
+    talkScroll->setAutoFillBackground(false);
+    talkScroll->viewport()->setAutoFillBackground(false);
+    connect(talkScroll->verticalScrollBar(), &QScrollBar::rangeChanged, talkScroll, [talkScroll](int, int max) {
+        talkScroll->verticalScrollBar()->setValue(max);
+    });
+    col->addWidget(talkScroll, 1);
 
     // 4. What is heard while recording.
     ui_->live = new LiveText([](QWidget*, const QString& t) -> QWidget* {
@@ -333,19 +365,74 @@ bool TaxiRide::eventFilter(QObject* watched, QEvent* e) {
     if (ui_ && watched == ui_->stage && e->type() == QEvent::Resize) {
         ui_->shade->setGeometry(ui_->stage->rect());
         ui_->street->setGeometry(ui_->stage->rect());
+        ui_->picture->setGeometry(ui_->street->rect());
         placeStreet();
     }
     return QWidget::eventFilter(watched, e);
 }
 
+QTransform TaxiRide::streetPose() const {
+    // Scaled about the centre, moved sideways by the shift of its scaled width and by the bump.
+    const QSizeF box = ui_->stage->size();
+    const qreal s = 1.12 * camScale_;
+    const QPointF c(box.width() / 2, box.height() / 2);
+    QTransform t;
+    t.translate(c.x() + camShift_ * box.width() * s, c.y() + ui_->bumpY);
+    t.scale(s, s);
+    t.translate(-c.x(), -c.y());
+    return t;
+}
+
 void TaxiRide::placeStreet() {
     if (!ui_) return;
-    const QSizeF box = ui_->street->size();
-    const qreal s = 1.12 * camScale_;
-    const qreal w = box.width() * s, h = box.height() * s;
-    const qreal x = (box.width() - w) / 2 + camShift_ * w;
-    const qreal y = (box.height() - h) / 2 + ui_->bumpY;
-    ui_->picture->setGeometry(QRectF(x, y, w, h).toAlignedRect());
+    // The picture keeps its box and zooms inside it: a frame moves a cached copy, it does not
+    // resample the photo or lay anything out.
+    const QTransform t = streetPose();
+    const QSizeF box = ui_->stage->size();
+    const QPointF c(box.width() / 2, box.height() / 2);
+    ui_->picture->setZoom(t.m11(), t.map(c) - c);
+}
+
+bool TaxiRide::paintFrost(QPainter& p, const QWidget* panel) {
+    // Behind a frosted panel lies the street under its shade. The street is blurred once per
+    // stage size and then drawn under the camera like the picture itself, so a moving
+    // camera costs no blur. Until the photo is there, the panel blurs for itself.
+    if (!ui_ || !ui_->picture->hasPicture()) return false;
+    const QImage& photo = ui_->picture->picture();
+    const QSize box = ui_->stage->size();
+    if (box.isEmpty()) return false;
+    if (ui_->frost.isNull() || ui_->frostFor != box || ui_->frostOf != photo.cacheKey()) {
+        QImage f((QSizeF(box) * kFrostScale).toSize().expandedTo({1, 1}), QImage::Format_ARGB32_Premultiplied);
+        f.fill(Pm::night);
+        QPainter fp(&f);
+        fp.setRenderHint(QPainter::SmoothPixmapTransform);
+        fp.scale(kFrostScale, kFrostScale);
+        // Cover, centred, as the picture places itself.
+        const qreal k = std::max(box.width() / qreal(photo.width()), box.height() / qreal(photo.height()));
+        const QSizeF size = QSizeF(photo.size()) * k;
+        fp.drawImage(QRectF(QPointF((box.width() - size.width()) / 2, (box.height() - size.height()) / 2), size), photo);
+        fp.end();
+        pmBlur(f, kFrostSigma);
+        ui_->frost = std::move(f);
+        ui_->frostFor = box;
+        ui_->frostOf = photo.cacheKey();
+    }
+    const QPoint at = panel->mapTo(ui_->stage, QPoint(0, 0));
+    p.translate(-at);
+    p.save();
+    const qreal opacity = ui_->picture->opacity();
+    if (opacity < 1) p.fillRect(QRect(QPoint(0, 0), box), Pm::night);  // the page, while the photo fades in
+    p.setOpacity(opacity);
+    p.setTransform(streetPose(), true);
+    p.drawImage(QRectF(QPointF(0, 0), QSizeF(box)), ui_->frost);
+    p.restore();
+    p.fillRect(QRect(QPoint(0, 0), box), shadeOf(box.height()));
+    return true;
+}
+
+std::function<bool(QPainter&, const Glass&)> TaxiRide::frostFor() {
+    QPointer<TaxiRide> self(this);
+    return [self](QPainter& p, const Glass& panel) { return self && self->paintFrost(p, &panel); };
 }
 
 void TaxiRide::moveCamera(qreal scale, qreal shift) {
@@ -410,7 +497,7 @@ void TaxiRide::refreshTalk() {
                             QStringLiteral("taxi.youSaid")));
 
     // The instruction card.
-    auto* card = new Glass(nullptr, {.padding = {16, 14, 16, 14}});
+    auto* card = new Glass(nullptr, {.padding = {16, 14, 16, 14}, .backdrop = frostFor()});
     card->setObjectName(QStringLiteral("taxi.instruction"));
     card->column()->setSpacing(8);
     if (moving_) {

@@ -9,13 +9,16 @@
 #include <QHash>
 #include <QPointer>
 #include <QString>
+#include <QTransform>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
 class GameFrame;
+class Glass;
 class PmClock;
+class QPainter;
 
 namespace taxi {
 
@@ -110,6 +113,9 @@ private:
     void showResult();
     void moveCamera(qreal scale, qreal shift);
     void placeStreet();
+    QTransform streetPose() const;
+    bool paintFrost(QPainter& p, const QWidget* panel);
+    std::function<bool(QPainter&, const Glass&)> frostFor();
 
     Json data_;
     Options options_;
