@@ -24,6 +24,7 @@
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
 #include "tests/support/paths.h"
+#include "tests/support/road.h"
 #include "tests/support/virtual_mic.h"
 
 #include <QFile>
@@ -44,40 +45,13 @@ T* find(const QObject* root, const QString& name) {
 
 class TestDebateRoad : public QObject {
     Q_OBJECT
-    VirtualMic mic_;
-    bool realMic_ = false;
-    TestServer server_;
-
-    Json sttReceived() { return server_.call(QStringLiteral("GET"), QStringLiteral("/_stt/received")).json; }
+    Road road_;
+    TestServer& server_ = road_.server();
 
 private slots:
-    void initTestCase() {
-        realMic_ = mic_.start();
-        if (!realMic_) qInfo("No virtual microphone (%s): a recorder fed from a fixture stands in.", qPrintable(mic_.reason()));
-        QVERIFY(server_.start());
-        server_.startGuestSession();
-        auto* registry = services::registry();
-        auto* speech = new FakeSpeech;
-        speech->finishAfterMs = 20;
-        if (realMic_) {
-            registry->add(QString::fromLatin1(platform::kRecorder), new QtAudioRecorder);
-        } else {
-            auto* recorder = new FakeRecorder;
-            QFile pcm(testpaths::fixture(QStringLiteral("bonjour_16k.pcm")));
-            QVERIFY(pcm.open(QIODevice::ReadOnly));
-            recorder->source = pcm.readAll();
-            registry->add(QString::fromLatin1(platform::kRecorder), recorder);
-        }
-        registry->add(QString::fromLatin1(platform::kSpeech), speech);
-        registry->add(QString::fromLatin1(platform::kPlayer), new FakePlayers);
-        Origins::setCurrent(Origins::from(server_.origin(), QStringLiteral("ws://127.0.0.1:%1").arg(sttReceived()["port"].get<int>())));
-        harness::run(App::I().refresh());
-    }
+    void initTestCase() { QVERIFY2(road_.start({.speechFinishMs = 20}), qPrintable(road_.error())); }
 
-    void cleanupTestCase() {
-        Live::I().cancel();
-        mic_.stop();
-    }
+    void cleanupTestCase() { road_.stop(); }
 
     void winAFriendOver() {
         Navigator nav(new QWidget);
@@ -100,17 +74,8 @@ private slots:
 
         // One argument, aloud.
         const QString fr = QStringLiteral("À mon avis, la salsa est parfaite pour toi.");
-        server_.call(QStringLiteral("POST"), QStringLiteral("/_stt/script"), Json{{"partial", ss(fr)}, {"committed", ss(fr)}});
-        find<Pressable>(page, QStringLiteral("talk.mic"))->tap();
-        QVERIFY(QTest::qWaitFor([&] { return page->micState() == MicState::recording; }, 5000));
-        if (realMic_) {
-            QVERIFY(QTest::qWaitFor([] { return Live::I().isOpen(); }, 5000));
-            QVERIFY(mic_.say(fr));
-            QTest::qWait(300);
-        } else {
-            QTest::qWait(600);
-        }
-        find<Pressable>(page, QStringLiteral("talk.mic"))->tap();
+        road_.script(fr);
+        QVERIFY2(road_.sayInto(page, fr), qPrintable(road_.error()));
         QVERIFY(QTest::qWaitFor([&] { return page->micState() == MicState::ready && page->done().value(0); }, 15000));
 
         // Finish, close the replay: the same list, the finish step's refresh and the arena's.
