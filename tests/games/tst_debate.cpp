@@ -5,10 +5,10 @@
 #include "app/base/api.h"
 #include "app/screens/conversation/conversation.h"
 #include "app/screens/games/debate/debate.h"
-#include "app/screens/games/registry.h"
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/label.h"
 #include "tests/games/game_driver.h"
+#include "tests/support/road.h"
 
 #include <QRegularExpression>
 
@@ -26,12 +26,7 @@ class TestDebate : public QObject {
     }
     DebateList* open() {
         nav_ = show(new QWidget);
-        [[maybe_unused]] auto t = nav_->push(gameScreen(QStringLiteral("debate")));
-        DebateList* list = nullptr;
-        if (!QTest::qWaitFor([&] { return (list = nav_->findChild<DebateList*>(QStringLiteral("debates"))) != nullptr; }, 10000))
-            return nullptr;
-        if (!QTest::qWaitFor([&] { return !nav_->isAnimating(); }, 3000)) return nullptr;
-        return list;
+        return road::openGame<DebateList>(*nav_, QStringLiteral("debate"), QStringLiteral("debates"));
     }
     std::vector<Json> sessions() { return server_.requests(QStringLiteral("/api/sessions"), QStringLiteral("POST")); }
 

@@ -7,13 +7,13 @@
 #include "app/screens/conversation/conversation.h"
 #include "app/screens/games/detective/accuse_sheet.h"
 #include "app/screens/games/detective/detective.h"
-#include "app/screens/games/registry.h"
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/effect.h"
 #include "app/ui/kit/effects.h"
 #include "app/ui/kit/label.h"
 #include "app/ui/kit/toast.h"
 #include "tests/games/game_driver.h"
+#include "tests/support/road.h"
 
 #include <QPointer>
 
@@ -59,13 +59,8 @@ class TestDetective : public QObject {
     }
     Detective* open() {
         nav_ = show(new QWidget);
-        [[maybe_unused]] auto t = nav_->push(gameScreen(QStringLiteral("detective")));
-        Detective* game = nullptr;
-        if (!QTest::qWaitFor([&] { return (game = nav_->findChild<Detective*>(QStringLiteral("detective"))) != nullptr; }, 10000))
-            return nullptr;
         // Presses reach a page only once it has come in.
-        if (!QTest::qWaitFor([&] { return !nav_->isAnimating(); }, 3000)) return nullptr;
-        return game;
+        return road::openGame<Detective>(*nav_, QStringLiteral("detective"), QStringLiteral("detective"));
     }
     std::vector<Json> says() { return server_.requests(QStringLiteral("/api/say"), QStringLiteral("POST")); }
     std::vector<Json> sessions() { return server_.requests(QStringLiteral("/api/sessions"), QStringLiteral("POST")); }

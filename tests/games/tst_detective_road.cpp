@@ -3,47 +3,22 @@
 // PulseAudio), finishing, closing the replay, the same case page, the accusation and its
 // verdict; and what the stand-in was asked on the way.
 
-#include "app/base/origins.h"
-#include "app/base/services.h"
 #include "app/screens/conversation/conversation.h"
-#include "app/screens/conversation/replay.h"
 #include "app/screens/games/detective/accuse_sheet.h"
 #include "app/screens/games/detective/detective.h"
-#include "app/screens/games/registry.h"
-#include "app/session/state.h"
-#include "app/speech/live.h"
+#include "app/speech/speech_check.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/pressable.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/navigator.h"
-#include "host/services/recorder_qt.h"
-#include "platform/registry.h"
-#include "tests/support/devserver.h"
-#include "tests/support/fake_player.h"
-#include "tests/support/fake_recorder.h"
-#include "tests/support/fake_speech.h"
-#include "tests/support/harness.h"
-#include "tests/support/paths.h"
 #include "tests/support/road.h"
-#include "tests/support/virtual_mic.h"
 
-#include <QFile>
 #include <QPointer>
 #include <QTest>
 
-namespace {
-
-template <class T = QWidget>
-T* find(const QObject* root, const QString& name) {
-    if (!root) return nullptr;
-    for (T* w : root->findChildren<T*>(name))
-        if (w->isVisibleTo(static_cast<const QWidget*>(root))) return w;
-    return nullptr;
-}
-
-}  // namespace
+using road::shown;
 
 class TestDetectiveRoad : public QObject {
     Q_OBJECT
@@ -56,22 +31,20 @@ private slots:
     void cleanupTestCase() { road_.stop(); }
 
     void questionASuspectThenAccuse() {
-        Navigator nav(new QWidget);
-        nav.resize(420, 880);
-        nav.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&nav));
-        [[maybe_unused]] auto game = nav.push(gameScreen(QStringLiteral("detective")));
-        QPointer<Detective> d;
-        QVERIFY(QTest::qWaitFor([&] { return (d = nav.findChild<Detective*>(QStringLiteral("detective"))) && !nav.isAnimating(); }, 10000));
-        find<Pressable>(d, QStringLiteral("detective.case.1"))->tap();
+        const auto stack = road_.openStack();
+        QVERIFY2(stack, qPrintable(road_.error()));
+        Navigator& nav = *stack;
+        QPointer<Detective> d = road::openGame<Detective>(nav, QStringLiteral("detective"), QStringLiteral("detective"));
+        QVERIFY2(d, "The game never opened.");
+        shown<Pressable>(d, QStringLiteral("detective.case.1"))->tap();
         QCOMPARE(*d->openId(), QStringLiteral("c2"));
         server_.clearLog();
 
-        auto* ask = find<GmButton>(d, QStringLiteral("detective.question.1"));
+        auto* ask = shown<GmButton>(d, QStringLiteral("detective.question.1"));
         QCOMPARE(ask->label(), QStringLiteral("🎙 Question Marie"));
         ask->tap();
-        QPointer<ConversationScreen> page;
-        QVERIFY(QTest::qWaitFor([&] { return (page = qobject_cast<ConversationScreen*>(nav.top())) && page->micState() == MicState::ready; }, 10000));
+        QPointer<ConversationScreen> page = road_.conversationOnTop(nav);
+        QVERIFY2(page, qPrintable(road_.error()));
         const auto started = server_.requests(QStringLiteral("/api/sessions"), QStringLiteral("POST"));
         QCOMPARE(started.size(), size_t(1));
         QCOMPARE(started[0]["body"].dump(), Json::parse(R"({"kind":"detective","ref":"c2:1","level":1})").dump());
@@ -84,13 +57,7 @@ private slots:
         QCOMPARE(page->partnerLine(), QStringLiteral("J'étais au comptoir, pas à une table. Je bois toujours mon café debout."));
 
         // Finish, close the replay: the same case page, and only the finish step's refresh.
-        find<Pressable>(page, QStringLiteral("talk.close"))->tap();
-        QWidget* leave = nullptr;
-        QVERIFY(QTest::qWaitFor([&] { return (leave = find(&nav, QStringLiteral("talk.leaveSheet"))) != nullptr; }, 5000));
-        find<Pressable>(leave, QStringLiteral("talk.leaveFinish"))->tap();
-        QPointer<ReplayScreen> replay;
-        QVERIFY(QTest::qWaitFor([&] { return (replay = qobject_cast<ReplayScreen*>(nav.top())) != nullptr; }, 15000));
-        find<PmButton>(replay, QStringLiteral("replay.back"))->tap();
+        QVERIFY2(road_.finishTalk(nav, page), qPrintable(road_.error()));
         QVERIFY(QTest::qWaitFor([&] { return nav.depth() == 2 && !d->interviewing(); }, 5000));
         QTest::qWait(300);
         QCOMPARE(server_.requests(QStringLiteral("/api/home"), QStringLiteral("GET")).size(), size_t(1));
@@ -98,12 +65,12 @@ private slots:
         QCOMPARE(d->page(), Detective::Page::caseFile);
 
         // The accusation: Antoine, the waiter.
-        find<PmButton>(d, QStringLiteral("detective.know"))->tap();
+        shown<PmButton>(d, QStringLiteral("detective.know"))->tap();
         QVERIFY(QTest::qWaitFor([&] { return d->sheet()->shownShare() >= 1.0; }, 3000));
         d->sheet()->card(2)->tap();
         QVERIFY(QTest::qWaitFor([&] { return d->page() == Detective::Page::verdict; }, 5000));
-        QCOMPARE(find<PmText>(d, QStringLiteral("detective.verdictTitle"))->text(), QStringLiteral("Affaire résolue !"));
-        QCOMPARE(find<PmText>(d, QStringLiteral("detective.verdictLine"))->text(), QStringLiteral("You named Antoine Leclerc, and you were right."));
+        QCOMPARE(shown<PmText>(d, QStringLiteral("detective.verdictTitle"))->text(), QStringLiteral("Affaire résolue !"));
+        QCOMPARE(shown<PmText>(d, QStringLiteral("detective.verdictLine"))->text(), QStringLiteral("You named Antoine Leclerc, and you were right."));
     }
 };
 

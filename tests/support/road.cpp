@@ -5,10 +5,13 @@
 #include "app/base/services.h"
 #include "app/screens/activity/say_practice.h"
 #include "app/screens/conversation/conversation.h"
+#include "app/screens/conversation/replay.h"
 #include "app/screens/frame/shell.h"
+#include "app/screens/games/registry.h"
 #include "app/session/state.h"
 #include "app/speech/live.h"
 #include "app/speech/speech_check.h"
+#include "app/ui/kit/button.h"
 #include "app/ui/kit/pressable.h"
 #include "app/ui/kit/voice_display.h"
 #include "host/services/recorder_qt.h"
@@ -22,6 +25,13 @@
 #include <QFile>
 #include <QPointer>
 #include <QTest>
+
+bool road::pushGame(Navigator& nav, const QString& id, Transition transition, const std::function<bool()>& arrived) {
+    const RouteOptions options{.transition = transition};
+    // The route's task may go: the push runs on by itself.
+    [[maybe_unused]] auto pushed = nav.push(gameScreen(id), options);
+    return QTest::qWaitFor([&] { return arrived() && !nav.isAnimating(); }, 10000);
+}
 
 Road::Road() = default;
 Road::~Road() = default;
@@ -144,4 +154,43 @@ std::unique_ptr<Shell> Road::openShell(int width, int height) {
         return nullptr;
     }
     return shell;
+}
+
+std::unique_ptr<Navigator> Road::openStack(int width, int height) {
+    auto nav = std::make_unique<Navigator>(new QWidget);
+    nav->resize(width, height);
+    nav->show();
+    if (!QTest::qWaitForWindowExposed(nav.get())) {
+        fail(QStringLiteral("The page stack was never exposed."));
+        return nullptr;
+    }
+    return nav;
+}
+
+ConversationScreen* Road::conversationOnTop(Navigator& nav) {
+    QPointer<ConversationScreen> page;
+    if (!QTest::qWaitFor([&] { return (page = qobject_cast<ConversationScreen*>(nav.top())) && page->micState() == MicState::ready; }, 10000)) {
+        fail(QStringLiteral("No conversation came up ready to listen."));
+        return nullptr;
+    }
+    return page;
+}
+
+bool Road::finishTalk(Navigator& nav, ConversationScreen* page) {
+    auto* close = road::shown<Pressable>(page, QStringLiteral("talk.close"));
+    if (!close) return fail(QStringLiteral("The conversation has no close button."));
+    close->tap();
+    QWidget* leave = nullptr;
+    if (!QTest::qWaitFor([&] { return (leave = road::shown(&nav, QStringLiteral("talk.leaveSheet"))) != nullptr; }, 5000))
+        return fail(QStringLiteral("The leave sheet never came up."));
+    auto* finish = road::shown<Pressable>(leave, QStringLiteral("talk.leaveFinish"));
+    if (!finish) return fail(QStringLiteral("The leave sheet has no finish."));
+    finish->tap();
+    QPointer<ReplayScreen> replay;
+    if (!QTest::qWaitFor([&] { return (replay = qobject_cast<ReplayScreen*>(nav.top())) != nullptr; }, 15000))
+        return fail(QStringLiteral("The replay never came up."));
+    auto* back = road::shown<PmButton>(replay, QStringLiteral("replay.back"));
+    if (!back) return fail(QStringLiteral("The replay has no back button."));
+    back->tap();
+    return true;
 }

@@ -12,12 +12,15 @@
 //     QVERIFY(QTest::qWaitFor([&] { return bool(practice->check()); }, 15000));
 
 #include "app/base/json.h"
+#include "app/ui/navigator.h"
 #include "tests/support/devserver.h"
 #include "tests/support/virtual_mic.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class ConversationScreen;
@@ -41,6 +44,18 @@ T* shown(const QWidget* root, const QString& name) {
     for (T* w : root->findChildren<T*>(name))
         if (w->isVisibleTo(root)) return w;
     return nullptr;
+}
+
+// Pushes the screen the games registry gives for id onto nav and waits (10 s at most) until
+// a T named name (any T without a name) is in the stack and no route moves; null when it
+// never is. Under a hand-driven animation clock nothing settles by itself: push with
+// Transition::None there.
+bool pushGame(Navigator& nav, const QString& id, Transition transition, const std::function<bool()>& arrived);
+template <class T>
+T* openGame(Navigator& nav, const QString& id, const QString& name = {}, Transition transition = Transition::Page) {
+    QPointer<T> page;
+    if (!pushGame(nav, id, transition, [&] { return (page = nav.findChild<T*>(name)) != nullptr; })) return nullptr;
+    return page;
 }
 
 }  // namespace road
@@ -95,6 +110,16 @@ public:
     // The main frame as a learner opens it, at a phone's size unless told; shown and exposed
     // (null when it never was).
     std::unique_ptr<Shell> openShell(int width = 420, int height = 880);
+    // A page stack over an empty first page, at a phone's size unless told; shown and
+    // exposed (null when it never was).
+    std::unique_ptr<Navigator> openStack(int width = 420, int height = 880);
+
+    // The conversation on top of nav once its microphone is ready; null with error() when
+    // none is within 10 s.
+    ConversationScreen* conversationOnTop(Navigator& nav);
+    // Ends the talk on page as a learner does: its close button, "finish" on the leave
+    // sheet, then the replay's back button. The caller waits for the page it returns to.
+    bool finishTalk(Navigator& nav, ConversationScreen* page);
 
 private:
     bool fail(const QString& why);

@@ -4,70 +4,32 @@
 // Without PulseAudio or espeak-ng a recorder fed from a PCM fixture stands in.
 
 #include "app/base/api.h"
-#include "app/base/async.h"
-#include "app/base/origins.h"
-#include "app/base/services.h"
-#include "app/screens/activity/game_frame.h"
-#include "app/screens/activity/result.h"
 #include "app/screens/games/taxi/taxi.h"
-#include "app/session/state.h"
-#include "app/speech/live.h"
+#include "app/speech/speech_check.h"
 #include "app/ui/kit/voice_display.h"
-#include "host/services/recorder_qt.h"
-#include "platform/registry.h"
+#include "app/ui/navigator.h"
 #include "tests/support/anim_driver.h"
-#include "tests/support/devserver.h"
-#include "tests/support/fake_player.h"
-#include "tests/support/fake_recorder.h"
-#include "tests/support/fake_speech.h"
-#include "tests/support/harness.h"
-#include "tests/support/paths.h"
-#include "tests/support/virtual_mic.h"
+#include "tests/support/road.h"
 
-#include <QFile>
-#include <QPointer>
 #include <QTest>
 
 class TestTaxiRoad : public QObject {
     Q_OBJECT
-    VirtualMic mic_;
-    bool realMic_ = false;
-    TestServer server_;
-
-    Json sttReceived() { return server_.call(QStringLiteral("GET"), QStringLiteral("/_stt/received")).json; }
+    Road road_;
+    TestServer& server_ = road_.server();
 
 private slots:
-    void initTestCase() {
-        realMic_ = mic_.start();
-        if (realMic_) qInfo("Speaking through the virtual microphone at %s", qPrintable(mic_.server()));
-        else qInfo("No virtual microphone (%s): a recorder fed from a fixture stands in.", qPrintable(mic_.reason()));
-        QVERIFY(server_.start());
-        server_.startGuestSession();
-        auto* registry = services::registry();
-        if (realMic_) {
-            registry->add(QString::fromLatin1(platform::kRecorder), new QtAudioRecorder);
-        } else {
-            auto* recorder = new FakeRecorder;
-            QFile pcm(testpaths::fixture(QStringLiteral("bonjour_16k.pcm")));
-            QVERIFY(pcm.open(QIODevice::ReadOnly));
-            recorder->source = pcm.readAll();
-            registry->add(QString::fromLatin1(platform::kRecorder), recorder);
-        }
-        registry->add(QString::fromLatin1(platform::kSpeech), new FakeSpeech);
-        registry->add(QString::fromLatin1(platform::kPlayer), new FakePlayers);
-        Origins::setCurrent(Origins::from(server_.origin(), QStringLiteral("ws://127.0.0.1:%1").arg(sttReceived()["port"].get<int>())));
-    }
-    void cleanupTestCase() {
-        Live::I().cancel();
-        mic_.stop();
-    }
+    // The fake speech engine finishes only on cue, as it always has for this game.
+    void initTestCase() { QVERIFY2(road_.start({.speechFinishMs = -1}), qPrintable(road_.error())); }
+    void cleanupTestCase() { road_.stop(); }
 
     void wholeRideAloud() {
-        TaxiGame game;
-        game.resize(420, 820);
-        game.show();
+        const auto stack = road_.openStack(420, 820);
+        QVERIFY2(stack, qPrintable(road_.error()));
+        TaxiGame* game = road::openGame<TaxiGame>(*stack, QStringLiteral("taxi"));
+        QVERIFY2(game, "The game never opened.");
         TaxiRide* ride = nullptr;
-        QVERIFY(QTest::qWaitFor([&] { return (ride = game.findChild<TaxiRide*>()) != nullptr; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return (ride = game->findChild<TaxiRide*>()) != nullptr; }, 10000));
         QVERIFY(ride->ready());
         TestAnimationDriver clock;
         const auto steps = asMaps(field(ride->route(), "steps"));
@@ -79,18 +41,12 @@ private slots:
                                  : want == QLatin1String("stop")  ? QStringLiteral("Arrêtez-vous ici.")
                                                                   : QStringLiteral("Continuez tout droit.");
             saidRight = saidRight || want == QLatin1String("right");
-            server_.call(QStringLiteral("POST"), QStringLiteral("/_stt/script"), Json{{"partial", ss(said)}, {"committed", ss(said)}});
+            road_.script(said);
             QCOMPARE(ride->at(), int(i));
             auto* mic = ride->findChild<MicButton*>(QStringLiteral("taxi.mic"));
             mic->tap();
             QVERIFY(QTest::qWaitFor([&] { return ride->speechCheck()->state() == MicState::recording; }, 5000));
-            if (realMic_) {
-                QVERIFY(QTest::qWaitFor([] { return Live::I().isOpen(); }, 5000));
-                QVERIFY(mic_.say(said));
-                QTest::qWait(300);
-            } else {
-                QTest::qWait(600);
-            }
+            QVERIFY2(road_.speak(said), qPrintable(road_.error()));
             mic->tap();
             QVERIFY2(QTest::qWaitFor([&] { return ride->moving(); }, 20000), qPrintable(said));
             QCOMPARE(ride->wrongTurns(), 0);
