@@ -5,9 +5,8 @@
 #include "app/screens/games/debate/debate.h"
 #include "app/screens/games/registry.h"
 #include "tests/games/game_driver.h"
+#include "tests/support/pictures.h"
 
-#include <QDir>
-#include <QSet>
 
 using namespace gametest;
 
@@ -17,19 +16,7 @@ class TestDebatePictures : public QObject {
     Fakes fakes_;
     std::unique_ptr<Navigator> nav_;
 
-    void shoot(QWidget* w, const QString& name) {
-        QTest::qWait(900);  // entrances have ended
-        const QImage img = w->grab().toImage();
-        QVERIFY(!img.isNull());
-        QSet<QRgb> colours;
-        for (int y = 0; y < img.height(); y += 7)
-            for (int x = 0; x < img.width(); x += 7) colours.insert(img.pixel(x, y));
-        QVERIFY2(colours.size() > 8, qPrintable(name));
-        const QString dir = qEnvironmentVariable("PM_SHOTS_DIR");
-        if (dir.isEmpty()) return;
-        QDir().mkpath(dir);
-        QVERIFY(img.save(QDir(dir).filePath(QStringLiteral("debate-") + name + QStringLiteral(".png"))));
-    }
+    void shoot(QWidget* w, const QString& name) { pictures::shoot(w, QStringLiteral("debate-") + name, 900); }
     bool open(QSize size) {
         nav_ = show(new QWidget, size);
         [[maybe_unused]] auto t = nav_->push(gameScreen(QStringLiteral("debate")));

@@ -6,14 +6,13 @@
 
 #include "app/screens/games/detective/accuse_sheet.h"
 #include "app/screens/games/detective/detective.h"
-#include "app/screens/games/registry.h"
 #include "app/ui/kit/card.h"
 #include "tests/games/game_driver.h"
+#include "tests/support/road.h"
+#include "tests/support/pictures.h"
 
-#include <QDir>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSet>
 
 using namespace gametest;
 
@@ -23,27 +22,12 @@ class TestDetectivePictures : public QObject {
     Fakes fakes_;
     std::unique_ptr<Navigator> nav_;
 
-    void shoot(QWidget* w, const QString& name, int settleMs = 900) {
-        QTest::qWait(settleMs);  // entrances and glosses have arrived
-        const QImage img = w->grab().toImage();
-        QVERIFY(!img.isNull());
-        QSet<QRgb> colours;
-        for (int y = 0; y < img.height(); y += 7)
-            for (int x = 0; x < img.width(); x += 7) colours.insert(img.pixel(x, y));
-        QVERIFY2(colours.size() > 8, qPrintable(name));
-        const QString dir = qEnvironmentVariable("PM_SHOTS_DIR");
-        if (dir.isEmpty()) return;
-        QDir().mkpath(dir);
-        QVERIFY(img.save(QDir(dir).filePath(QStringLiteral("detective-") + name + QStringLiteral(".png"))));
+    void shoot(QWidget* w, const QString& name, int settleMs = 900) {  // entrances and glosses have arrived
+        pictures::shoot(w, QStringLiteral("detective-") + name, settleMs);
     }
     Detective* open(QSize size = {420, 860}) {
         nav_ = show(new QWidget, size);
-        [[maybe_unused]] auto t = nav_->push(gameScreen(QStringLiteral("detective")));
-        Detective* d = nullptr;
-        if (!QTest::qWaitFor([&] { return (d = nav_->findChild<Detective*>(QStringLiteral("detective"))) != nullptr; }, 10000))
-            return nullptr;
-        if (!QTest::qWaitFor([&] { return !nav_->isAnimating(); }, 3000)) return nullptr;
-        return d;
+        return road::openGame<Detective>(*nav_, QStringLiteral("detective"), QStringLiteral("detective"));
     }
 
 private slots:

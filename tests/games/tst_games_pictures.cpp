@@ -18,11 +18,10 @@
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/effects.h"
 #include "tests/games/game_driver.h"
+#include "tests/support/pictures.h"
 
-#include <QDir>
 #include <QLineEdit>
 #include <QPointer>
-#include <QSet>
 
 using namespace gametest;
 
@@ -32,19 +31,7 @@ class TestGamesPictures : public QObject {
     Fakes fakes_;
     std::unique_ptr<Navigator> nav_;
 
-    void shoot(QWidget* w, const QString& name, int settleMs = 700) {
-        QTest::qWait(settleMs);  // entrances have ended
-        const QImage img = w->grab().toImage();
-        QVERIFY(!img.isNull());
-        QSet<QRgb> colours;
-        for (int y = 0; y < img.height(); y += 7)
-            for (int x = 0; x < img.width(); x += 7) colours.insert(img.pixel(x, y));
-        QVERIFY2(colours.size() > 8, qPrintable(name));
-        const QString dir = qEnvironmentVariable("PM_SHOTS_DIR");
-        if (dir.isEmpty()) return;
-        QDir().mkpath(dir);
-        QVERIFY(img.save(QDir(dir).filePath(QStringLiteral("games-") + name + QStringLiteral(".png"))));
-    }
+    void shoot(QWidget* w, const QString& name, int settleMs = 700) { pictures::shoot(w, QStringLiteral("games-") + name, settleMs); }
     template <class Play>
     Play* openGame(const QString& id) {
         nav_ = show(gameScreen(id), {420, 860});

@@ -21,13 +21,18 @@ bool showsSomething(const QImage& img) {
     return colours.size() > 8;
 }
 
-void shoot(QWidget* w, const QString& name, int settleMs) {
+void snap(QWidget* w, const QString& name) {
     QVERIFY2(w, qPrintable(name));
-    QTest::qWait(settleMs);
     const QImage img = w->grab().toImage();
     QVERIFY2(!img.isNull(), qPrintable(name));
     QVERIFY2(showsSomething(img), qPrintable(name));
     save(img, name);
+}
+
+void shoot(QWidget* w, const QString& name, int settleMs) {
+    QVERIFY2(w, qPrintable(name));
+    QTest::qWait(settleMs);
+    snap(w, name);
 }
 
 }  // namespace pictures

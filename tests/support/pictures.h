@@ -16,8 +16,10 @@ void save(const QImage& img, const QString& name);
 // Something is drawn: more than eight colours on a 7 px grid.
 bool showsSomething(const QImage& img);
 
-// Waits settleMs (entrances and counters end), grabs w as it is laid out, checks that the
-// picture shows something and saves it.
+// Grabs w as it is laid out now, checks that the picture shows something and saves it.
+void snap(QWidget* w, const QString& name);
+
+// Waits settleMs (entrances and counters end), then snaps w.
 void shoot(QWidget* w, const QString& name, int settleMs = 700);
 
 }  // namespace pictures

@@ -17,9 +17,8 @@
 #include "tests/support/fake_recorder.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
+#include "tests/support/pictures.h"
 
-#include <QDir>
-#include <QSet>
 #include <QTest>
 
 #include <deque>
@@ -42,18 +41,10 @@ class TestTaxiPictures : public QObject {
         };
     }
 
+    // On the hand-driven clock nothing moves by waiting: what is posted is handled, then grabbed.
     void shoot(QWidget* w, const QString& name) {
         QCoreApplication::processEvents();
-        const QImage img = w->grab().toImage();
-        QVERIFY(!img.isNull());
-        QSet<QRgb> colours;
-        for (int y = 0; y < img.height(); y += 7)
-            for (int x = 0; x < img.width(); x += 7) colours.insert(img.pixel(x, y));
-        QVERIFY2(colours.size() > 8, qPrintable(name));
-        const QString dir = qEnvironmentVariable("PM_SHOTS_DIR");
-        if (dir.isEmpty()) return;
-        QDir().mkpath(dir);
-        QVERIFY(img.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
+        pictures::snap(w, name);
     }
 
 private slots:
