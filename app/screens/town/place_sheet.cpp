@@ -9,6 +9,7 @@
 #include "app/ui/kit/label.h"
 #include "app/ui/kit/pressable.h"
 #include "app/ui/kit/scroll.h"
+#include "app/ui/kit/sheet_panel.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/motion.h"
 #include "app/ui/navigator.h"
@@ -28,20 +29,6 @@ PmText* text(const QString& t, const Pm::TextStyle& style, const QString& name =
     if (!name.isEmpty()) w->setObjectName(name);
     return w;
 }
-
-class Handle : public QWidget {
-public:
-    Handle() { setFixedSize(44, 5); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Pm::alpha(Pm::ink, 0.18));
-        p.drawRoundedRect(QRectF(rect()), 2.5, 2.5);
-    }
-};
 
 // The fade under the caption, over the picture.
 class Fade : public QWidget {
@@ -191,7 +178,7 @@ PlaceSheet::PlaceSheet(Json place, int startLevel, QWidget* parent)
     scroll_->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
     outer->addWidget(scroll_);
 
-    column_->addWidget(new Handle, 0, Qt::AlignHCenter);
+    column_->addWidget(new SheetHandle, 0, Qt::AlignHCenter);
     const QString emoji = str(field(place_, "emoji"));
     const QString caption = (emoji + QLatin1Char(' ') + str(field(place_, "place"))).trimmed();
     const Json& image = field(place_, "image");
@@ -332,11 +319,4 @@ QSize PlaceSheet::sizeHint() const {
     return {480, std::min(content, limit)};
 }
 
-void PlaceSheet::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Pm::sand);
-    const qreal r = 28;
-    p.drawRoundedRect(QRectF(0, 0, width(), height() + r), r, r);
-}
+void PlaceSheet::paintEvent(QPaintEvent*) { pmPaintSheetPanel(this); }

@@ -5,41 +5,35 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-namespace {
+SheetHandle::SheetHandle(QWidget* parent) : QWidget(parent) { setFixedSize(44, 5); }
 
-class Handle : public QWidget {
-public:
-    explicit Handle(QWidget* parent) : QWidget(parent) { setFixedSize(44, 5); }
+void SheetHandle::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Pm::alpha(Pm::ink, 0.18));
+    p.drawRoundedRect(QRectF(rect()), 2.5, 2.5);
+}
 
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Pm::alpha(Pm::ink, 0.18));
-        p.drawRoundedRect(QRectF(rect()), 2.5, 2.5);
-    }
-};
-
-}  // namespace
+void pmPaintSheetPanel(QWidget* w) {
+    QPainter p(w);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Pm::sand);
+    const qreal r = 28;
+    p.drawRoundedRect(QRectF(0, 0, w->width(), w->height() + r), r, r);  // the foot's corners fall outside
+}
 
 SheetPanel::SheetPanel(bool handle, QWidget* parent) : QWidget(parent), column_(new QVBoxLayout(this)) {
     setMaximumWidth(480);
     column_->setContentsMargins(24, handle ? 12 : 22, 24, 28);
     column_->setSpacing(12);
     if (handle) {
-        column_->addWidget(new Handle(this), 0, Qt::AlignHCenter);
+        column_->addWidget(new SheetHandle(this), 0, Qt::AlignHCenter);
         column_->addSpacing(6);
     }
 }
 
 QSize SheetPanel::sizeHint() const { return {480, column_->sizeHint().height()}; }
 
-void SheetPanel::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Pm::sand);
-    const qreal r = 28;
-    p.drawRoundedRect(QRectF(0, 0, width(), height() + r), r, r);
-}
+void SheetPanel::paintEvent(QPaintEvent*) { pmPaintSheetPanel(this); }

@@ -5,6 +5,7 @@
 #include "app/ui/kit/chip.h"
 #include "app/ui/kit/effect.h"
 #include "app/ui/kit/scroll.h"
+#include "app/ui/kit/sheet_panel.h"
 #include "app/ui/kit/spinner.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/motion.h"
@@ -22,20 +23,6 @@
 namespace {
 
 constexpr int kMaxWidth = 480;
-
-class Handle : public QWidget {
-public:
-    Handle() { setFixedSize(44, 5); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Pm::alpha(Pm::ink, 0.18));
-        p.drawRoundedRect(QRectF(rect()), 2.5, 2.5);
-    }
-};
 
 // The sheet's cream body with its rounded top corners.
 class Panel : public QWidget {
@@ -62,7 +49,7 @@ AccuseSheet::AccuseSheet(QWidget* parent, Actions actions) : QWidget(parent), ac
     auto* col = new QVBoxLayout(panel_);
     col->setContentsMargins(0, 10, 0, 0);
     col->setSpacing(0);
-    col->addWidget(new Handle, 0, Qt::AlignHCenter);
+    col->addWidget(new SheetHandle, 0, Qt::AlignHCenter);
     scroll_ = new QScrollArea;
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
