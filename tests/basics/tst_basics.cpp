@@ -30,27 +30,21 @@
 #include "tests/support/fake_player.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
+#include "tests/support/screen_fixture.h"
 
 #include <QPointer>
 #include <QTest>
 
 #include <memory>
 
+using screentest::find;
+using screentest::tap;
+
 namespace {
 
-template <class T = QWidget>
-T* find(const QObject* root, const QString& name) {
-    return root ? root->findChild<T*>(name) : nullptr;
-}
 QString textOf(const QObject* root, const QString& name) {
     auto* t = find<PmText>(root, name);
     return t ? t->text() : QStringLiteral("(none)");
-}
-bool tap(const QObject* root, const QString& name) {
-    auto* p = find<Pressable>(root, name);
-    if (!p) return false;
-    p->tap();
-    return true;
 }
 
 Json item(const std::string& show, const std::string& say, const std::string& meaning) {
@@ -92,9 +86,7 @@ class TestBasics : public QObject {
     std::vector<Json> posts(const QString& path) { return server_.requests(path, QStringLiteral("POST")); }
 
     QWidget* stack() {
-        nav_ = std::make_unique<Navigator>(new QWidget);
-        nav_->resize(420, 820);
-        nav_->show();
+        nav_ = screentest::stack();
         return nav_->first();
     }
 
@@ -133,13 +125,9 @@ private slots:
     void initTestCase() { QVERIFY(server_.start()); }
 
     void init() {
-        server_.startGuestSession();
-        server_.clearFaults();
-        speech_ = new FakeSpeech;
-        speech_->finishAfterMs = 5;
+        speech_ = screentest::startGuest(server_);
         players_ = new FakePlayers;
         players_->completeAfterMs = 5;
-        services::registry()->add(QString::fromLatin1(platform::kSpeech), speech_);
         services::registry()->add(QString::fromLatin1(platform::kPlayer), players_);
         Voice::I().setSpeed(0.75);
         pmSetRandomSeedForTests(11);

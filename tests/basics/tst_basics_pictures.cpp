@@ -19,17 +19,13 @@
 #include "tests/support/fake_player.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/pictures.h"
+#include "tests/support/screen_fixture.h"
 
 #include <QTest>
 
 #include <memory>
 
-namespace {
-template <class T = QWidget>
-T* find(const QObject* root, const QString& name) {
-    return root ? root->findChild<T*>(name) : nullptr;
-}
-}  // namespace
+using screentest::find;
 
 class TestBasicsPictures : public QObject {
     Q_OBJECT
@@ -51,10 +47,7 @@ class TestBasicsPictures : public QObject {
 private slots:
     void initTestCase() { QVERIFY(server_.start()); }
     void init() {
-        server_.startGuestSession();
-        auto* speech = new FakeSpeech;
-        speech->finishAfterMs = 5;
-        services::registry()->add(QString::fromLatin1(platform::kSpeech), speech);
+        screentest::startGuest(server_);
         services::registry()->add(QString::fromLatin1(platform::kPlayer), new FakePlayers);
         pmSetRandomSeedForTests(4);
         basics::setNowForTests(QDateTime(QDate(2026, 9, 8), QTime(14, 37)));
@@ -73,9 +66,7 @@ private slots:
     void everyScreen() {
         QFETCH(int, width);
         const QString tag = QString::fromLatin1(QTest::currentDataTag()) + QLatin1Char('-');
-        nav_ = std::make_unique<Navigator>(new QWidget);
-        nav_->resize(width, 820);
-        nav_->show();
+        nav_ = screentest::stack(width);
         pmDetach(Nav::basics(nav_->first()));
         (void)QTest::qWaitFor([&] { return find(nav_->top(), QStringLiteral("basics.hub")) != nullptr; }, 10000);
         shoot(tag + "hub");

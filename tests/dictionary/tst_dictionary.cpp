@@ -17,6 +17,7 @@
 #include "tests/support/devserver.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
+#include "tests/support/screen_fixture.h"
 
 #include <QImage>
 #include <QLineEdit>
@@ -24,12 +25,9 @@
 
 #include <memory>
 
-namespace {
+using screentest::find;
 
-template <class T = QWidget>
-T* find(const QObject* root, const QString& name) {
-    return root ? root->findChild<T*>(name) : nullptr;
-}
+namespace {
 
 Json word(const std::string& id, const std::string& fr, const std::string& en, const std::string& article = "le", const std::string& gender = "m") {
     return Json{{"id", id}, {"fr", fr}, {"en", en}, {"meaning", en}, {"article", article}, {"gender", gender}, {"emoji", "🐈"}};
@@ -50,9 +48,7 @@ class TestDictionary : public QObject {
     std::unique_ptr<Navigator> nav_;
 
     QWidget* openScreen() {
-        nav_ = std::make_unique<Navigator>(new QWidget);
-        nav_->resize(420, 820);
-        nav_->show();
+        nav_ = screentest::stack();
         pmDetach(Nav::dictionary(nav_->first()));
         QWidget* s = nav_->top();
         (void)QTest::qWaitFor([&] { return find(s, QStringLiteral("dictionary.body")) != nullptr; }, 10000);
@@ -69,11 +65,7 @@ class TestDictionary : public QObject {
 private slots:
     void initTestCase() { QVERIFY(server_.start()); }
     void init() {
-        server_.startGuestSession();
-        server_.clearFaults();
-        speech_ = new FakeSpeech;
-        speech_->finishAfterMs = 5;
-        services::registry()->add(QString::fromLatin1(platform::kSpeech), speech_);
+        speech_ = screentest::startGuest(server_);
         PmImage::clearCache();
     }
     void cleanup() {

@@ -25,12 +25,15 @@
 #include "tests/support/fake_recorder.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
+#include "tests/support/screen_fixture.h"
 
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
+
+using screentest::find;
 
 namespace {
 
@@ -73,11 +76,6 @@ Json questions(int n) {
     return q;
 }
 
-template <class T = QWidget>
-T* find(const QObject* root, const QString& name) {
-    return root ? root->findChild<T*>(name) : nullptr;
-}
-
 QString textOf(const QObject* root, const QString& name) {
     auto* t = find<PmText>(root, name);
     return t ? t->text() : QStringLiteral("(none)");
@@ -111,9 +109,7 @@ class TestLesson : public QObject {
 
     // Opens the lesson through Nav on a fresh stack, as the list and Today do.
     LessonScreen* open(const QString& id = kId) {
-        nav_ = std::make_unique<Navigator>(new QWidget);
-        nav_->resize(420, 820);
-        nav_->show();
+        nav_ = screentest::stack();
         pmDetach(Nav::lesson(nav_->first(), id));
         auto* screen = qobject_cast<LessonScreen*>(nav_->top());
         if (!screen) return nullptr;
@@ -172,19 +168,13 @@ private slots:
     void initTestCase() { QVERIFY(server_.start()); }
 
     void init() {
-        server_.startGuestSession();
-        server_.clearFaults();
+        speech_ = screentest::startGuest(server_, 20);
         auto* registry = services::registry();
-        speech_ = new FakeSpeech;
-        speech_->finishAfterMs = 20;
         recorder_ = new FakeRecorder;
         players_ = new FakePlayers;
-        registry->add(QString::fromLatin1(platform::kSpeech), speech_);
         registry->add(QString::fromLatin1(platform::kRecorder), recorder_);
         registry->add(QString::fromLatin1(platform::kPlayer), players_);
-        // No live transcript: every recording goes to the scripted speech check.
-        Origins::setCurrent(Origins::from(server_.origin(), QStringLiteral("ws://127.0.0.1:1")));
-        server_.fault(QStringLiteral("/api/live-token"), Json{{"status", 503}, {"body", R"({"message":"no live"})"}});
+        screentest::noLiveTranscript(server_);
         Voice::I().setSpeed(0.75);
     }
 
@@ -450,9 +440,7 @@ private slots:
     // closing refreshes again and tells the openers.
     void nextLessonReplacesAndRefreshes() {
         serve(lesson(0, questions(0)));
-        nav_ = std::make_unique<Navigator>(new QWidget);
-        nav_->resize(420, 820);
-        nav_->show();
+        nav_ = screentest::stack();
         bool ended = false;
         auto opener = [](QWidget* ctx, bool* flag) -> QCoro::Task<void> {
             co_await Nav::lesson(ctx, kId);

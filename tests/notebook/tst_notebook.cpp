@@ -24,20 +24,18 @@
 #include "tests/support/fake_recorder.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
+#include "tests/support/screen_fixture.h"
 
 #include <QPointer>
 #include <QTest>
 
 #include <memory>
 
+using screentest::find;
+
 namespace {
 
 const QString kPath = QStringLiteral("/api/notebook");
-
-template <class T = QWidget>
-T* find(const QObject* root, const QString& name) {
-    return root ? root->findChild<T*>(name) : nullptr;
-}
 
 QStringList visibleTexts(const QObject* root, const QString& name) {
     QStringList out;
@@ -81,9 +79,7 @@ class TestNotebook : public QObject {
     size_t says() { return server_.requests(QStringLiteral("/api/say"), QStringLiteral("POST")).size(); }
 
     NotebookScreen* open() {
-        nav_ = std::make_unique<Navigator>(new QWidget);
-        nav_->resize(420, 820);
-        nav_->show();
+        nav_ = screentest::stack();
         pmDetach(Nav::notebook(nav_->first()));
         auto* screen = qobject_cast<NotebookScreen*>(nav_->top());
         if (!screen || !QTest::qWaitFor([&] { return screen->frame()->data() || screen->frame()->error(); }, 10000)) return nullptr;
@@ -132,17 +128,13 @@ class TestNotebook : public QObject {
 private slots:
     void initTestCase() { QVERIFY(server_.start()); }
     void init() {
-        server_.startGuestSession();
-        server_.clearFaults();
+        screentest::startGuest(server_, 10);
         auto* registry = services::registry();
-        auto* speech = new FakeSpeech;
-        speech->finishAfterMs = 10;
         recorder_ = new FakeRecorder;
         recorder_->permission = false;
         recorder_->streamOk = false;
         recorder_->fileOk = false;
         players_ = new FakePlayers;
-        registry->add(QString::fromLatin1(platform::kSpeech), speech);
         registry->add(QString::fromLatin1(platform::kRecorder), recorder_);
         registry->add(QString::fromLatin1(platform::kPlayer), players_);
         Origins::setCurrent(Origins::from(server_.origin(), QStringLiteral("ws://127.0.0.1:1")));

@@ -25,21 +25,19 @@
 #include "tests/support/fake_recorder.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
+#include "tests/support/screen_fixture.h"
 
 #include <QPointer>
 #include <QTest>
 
 #include <memory>
 
+using screentest::find;
+
 namespace {
 
 const QString kPath = QStringLiteral("/api/review");
 const QString kDone = QStringLiteral("/api/review/done");
-
-template <class T = QWidget>
-T* find(const QObject* root, const QString& name) {
-    return root ? root->findChild<T*>(name) : nullptr;
-}
 
 QString textOf(const QObject* root, const QString& name) {
     auto* t = find<PmText>(root, name);
@@ -84,9 +82,7 @@ class TestReview : public QObject {
     std::vector<Json> posts(const QString& path) { return server_.requests(path, QStringLiteral("POST")); }
 
     ReviewScreen* open() {
-        nav_ = std::make_unique<Navigator>(new QWidget);
-        nav_->resize(420, 820);
-        nav_->show();
+        nav_ = screentest::stack();
         pmDetach(Nav::review(nav_->first()));
         auto* screen = qobject_cast<ReviewScreen*>(nav_->top());
         if (!screen || !QTest::qWaitFor([&] { return screen->frame()->data() || screen->frame()->error(); }, 10000)) return nullptr;
@@ -137,18 +133,12 @@ class TestReview : public QObject {
 private slots:
     void initTestCase() { QVERIFY(server_.start()); }
     void init() {
-        server_.startGuestSession();
-        server_.clearFaults();
+        screentest::startGuest(server_, 10);
         auto* registry = services::registry();
-        auto* speech = new FakeSpeech;
-        speech->finishAfterMs = 10;
         recorder_ = new FakeRecorder;
-        registry->add(QString::fromLatin1(platform::kSpeech), speech);
         registry->add(QString::fromLatin1(platform::kRecorder), recorder_);
         registry->add(QString::fromLatin1(platform::kPlayer), new FakePlayers);
-        // No live transcript: each recording goes to the scripted speech check.
-        Origins::setCurrent(Origins::from(server_.origin(), QStringLiteral("ws://127.0.0.1:1")));
-        server_.fault(QStringLiteral("/api/live-token"), Json{{"status", 503}, {"body", R"({"message":"no live"})"}});
+        screentest::noLiveTranscript(server_);
         Voice::I().setSpeed(0.75);
     }
     void cleanup() {

@@ -17,23 +17,15 @@
 #include "tests/support/devserver.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/pictures.h"
+#include "tests/support/screen_fixture.h"
 
 #include <QLineEdit>
 #include <QTest>
 
 #include <memory>
 
-namespace {
-template <class T = QWidget>
-T* find(const QObject* root, const QString& name) {
-    return root ? root->findChild<T*>(name) : nullptr;
-}
-bool tap(const QObject* root, const QString& name) {
-    auto* p = find<Pressable>(root, name);
-    if (p) p->tap();
-    return p;
-}
-}  // namespace
+using screentest::find;
+using screentest::tap;
 
 class TestReadingPictures : public QObject {
     Q_OBJECT
@@ -49,10 +41,7 @@ class TestReadingPictures : public QObject {
 private slots:
     void initTestCase() { QVERIFY(server_.start()); }
     void init() {
-        server_.startGuestSession();
-        speech_ = new FakeSpeech;
-        speech_->finishAfterMs = 5;
-        services::registry()->add(QString::fromLatin1(platform::kSpeech), speech_);
+        speech_ = screentest::startGuest(server_);
         pmSetRandomSeedForTests(2);
     }
     void cleanup() {
@@ -68,9 +57,7 @@ private slots:
     void everyScreen() {
         QFETCH(int, width);
         const QString tag = QString::fromLatin1(QTest::currentDataTag()) + QLatin1Char('-');
-        nav_ = std::make_unique<Navigator>(new QWidget);
-        nav_->resize(width, 820);
-        nav_->show();
+        nav_ = screentest::stack(width);
 
         pmDetach(Nav::stories(nav_->first()));
         QVERIFY(wait(QStringLiteral("stories.list")));

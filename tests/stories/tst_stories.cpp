@@ -21,24 +21,17 @@
 #include "tests/support/devserver.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
+#include "tests/support/screen_fixture.h"
 
 #include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
 
-namespace {
+using screentest::find;
+using screentest::tap;
 
-template <class T = QWidget>
-T* find(const QObject* root, const QString& name) {
-    return root ? root->findChild<T*>(name) : nullptr;
-}
-bool tap(const QObject* root, const QString& name) {
-    auto* p = find<Pressable>(root, name);
-    if (!p) return false;
-    p->tap();
-    return true;
-}
+namespace {
 
 Json story(const std::string& id, int sentences, int questions) {
     Json s = Json::object();
@@ -67,9 +60,7 @@ class TestStories : public QObject {
     void serve(const QString& path, const Json& body) { server_.fault(path, Json{{"status", 200}, {"body", body.dump()}, {"method", "GET"}}); }
     std::vector<Json> posts(const QString& path) { return server_.requests(path, QStringLiteral("POST")); }
     QWidget* stack() {
-        nav_ = std::make_unique<Navigator>(new QWidget);
-        nav_->resize(420, 820);
-        nav_->show();
+        nav_ = screentest::stack();
         return nav_->first();
     }
     StoryScreen* open(const QString& id) {
@@ -92,11 +83,7 @@ class TestStories : public QObject {
 private slots:
     void initTestCase() { QVERIFY(server_.start()); }
     void init() {
-        server_.startGuestSession();
-        server_.clearFaults();
-        speech_ = new FakeSpeech;
-        speech_->finishAfterMs = 5;
-        services::registry()->add(QString::fromLatin1(platform::kSpeech), speech_);
+        speech_ = screentest::startGuest(server_);
         Voice::I().setSpeed(0.75);
     }
     void cleanup() {

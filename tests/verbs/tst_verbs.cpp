@@ -20,24 +20,17 @@
 #include "tests/support/devserver.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
+#include "tests/support/screen_fixture.h"
 
 #include <QSet>
 #include <QTest>
 
 #include <memory>
 
-namespace {
+using screentest::find;
+using screentest::tap;
 
-template <class T = QWidget>
-T* find(const QObject* root, const QString& name) {
-    return root ? root->findChild<T*>(name) : nullptr;
-}
-bool tap(const QObject* root, const QString& name) {
-    auto* p = find<Pressable>(root, name);
-    if (!p) return false;
-    p->tap();
-    return true;
-}
+namespace {
 
 Json verb(const QStringList& forms, const QString& firstWho = QStringLiteral("je")) {
     Json v = Json::object();
@@ -61,9 +54,7 @@ class TestVerbs : public QObject {
 
     std::vector<Json> posts(const QString& path) { return server_.requests(path, QStringLiteral("POST")); }
     QWidget* openScreen() {
-        nav_ = std::make_unique<Navigator>(new QWidget);
-        nav_->resize(420, 820);
-        nav_->show();
+        nav_ = screentest::stack();
         pmDetach(Nav::verbs(nav_->first()));
         QWidget* s = nav_->top();
         (void)QTest::qWaitFor([&] { return find(s, QStringLiteral("verbs.list")) != nullptr; }, 10000);
@@ -110,11 +101,7 @@ class TestVerbs : public QObject {
 private slots:
     void initTestCase() { QVERIFY(server_.start()); }
     void init() {
-        server_.startGuestSession();
-        server_.clearFaults();
-        speech_ = new FakeSpeech;
-        speech_->finishAfterMs = 5;
-        services::registry()->add(QString::fromLatin1(platform::kSpeech), speech_);
+        speech_ = screentest::startGuest(server_);
         pmSetRandomSeedForTests(5);
     }
     void cleanup() {
