@@ -4,6 +4,7 @@
 #include "app/screens/activity/game_frame.h"
 #include "app/screens/activity/quiz.h"
 #include "app/screens/activity/result.h"
+#include "app/screens/games/play_scroll.h"
 #include "app/speech/meaning.h"
 #include "app/speech/voice.h"
 #include "app/ui/kit/button.h"
@@ -243,18 +244,7 @@ ListeningPlay::ListeningPlay(std::vector<Json> items, std::function<void()> onAg
     outer_ = new QVBoxLayout(this);
     outer_->setContentsMargins(0, 0, 0, 0);
 
-    scroll_ = new QScrollArea(this);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    pmThinScrollBars(scroll_, Pm::alpha(Pm::ink, 0.22));
-    auto* content = new QWidget;
-    column_ = new QVBoxLayout(content);
-    column_->setContentsMargins(18, 8, 18, 24);
-    column_->setSpacing(0);
-    scroll_->setWidget(content);
-    content->setAutoFillBackground(false);
-    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_ = pmPlayScroll(this, {18, 8, 18, 24}, column_);
     outer_->addWidget(scroll_, 1);
 
     // The voice switch.
@@ -533,11 +523,7 @@ void ListeningPlay::rebuildPanel() {
 
 void ListeningPlay::finish() {
     eq_->stop();
-    if (scroll_) {
-        scroll_->hide();
-        scroll_->deleteLater();
-        scroll_ = nullptr;
-    }
+    pmDropPlayScroll(scroll_);
     radio_ = nullptr;
     GameResultOptions o;
     o.game = QStringLiteral("listening");

@@ -3,6 +3,7 @@
 #include "app/screens/activity/quiz.h"
 #include "app/screens/activity/quiz_steps.h"
 #include "app/screens/activity/result.h"
+#include "app/screens/games/play_scroll.h"
 #include "app/speech/meaning.h"
 #include "app/ui/kit/effect.h"
 #include "app/ui/kit/effects.h"
@@ -101,19 +102,8 @@ ReadingPlay::ReadingPlay(std::vector<Json> items, std::function<void()> onAgain,
         outer_->addWidget(new GmNote(kEmpty), 1);
         return;
     }
-    scroll_ = new QScrollArea(this);
+    scroll_ = pmPlayScroll(this, {18, 10, 18, 24}, column_);
     scroll_->setObjectName(QStringLiteral("readingScroll"));
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    pmThinScrollBars(scroll_, Pm::alpha(Pm::ink, 0.22));
-    auto* content = new QWidget;
-    column_ = new QVBoxLayout(content);
-    column_->setContentsMargins(18, 10, 18, 24);
-    column_->setSpacing(0);
-    scroll_->setWidget(content);
-    content->setAutoFillBackground(false);
-    scroll_->viewport()->setAutoFillBackground(false);
 
     dots_ = new SegDots(total_, [this](int i) { return i < done() ? Pm::purple : kPale; }, 6);
     column_->addWidget(dots_);
@@ -251,11 +241,7 @@ void ReadingPlay::refresh() {
 }
 
 void ReadingPlay::finish() {
-    if (scroll_) {
-        scroll_->hide();
-        scroll_->deleteLater();
-        scroll_ = nullptr;
-    }
+    pmDropPlayScroll(scroll_);
     GameResultOptions o;
     o.game = QStringLiteral("reading");
     o.score = total_ > 0 ? double(right_) / total_ * 100.0 : 0.0;
