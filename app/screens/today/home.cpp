@@ -568,20 +568,17 @@ QWidget* HomeScreen::planCard(const Json& home, int hour) {
     const int current = currentStep(steps);
     QPointer<HomeScreen> self(this);
     // A long plan costs what its first screens cost: rows are built as they come near.
-    auto* lazy = new PmLazyRows(scroll_, box);
-    auto rowHeight = std::make_shared<int>(0);  // of a built row, for the placeholders after it
-    for (size_t i = 0; i < steps.size(); ++i) {
-        const Json step = steps[i];
-        const bool isCurrent = int(i) == current;
-        QWidget* row = lazy->add([self, step, isCurrent, i, rowHeight]() -> QWidget* {
-            auto* r = new StepRow(step, isDone(step), isCurrent, i == 0, [self, step] {
+    if (!steps.empty()) {
+        auto all = std::make_shared<const std::vector<Json>>(steps);
+        auto* list = new PmLazyList(scroll_, int(all->size()), [self, all, current](int i) -> QWidget* {
+            const Json& step = (*all)[size_t(i)];
+            return new StepRow(step, isDone(step), i == current, i == 0, [self, step] {
                 if (self) pmDetach(self->open(step));
             });
-            if (*rowHeight <= 0 && i > 0) *rowHeight = r->sizeHint().height();
-            return r;
-        }, *rowHeight > 0 ? *rowHeight : 70);
-        if (isCurrent) lazy->realize(row);
-        col->addWidget(row);
+        }, {.estimate = 70}, box);
+        list->setObjectName(QStringLiteral("planSteps"));
+        list->realize(current);
+        col->addWidget(list);
     }
     if (!steps.empty() && done == int(steps.size())) {
         col->addSpacing(6);
