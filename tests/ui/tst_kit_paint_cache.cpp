@@ -237,6 +237,40 @@ private slots:
         QVERIFY(leaf.size >= 11 && leaf.size <= 19);
     }
 
+    // Leaves passing under an opaque widget above them repaint nothing there, and still
+    // repaint where they show.
+    void leavesRepaintNothingWhereTheyAreCovered() {
+        QWidget page;
+        page.resize(480, 800);
+        auto* leaves = new PmLeaves(8, &page);
+        leaves->setGeometry(0, 0, 480, 250);
+        const QRect cover(20, 150, 440, 100);
+        leaves->setCovered([cover] { return QRegion(cover); });
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QRegion painted;
+        struct Spy : QObject {
+            QRegion* out;
+            explicit Spy(QRegion* o) : out(o) {}
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::Paint) *out += static_cast<QPaintEvent*>(e)->region();
+                return false;
+            }
+        } spy(&painted);
+        QTest::qWait(50);
+        leaves->installEventFilter(&spy);
+        // Long enough for every leaf to cross the covered band.
+        bool shown = false;
+        for (qreal t = 100; t < 116; t += 0.05) {
+            painted = QRegion();
+            leaves->setSeconds(t);
+            QCoreApplication::sendPostedEvents();
+            QVERIFY2(!painted.intersects(cover), qPrintable(QString::number(t)));
+            shown = shown || !painted.isEmpty();
+        }
+        QVERIFY(shown);
+    }
+
     void longListBuildsRowsAsTheyComeIntoView() {
         QScrollArea area;
         area.resize(300, 400);

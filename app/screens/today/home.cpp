@@ -206,6 +206,7 @@ public:
         zoom_->setObjectName(QStringLiteral("heroPicture"));
         pmSlowZoom(zoom_);
         leaves_ = new Leaves(this);
+        leaves_->setCovered([this] { return covered(); });
         row_ = new QWidget(this);
         auto* row = new QHBoxLayout(row_);
         row->setContentsMargins(0, 0, 0, 0);
@@ -249,6 +250,9 @@ public:
         streak_->setText(QStringLiteral("🔥 %1").arg(streak));
     }
 
+    // The card that overlaps the bottom of the hero.
+    void setCover(PmCard* card) { cover_ = card; }
+
 protected:
     void resizeEvent(QResizeEvent*) override {
         zoom_->setGeometry(rect());
@@ -261,6 +265,21 @@ protected:
     }
 
 private:
+    // Where the overlapping card hides the leaves: its box without the rounded corners,
+    // once its entrance (drawn through a translucent effect) is over.
+    QRegion covered() const {
+        PmCard* card = cover_;
+        if (!card || !card->isVisible() || !parentWidget()) return {};
+        for (QWidget* w = card; w && w != parentWidget(); w = w->parentWidget())
+            if (w->graphicsEffect()) return {};
+        const QRect box(card->mapTo(parentWidget(), QPoint()) - leaves_->mapTo(parentWidget(), QPoint()), card->size());
+        const int r = int(std::ceil(card->radius()));
+        QRegion region(box.adjusted(r, 0, -r, 0));
+        region += box.adjusted(0, r, 0, -r);
+        return region;
+    }
+
+    QPointer<PmCard> cover_;
     PmImage* zoom_;
     Leaves* leaves_;
     QWidget* row_;
@@ -538,7 +557,7 @@ QCoro::Task<void> HomeScreen::open(Json step) {
     }
 }
 
-QWidget* HomeScreen::planCard(const Json& home, int hour) {
+PmCard* HomeScreen::planCard(const Json& home, int hour) {
     const auto steps = asMaps(field(home, "steps"));
     auto* box = new QWidget;
     auto* col = new QVBoxLayout(box);
@@ -707,7 +726,9 @@ void HomeScreen::rebuild() {
     };
     const auto& home = App::I().home();
     if (home) {
-        add(0, planCard(*home, hour));
+        auto* plan = planCard(*home, hour);
+        static_cast<Hero*>(hero_)->setCover(plan);
+        add(0, plan);
         const Json& readiness = field(*home, "readiness");
         if (readiness.is_object()) add(1, readinessCard(readiness));
         const Json& note = field(*home, "note");
