@@ -65,7 +65,9 @@ qint64 wholeOf(const Json& v) { return asWhole(v); }
 void softShadow(PmText* text) {
     struct Kept {
         QImage blur;
-        QString key;
+        QSize size;
+        qreal dpr = 0;
+        QString text;
     };
     constexpr qreal kBlur = 12, kReach = 14;
     auto kept = std::make_shared<Kept>();
@@ -73,8 +75,8 @@ void softShadow(PmText* text) {
     PmShadow::attach(text, [t, kept](QPainter& p, const QRectF& box) {
         if (!t || t->text().isEmpty() || t->width() <= 0) return;
         const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-        const QString key = QStringLiteral("%1|%2|%3|").arg(t->width()).arg(t->height()).arg(dpr) + t->text();
-        if (kept->key != key) {
+        // Compared, not built into a key: this runs at every frame of the leaves passing by.
+        if (kept->size != t->size() || kept->dpr != dpr || kept->text != t->text()) {
             QImage img((QSizeF(t->size()) + QSizeF(2 * kReach, 2 * kReach)).toSize() * dpr, QImage::Format_ARGB32_Premultiplied);
             img.setDevicePixelRatio(dpr);
             img.fill(Qt::transparent);
@@ -88,7 +90,9 @@ void softShadow(PmText* text) {
             pmBlur(img, pmSigmaOf(kBlur) * dpr);
             img.setDevicePixelRatio(dpr);
             kept->blur = img;
-            kept->key = key;
+            kept->size = t->size();
+            kept->dpr = dpr;
+            kept->text = t->text();
         }
         p.drawImage(box.topLeft() + QPointF(0, 2) - QPointF(kReach, kReach), kept->blur);
     }, kReach + 4);
@@ -204,9 +208,10 @@ public:
         // The hero picture with its slow zoom.
         zoom_ = new PmImage(QStringLiteral("/img/town_hero.jpg"), {.emoji = QStringLiteral("🏘️")}, this);
         zoom_->setObjectName(QStringLiteral("heroPicture"));
-        pmSlowZoom(zoom_);
+        if (!qEnvironmentVariableIsSet("PM_TMP_NOZOOM")) pmSlowZoom(zoom_);
         leaves_ = new Leaves(this);
         leaves_->setCovered([this] { return covered(); });
+        if (qEnvironmentVariableIsSet("PM_TMP_NOLEAVES")) leaves_->setAttribute(Qt::WA_DontShowOnScreen), leaves_->hide();
         row_ = new QWidget(this);
         auto* row = new QHBoxLayout(row_);
         row->setContentsMargins(0, 0, 0, 0);
