@@ -208,10 +208,9 @@ public:
         // The hero picture with its slow zoom.
         zoom_ = new PmImage(QStringLiteral("/img/town_hero.jpg"), {.emoji = QStringLiteral("🏘️")}, this);
         zoom_->setObjectName(QStringLiteral("heroPicture"));
-        if (!qEnvironmentVariableIsSet("PM_TMP_NOZOOM")) pmSlowZoom(zoom_);
+        pmSlowZoom(zoom_);
         leaves_ = new Leaves(this);
         leaves_->setCovered([this] { return covered(); });
-        if (qEnvironmentVariableIsSet("PM_TMP_NOLEAVES")) leaves_->setAttribute(Qt::WA_DontShowOnScreen), leaves_->hide();
         row_ = new QWidget(this);
         auto* row = new QHBoxLayout(row_);
         row->setContentsMargins(0, 0, 0, 0);
