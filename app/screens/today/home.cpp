@@ -142,7 +142,9 @@ protected:
         fade.setColorAt(0.44, Pm::alpha(Pm::night, 0));
         fade.setColorAt(0.62, Pm::alpha(Pm::cream, 0));
         fade.setColorAt(1, Pm::cream);
-        p.fillRect(rect(), fade);
+        // Rect by rect: a fill clipped to the scattered boxes of the leaves would still run
+        // through every line of the hero, split over Qt's worker threads.
+        for (const QRect& r : e->region()) p.fillRect(r, fade);
     }
 };
 
@@ -263,9 +265,9 @@ protected:
         leaves_->setGeometry(rect());
         row_->setGeometry(18, kHeroTop, width() - 36, qMax(0, height() - kHeroTop - kOverlap));
     }
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* e) override {
         QPainter p(this);
-        p.fillRect(rect(), Pm::night);
+        for (const QRect& r : e->region()) p.fillRect(r, Pm::night);  // as the fade below
     }
 
 private:
