@@ -70,7 +70,9 @@ int PmLazyRows::pending() const {
 }
 
 bool PmLazyRows::eventFilter(QObject* watched, QEvent* e) {
-    if (area_ && watched == area_->viewport() && (e->type() == QEvent::Resize || e->type() == QEvent::Show)) schedule();
+    // The type first: while the list is torn down its viewport still sends events, and the
+    // area is then no longer a scroll area to be asked for anything.
+    if ((e->type() == QEvent::Resize || e->type() == QEvent::Show) && area_ && watched == area_->viewport()) schedule();
     return QObject::eventFilter(watched, e);
 }
 
