@@ -179,6 +179,7 @@ void PmImage::paintEvent(QPaintEvent*) {
     QPainter p(this);
     if (!zoomed_) {
         paintPicture(p);
+        paintOver(p);
         return;
     }
     const qreal dpr = devicePixelRatioF();
@@ -192,11 +193,20 @@ void PmImage::paintEvent(QPaintEvent*) {
         if (format != QImage::Format_RGB32) frame_.fill(Qt::transparent);
         QPainter fp(&frame_);
         paintPicture(fp);
+        paintOver(fp);
         frameOpacity_ = opacity_;
         frameFallback_ = showsFallback();
         frameStale_ = false;
     }
     p.drawImage(0, 0, frame_);
+}
+
+void PmImage::paintOver(QPainter& p) {
+    if (!options_.over) return;
+    p.resetTransform();
+    p.setClipping(false);
+    p.setOpacity(1);
+    options_.over(p, rect());
 }
 
 void PmImage::paintPicture(QPainter& p) {

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class PmClock;
 class QPainter;
 class QNetworkReply;
@@ -17,6 +19,9 @@ struct PmImageOptions {
     QString emoji;
     PmFit fit = PmFit::cover;
     Qt::Alignment alignment = Qt::AlignCenter;
+    // Painted over the picture in the box's coordinates, unmoved by the zoom; a zoomed
+    // picture keeps it in its frame, so a fixed shade over it costs nothing while it stands.
+    std::function<void(QPainter&, const QRectF& box)> over;
 };
 
 class PmImage : public QWidget {
@@ -59,6 +64,7 @@ private:
     void updateOpaque();
     void finish(QNetworkReply* reply, int generation);
     void paintPicture(QPainter& p);
+    void paintOver(QPainter& p);
     QString path_;
     PmImageOptions options_;
     QImage image_;
