@@ -245,8 +245,9 @@ void pmSlowZoom(QWidget* child) {
         };
         apply(0);
         auto* clock = new PmClock(image, 24000);
-        // Ten frames a second: the picture moves well under a pixel in a tenth of a second.
-        clock->setFrameInterval(100);
+        // Under seven frames a second: at its fastest the picture's edge moves half a pixel
+        // between two, and each frame repaints the whole picture and all above it.
+        clock->setFrameInterval(150);
         QObject::connect(clock, &PmClock::ticked, image, apply);
         clock->bounce();
         return;

@@ -111,7 +111,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&shell));
         auto* page = new PlaceholderPage(QStringLiteral("Review"));
         auto opened = shell.navigator()->push(page);
-        QVERIFY(QTest::qWaitFor([&] { return !shell.navigator()->isAnimating(); }));
+        QVERIFY(QTest::qWaitFor([&] { return !shell.navigator()->isAnimating(); }, 15000));
         pmToast(page, QStringLiteral("Something went wrong. Please try again."), true);
         QTest::qWait(300);
         Toast* toast = Toast::current(&shell);

@@ -157,8 +157,10 @@ private slots:
     void olderReplyIsDropped_data() {
         QTest::addColumn<int>("firstDelay");
         QTest::addColumn<int>("secondDelay");
-        QTest::newRow("older arrives last") << 700 << 50;
-        QTest::newRow("older arrives first") << 150 << 700;
+        // The older reply must still be in flight when the reload goes out, also on a slow
+        // (sanitizer) build: its delay leaves room for that.
+        QTest::newRow("older arrives last") << 1500 << 50;
+        QTest::newRow("older arrives first") << 600 << 1500;
     }
     void olderReplyIsDropped() {
         QFETCH(int, firstDelay);

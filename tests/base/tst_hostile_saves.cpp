@@ -350,7 +350,7 @@ private slots:
         clock.advance(2000);
         QCOMPARE(gametest::textOf(&page, QStringLiteral("replay.xp")), QStringLiteral("+0 XP"));
         const auto wrapped = hostile::wrappedNumber(&page);
-        QVERIFY2(!wrapped, qPrintable(*wrapped));
+        QVERIFY2(!wrapped, qPrintable(wrapped.value_or(QString())));
     }
 };
 

@@ -1,6 +1,7 @@
 // The arithmetic of the basics: the tile grid, the keypad and its dice, the calendar on
 // a fixed day, the clock's steps and hands, the quiz and the sentences to say, seeded.
 
+#include "app/screens/basics/hub.h"
 #include "app/screens/basics/logic.h"
 #include "app/ui/kit/draws.h"
 
@@ -29,6 +30,30 @@ std::vector<Json> items(int n, bool sameMeaning = false) {
 class TestBasicsLogic : public QObject {
     Q_OBJECT
 private slots:
+    // A hub card's corner: a count as a whole number, never a wrapped or real one.
+    void cornerText_data() {
+        QTest::addColumn<QByteArray>("n");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("12") << QByteArray("12") << QStringLiteral("12");
+        QTest::newRow("0") << QByteArray("0") << QStringLiteral("0");
+        QTest::newRow("12.0") << QByteArray("12.0") << QStringLiteral("12");
+        QTest::newRow("11.5") << QByteArray("11.5") << QStringLiteral("12");
+        QTest::newRow("2^64") << QByteArray("18446744073709551616") << QString();
+        QTest::newRow("2^64-1") << QByteArray("18446744073709551615") << QString();
+        QTest::newRow("1e308") << QByteArray("1e308") << QString();
+        QTest::newRow("-1e308") << QByteArray("-1e308") << QString();
+        QTest::newRow("-2^63") << QByteArray("-9223372036854775808") << QString();
+        QTest::newRow("-3") << QByteArray("-3") << QString();
+        QTest::newRow("2^63-1") << QByteArray("9223372036854775807") << QStringLiteral("9223372036854775807");
+        QTest::newRow("a text") << QByteArray("\"26 lettres\"") << QStringLiteral("26 lettres");
+        QTest::newRow("missing") << QByteArray("null") << QString();
+    }
+    void cornerText() {
+        QFETCH(QByteArray, n);
+        QFETCH(QString, shown);
+        QCOMPARE(BasicsHubScreen::cornerText(Json::parse(n.toStdString())), shown);
+    }
+
     void grid_data() {
         QTest::addColumn<double>("width");
         QTest::addColumn<int>("columns");

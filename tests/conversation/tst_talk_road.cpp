@@ -78,7 +78,7 @@ private slots:
             QVERIFY(page->guide().has_value());
             QCOMPARE(page->status(), QStringLiteral("Tap the orange button and say it"));
             const Json sent = sayAloud(page, fr);
-            QVERIFY2(!sent.is_null(), qPrintable(fr));
+            QVERIFY2(!sent.is_null(), qPrintable(fr + QStringLiteral(": ") + road_.error()));
             QCOMPARE(qs(sent["body"].value("text", std::string())), fr);
             QVERIFY(sent["body"].value("spoken_seconds", 0.0) > 0);
             QVERIFY(sent["body"]["spoken_seconds"].is_number_float());

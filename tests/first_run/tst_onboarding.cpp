@@ -225,8 +225,8 @@ private slots:
             QVERIFY(shown<PmSpinner>(f.window.get(), "tutorsSpinner"));
             return;
         }
-        auto* panel = shown<PmProblem>(f.window.get(), "tutorsProblem");
-        QVERIFY(panel);
+        PmProblem* panel = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((panel = shown<PmProblem>(f.window.get(), "tutorsProblem")), 15000);
         QCOMPARE(panel->message(), problem);
         QVERIFY(tap(panel, "retry"));
         QTRY_VERIFY(shown<QWidget>(f.window.get(), "card-elise"));

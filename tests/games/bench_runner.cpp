@@ -12,6 +12,14 @@
 
 namespace {
 
+// One frame, kept out of line so that an instruction profile can count frames alone:
+//     valgrind --tool=callgrind --toggle-collect='*sceneFrame(*' tests/bench_runner
+[[gnu::noinline]] void sceneFrame(RunnerScene& scene, QImage& image, double d) {
+    scene.setFrame(d, d, RunnerPhase::jump, 0.3);
+    scene.render(&image);
+    benchmark::DoNotOptimize(image.constBits());
+}
+
 void runnerFrame(benchmark::State& state) {
     RunnerScene scene;
     scene.resize(480, RunnerScene::kHeight);
@@ -21,9 +29,7 @@ void runnerFrame(benchmark::State& state) {
     double d = 3.0;
     for (auto _ : state) {
         d += 0.016;
-        scene.setFrame(d, d, RunnerPhase::jump, 0.3);
-        scene.render(&image);
-        benchmark::DoNotOptimize(image.constBits());
+        sceneFrame(scene, image, d);
     }
 }
 BENCHMARK(runnerFrame)->Unit(benchmark::kMillisecond);

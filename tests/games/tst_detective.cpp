@@ -296,7 +296,6 @@ private slots:
                                        << "You named Marc Roux, but it was Marc." << 20 << false;
         QTest::newRow("no guilty name, accused unknown, server accused replaced")
             << R"({"right":false,"accused":"Zoé"})" << 9 << "Not quite, detective" << "You named someone else, but it was someone else." << 20 << false;
-        QTest::newRow("not a map") << R"([true])" << 1 << "Not quite, detective" << "You named Marie Dubois, but it was someone else." << 20 << false;
     }
     void verdicts() {
         QFETCH(QString, reply);
@@ -367,17 +366,32 @@ private slots:
         QCOMPARE(textOf(d, QStringLiteral("detective.verdictLine")), QStringLiteral("You named Marie, and you were right."));
     }
 
+    // An error status, and a reply that holds no verdict (not a map): no verdict is made up.
+    void failedAccusationCanBeMadeAgain_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("500 with a message") << 500 << QString::fromUtf8(Json{{"message", "Le commissariat est fermé."}}.dump())
+                                            << QStringLiteral("Le commissariat est fermé.");
+        QTest::newRow("a list") << 200 << QStringLiteral("[true]") << kServerErrorText;
+        QTest::newRow("a text") << 200 << QStringLiteral("\"coupable\"") << kServerErrorText;
+        QTest::newRow("empty body") << 200 << QString() << kServerErrorText;
+        QTest::newRow("not JSON") << 200 << QStringLiteral("<html>oups</html>") << kServerErrorText;
+    }
     void failedAccusationCanBeMadeAgain() {
+        QFETCH(int, status);
+        QFETCH(QString, body);
+        QFETCH(QString, toast);
         serve(Json::array({aCase("c", threeSuspects())}));
-        server_.fault(QStringLiteral("/api/games/detective/accuse"),
-                      Json{{"status", 500}, {"body", Json{{"message", "Le commissariat est fermé."}}.dump()}, {"times", 1}});
+        server_.fault(QStringLiteral("/api/games/detective/accuse"), Json{{"status", status}, {"body", ss(body)}, {"times", 1}});
         auto* d = open();
         QVERIFY(d);
         d->open(QStringLiteral("c"));
         d->showSheet(true);
         d->accuse(2);
         QVERIFY(QTest::qWaitFor([&] { return Toast::current(d) != nullptr; }, 3000));
-        QCOMPARE(Toast::current(d)->text(), QStringLiteral("Le commissariat est fermé."));
+        QCOMPARE(Toast::current(d)->text(), toast);
+        QVERIFY(!d->verdict());
         QVERIFY(d->sheetShown());
         QVERIFY(!d->accusing());
         QVERIFY(d->sheet()->card(0)->tapEnabled());

@@ -110,6 +110,38 @@ private slots:
         QCOMPARE(qs(sent[1].dump()), QStringLiteral(R"({"exam":"tef"})"));
     }
 
+    // A stored target is read in 64 bits and kept to the NCLC levels: 2^40 does not wrap to 0.
+    void targetLevel_data() {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<int>("level");
+        QTest::newRow("8.9") << QByteArray("8.9") << 8;
+        QTest::newRow("12") << QByteArray("12") << 12;
+        QTest::newRow("1") << QByteArray("1") << 1;
+        QTest::newRow("missing") << QByteArray("null") << 7;
+        QTest::newRow("0") << QByteArray("0") << 7;
+        QTest::newRow("13") << QByteArray("13") << 7;
+        QTest::newRow("-5") << QByteArray("-5") << 7;
+        QTest::newRow("2^40") << QByteArray("1099511627776") << 7;
+        QTest::newRow("2^32+9") << QByteArray("4294967305") << 7;
+        QTest::newRow("2^64") << QByteArray("18446744073709551616") << 7;
+        QTest::newRow("-2^63") << QByteArray("-9223372036854775808") << 7;
+        QTest::newRow("1e308") << QByteArray("1e308") << 7;
+        QTest::newRow("a text") << QByteArray("\"9\"") << 7;
+    }
+    void targetLevel() {
+        QFETCH(QByteArray, stored);
+        QFETCH(int, level);
+        const Json v = Json::parse(stored.toStdString());
+        QCOMPARE(SettingsScreen::targetLevel(v), level);
+        Json user = kStored;
+        user["target_nclc"] = v;
+        Page p = open(user);
+        QVector<int> cells;
+        for (int n = -1; n <= 13; ++n)
+            if (shown<QWidget>(p.screen, QStringLiteral("target:%1").arg(n))) cells << n;
+        QCOMPARE(cells, SettingsScreen::targetCells(level));
+    }
+
     void targetCellsAndSpeedMarks() {
         QCOMPARE(SettingsScreen::targetCells(8), (QVector<int>{5, 7, 8, 9}));
         QCOMPARE(SettingsScreen::targetCells(7), (QVector<int>{5, 7, 9}));

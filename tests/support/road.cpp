@@ -33,6 +33,12 @@ bool road::pushGame(Navigator& nav, const QString& id, Transition transition, co
     return QTest::qWaitFor([&] { return arrived() && !nav.isAnimating(); }, 10000);
 }
 
+namespace {
+// Opening the live transcript and the recorder takes a moment; a sanitizer build on a busy
+// machine needs many seconds more.
+constexpr int kRecordingWaitMs = 15000;
+}  // namespace
+
 Road::Road() = default;
 Road::~Road() = default;
 
@@ -109,7 +115,7 @@ bool Road::speak(const QString& fr) {
         QTest::qWait(600);
         return true;
     }
-    if (!QTest::qWaitFor([] { return Live::I().isOpen(); }, 5000)) return fail(QStringLiteral("The live transcript never opened."));
+    if (!QTest::qWaitFor([] { return Live::I().isOpen(); }, kRecordingWaitMs)) return fail(QStringLiteral("The live transcript never opened."));
     if (!mic_.say(fr)) return fail(QStringLiteral("espeak-ng could not say: ") + fr);
     QTest::qWait(300);  // the tail of the sentence reaches the recorder
     return true;
@@ -123,7 +129,7 @@ bool Road::sayInto(SayPractice* practice, const QString& fr) {
         return mic != nullptr;
     };
     if (!tapMic()) return fail(QStringLiteral("No microphone on the practice for: ") + fr);
-    if (!QTest::qWaitFor([&] { return view && view->speechCheck()->state() == MicState::recording; }, 5000))
+    if (!QTest::qWaitFor([&] { return view && view->speechCheck()->state() == MicState::recording; }, kRecordingWaitMs))
         return fail(QStringLiteral("The practice never recorded: ") + fr);
     if (!speak(fr)) return false;
     if (!tapMic()) return fail(QStringLiteral("The practice went while recording: ") + fr);
@@ -138,7 +144,7 @@ bool Road::sayInto(ConversationScreen* page, const QString& fr) {
         return mic != nullptr;
     };
     if (!tapMic()) return fail(QStringLiteral("No microphone on the conversation for: ") + fr);
-    if (!QTest::qWaitFor([&] { return view && view->micState() == MicState::recording; }, 5000))
+    if (!QTest::qWaitFor([&] { return view && view->micState() == MicState::recording; }, kRecordingWaitMs))
         return fail(QStringLiteral("The conversation never recorded: ") + fr);
     if (!speak(fr)) return false;
     if (!tapMic()) return fail(QStringLiteral("The conversation went while recording: ") + fr);

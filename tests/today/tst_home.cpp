@@ -202,6 +202,7 @@ private slots:
         const auto built = allShown(nav.get(), "step");
         QVERIFY2(built.size() >= 20 && built.size() < 120, qPrintable(QString::number(built.size())));
         QCOMPARE(textOf(nav.get(), "planCount"), QStringLiteral("200 of 400 done"));
+        QCOMPARE(allShown(nav.get(), "stepGo").size(), 1);  // the current step, far down, is built at once
         auto* scroll = shown<QScrollArea>(nav.get(), "homeScroll");
         QVERIFY(scroll);
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());

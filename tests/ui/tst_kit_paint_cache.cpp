@@ -237,39 +237,69 @@ private slots:
         QVERIFY(leaf.size >= 11 && leaf.size <= 19);
     }
 
+    // Leaves passing under an opaque widget above them repaint nothing there, and still
+    // repaint where they show.
+    void leavesRepaintNothingWhereTheyAreCovered() {
+        QWidget page;
+        page.resize(480, 800);
+        auto* leaves = new PmLeaves(8, &page);
+        leaves->setGeometry(0, 0, 480, 250);
+        const QRect cover(20, 150, 440, 100);
+        leaves->setCovered([cover] { return QRegion(cover); });
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QRegion painted;
+        struct Spy : QObject {
+            QRegion* out;
+            explicit Spy(QRegion* o) : out(o) {}
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::Paint) *out += static_cast<QPaintEvent*>(e)->region();
+                return false;
+            }
+        } spy(&painted);
+        QTest::qWait(50);
+        leaves->installEventFilter(&spy);
+        // Long enough for every leaf to cross the covered band.
+        bool shown = false;
+        for (qreal t = 100; t < 116; t += 0.05) {
+            painted = QRegion();
+            leaves->setSeconds(t);
+            QCoreApplication::sendPostedEvents();
+            QVERIFY2(!painted.intersects(cover), qPrintable(QString::number(t)));
+            shown = shown || !painted.isEmpty();
+        }
+        QVERIFY(shown);
+    }
+
     void longListBuildsRowsAsTheyComeIntoView() {
         QScrollArea area;
         area.resize(300, 400);
         area.setWidgetResizable(true);
         auto* content = new QWidget;
         auto* col = new QVBoxLayout(content);
-        auto* lazy = new PmLazyRows(&area, &area);
         int built = 0;
-        QList<QWidget*> holders;
-        for (int i = 0; i < 1000; ++i) {
-            holders << lazy->add([&built, i]() -> QWidget* {
-                ++built;
-                auto* t = new PmText(QStringLiteral("Leçon %1").arg(i), Pm::text(15));
-                t->setObjectName(QStringLiteral("row%1").arg(i));
-                t->setFixedHeight(30);
-                return t;
-            }, 30);
-            col->addWidget(holders.last());
-        }
+        auto* list = new PmLazyList(&area, 1000, [&built](int i) -> QWidget* {
+            ++built;
+            auto* t = new PmText(QStringLiteral("Leçon %1").arg(i), Pm::text(15));
+            t->setObjectName(QStringLiteral("row%1").arg(i));
+            t->setFixedHeight(30);
+            return t;
+        }, {.estimate = 30});
+        col->addWidget(list);
         area.setWidget(content);
         area.show();
         QVERIFY(QTest::qWaitForWindowExposed(&area));
         QTest::qWait(20);
-        QCOMPARE(built, PmLazyRows::kEager);
-        QVERIFY(PmLazyRows::contentOf(holders[0]));
-        QVERIFY(!PmLazyRows::contentOf(holders[999]));
+        QCOMPARE(built, PmLazyList::kEager);
+        QVERIFY(list->rowAt(0));
+        QVERIFY(!list->rowAt(999));
         area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
-        QTRY_VERIFY(PmLazyRows::contentOf(holders[999]));
+        QTRY_VERIFY(list->rowAt(999));
         QVERIFY(content->findChild<QWidget*>("row999")->isVisible());
-        QVERIFY(!PmLazyRows::contentOf(holders[500]));  // passed over, never near the view
+        QVERIFY(!list->rowAt(500));  // passed over, never near the view
         QVERIFY(built < 100);
-        QVERIFY(lazy->realize(holders[500]));
-        QCOMPARE(lazy->realize(holders[500]), PmLazyRows::contentOf(holders[500]));
+        QVERIFY(list->realize(500));
+        QCOMPARE(list->realize(500), list->rowAt(500));
     }
 
     // An effect over content much longer than its view draws the part in view, in place.

@@ -129,6 +129,8 @@ private slots:
         Navigator::allowBack(verb);
         QVERIFY(nav.maybePop());
         QCOMPARE(nav.depth(), 1);
+        // The opener is released (and must be before its waiter goes out of scope).
+        QVERIFY(QTest::qWaitFor([&] { return w.ends == 1; }));
         // A forced pop ignores refusals.
         QWidget* again = page("again");
         Navigator::refuseBack(again);

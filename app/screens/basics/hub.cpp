@@ -23,6 +23,12 @@
 
 int BasicsHubScreen::rowDelay(int i) { return std::min(60 + 25 * i, 360); }
 
+QString BasicsHubScreen::cornerText(const Json& n) {
+    if (!n.is_number()) return str(n);
+    const qint64 count = asRounded(n, -1);
+    return count < 0 ? QString() : QString::number(count);
+}
+
 namespace {
 
 bool isDone(const Json& t) { return field(t, "done").is_boolean() && field(t, "done").get<bool>(); }
@@ -113,7 +119,7 @@ private:
                                   {.side = 50, .radius = 16, .emojiSize = 26}),
                        0, Qt::AlignTop);
         top->addStretch(1);
-        auto* corner = text(done ? QStringLiteral("✓") : str(field(t, "n")), Pm::text(11, {.color = done ? Pm::deepGreen : Pm::muted, .weight = 800}),
+        auto* corner = text(done ? QStringLiteral("✓") : BasicsHubScreen::cornerText(field(t, "n")), Pm::text(11, {.color = done ? Pm::deepGreen : Pm::muted, .weight = 800}),
                             QStringLiteral("basics.corner"));
         corner->setWrap(false);
         top->addWidget(corner, 0, Qt::AlignTop);

@@ -387,6 +387,8 @@ QWidget* ConversationView::buildColumn(QWidget* parent) {
 
     status_ = text(QString(), Pm::text(14, {.color = Pm::white, .weight = 700}), QStringLiteral("talk.status"));
     status_->setAlignment(Qt::AlignHCenter);
+    // A server's message can be any length: the microphone below must stay in view.
+    status_->setMaxLines(ConversationView::kStatusLines);
     col->addWidget(status_);
 
     // Typing.

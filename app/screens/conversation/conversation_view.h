@@ -37,6 +37,9 @@ class ConversationView : public QWidget {
 public:
     explicit ConversationView(ConversationScreen* screen);
 
+    // The status line's lines at most; a longer message ends in an ellipsis.
+    static constexpr int kStatusLines = 3;
+
     void render();
     void renderKaraoke();
     void renderLevel();

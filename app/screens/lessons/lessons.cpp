@@ -18,6 +18,7 @@
 
 #include <QEasingCurve>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -158,11 +159,17 @@ public:
         }
         const QString next = str(field(data, "next"));
 
-        // Levels in the order of their first lesson in the reply.
+        // Levels in the order of their first lesson in the reply, each with its lessons.
         QStringList levels;
+        QHash<QString, std::vector<Json>> groups;
         for (const Json& l : lessons) {
             const QString level = str(field(l, "level"));
-            if (!levels.contains(level)) levels << level;
+            auto it = groups.find(level);
+            if (it == groups.end()) {
+                levels << level;
+                it = groups.insert(level, {});
+            }
+            it->push_back(l);
         }
 
         scroll_ = new QScrollArea(this);
@@ -170,8 +177,6 @@ public:
         scroll_->setWidgetResizable(true);
         scroll_->setFrameShape(QFrame::NoFrame);
         pmThinScrollBars(scroll_, Pm::alpha(Pm::ink, 0.22));
-        // Thousands of lessons cost what the first screens cost: rows are built as they come near.
-        lazy_ = new PmLazyRows(scroll_, this);
         auto* content = new QWidget;
         auto* col = new QVBoxLayout(content);
         col->setContentsMargins(16, 4, 16, 24);
@@ -181,11 +186,8 @@ public:
         intro->setObjectName(QStringLiteral("lessons.intro"));
         col->addWidget(intro);
         for (const QString& level : levels) {
-            std::vector<Json> group;
-            for (const Json& l : lessons)
-                if (str(field(l, "level")) == level) group.push_back(l);
             col->addSpacing(22);
-            addLevel(col, level, group, next);
+            addLevel(col, level, std::move(groups[level]), next);
         }
         col->addStretch(1);
         scroll_->setWidget(content);
@@ -207,7 +209,7 @@ public:
     }
 
 private:
-    void addLevel(QVBoxLayout* col, const QString& level, const std::vector<Json>& group, const QString& next) {
+    void addLevel(QVBoxLayout* col, const QString& level, std::vector<Json> group, const QString& next) {
         int done = 0;
         for (const Json& l : group)
             if (field(l, "done").is_boolean() && field(l, "done").get<bool>()) ++done;
@@ -236,24 +238,23 @@ private:
         col->addWidget(bar);
         col->addSpacing(12);
         QPointer<LessonList> self(this);
-        for (const Json& l : group) {
+        auto all = std::make_shared<const std::vector<Json>>(std::move(group));
+        int proposed = -1;
+        if (!next.isEmpty())
+            for (size_t i = 0; i < all->size() && proposed < 0; ++i)
+                if (str(field((*all)[i], "id")) == next) proposed = int(i);
+        // Thousands of lessons cost what the first screens cost: rows are built as they come near.
+        auto* list = new PmLazyList(scroll_, int(all->size()), [self, all, next](int i) -> QWidget* {
+            const Json& l = (*all)[size_t(i)];
             const QString id = str(field(l, "id"));
-            const bool proposed = str(field(l, "id")) == next && !(next.isEmpty());
-            QWidget* row = lazy_->add([this, self, l, id, proposed]() -> QWidget* {
-                auto* r = new Row(l, proposed, [self, id] {
-                    if (self) self->open(id);
-                });
-                if (rowHeight_ <= 0) rowHeight_ = r->sizeHint().height();
-                return r;
-            }, rowHeight_ > 0 ? rowHeight_ : 64);
-            if (proposed && !proposed_) {
-                // Scrolled to: built at once.
-                lazy_->realize(row);
-                proposed_ = row;
-            }
-            col->addWidget(row);
-            col->addSpacing(8);
-        }
+            return new Row(l, id == next && !next.isEmpty(), [self, id] {
+                if (self) self->open(id);
+            });
+        }, {.spacing = 8, .estimate = 64});
+        list->setObjectName(QStringLiteral("lessons.rows.") + level);
+        if (proposed >= 0 && !proposed_) proposed_ = list->realize(proposed);  // scrolled to: built at once
+        col->addWidget(list);
+        col->addSpacing(8);
     }
 
     void centreProposed() {
@@ -291,8 +292,6 @@ private:
 
     std::function<void()> reload_;
     QScrollArea* scroll_ = nullptr;
-    PmLazyRows* lazy_ = nullptr;
-    int rowHeight_ = 0;
     QPointer<QWidget> proposed_;
     bool opening_ = false;
 };

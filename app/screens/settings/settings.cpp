@@ -145,6 +145,11 @@ QVector<int> SettingsScreen::targetCells(int target) {
     return cells;
 }
 
+int SettingsScreen::targetLevel(const Json& value) {
+    const qint64 t = whole(value, 7);
+    return t >= 1 && t <= 12 ? int(t) : 7;
+}
+
 std::optional<double> SettingsScreen::markedSpeed(double current) {
     for (const auto& s : choices::speeds())
         if (std::abs(current - s.value) < 0.03) return s.value;
@@ -494,7 +499,7 @@ QWidget* SettingsScreen::examSection() {
     }, QStringLiteral("exam:")));
     l->addSpacing(14);
     l->addWidget(fieldLabel(QStringLiteral("Target level")));
-    const int t = int(whole(field(user, "target_nclc"), 7));
+    const int t = targetLevel(field(user, "target_nclc"));
     QVector<Seg::Item> cells;
     for (int n : targetCells(t)) cells.append({QString::number(n), QStringLiteral("NCLC %1").arg(n)});
     l->addWidget(new Seg(cells, QString::number(t), [self, t](const QString& v) {

@@ -60,6 +60,9 @@ public:
     static QString niceDay(const QString& day, const QDate& today);
     // The target cells: 5, 7 and 9, with the stored target among them when it is none of those.
     static QVector<int> targetCells(int target);
+    // The target level of a "target_nclc" value: a number truncated, read in 64 bits; 7 when
+    // missing or outside the NCLC levels 1 to 12.
+    static int targetLevel(const Json& value);
     // The speed the mark sits on: the table's value within 0.03 of current, if any.
     static std::optional<double> markedSpeed(double current);
 

@@ -65,7 +65,9 @@ qint64 wholeOf(const Json& v) { return asWhole(v); }
 void softShadow(PmText* text) {
     struct Kept {
         QImage blur;
-        QString key;
+        QSize size;
+        qreal dpr = 0;
+        QString text;
     };
     constexpr qreal kBlur = 12, kReach = 14;
     auto kept = std::make_shared<Kept>();
@@ -73,8 +75,8 @@ void softShadow(PmText* text) {
     PmShadow::attach(text, [t, kept](QPainter& p, const QRectF& box) {
         if (!t || t->text().isEmpty() || t->width() <= 0) return;
         const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-        const QString key = QStringLiteral("%1|%2|%3|").arg(t->width()).arg(t->height()).arg(dpr) + t->text();
-        if (kept->key != key) {
+        // Compared, not built into a key: this runs at every frame of the leaves passing by.
+        if (kept->size != t->size() || kept->dpr != dpr || kept->text != t->text()) {
             QImage img((QSizeF(t->size()) + QSizeF(2 * kReach, 2 * kReach)).toSize() * dpr, QImage::Format_ARGB32_Premultiplied);
             img.setDevicePixelRatio(dpr);
             img.fill(Qt::transparent);
@@ -88,7 +90,9 @@ void softShadow(PmText* text) {
             pmBlur(img, pmSigmaOf(kBlur) * dpr);
             img.setDevicePixelRatio(dpr);
             kept->blur = img;
-            kept->key = key;
+            kept->size = t->size();
+            kept->dpr = dpr;
+            kept->text = t->text();
         }
         p.drawImage(box.topLeft() + QPointF(0, 2) - QPointF(kReach, kReach), kept->blur);
     }, kReach + 4);
@@ -138,7 +142,9 @@ protected:
         fade.setColorAt(0.44, Pm::alpha(Pm::night, 0));
         fade.setColorAt(0.62, Pm::alpha(Pm::cream, 0));
         fade.setColorAt(1, Pm::cream);
-        p.fillRect(rect(), fade);
+        // Rect by rect: a fill clipped to the scattered boxes of the leaves would still run
+        // through every line of the hero, split over Qt's worker threads.
+        for (const QRect& r : e->region()) p.fillRect(r, fade);
     }
 };
 
@@ -206,6 +212,7 @@ public:
         zoom_->setObjectName(QStringLiteral("heroPicture"));
         pmSlowZoom(zoom_);
         leaves_ = new Leaves(this);
+        leaves_->setCovered([this] { return covered(); });
         row_ = new QWidget(this);
         auto* row = new QHBoxLayout(row_);
         row->setContentsMargins(0, 0, 0, 0);
@@ -249,18 +256,36 @@ public:
         streak_->setText(QStringLiteral("🔥 %1").arg(streak));
     }
 
+    // The card that overlaps the bottom of the hero.
+    void setCover(PmCard* card) { cover_ = card; }
+
 protected:
     void resizeEvent(QResizeEvent*) override {
         zoom_->setGeometry(rect());
         leaves_->setGeometry(rect());
         row_->setGeometry(18, kHeroTop, width() - 36, qMax(0, height() - kHeroTop - kOverlap));
     }
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* e) override {
         QPainter p(this);
-        p.fillRect(rect(), Pm::night);
+        for (const QRect& r : e->region()) p.fillRect(r, Pm::night);  // as the fade below
     }
 
 private:
+    // Where the overlapping card hides the leaves: its box without the rounded corners,
+    // once its entrance (drawn through a translucent effect) is over.
+    QRegion covered() const {
+        PmCard* card = cover_;
+        if (!card || !card->isVisible() || !parentWidget()) return {};
+        for (QWidget* w = card; w && w != parentWidget(); w = w->parentWidget())
+            if (w->graphicsEffect()) return {};
+        const QRect box(card->mapTo(parentWidget(), QPoint()) - leaves_->mapTo(parentWidget(), QPoint()), card->size());
+        const int r = int(std::ceil(card->radius()));
+        QRegion region(box.adjusted(r, 0, -r, 0));
+        region += box.adjusted(0, r, 0, -r);
+        return region;
+    }
+
+    QPointer<PmCard> cover_;
     PmImage* zoom_;
     Leaves* leaves_;
     QWidget* row_;
@@ -538,7 +563,7 @@ QCoro::Task<void> HomeScreen::open(Json step) {
     }
 }
 
-QWidget* HomeScreen::planCard(const Json& home, int hour) {
+PmCard* HomeScreen::planCard(const Json& home, int hour) {
     const auto steps = asMaps(field(home, "steps"));
     auto* box = new QWidget;
     auto* col = new QVBoxLayout(box);
@@ -568,20 +593,17 @@ QWidget* HomeScreen::planCard(const Json& home, int hour) {
     const int current = currentStep(steps);
     QPointer<HomeScreen> self(this);
     // A long plan costs what its first screens cost: rows are built as they come near.
-    auto* lazy = new PmLazyRows(scroll_, box);
-    auto rowHeight = std::make_shared<int>(0);  // of a built row, for the placeholders after it
-    for (size_t i = 0; i < steps.size(); ++i) {
-        const Json step = steps[i];
-        const bool isCurrent = int(i) == current;
-        QWidget* row = lazy->add([self, step, isCurrent, i, rowHeight]() -> QWidget* {
-            auto* r = new StepRow(step, isDone(step), isCurrent, i == 0, [self, step] {
+    if (!steps.empty()) {
+        auto all = std::make_shared<const std::vector<Json>>(steps);
+        auto* list = new PmLazyList(scroll_, int(all->size()), [self, all, current](int i) -> QWidget* {
+            const Json& step = (*all)[size_t(i)];
+            return new StepRow(step, isDone(step), i == current, i == 0, [self, step] {
                 if (self) pmDetach(self->open(step));
             });
-            if (*rowHeight <= 0 && i > 0) *rowHeight = r->sizeHint().height();
-            return r;
-        }, *rowHeight > 0 ? *rowHeight : 70);
-        if (isCurrent) lazy->realize(row);
-        col->addWidget(row);
+        }, {.estimate = 70}, box);
+        list->setObjectName(QStringLiteral("planSteps"));
+        list->realize(current);
+        col->addWidget(list);
     }
     if (!steps.empty() && done == int(steps.size())) {
         col->addSpacing(6);
@@ -710,7 +732,9 @@ void HomeScreen::rebuild() {
     };
     const auto& home = App::I().home();
     if (home) {
-        add(0, planCard(*home, hour));
+        auto* plan = planCard(*home, hour);
+        static_cast<Hero*>(hero_)->setCover(plan);
+        add(0, plan);
         const Json& readiness = field(*home, "readiness");
         if (readiness.is_object()) add(1, readinessCard(readiness));
         const Json& note = field(*home, "note");

@@ -15,6 +15,7 @@
 class QScrollArea;
 class QVBoxLayout;
 class Karaoke;
+class PmCard;
 
 class HomeScreen : public QWidget {
     Q_OBJECT
@@ -55,7 +56,7 @@ protected:
 
 private:
     void rebuild();
-    QWidget* planCard(const Json& home, int hour);
+    PmCard* planCard(const Json& home, int hour);
     QWidget* readinessCard(const Json& readiness);
     QWidget* noteCard(const Json& note);
     bool narrow() const;

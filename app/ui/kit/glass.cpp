@@ -122,9 +122,19 @@ void Glass::paintEvent(QPaintEvent*) {
         const int margin = int(std::ceil(3 * kSigma));
         p.drawImage(QRectF(-margin, -margin, width() + 2 * margin, height() + 2 * margin), behind);
     }
-    p.fillPath(shape, options_.light ? Pm::alpha(Pm::white, 0.93) : Pm::alpha(Pm::night, 0.55));
     p.setClipping(false);
-    p.setPen(QPen(options_.light ? Pm::alpha(Pm::white, 0.60) : Pm::alpha(Pm::white, 0.18), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(roundedPath(box.adjusted(0.5, 0.5, -0.5, -0.5), options_.radius));
+    const qreal dpr = devicePixelRatioF();
+    const QSize want = (QSizeF(size()) * dpr).toSize();
+    if (chrome_.size() != want || chrome_.devicePixelRatio() != dpr) {
+        chrome_ = QImage(want, QImage::Format_ARGB32_Premultiplied);
+        chrome_.setDevicePixelRatio(dpr);
+        chrome_.fill(Qt::transparent);
+        QPainter cp(&chrome_);
+        cp.setRenderHint(QPainter::Antialiasing);
+        cp.fillPath(shape, options_.light ? Pm::alpha(Pm::white, 0.93) : Pm::alpha(Pm::night, 0.55));
+        cp.setPen(QPen(options_.light ? Pm::alpha(Pm::white, 0.60) : Pm::alpha(Pm::white, 0.18), 1));
+        cp.setBrush(Qt::NoBrush);
+        cp.drawPath(roundedPath(box.adjusted(0.5, 0.5, -0.5, -0.5), options_.radius));
+    }
+    p.drawImage(0, 0, chrome_);
 }

@@ -54,5 +54,6 @@ private:
     GlassOptions options_;
     QVBoxLayout* column_;
     QImage blurred_;
+    QImage chrome_;  // the translucent fill and the border, drawn once per size
     bool grabbing_ = false;
 };

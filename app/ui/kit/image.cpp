@@ -49,6 +49,7 @@ PmImage::PmImage(const QString& path, PmImageOptions options, QWidget* parent)
     fade_ = new PmClock(this, 350);
     connect(fade_, &PmClock::ticked, this, [this](double v) {
         opacity_ = v;
+        updateOpaque();
         update();
     });
     setPath(path);
@@ -72,6 +73,7 @@ void PmImage::setPath(const QString& path) {
     opacity_ = 1;
     fade_->stop();
     if (!path_.isEmpty()) load();
+    updateOpaque();
     update();
 }
 
@@ -105,6 +107,7 @@ void PmImage::finish(QNetworkReply* reply, int generation) {
     const QByteArray bytes = ok ? reply->readAll() : QByteArray();
     if (!ok || bytes.isEmpty()) {
         failed_ = true;
+        updateOpaque();
         update();
         emit failed();
         return;
@@ -126,6 +129,7 @@ void PmImage::finish(QNetworkReply* reply, int generation) {
                 if (!self || generation != self->generation_) return;
                 if (img.isNull()) {
                     self->failed_ = true;
+                    self->updateOpaque();
                     self->update();
                     emit self->failed();
                     return;
@@ -135,6 +139,7 @@ void PmImage::finish(QNetworkReply* reply, int generation) {
                 self->scaled_ = {};
                 self->frameStale_ = true;
                 self->fade_->forward(0);
+                self->updateOpaque();
                 emit self->loaded();
             },
             Qt::QueuedConnection);
@@ -145,6 +150,7 @@ void PmImage::setZoom(qreal s, QPointF offset) {
     zoomed_ = true;
     zoom_ = s;
     zoomOffset_ = offset;
+    updateOpaque();
     const qreal reach = 0.5 * std::hypot(width(), height());
     if (std::abs(s - paintedZoom_) * reach + QLineF(offset, paintedOffset_).length() >= 0.25) {
         frameStale_ = true;
@@ -152,26 +158,55 @@ void PmImage::setZoom(qreal s, QPointF offset) {
     }
 }
 
+bool PmImage::coversBox() const {
+    if (!zoomed_ || showsFallback() || image_.isNull() || image_.hasAlphaChannel() || opacity_ < 1) return false;
+    const QRectF box = rect();
+    if (box.isEmpty()) return false;
+    const QRectF at = placed(image_.size(), box, options_.fit, options_.alignment);
+    const QPointF c = box.center();
+    const QRectF shown(c + zoomOffset_ + zoom_ * (at.topLeft() - c), at.size() * zoom_);
+    return shown.contains(box);
+}
+
+void PmImage::updateOpaque() {
+    const bool opaque = coversBox();
+    if (testAttribute(Qt::WA_OpaquePaintEvent) != opaque) setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+}
+
+void PmImage::resizeEvent(QResizeEvent*) { updateOpaque(); }
+
 void PmImage::paintEvent(QPaintEvent*) {
     QPainter p(this);
     if (!zoomed_) {
         paintPicture(p);
+        paintOver(p);
         return;
     }
     const qreal dpr = devicePixelRatioF();
     const QSize want = (QSizeF(size()) * dpr).toSize();
-    if (frameStale_ || frame_.size() != want || frame_.devicePixelRatio() != dpr || frameOpacity_ != opacity_ ||
-        frameFallback_ != showsFallback()) {
-        frame_ = QPixmap(want);
+    const QImage::Format format = coversBox() ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
+    if (frameStale_ || frame_.size() != want || frame_.format() != format || frame_.devicePixelRatio() != dpr ||
+        frameOpacity_ != opacity_ || frameFallback_ != showsFallback()) {
+        // The same buffer while the size and kind stay: no allocation at every frame.
+        if (frame_.size() != want || frame_.format() != format) frame_ = QImage(want, format);
         frame_.setDevicePixelRatio(dpr);
-        frame_.fill(Qt::transparent);
+        if (format != QImage::Format_RGB32) frame_.fill(Qt::transparent);
         QPainter fp(&frame_);
         paintPicture(fp);
+        paintOver(fp);
         frameOpacity_ = opacity_;
         frameFallback_ = showsFallback();
         frameStale_ = false;
     }
-    p.drawPixmap(0, 0, frame_);
+    p.drawImage(0, 0, frame_);
+}
+
+void PmImage::paintOver(QPainter& p) {
+    if (!options_.over) return;
+    p.resetTransform();
+    p.setClipping(false);
+    p.setOpacity(1);
+    options_.over(p, rect());
 }
 
 void PmImage::paintPicture(QPainter& p) {

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class PmClock;
 class QPainter;
 class QNetworkReply;
@@ -17,6 +19,9 @@ struct PmImageOptions {
     QString emoji;
     PmFit fit = PmFit::cover;
     Qt::Alignment alignment = Qt::AlignCenter;
+    // Painted over the picture in the box's coordinates, unmoved by the zoom; a zoomed
+    // picture keeps it in its frame, so a fixed shade over it costs nothing while it stands.
+    std::function<void(QPainter&, const QRectF& box)> over;
 };
 
 class PmImage : public QWidget {
@@ -49,11 +54,17 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
 
 private:
     void load();
+    // Whether the zoomed picture covers the whole box with opaque pixels, so that what lies
+    // beneath need not be painted; kept in step with the widget's opaque-paint attribute.
+    bool coversBox() const;
+    void updateOpaque();
     void finish(QNetworkReply* reply, int generation);
     void paintPicture(QPainter& p);
+    void paintOver(QPainter& p);
     QString path_;
     PmImageOptions options_;
     QImage image_;
@@ -67,8 +78,9 @@ private:
     bool zoomed_ = false;
     QPixmap scaled_;  // the picture at the box's size (zoomed pictures only)
     // A zoomed picture as last drawn, whole: what moves over it (falling leaves) repaints
-    // parts of it at every frame, and those parts are copied instead of resampled.
-    QPixmap frame_;
+    // parts of it at every frame, and those parts are copied instead of resampled. Without
+    // an alpha channel while the picture covers the box, so that copying it is a plain copy.
+    QImage frame_;
     qreal frameOpacity_ = -1;
     bool frameFallback_ = false;
     bool frameStale_ = true;

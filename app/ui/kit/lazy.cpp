@@ -4,113 +4,219 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
-#include <QVBoxLayout>
 
-namespace {
-
-// A placeholder that turns into its row once.
-class Holder : public QWidget {
-public:
-    Holder(std::function<QWidget*()> build, int height) : build_(std::move(build)) {
-        setObjectName(QStringLiteral("lazyRow"));
-        auto* l = new QVBoxLayout(this);
-        l->setContentsMargins(0, 0, 0, 0);
-        setFixedHeight(qMax(1, height));
+PmLazyList::PmLazyList(QScrollArea* area, int count, std::function<QWidget*(int)> make, PmLazyListOptions options,
+                       QWidget* parent)
+    : QWidget(parent), area_(area), build_(std::move(make)), options_(options), rows_(size_t(qMax(0, count))) {
+    setObjectName(QStringLiteral("lazyList"));
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    if (area) {
+        area->viewport()->installEventFilter(this);
+        connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fillView(); });
+        connect(area->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { schedule(); });
     }
-    QWidget* content() const { return content_; }
-    QWidget* fill() {
-        if (content_ || !build_) return content_;
-        content_ = build_();
-        build_ = nullptr;
-        setMinimumHeight(0);
-        setMaximumHeight(QWIDGETSIZE_MAX);
-        if (content_) {
-            layout()->addWidget(content_);
-            content_->show();
+    for (int i = 0; i < qMin(count, kEager); ++i) buildRow(i);
+    remeasure();
+    place();
+}
+
+QWidget* PmLazyList::rowAt(int i) const {
+    if (i < 0 || i >= count()) return nullptr;
+    return rows_[size_t(i)].widget;
+}
+
+QWidget* PmLazyList::realize(int i) {
+    if (i < 0 || i >= count()) return nullptr;
+    if (buildRow(i)) {
+        place();
+        hfwWidth_ = -1;
+        updateGeometry();
+    }
+    return rows_[size_t(i)].widget;
+}
+
+QRect PmLazyList::rowRect(int i) const {
+    if (i < 0 || i >= count()) return {};
+    int y = 0;
+    for (int k = 0; k < i; ++k) y += heightOf(rows_[size_t(k)]) + options_.spacing;
+    return {0, y, width(), heightOf(rows_[size_t(i)])};
+}
+
+int PmLazyList::measure(QWidget* w, int width) const {
+    int h = width > 0 && w->hasHeightForWidth() ? w->heightForWidth(width) : w->sizeHint().height();
+    if (h < 0) h = w->sizeHint().height();
+    return qBound(w->minimumHeight(), h, w->maximumHeight());
+}
+
+
+bool PmLazyList::buildRow(int i) {
+    Row& r = rows_[size_t(i)];
+    if (r.tried) return false;
+    r.tried = true;
+    ++built_;
+    QWidget* w = build_ ? build_(i) : nullptr;
+    if (!w) {
+        r.height = 0;
+        return true;
+    }
+    w->setParent(this);
+    r.widget = w;
+    r.height = measure(w, measuredWidth_ > 0 ? measuredWidth_ : width());
+    linkTabOrder(i);
+    w->show();
+    return true;
+}
+
+void PmLazyList::linkTabOrder(int i) {
+    // Tab goes through the rows in their order, whatever order they were built in. Qt
+    // orders only widgets that take focus.
+    QWidget* w = rows_[size_t(i)].widget;
+    const auto takesTab = [](QWidget* x) { return (x->focusPolicy() & Qt::TabFocus) != 0; };
+    if (!takesTab(w)) return;
+    for (int k = i - 1; k >= 0; --k) {
+        if (QWidget* before = rows_[size_t(k)].widget; before && takesTab(before)) {
+            QWidget::setTabOrder(before, w);
+            return;
         }
-        return content_;
     }
-
-private:
-    std::function<QWidget*()> build_;
-    QWidget* content_ = nullptr;
-};
-
-}  // namespace
-
-PmLazyRows::PmLazyRows(QScrollArea* area, QObject* owner) : QObject(owner), area_(area) {
-    area->viewport()->installEventFilter(this);
-    connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { schedule(); });
-    connect(area->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { schedule(); });
+    for (int k = i + 1; k < count(); ++k) {
+        if (QWidget* after = rows_[size_t(k)].widget; after && takesTab(after)) {
+            // Right after whatever takes Tab before it.
+            QWidget* q = after->previousInFocusChain();
+            while (q && q != after && (q == w || !takesTab(q))) q = q->previousInFocusChain();
+            if (q && q != after) QWidget::setTabOrder(q, w);
+            return;
+        }
+    }
 }
 
-QWidget* PmLazyRows::add(std::function<QWidget*()> build, int estimatedHeight) {
-    auto* holder = new Holder(std::move(build), estimatedHeight);
-    if (added_++ < kEager) holder->fill();
-    else pending_ << holder;
-    schedule();
-    return holder;
+int PmLazyList::total(int width) const {
+    if (rows_.empty()) return 0;
+    qint64 sum = qint64(options_.spacing) * (count() - 1);
+    if (width == measuredWidth_ || width <= 0) {
+        for (const Row& r : rows_) sum += heightOf(r);
+    } else {
+        // A width not measured yet: built rows at that width, the others as estimated.
+        const int e = estimate_;
+        for (const Row& r : rows_) sum += r.widget ? measure(r.widget, width) : r.height >= 0 ? r.height : e;
+    }
+    return int(qMin<qint64>(sum, QWIDGETSIZE_MAX));
 }
 
-QWidget* PmLazyRows::realize(QWidget* holder) {
-    auto* h = dynamic_cast<Holder*>(holder);
-    return h ? h->fill() : nullptr;
+int PmLazyList::heightForWidth(int width) const {
+    if (width != hfwWidth_) {
+        hfwHeight_ = total(width);
+        hfwWidth_ = width;
+    }
+    return hfwHeight_;
 }
 
-QWidget* PmLazyRows::contentOf(QWidget* holder) {
-    auto* h = dynamic_cast<Holder*>(holder);
-    return h ? h->content() : nullptr;
+QSize PmLazyList::sizeHint() const {
+    int w = 0;
+    for (int i = 0; i < qMin(count(), kEager); ++i)
+        if (QWidget* row = rows_[size_t(i)].widget) w = qMax(w, row->sizeHint().width());
+    return {w, heightForWidth(measuredWidth_ > 0 ? measuredWidth_ : width())};
 }
 
-int PmLazyRows::pending() const {
+QSize PmLazyList::minimumSizeHint() const { return {0, sizeHint().height()}; }
+
+void PmLazyList::remeasure() {
+    measuredWidth_ = width();
+    // Rows not built are as tall as the first rows on average. Taken only here, at a new
+    // width or size, not at each row built: a change would move every row below the rows
+    // not built, and with them the rows in view.
+    qint64 sum = 0;
     int n = 0;
-    for (const auto& h : pending_)
-        if (h && !static_cast<Holder*>(h.data())->content()) ++n;
-    return n;
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        Row& r = rows_[i];
+        if (!r.widget) continue;
+        r.height = measure(r.widget, measuredWidth_);
+        if (int(i) < kEager) {
+            sum += r.height;
+            ++n;
+        }
+    }
+    estimate_ = n > 0 ? int((sum + n / 2) / n) : options_.estimate;
+    hfwWidth_ = -1;
 }
 
-bool PmLazyRows::eventFilter(QObject* watched, QEvent* e) {
-    if (area_ && watched == area_->viewport() && (e->type() == QEvent::Resize || e->type() == QEvent::Show)) schedule();
-    return QObject::eventFilter(watched, e);
+void PmLazyList::place() {
+    int y = 0;
+    const int w = width();
+    for (const Row& r : rows_) {
+        const int h = heightOf(r);
+        if (r.widget) r.widget->setGeometry(0, y, w, h);
+        y += h + options_.spacing;
+    }
 }
 
-void PmLazyRows::schedule() {
-    // After the layout has placed the rows.
-    if (scheduled_ || pending_.isEmpty()) return;
+void PmLazyList::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    if (width() != measuredWidth_) {
+        const int before = total(measuredWidth_);
+        remeasure();
+        if (total(measuredWidth_) != before) updateGeometry();
+    }
+    place();
+    schedule();
+}
+
+bool PmLazyList::event(QEvent* e) {
+    switch (e->type()) {
+    case QEvent::LayoutRequest: {
+        // A row's size changed.
+        const int before = total(measuredWidth_);
+        remeasure();
+        place();
+        if (total(measuredWidth_) != before) updateGeometry();
+        schedule();
+        break;
+    }
+    case QEvent::Show:
+    case QEvent::Move:
+        schedule();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(e);
+}
+
+bool PmLazyList::eventFilter(QObject* watched, QEvent* e) {
+    // The type first: while the list is torn down its viewport still sends events, and the
+    // area is then no longer a scroll area to be asked for anything.
+    if ((e->type() == QEvent::Resize || e->type() == QEvent::Show) && area_ && watched == area_->viewport()) schedule();
+    return QWidget::eventFilter(watched, e);
+}
+
+void PmLazyList::schedule() {
+    // After the layouts have placed this list.
+    if (scheduled_ || built_ == count()) return;
     scheduled_ = true;
     QTimer::singleShot(0, this, [this] {
         scheduled_ = false;
-        check();
+        fillView();
     });
 }
 
-void PmLazyRows::check() {
-    if (!area_ || !area_->widget() || !area_->isVisible()) return;
-    QWidget* content = area_->widget();
-    const int top = area_->verticalScrollBar()->value();
-    const int screen = area_->viewport()->height();
+void PmLazyList::fillView() {
+    if (built_ == count() || !area_ || !isVisible()) return;
+    QWidget* view = area_->viewport();
+    if (!view->isAncestorOf(this)) return;
+    const int top = -mapTo(view, QPoint(0, 0)).y();
+    const int screen = view->height();
     const int from = top - screen, to = top + 2 * screen;  // a screen ahead either way
-    // A few rows a pass: each built row moves the ones below, so the next pass, after the
-    // layout has placed them again, goes on from the true positions.
-    constexpr int kPerPass = 12;
-    int filled = 0;
-    QVector<QPointer<QWidget>> left;
-    for (const auto& h : pending_) {
-        auto* holder = static_cast<Holder*>(h.data());
-        if (!holder || holder->content()) continue;
-        // Not placed yet while hidden (a card still being built) or outside this area.
-        if (filled >= kPerPass || !holder->isVisible() || !content->isAncestorOf(holder)) {
-            left << h;
-            continue;
-        }
-        const int y = holder->mapTo(content, QPoint(0, 0)).y();
-        if (y + holder->height() >= from && y <= to) {
-            holder->fill();
-            ++filled;
-        } else {
-            left << h;
-        }
+    // Each row built is measured at once, so the rows after it are placed from its true height.
+    bool changed = false;
+    int y = 0;
+    for (int i = 0; i < count() && y <= to; ++i) {
+        if (!rows_[size_t(i)].tried && y + heightOf(rows_[size_t(i)]) >= from) changed = buildRow(i) || changed;
+        y += heightOf(rows_[size_t(i)]) + options_.spacing;
     }
-    pending_ = left;
-    if (filled > 0) schedule();
+    if (!changed) return;
+    place();
+    hfwWidth_ = -1;
+    updateGeometry();
 }

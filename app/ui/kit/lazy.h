@@ -1,44 +1,75 @@
 #pragma once
-// Rows of a long list built as they come near the viewport of their scroll area: until
-// then each is an empty placeholder of an estimated height, so a list of thousands costs
-// what its first screens cost. The first rows are built at once, so the first frame
-// never shows a placeholder.
+// A long list whose rows are widgets only once they come near the viewport of their scroll
+// area. Until then a row is a number: its estimated height. The list is one widget that
+// places its built rows itself, so a list of thousands costs what its first screens cost
+// (to build, to lay out, and at every paint that crosses it). Built rows are kept.
 
-#include <QObject>
 #include <QPointer>
-#include <QVector>
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class QScrollArea;
 
-class PmLazyRows : public QObject {
+struct PmLazyListOptions {
+    int spacing = 0;    // between rows
+    int estimate = 64;  // height of a row not built, until some are measured
+};
+
+class PmLazyList : public QWidget {
     Q_OBJECT
 public:
-    // Rows up to this many are built at once.
+    // Rows up to this many are built at once, so the first frame shows them.
     static constexpr int kEager = 40;
 
-    // Watches area; dies with owner (the list).
-    PmLazyRows(QScrollArea* area, QObject* owner);
+    // count rows, row i made by make(i) (a widget without parent; null for an empty row).
+    PmLazyList(QScrollArea* area, int count, std::function<QWidget*(int)> make, PmLazyListOptions options = {},
+               QWidget* parent = nullptr);
 
-    // The next row: built now while fewer than kEager were added, else a placeholder of
-    // estimatedHeight that build() fills when it comes within a screen of the viewport.
-    QWidget* add(std::function<QWidget*()> build, int estimatedHeight);
-    // Builds the row of a placeholder now (a row to scroll to); its content, or null.
-    QWidget* realize(QWidget* holder);
-    // The row's content, or null while it is a placeholder.
-    static QWidget* contentOf(QWidget* holder);
-    int pending() const;
+    int count() const { return int(rows_.size()); }
+    // Row i, or null while it is not built.
+    QWidget* rowAt(int i) const;
+    // Builds row i now (a row to scroll to); row i, or null.
+    QWidget* realize(int i);
+    int builtCount() const { return built_; }
+    // Where row i is, in this widget.
+    QRect rowRect(int i) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 protected:
+    bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
+    struct Row {
+        QPointer<QWidget> widget;
+        int height = -1;  // measured at measuredWidth_; -1 while not built
+        bool tried = false;
+    };
+    bool buildRow(int i);
+    int measure(QWidget* w, int width) const;
+    int heightOf(const Row& r) const { return r.height >= 0 ? r.height : estimate_; }
+    int total(int width) const;
+    void remeasure();
+    void place();
     void schedule();
-    void check();
+    void fillView();
+    void linkTabOrder(int i);
+
     QPointer<QScrollArea> area_;
-    QVector<QPointer<QWidget>> pending_;
-    int added_ = 0;
+    std::function<QWidget*(int)> build_;
+    PmLazyListOptions options_;
+    std::vector<Row> rows_;
+    int built_ = 0;
+    int measuredWidth_ = -1;
+    int estimate_ = 0;
     bool scheduled_ = false;
+    mutable int hfwWidth_ = -1;
+    mutable int hfwHeight_ = 0;
 };

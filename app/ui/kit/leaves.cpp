@@ -48,6 +48,8 @@ void PmLeaves::setSeconds(qreal t) {
     refresh();
 }
 
+void PmLeaves::setCovered(std::function<QRegion()> covered) { covered_ = std::move(covered); }
+
 void PmLeaves::refresh() {
     // They fall the window's height, whatever part of it this widget covers.
     const qreal W = width(), H = window()->height();
@@ -58,6 +60,7 @@ void PmLeaves::refresh() {
         if (!box.isEmpty()) dirty += box;
         shown_[i] = box;
     }
+    if (covered_ && !dirty.isEmpty()) dirty -= covered_();
     if (!dirty.isEmpty()) update(dirty);
 }
 

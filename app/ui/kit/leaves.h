@@ -8,6 +8,8 @@
 #include <QVector>
 #include <QWidget>
 
+#include <functional>
+
 class PmClock;
 
 class PmLeaves : public QWidget {
@@ -18,6 +20,9 @@ public:
     qreal seconds() const { return t_; }
     // Sets the drift by hand (pictures and benchmarks; the clock sets it while shown).
     void setSeconds(qreal t);
+    // The part of this widget that opaque widgets above it hide, asked at each tick: a
+    // leaf passing there repaints nothing (and none of what lies above).
+    void setCovered(std::function<QRegion()> covered);
 
     struct Leaf {
         QPointF centre;
@@ -40,4 +45,5 @@ private:
     qreal t_ = 0;
     PmClock* clock_;
     QVector<QRect> shown_;  // where each leaf was last painted
+    std::function<QRegion()> covered_;
 };

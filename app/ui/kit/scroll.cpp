@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 #include <QEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -39,16 +40,26 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* e) override {
         const QRectF t = thumbRect();
-        if (t.isEmpty()) return;
+        if (t.isEmpty() || !e->region().intersects(t.toAlignedRect())) return;
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(t, t.width() / 2, t.width() / 2);
         QColor c = thumb_;
         if (dragging_) c.setAlphaF(qMin(1.0, c.alphaF() * 1.6));
-        p.fillPath(path, c);
+        // The page's animations repaint small parts of the bar many times a second: the
+        // straight middle is filled only where asked, a rounded end only when asked.
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal r = t.width() / 2;
+        for (const QRect& asked : e->region()) p.fillRect(t.adjusted(0, r, 0, -r) & QRectF(asked), c);
+        const QRectF top(t.left(), t.top(), t.width(), r), bottom(t.left(), t.bottom() - r, t.width(), r);
+        for (const QRectF& half : {top, bottom}) {
+            if (!e->region().intersects(half.toAlignedRect())) continue;
+            QPainterPath end;
+            end.addEllipse(QRectF(t.left(), half == top ? t.top() : t.bottom() - 2 * r, t.width(), 2 * r));
+            QPainterPath within;
+            within.addRect(half);
+            p.fillPath(end.intersected(within), c);
+        }
     }
 
     // The style's hit areas belong to the platform's bar: pressing and dragging follow the painted thumb.

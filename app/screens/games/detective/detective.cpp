@@ -262,7 +262,11 @@ QCoro::Task<void> Detective::accuseTask(int suspect) {
         Json body = Json::object();
         body["case_id"] = field(theCase, "id");
         body["suspect"] = suspect;
-        reply = asMap(co_await Api::I().post(QStringLiteral("/api/games/detective/accuse"), body));
+        const Json raw = co_await Api::I().post(QStringLiteral("/api/games/detective/accuse"), body);
+        // Without a map the server gave no verdict: calling the accusation wrong would be
+        // made up, so it fails and can be made again.
+        if (raw.is_object()) reply = raw;
+        else failure = kServerErrorText;
     } catch (const ApiError& e) {
         failure = e.message.isEmpty() ? kServerErrorText : e.message;
     } catch (...) {

@@ -37,6 +37,9 @@ double passCurve(double v) {
 }
 
 constexpr qreal kBandTop = 114, kBandBottom = 44, kGround = 46;
+// The obstacle's box under its word card: at least this wide, the emoji this tall.
+constexpr qreal kObstacleW = 56, kEmojiH = 50;
+constexpr qreal kHillPeriod = 480;
 
 }  // namespace
 
@@ -108,23 +111,25 @@ void RunnerScene::setWord(const QString& fr, const QString& en, int index) {
     fr_ = fr;
     en_ = en;
     obstacle_ = obstacleFor(index);
-    card_ = QImage();
+    group_ = QImage();
     update();
 }
 
 void RunnerScene::resizeEvent(QResizeEvent*) {
     makeShapes();
-    card_ = QImage();
+    group_ = QImage();
 }
 
 void RunnerScene::makeShapes() {
     const qreal w = width(), h = height();
-    // The sky and the sun do not move: one picture.
-    sky_ = QImage(size() * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
-    sky_.setDevicePixelRatio(devicePixelRatioF());
-    sky_.fill(Qt::transparent);
+    // What does not move is one opaque picture: the page colour in the corners, the sky and
+    // the sun, the ground and its edge. A frame starts by copying it.
+    const qreal dpr = devicePixelRatioF();
+    backdrop_ = QImage((QSizeF(size()) * dpr).toSize(), QImage::Format_RGB32);
+    backdrop_.setDevicePixelRatio(dpr);
+    backdrop_.fill(Pm::night);
     {
-        QPainter p(&sky_);
+        QPainter p(&backdrop_);
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath box;
         box.addRoundedRect(QRectF(0, 0, w, h), 22, 22);
@@ -142,26 +147,42 @@ void RunnerScene::makeShapes() {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor::fromRgba(0xFFFFD98A));
         p.drawEllipse(sun, 22, 22);
+        QLinearGradient ground(0, h - kGround, 0, h);
+        ground.setColorAt(0, QColor::fromRgba(0xFF5A3A22));
+        ground.setColorAt(1, QColor::fromRgba(0xFF2E1C10));
+        p.fillRect(QRectF(0, h - kGround, w, kGround), ground);
+        p.fillRect(QRectF(0, h - kGround, w, 4), QColor::fromRgba(0xFFFFC247));
     }
-    // One period's worth more than the width, moved by the distance at paint time.
+    // The hills repeat every 480: a strip of one period more than the width, drawn once and
+    // moved by the distance at paint time. The ground lies over their foot.
     const qreal base = h - kBandBottom;
-    hills1_ = QPainterPath();
-    hills2_ = QPainterPath();
-    for (qreal x = -480; x < w + 240 + 480; x += 160) hills1_.addEllipse(QRectF(x, base - 70, 120, 140));
-    for (qreal x = -480; x < w + 240 + 480; x += 240) hills2_.addEllipse(QRectF(x + 120 - 90, base - 46, 180, 92));
+    QPainterPath hills1, hills2;
+    for (qreal x = -480; x < w + 240 + 480; x += 160) hills1.addEllipse(QRectF(x, base - 70, 120, 140));
+    for (qreal x = -480; x < w + 240 + 480; x += 240) hills2.addEllipse(QRectF(x + 120 - 90, base - 46, 180, 92));
+    hills_ = QImage((QSizeF(w + kHillPeriod, kBandTop - kGround) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    hills_.setDevicePixelRatio(dpr);
+    hills_.fill(Qt::transparent);
+    {
+        QPainter p(&hills_);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.translate(0, -(h - kBandTop));
+        p.setBrush(QColor(120, 86, 190, 110));
+        p.drawPath(hills1);
+        p.setBrush(QColor(92, 64, 160, 140));
+        p.drawPath(hills2);
+    }
     dashes_ = QPainterPath();
     for (qreal x = 0; x < w + 60; x += 60) dashes_.addRect(QRectF(x, h - kGround + 13, 22, 4));
 }
 
 void RunnerScene::paintEvent(QPaintEvent*) {
     ++paints_;
-    if (sky_.size() != size() * devicePixelRatioF()) makeShapes();
+    if (backdrop_.size() != (QSizeF(size()) * devicePixelRatioF()).toSize()) makeShapes();
     QPainter p(this);
-    p.fillRect(rect(), Pm::night);
-    p.drawImage(QPointF(0, 0), sky_);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(rect()), 22, 22);
-    p.setClipPath(clip);
+    p.drawImage(QPointF(0, 0), backdrop_);
+    // No rounded clip: nothing that moves comes near the corners (the hills stop above the
+    // ground, the obstacle and the runner stay above it and clear of the top corners).
     p.setRenderHint(QPainter::Antialiasing);
     paintLand(p);
     paintObstacle(p);
@@ -169,23 +190,13 @@ void RunnerScene::paintEvent(QPaintEvent*) {
 }
 
 void RunnerScene::paintLand(QPainter& p) {
-    const qreal w = width(), h = height();
-    const double o = std::fmod(34.3 * distance_, 480.0);
-    p.save();
-    p.setClipRect(QRectF(0, h - kBandTop, w, kBandTop - kBandBottom), Qt::IntersectClip);
-    p.setPen(Qt::NoPen);
-    p.translate(-o, 0);
-    p.setBrush(QColor(120, 86, 190, 110));
-    p.drawPath(hills1_);
-    p.setBrush(QColor(92, 64, 160, 140));
-    p.drawPath(hills2_);
-    p.restore();
+    const qreal h = height();
+    // Whole device pixels: the strip is copied, not resampled.
+    const qreal dpr = hills_.devicePixelRatio();
+    double o = std::round(std::fmod(34.3 * distance_, kHillPeriod) * dpr) / dpr;
+    if (!(o >= 0)) o = o < 0 ? o + kHillPeriod : 0;
+    p.drawImage(QPointF(-o, h - kBandTop), hills_);
 
-    QLinearGradient ground(0, h - kGround, 0, h);
-    ground.setColorAt(0, QColor::fromRgba(0xFF5A3A22));
-    ground.setColorAt(1, QColor::fromRgba(0xFF2E1C10));
-    p.fillRect(QRectF(0, h - kGround, w, kGround), ground);
-    p.fillRect(QRectF(0, h - kGround, w, 4), QColor::fromRgba(0xFFFFC247));
     p.save();
     p.translate(-std::fmod(400 * distance_, 60.0), 0);
     p.setPen(Qt::NoPen);
@@ -194,7 +205,8 @@ void RunnerScene::paintLand(QPainter& p) {
     p.restore();
 }
 
-void RunnerScene::makeCard() {
+void RunnerScene::makeGroup() {
+    // The word card over the obstacle, drawn once per word and width: they move as one.
     const qreal dpr = devicePixelRatioF();
     const qreal maxW = std::min(0.56 * width(), 190.0);
     const QFont frFont = Pm::display(19).font();
@@ -225,13 +237,16 @@ void RunnerScene::makeCard() {
     for (const QString& l : enLines) textW = std::max(textW, em.horizontalAdvance(l));
     const qreal cw = std::min(maxW, textW + 2 * pad);
     const qreal ch = pad + fm.height() + enLines.size() * em.height() + pad;
-    card_ = QImage(QSizeF(cw, ch + 8).toSize() * dpr, QImage::Format_ARGB32_Premultiplied);
-    card_.setDevicePixelRatio(dpr);
-    card_.fill(Qt::transparent);
-    QPainter p(&card_);
+    const qreal groupW = std::max(cw, kObstacleW);
+    const qreal cardH = ch + 8;
+    group_ = QImage((QSizeF(groupW, cardH + 2 + kEmojiH) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    group_.setDevicePixelRatio(dpr);
+    group_.fill(Qt::transparent);
+    QPainter p(&group_);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(Pm::white);
+    p.translate((groupW - cw) / 2, 0);
     p.drawRoundedRect(QRectF(0, 0, cw, ch), 12, 12);
     QPolygonF diamond;
     diamond << QPointF(cw / 2 - 7, ch - 1) << QPointF(cw / 2 + 7, ch - 1) << QPointF(cw / 2, ch + 7);
@@ -246,23 +261,20 @@ void RunnerScene::makeCard() {
         p.drawText(QRectF(pad, y, cw - 2 * pad, em.height()), Qt::AlignHCenter | Qt::AlignVCenter, l);
         y += em.height();
     }
+    p.resetTransform();
+    p.setFont(Pm::text(44, {.height = 1.0}).font());
+    p.setPen(Pm::white);
+    p.drawText(QRectF(0, cardH + 2, groupW, kEmojiH), Qt::AlignHCenter | Qt::AlignBottom, obstacle_);
 }
 
 void RunnerScene::paintObstacle(QPainter& p) {
     if (fr_.isEmpty() && obstacle_.isEmpty()) return;
-    if (card_.isNull()) makeCard();
+    if (group_.isNull()) makeGroup();
     const qreal w = width(), h = height();
     const qreal right = w - (0.07 * w - obstacleX(phase_, t_));
     const qreal bottom = h - 38;
-    const QFont emojiFont = Pm::text(44, {.height = 1.0}).font();
-    const qreal emojiH = 50;
-    const QSizeF cardSize = QSizeF(card_.size()) / card_.devicePixelRatio();
-    const qreal groupW = std::max(cardSize.width(), 56.0);
-    const qreal left = right - groupW;
-    p.setFont(emojiFont);
-    p.setPen(Pm::white);
-    p.drawText(QRectF(left, bottom - emojiH, groupW, emojiH), Qt::AlignHCenter | Qt::AlignBottom, obstacle_);
-    p.drawImage(QPointF(left + (groupW - cardSize.width()) / 2, bottom - emojiH - cardSize.height() - 2), card_);
+    const QSizeF size = QSizeF(group_.size()) / group_.devicePixelRatio();
+    p.drawImage(QPointF(right - size.width(), bottom - size.height()), group_);
 }
 
 void RunnerScene::paintRunner(QPainter& p) {

@@ -1,8 +1,9 @@
 #pragma once
 // The runner's scene: evening sky and sun, hills and ground that scroll with the distance
 // run, the obstacle with its word card, and the runner. One widget paints it all from a
-// few numbers, so a frame is one repaint of this box and nothing else; hills, ground
-// dashes and the word card are drawn from shapes made once.
+// few numbers, so a frame is one repaint of this box and nothing else. What does not move
+// is one picture; the hills and the word card with its obstacle are pictures made once
+// and copied where the frame puts them.
 
 #include <QImage>
 #include <QPainterPath>
@@ -44,13 +45,14 @@ private:
     void paintObstacle(QPainter& p);
     void paintRunner(QPainter& p);
     void makeShapes();
-    void makeCard();
+    void makeGroup();
 
     double distance_ = 0, clock_ = 0, t_ = 0;
     RunnerPhase phase_ = RunnerPhase::rollIn;
     QString fr_, en_, obstacle_;
-    QImage sky_;
-    QPainterPath hills1_, hills2_, dashes_;
-    QImage card_;
+    QImage backdrop_;
+    QImage hills_;
+    QPainterPath dashes_;
+    QImage group_;  // the word card over the obstacle
     int paints_ = 0;
 };

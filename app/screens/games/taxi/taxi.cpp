@@ -102,19 +102,19 @@ QLinearGradient shadeOf(qreal height) {
     return g;
 }
 
-class Shade : public QWidget {
-public:
-    explicit Shade(QWidget* parent) : QWidget(parent) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setObjectName(QStringLiteral("taxi.shade"));
+// The shade drawn once for a size: copied over the street into its kept frame, and laid over
+// the frosted panels' backdrop.
+const QImage& shadeFor(QImage& kept, const QSize& size, qreal dpr) {
+    const QSize want = (QSizeF(size) * dpr).toSize();
+    if (kept.size() != want || kept.devicePixelRatio() != dpr) {
+        kept = QImage(want, QImage::Format_ARGB32_Premultiplied);
+        kept.setDevicePixelRatio(dpr);
+        kept.fill(Qt::transparent);
+        QPainter p(&kept);
+        p.fillRect(QRect(QPoint(0, 0), size), shadeOf(size.height()));
     }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), shadeOf(height()));
-    }
-};
+    return kept;
+}
 
 // The frosted panels' blur, as the street shows it: sigma 14 on screen, the street being
 // drawn from a half-size copy at about 1.12 × 1.2 of its box.
@@ -167,7 +167,7 @@ struct TaxiRide::Ui {
     QWidget* stage = nullptr;
     QWidget* street = nullptr;
     PmImage* picture = nullptr;
-    Shade* shade = nullptr;
+    QImage shade;
     GmChip* points = nullptr;
     Fx* pointsFx = nullptr;
     GmChip* words = nullptr;
@@ -240,12 +240,16 @@ void TaxiRide::build() {
     ui_->stage->setObjectName(QStringLiteral("taxi.stage"));
     screen->column()->addWidget(ui_->stage, 1);
 
-    // Behind everything: the street, moved by the camera and the bump, under its shade.
+    // Behind everything: the street, moved by the camera and the bump, under its shade (which
+    // stays put, and is kept with the street's frame while the camera rests).
     ui_->street = new QWidget(ui_->stage);
     ui_->street->setObjectName(QStringLiteral("taxi.street"));
-    ui_->picture = new PmImage(QStringLiteral("/img/taxi.jpg"), {.emoji = QStringLiteral("🚕")}, ui_->street);
+    QPointer<TaxiRide> self(this);
+    PmImageOptions streetLook{.emoji = QStringLiteral("🚕"), .over = [self](QPainter& p, const QRectF& box) {
+                                  if (self && self->ui_) p.drawImage(0, 0, shadeFor(self->ui_->shade, box.size().toSize(), p.device()->devicePixelRatioF()));
+                              }};
+    ui_->picture = new PmImage(QStringLiteral("/img/taxi.jpg"), std::move(streetLook), ui_->street);
     ui_->picture->setObjectName(QStringLiteral("taxi.picture"));
-    ui_->shade = new Shade(ui_->stage);
     ui_->stage->installEventFilter(this);
 
     auto* col = new QVBoxLayout(ui_->stage);
@@ -254,7 +258,6 @@ void TaxiRide::build() {
 
     // 1. Leave, points, words.
     auto* top = new QHBoxLayout;
-    QPointer<TaxiRide> self(this);
     auto* leave = new GmIconButton(QStringLiteral("✕"), {.onTap = [self] {
                                                              if (self) pmLeave(self);
                                                          },
@@ -363,7 +366,6 @@ void TaxiRide::build() {
 
 bool TaxiRide::eventFilter(QObject* watched, QEvent* e) {
     if (ui_ && watched == ui_->stage && e->type() == QEvent::Resize) {
-        ui_->shade->setGeometry(ui_->stage->rect());
         ui_->street->setGeometry(ui_->stage->rect());
         ui_->picture->setGeometry(ui_->street->rect());
         placeStreet();
@@ -426,7 +428,7 @@ bool TaxiRide::paintFrost(QPainter& p, const QWidget* panel) {
     p.setTransform(streetPose(), true);
     p.drawImage(QRectF(QPointF(0, 0), QSizeF(box)), ui_->frost);
     p.restore();
-    p.fillRect(QRect(QPoint(0, 0), box), shadeOf(box.height()));
+    p.drawImage(0, 0, shadeFor(ui_->shade, box, ui_->picture->devicePixelRatioF()));
     return true;
 }
 
