@@ -42,6 +42,11 @@ QCoro::Task<void> App::start() {
     co_await createGuest();
 }
 
+namespace {
+// Moves on at each sign-out: a reply asked for by the account that left is dropped.
+int gAccount = 0;
+}  // namespace
+
 QCoro::Task<void> App::createGuest() {
     const Json reply = co_await Api::I().post(QStringLiteral("/api/auth/guest"), Json::object());
     requireMap(reply, "/api/auth/guest");
@@ -56,18 +61,23 @@ QCoro::Task<void> App::createGuest() {
 }
 
 QCoro::Task<void> App::refresh() {
+    const int account = gAccount;
     const Json reply = co_await Api::I().get(QStringLiteral("/api/home"));
+    if (account != gAccount) co_return;
     requireMap(reply, "/api/home");
     home_ = reply;
     setUser(requireMap(field(reply, "user"), "user"));
 }
 
 QCoro::Task<void> App::update(Json fields) {
+    const int account = gAccount;
     const Json reply = co_await Api::I().put(QStringLiteral("/api/me"), std::move(fields));
+    if (account != gAccount) co_return;
     setUser(requireMap(field(requireMap(reply, "/api/me"), "user"), "user"));
 }
 
 QCoro::Task<void> App::signOut() {
+    ++gAccount;
     co_await Api::I().setToken(std::nullopt);
     user_.reset();
     home_.reset();

@@ -162,6 +162,22 @@ private slots:
         QCOMPARE(changed.count(), 1);
         QCOMPARE(server_.requests("/api/auth/guest").size(), size_t(2));
     }
+
+    // A refresh of the account that left, answered after the sign-out, must not bring it back.
+    void lateRefreshAfterSignOutIsDropped() {
+        run(App::I().start());
+        Json fields = Json::object();
+        fields["onboarded"] = true;
+        run(App::I().update(fields));
+        server_.fault("/api/home", Json{{"delay_ms", 600}, {"times", 1}});
+        auto late = App::I().refresh();
+        QVERIFY(QTest::qWaitFor([&] { return !server_.requests("/api/home").empty(); }, 5000));
+        run(App::I().signOut());
+        QTest::qWait(1000);
+        QVERIFY(late.isReady());
+        QVERIFY(!App::I().onboarded());
+        QVERIFY(!App::I().home());
+    }
 };
 
 QTEST_MAIN(TestSession)

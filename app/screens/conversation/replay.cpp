@@ -223,8 +223,9 @@ ReplayScreen::Goals ReplayScreen::goalsOf(const Json& record) {
 }
 
 QString ReplayScreen::practised(const Json& record) {
-    const double ms = asNumber(field(record, "live_ms")).value_or(0);
-    const qint64 s = std::isfinite(ms) && ms > 0 ? qint64(ms) / 1000 : 0;
+    // A time beyond 64 bits of milliseconds is no time the learner spoke: none shown.
+    const qint64 ms = asWhole(field(record, "live_ms"));
+    const qint64 s = ms > 0 ? ms / 1000 : 0;
     if (s < 60) return QStringLiteral("%1 sec").arg(s);
     return QStringLiteral("%1 min %2").arg(s / 60).arg(s % 60);
 }
