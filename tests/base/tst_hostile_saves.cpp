@@ -290,12 +290,7 @@ private slots:
     void saves_data() {
         QTest::addColumn<int>("route");
         QTest::addColumn<QString>("shape");
-        for (size_t i = 0; i < std::size(kRoutes); ++i) {
-            QTest::newRow(qPrintable(QStringLiteral("%1, as sent").arg(QLatin1String(kRoutes[i].name)))) << int(i) << QString();
-            for (const char* s : kShapes)
-                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(kRoutes[i].name), QLatin1String(s))))
-                    << int(i) << QString::fromLatin1(s);
-        }
+        hostile::addRows(kRoutes, kShapes);
     }
     void saves() {
         QFETCH(int, route);

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTest>
 
 #include <functional>
 #include <optional>
@@ -69,6 +70,18 @@ bool headersClean(const std::vector<Json>& requests);
 
 template <class T = QWidget>
 T* shown(QWidget* root, const QString& name = {});
+
+// A table's rows: each route as sent (an empty shape), then under each shape; columns
+// "route" (the route's index) and "shape". Routes are anything with a `name`.
+template <class Route, size_t N, size_t M>
+void addRows(const Route (&routes)[N], const char* const (&shapes)[M]) {
+    for (size_t i = 0; i < N; ++i) {
+        const QLatin1String name(routes[i].name);
+        QTest::newRow(qPrintable(QStringLiteral("%1, as sent").arg(name))) << int(i) << QString();
+        for (const char* s : shapes)
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(name, QLatin1String(s)))) << int(i) << QString::fromLatin1(s);
+    }
+}
 
 // A screen that loads one route when opened, as the learner opens it.
 struct LoadRoute {
