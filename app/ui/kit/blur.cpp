@@ -34,6 +34,18 @@ void boxPassTransposed(const QImage& src, QImage& dst, int r) {
     }
 }
 
+// A blurred mask by what shapes it, in tenths of a pixel (sigma in hundredths).
+struct ShadowKey {
+    int width, height, radius, sigma;
+    QRgb colour;
+    qreal dpr;
+    bool operator==(const ShadowKey&) const = default;
+};
+
+size_t qHash(const ShadowKey& k, size_t seed = 0) {
+    return qHashMulti(seed, k.width, k.height, k.radius, k.sigma, k.colour, k.dpr);
+}
+
 }  // namespace
 
 void pmBlur(QImage& image, qreal sigma) {
@@ -67,14 +79,10 @@ void pmPaintShadow(QPainter& p, const QRectF& box, qreal radius, const QColor& c
     const int edge = int(std::ceil(r)) + pad + 1;
     const bool stretch = shape.width() > 2 * edge + 2 && shape.height() > 2 * edge + 2;
     const QSizeF mask = stretch ? QSizeF(2 * edge + 2, 2 * edge + 2) : shape.size();
-    const QString key = QStringLiteral("%1x%2r%3s%4c%5d%6")
-                            .arg(mask.width(), 0, 'f', 1)
-                            .arg(mask.height(), 0, 'f', 1)
-                            .arg(radius, 0, 'f', 1)
-                            .arg(sigma, 0, 'f', 2)
-                            .arg(color.rgba(), 0, 16)
-                            .arg(dpr);
-    static QCache<QString, QImage> cache(64 * 1024 * 1024);
+    // Compared field by field: the hero's shadows are painted again under every frame of the leaves.
+    const ShadowKey key{qRound(mask.width() * 10), qRound(mask.height() * 10), qRound(radius * 10), qRound(sigma * 100),
+                        color.rgba(), dpr};
+    static QCache<ShadowKey, QImage> cache(64 * 1024 * 1024);
     QImage* img = cache.object(key);
     if (!img) {
         const QSize size(int(std::ceil((mask.width() + 2 * pad) * dpr)), int(std::ceil((mask.height() + 2 * pad) * dpr)));

@@ -56,12 +56,18 @@ void PmLeaves::refresh() {
     QRegion dirty;
     for (int i = 0; i < count_; ++i) {
         const QRect box = boxOf(leafAt(i, count_, t_, W, H)) & rect();
-        if (!shown_[i].isEmpty()) dirty += shown_[i];
-        if (!box.isEmpty()) dirty += box;
+        // A leaf moves a few pixels a frame: one box round where it was and is, not the
+        // three bands a region makes of two overlapping squares (each band is painted
+        // through every widget under it).
+        const QRect span = shown_[i].isEmpty() ? box : box.isEmpty() ? shown_[i] : shown_[i] | box;
+        if (!span.isEmpty()) dirty += span;
         shown_[i] = box;
     }
     if (covered_ && !dirty.isEmpty()) dirty -= covered_();
-    if (!dirty.isEmpty()) update(dirty);
+    // Painted now, in the clock's wake-up: an update would wake the loop once more for
+    // the window's paint, 30 times a second (a third of what the leaves cost at rest).
+    // Anything else waiting to be painted in the window is painted with them.
+    if (!dirty.isEmpty()) repaint(dirty);
 }
 
 void PmLeaves::resizeEvent(QResizeEvent* e) {

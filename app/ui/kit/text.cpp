@@ -78,10 +78,21 @@ struct ShapedLine {
     qreal ascent = 0;
 };
 
+// Looked up at every paint: compared field by field, not through a text made of them.
+struct LineKey {
+    QString text, family;
+    qreal size, letterSpacing;
+    int weight;
+    bool operator==(const LineKey&) const = default;
+};
+
+size_t qHash(const LineKey& k, size_t seed = 0) {
+    return qHashMulti(seed, k.text, k.family, k.size, k.letterSpacing, k.weight);
+}
+
 const ShapedLine& shapedLine(const QString& text, const QFont& font, const Pm::TextStyle& s) {
-    static QCache<QString, ShapedLine> cache(4000);
-    const QString key = s.family + QLatin1Char('|') + QString::number(s.size) + QLatin1Char('|') + QString::number(s.weight) +
-                        QLatin1Char('|') + QString::number(s.letterSpacing) + QLatin1Char('|') + text;
+    static QCache<LineKey, ShapedLine> cache(4000);
+    const LineKey key{text, s.family, s.size, s.letterSpacing, s.weight};
     if (const ShapedLine* hit = cache.object(key)) return *hit;
     auto* shaped = new ShapedLine;
     QTextLayout layout(text, font);
