@@ -1,9 +1,11 @@
 // The stand-in's games: the hub's list with plays and best scores, each game's content
-// (real French, whole and consistent), each play serving the next selection in turn,
-// and each game played once through its widgets from the hub.
+// (real French, whole and consistent, glossed where the games show glosses), each play
+// serving the next selection in turn, and each game played once through its widgets from
+// the hub.
 
 #include "app/screens/activity/game_frame.h"
 #include "app/screens/activity/quiz.h"
+#include "app/screens/activity/quiz_steps.h"
 #include "app/screens/games/games.h"
 #include "app/screens/games/builder/builder.h"
 #include "app/screens/games/dictation/dictation.h"
@@ -232,6 +234,65 @@ private slots:
         for (int play = 0; play < 2; ++play)
             for (const Json& r : listOf(QStringLiteral("/api/games/listening?voice=qc"), "items")) qcScripts += r["script"].get<std::string>();
         for (const char* w : {"dépanneur", "fin de semaine", "magasiner", "courriel"}) QVERIFY2(qcScripts.find(w) != std::string::npos, w);
+    }
+
+    // Every text the noticeboard and the radio show with a gloss under it (the notice or
+    // the recording's script, each question, each option) has an English gloss: a text the
+    // stand-in knows no gloss for comes back as itself in brackets. The whole pool is
+    // walked through the game's own route, play after play, until a play brings nothing new.
+    void glossedGameTexts_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("whole");  // the item's text shown whole with its gloss
+        QTest::addColumn<int>("pool");       // items there are at least
+        QTest::addColumn<QString>("sample");
+        QTest::addColumn<QString>("gloss");
+        QTest::newRow("noticeboard") << QStringLiteral("/api/games/reading") << QStringLiteral("text") << 10
+                                     << QStringLiteral("Chez la gardienne") << QStringLiteral("With the caretaker");
+        QTest::newRow("radio") << QStringLiteral("/api/games/listening") << QStringLiteral("script") << 7
+                               << QStringLiteral("Des orages") << QStringLiteral("Thunderstorms");
+        QTest::newRow("radio, Québec voice") << QStringLiteral("/api/games/listening?voice=qc") << QStringLiteral("script") << 5
+                                             << QStringLiteral("Par texto") << QStringLiteral("By text message");
+    }
+    void glossedGameTexts() {
+        QFETCH(QString, path);
+        QFETCH(QString, whole);
+        QFETCH(int, pool);
+        QFETCH(QString, sample);
+        QFETCH(QString, gloss);
+        std::set<std::string> seen;
+        QStringList texts;
+        for (int play = 0; play < 50; ++play) {
+            bool fresh = false;
+            for (const Json& item : listOf(path, "items")) {
+                if (!seen.insert(item.dump()).second) continue;
+                fresh = true;
+                texts << str(field(item, ss(whole)));
+                for (const Json& q : asMaps(field(item, "questions"))) {
+                    const Quiz::Config config = quizConfig(q);
+                    texts << config.question << config.options;
+                }
+            }
+            if (!fresh) break;
+        }
+        QVERIFY(int(seen.size()) >= pool);
+        texts.removeDuplicates();
+        QVERIFY(texts.contains(sample));
+        Json body = Json::object();
+        body["texts"] = Json::array();
+        for (const QString& t : texts) body["texts"].push_back(ss(t));
+        const Json meanings = server_.call(QStringLiteral("POST"), QStringLiteral("/api/meaning"), body, *Api::I().token()).json["meanings"];
+        QCOMPARE(meanings.size(), size_t(texts.size()));
+        QStringList missing;
+        QString sampleGloss;
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            const QString got = str(meanings[size_t(i)]);
+            if (texts[i].trimmed().isEmpty() || got.isEmpty() || got == texts[i] || got == QLatin1Char('(') + texts[i] + QLatin1Char(')'))
+                missing << texts[i];
+            if (texts[i] == sample) sampleGloss = got;
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("no gloss for: ") + missing.join(QStringLiteral(" | "))));
+        // The regional and everyday words are glossed by what they mean.
+        QCOMPARE(sampleGloss, gloss);
     }
 
     void dictationContent() {
