@@ -2,9 +2,8 @@
 // with its word card, and the runner. A frame every 16 ms leaves a few milliseconds at most.
 
 #include "app/screens/games/runner/runner_scene.h"
-#include "app/ui/theme.h"
+#include "tests/support/bench_main.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -36,12 +35,4 @@ BENCHMARK(runnerFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    Pm::theme(app);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return pmBenchMain(argc, argv); }

@@ -7,10 +7,9 @@
 #include "app/base/api.h"
 #include "app/screens/games/taxi/taxi.h"
 #include "app/ui/kit/image.h"
-#include "app/ui/theme.h"
 #include "tests/support/anim_driver.h"
+#include "tests/support/bench_main.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -148,12 +147,4 @@ BENCHMARK(taxiFrameDriving)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    Pm::theme(app);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return pmBenchMain(argc, argv); }

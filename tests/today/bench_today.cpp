@@ -16,11 +16,10 @@
 #include "app/ui/kit/leaves.h"
 #include "app/ui/motion.h"
 #include "app/ui/navigator.h"
-#include "app/ui/theme.h"
+#include "tests/support/bench_main.h"
 #include "tests/support/devserver.h"
 #include "tests/support/harness.h"
 
-#include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -102,12 +101,4 @@ BENCHMARK(todayRestFrames)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    Pm::theme(app);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return pmBenchMain(argc, argv); }

@@ -1,0 +1,19 @@
+#pragma once
+// The main of a benchmark of screens: a widget application in the app's theme, then
+// Google Benchmark with its own command line.
+
+#include "app/ui/theme.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+inline int pmBenchMain(int argc, char** argv) {
+    QApplication app(argc, argv);
+    Pm::theme(app);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
