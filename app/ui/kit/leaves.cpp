@@ -65,8 +65,8 @@ void PmLeaves::refresh() {
     }
     if (covered_ && !dirty.isEmpty()) dirty -= covered_();
     // Painted now, in the clock's wake-up: an update would wake the loop once more for
-    // the window's paint, 30 times a second (a third of what the leaves cost at rest).
-    // Anything else waiting to be painted in the window is painted with them.
+    // the window's paint, 30 times a second. Anything else waiting to be painted in the
+    // window is painted with them.
     if (!dirty.isEmpty()) repaint(dirty);
 }
 
