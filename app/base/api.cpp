@@ -1,6 +1,7 @@
 #include "app/base/api.h"
 
 #include "app/base/services.h"
+#include "app/base/teardown.h"
 #include "platform/key_value_store.h"
 
 #include <QCoroFuture>
@@ -57,7 +58,7 @@ Api::Api(QObject* parent) : QObject(parent), nam_(new QNetworkAccessManager(this
 }
 
 Api& Api::I() {
-    static Api* instance = new Api(QCoreApplication::instance());
+    static Api* instance = teardown::beforeApplication(new Api);
     return *instance;
 }
 

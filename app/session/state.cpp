@@ -1,10 +1,11 @@
 #include "app/session/state.h"
 
 #include "app/base/api.h"
+#include "app/base/teardown.h"
 #include "app/speech/voice.h"
 
 App& App::I() {
-    static App* instance = new App(QCoreApplication::instance());
+    static App* instance = teardown::beforeApplication(new App);
     return *instance;
 }
 

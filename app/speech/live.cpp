@@ -5,6 +5,7 @@
 #include "app/base/json.h"
 #include "app/base/oneshot.h"
 #include "app/base/origins.h"
+#include "app/base/teardown.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -15,7 +16,7 @@ struct Live::Waiter {
 };
 
 Live& Live::I() {
-    static Live* instance = new Live(QCoreApplication::instance());
+    static Live* instance = teardown::beforeApplication(new Live);
     return *instance;
 }
 

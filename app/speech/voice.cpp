@@ -3,6 +3,7 @@
 #include "app/base/api.h"
 #include "app/base/oneshot.h"
 #include "app/base/services.h"
+#include "app/base/teardown.h"
 #include "platform/audio_player.h"
 #include "platform/speech_synthesis.h"
 
@@ -23,7 +24,7 @@ constexpr int kProgressTickMs = 80;
 }  // namespace
 
 Voice& Voice::I() {
-    static Voice* instance = new Voice(QCoreApplication::instance());
+    static Voice* instance = teardown::beforeApplication(new Voice);
     return *instance;
 }
 

@@ -3,6 +3,7 @@
 #include "tests/support/harness.h"
 
 #include "app/base/api.h"
+#include "app/base/teardown.h"
 #include "app/session/state.h"
 
 #include <QDeadlineTimer>
@@ -46,7 +47,7 @@ bool TestServer::start() {
 }
 
 TestServer::Answer TestServer::call(const QString& method, const QString& path, const Json& body, const QString& token) {
-    static QNetworkAccessManager* nam = new QNetworkAccessManager(QCoreApplication::instance());
+    static QNetworkAccessManager* nam = teardown::beforeApplication(new QNetworkAccessManager);
     QNetworkRequest req(QUrl(origin_ + path));
     req.setRawHeader("content-type", "application/json");
     if (!token.isEmpty()) req.setRawHeader("authorization", "Bearer " + token.toUtf8());

@@ -1,6 +1,7 @@
 #include "tests/support/harness.h"
 
 #include "app/base/services.h"
+#include "app/base/teardown.h"
 #include "app/ui/theme.h"
 #include "platform/registry.h"
 #include "tests/support/fake_store.h"
@@ -21,7 +22,7 @@ QPointer<FakeStore> gStore;
 
 platform::Registry* installFakes() {
     delete gRegistry.data();
-    gRegistry = new platform::Registry(QCoreApplication::instance());
+    gRegistry = teardown::beforeApplication(new platform::Registry);
     gStore = new FakeStore;
     gRegistry->add(QString::fromLatin1(platform::kStore), gStore);
     services::install(gRegistry);
