@@ -23,7 +23,10 @@ class TestMeanings : public QObject {
     // Texts never asked before in this run, so the process-wide cache holds none of them:
     // French numbers, which the stand-in glosses by rule, one per name and round.
     QString fresh(const QString& name) {
-        if (freshRound != round) freshIds.clear(), freshRound = round;
+        if (freshRound != round) {
+            freshIds.clear();
+            freshRound = round;
+        }
         const auto it = freshIds.constFind(name);
         const int id = it != freshIds.constEnd() ? *it : int(freshIds.size());
         freshIds.insert(name, id);
