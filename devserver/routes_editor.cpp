@@ -1,7 +1,9 @@
-// The town newspaper's editor: a deterministic corrector over a table of frequent learner
-// slips, shared by the newsroom game and the exam's writing part.
+// The town newspaper's editor, shared by the newsroom game and the exam's writing part:
+// a deterministic corrector (editor_rules.cpp) and scores for the task the text answers.
 
+#include "devserver/editor_rules.h"
 #include "devserver/server.h"
+#include "devserver/spelling.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -11,42 +13,19 @@
 
 namespace {
 
-struct Slip {
-    const char* from;  // a whole-word pattern, matched without regard to case
-    const char* to;
-    const char* why;
-};
-
-// Each correction is right wherever its pattern stands as whole words.
-const Slip kSlips[] = {
-    {"je ai", "j'ai", "Before a vowel, « je » becomes « j' »."},
-    {"je aime", "j'aime", "Before a vowel, « je » becomes « j' »."},
-    {"je habite", "j'habite", "Before a silent h, « je » becomes « j' »."},
-    {"si il", "s'il", "« si » becomes « s' » before « il » and « ils »."},
-    {"si ils", "s'ils", "« si » becomes « s' » before « il » and « ils »."},
-    {"parce que il", "parce qu'il", "« que » becomes « qu' » before a vowel."},
-    {"à le", "au", "« à » and « le » join to make « au »."},
-    {"à les", "aux", "« à » and « les » join to make « aux »."},
-    {"de les", "des", "« de » and « les » join to make « des »."},
-    {"les gens est", "les gens sont", "« les gens » is plural: the verb is « sont »."},
-    {"les gens a", "les gens ont", "« les gens » is plural: the verb is « ont »."},
-    {"tres", "très", "« très » takes a grave accent."},
-    {"ca est", "c'est", "« ce » + « est » is written « c'est »."},
-    {"ça est", "c'est", "« ce » + « est » is written « c'est »."},
-    {"ca", "ça", "« ça » takes a cedilla."},
-    {"deja", "déjà", "« déjà » takes two accents."},
-    {"apres", "après", "« après » takes a grave accent."},
-    {"probleme", "problème", "« problème » takes a grave accent."},
-    {"francais", "français", "« français » takes a cedilla."},
-    {"ecole", "école", "« école » takes an acute accent."},
-    {"etre", "être", "« être » takes a circumflex."},
-    {"a cause de", "à cause de", "The preposition is « à », with an accent."},
-    {"a mon avis", "à mon avis", "The preposition is « à », with an accent."},
-};
-
 const char* const kConnectors[] = {"parce que", "parce qu'", "donc", "mais", "ensuite", "d'abord",
                                    "enfin", "par exemple", "cependant", "en effet", "pourtant", "alors",
                                    "de plus", "à mon avis", "selon moi", "en conclusion"};
+
+// Words of four letters or more that say nothing of a task's subject.
+const char* const kPlainWords[] = {
+    "avec", "dans", "pour", "mais", "comme", "sont", "être", "avoir", "fait", "plus", "tout", "tous", "toute", "toutes",
+    "très", "cette", "votre", "vous", "nous", "leur", "leurs", "elle", "elles", "quand", "aussi", "même", "madame",
+    "monsieur", "pense", "pensez", "trouve", "trouvent", "deux", "quelques", "heures", "avez", "était", "sera", "sans",
+    "chez", "entre", "encore", "faut", "faudrait", "devrait", "devraient", "doivent", "veut", "peut", "moins", "enfin",
+    "personnellement", "vraiment", "selon", "hier", "matin", "soir", "depuis", "ceux", "celle", "cela", "ceci", "quoi",
+    "alors", "donc", "parce", "avons", "ont", "ainsi", "autre", "autres", "beaucoup", "jamais", "partout", "quelle",
+    "quel", "accord", "idée", "bonne", "trop", "plus", "décidé", "désormais"};
 
 int countWords(const QString& text) {
     static const QRegularExpression gaps(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
@@ -57,72 +36,97 @@ int countWords(const QString& text) {
 }
 
 QRegularExpression wholeWords(const QString& words) {
-    // Letters on either side would make it part of another word.
     return QRegularExpression(QStringLiteral("(?<![\\p{L}])") + QRegularExpression::escape(words) +
                                   QStringLiteral("(?![\\p{L}'’])"),
                               QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
 }
 
-// Keeps a capital where the learner wrote one.
-QString matchCase(const QString& found, const QString& to) {
-    if (!found.isEmpty() && found.at(0).isUpper() && !to.isEmpty()) return to.at(0).toUpper() + to.mid(1);
-    return to;
+QStringList lettersOf(const QString& text) {
+    static const QRegularExpression notLetters(QStringLiteral("[^\\p{L}'’]+"), QRegularExpression::UseUnicodePropertiesOption);
+    return text.toLower().split(notLetters, Qt::SkipEmptyParts);
 }
 
 std::string ss(const QString& s) { return s.toStdString(); }
 
 double half(double v) { return std::clamp(std::round(v * 2.0) / 2.0, 0.0, 5.0); }
 
-Json correct(const QString& text, const Json& minWordsIn) {
-    QString corrected = text;
-    Json changes = Json::array();
-    for (const Slip& slip : kSlips) {
-        const QRegularExpression re = wholeWords(QString::fromUtf8(slip.from));
-        QRegularExpressionMatch m = re.match(corrected);
-        bool listed = false;
-        while (m.hasMatch()) {
-            const QString found = m.captured(0);
-            const QString to = matchCase(found, QString::fromUtf8(slip.to));
-            if (!listed) {
-                changes.push_back(Json{{"from", ss(found)}, {"to", ss(to)}, {"why", slip.why}});
-                listed = true;
-            }
-            corrected.replace(m.capturedStart(0), m.capturedLength(0), to);
-            m = re.match(corrected, m.capturedStart(0) + int(to.size()));
-        }
+// Words are compared on their first five letters without accents, so « touristes » meets
+// « tourisme » and « téléphone » meets « telephones ».
+QString stem(const QString& word) { return spelling::folded(word).left(5); }
+
+// What the editor knows of the task a text answers: its word target and the words of its subject.
+struct Task {
+    qint64 minWords = 0;   // 0: none known
+    QSet<QString> subject;  // stems
+};
+
+void addSubject(Task& t, const Json& text) {
+    if (!text.is_string()) return;
+    static const QSet<QString> plain = [] {
+        QSet<QString> s;
+        for (const char* w : kPlainWords) s.insert(QString::fromUtf8(w));
+        return s;
+    }();
+    for (QString w : lettersOf(QString::fromStdString(text.get<std::string>()))) {
+        const qsizetype apostrophe = std::max(w.lastIndexOf(QLatin1Char('\'')), w.lastIndexOf(QChar(0x2019)));
+        if (apostrophe >= 0) w = w.mid(apostrophe + 1);  // « l'école » → « école »
+        if (w.size() >= 4 && !plain.contains(w)) t.subject.insert(stem(w));
     }
-    // A sentence begins with a capital letter.
-    static const QRegularExpression starts(QStringLiteral("(^|[.!?]\\s+)(\\p{Ll})"),
-                                           QRegularExpression::UseUnicodePropertiesOption);
-    bool capitalised = false;
-    for (auto m = starts.match(corrected); m.hasMatch(); m = starts.match(corrected, m.capturedEnd(0))) {
-        const QString lower = m.captured(2);
-        corrected.replace(m.capturedStart(2), 1, lower.toUpper());
-        if (!capitalised) {
-            changes.push_back(Json{{"from", ss(lower)}, {"to", ss(lower.toUpper())},
-                                   {"why", "A sentence starts with a capital letter."}});
-            capitalised = true;
-        }
+}
+
+Task taskFor(const DevServer& s, const Json& id) {
+    Task t;
+    if (id.is_null()) return t;
+    const auto fill = [&t](const Json& task) {
+        if (task.contains("min_words") && task["min_words"].is_number()) t.minWords = std::max<qint64>(0, qint64(task["min_words"].get<double>()));
+        for (const char* key : {"title", "start_fr", "statement_fr"})
+            if (task.contains(key)) addSubject(t, task[key]);
+    };
+    const Json tasks = s.content(QStringLiteral("games/newsroom")).value("tasks", Json::array());
+    for (const Json& task : tasks)
+        if (task.is_object() && task.value("id", Json()) == id) fill(task);
+    const Json papers = s.content(QStringLiteral("exam/papers")).value("papers", Json::array());
+    for (const Json& paper : papers) {
+        if (!paper.is_object() || !paper.contains("writing") || !paper["writing"].is_object()) continue;
+        if (paper["writing"].value("id", Json()) == id) fill(paper["writing"]);
     }
+    return t;
+}
+
+Json review(const DevServer& s, const QString& text, const Json& taskId, const Json& minWordsIn) {
+    const Correction c = correctFrench(text);
+    const Task task = taskFor(s, taskId);
 
     const int words = countWords(text);
     const QString lower = text.toLower();
     int connectors = 0;
-    for (const char* c : kConnectors)
-        if (wholeWords(QString::fromUtf8(c)).match(lower).hasMatch()) ++connectors;
-    const int slips = int(changes.size());
-    const qint64 target = minWordsIn.is_number() ? std::max<qint64>(1, qint64(minWordsIn.get<double>())) : 0;
-    const double lengthShare = target ? std::min(1.0, double(words) / double(target)) : std::min(1.0, words / 120.0);
+    for (const char* k : kConnectors)
+        if (wholeWords(QString::fromUtf8(k)).match(lower).hasMatch()) ++connectors;
+    const int slips = int(c.changes.size());
+    // The target the learner was shown: the one sent, else the task's own.
+    const qint64 target = minWordsIn.is_number() ? std::max<qint64>(1, qint64(minWordsIn.get<double>())) : task.minWords;
+    // With no target known, eight words (what the editor takes) meet the length.
+    const double lengthShare = words ? std::min(1.0, double(words) / double(target ? target : 8)) : 0.0;
 
     QSet<QString> distinct;
-    for (const QString& w : lower.split(QRegularExpression(QStringLiteral("[^\\p{L}'’]+"),
-                                                           QRegularExpression::UseUnicodePropertiesOption),
-                                        Qt::SkipEmptyParts))
+    int onSubject = 0;
+    QSet<QString> met;
+    for (const QString& w : lettersOf(text)) {
         distinct.insert(w);
+        QString bare = w;
+        const qsizetype apostrophe = std::max(w.lastIndexOf(QLatin1Char('\'')), w.lastIndexOf(QChar(0x2019)));
+        if (apostrophe >= 0) bare = w.mid(apostrophe + 1);
+        if (bare.size() >= 4 && task.subject.contains(stem(bare)) && !met.contains(stem(bare))) {
+            met.insert(stem(bare));
+            ++onSubject;
+        }
+    }
+    // Three different words of the task's subject show the text answers it.
+    const double subjectShare = task.subject.isEmpty() ? 1.0 : std::min(1.0, onSubject / std::min(3.0, double(task.subject.size())));
     const double variety = words ? double(distinct.size()) / double(words) : 0.0;
 
     Json scores = Json::object();
-    scores["task"] = half(5.0 * lengthShare);
+    scores["task"] = half(words ? 5.0 * (0.6 * lengthShare + 0.4 * subjectShare) : 0.0);
     scores["coherence"] = half(words ? 1.5 + 0.75 * connectors : 0.0);
     scores["vocabulary"] = half(words ? 1.0 + 5.0 * variety * std::min(1.0, words / 40.0) : 0.0);
     scores["grammar"] = half(words ? 5.0 - 0.5 * slips : 0.0);
@@ -146,29 +150,31 @@ Json correct(const QString& text, const Json& minWordsIn) {
                        .arg(slips).arg(slips == 1 ? "" : "s");
     if (words && connectors < 2)
         comment += QStringLiteral(" Link your ideas with words like « parce que », « donc » or « par exemple ».");
+    if (words && subjectShare < 1.0) comment += QStringLiteral(" Keep to the subject of the task: answer what it asks.");
     if (target && words < target)
         comment += QStringLiteral(" The task asks for at least %1 words: a longer answer scores higher.").arg(target);
 
     Json reply = Json::object();
-    reply["corrected"] = ss(corrected);
+    reply["corrected"] = ss(c.text);
     reply["comment"] = ss(comment);
-    reply["changes"] = changes;
+    reply["changes"] = c.changes;
     reply["scores"] = scores;
     reply["nclc"] = nclc;
     reply["words"] = words;
     if (minWordsIn.is_number()) reply["min_words"] = minWordsIn;
+    else if (task.minWords) reply["min_words"] = task.minWords;
     return reply;
 }
 
 Routes editor([](DevServer& s) {
-    s.authed(QStringLiteral("POST"), QStringLiteral("/api/games/newsroom/correct"), [](Request& r) {
+    s.authed(QStringLiteral("POST"), QStringLiteral("/api/games/newsroom/correct"), [&s](Request& r) {
         if (!r.json.is_object() || !r.json.contains("text") || !r.json["text"].is_string())
             return Reply::error(422, QStringLiteral("Please send the text to correct."));
         if (!r.json.contains("task_id") || r.json["task_id"].is_null())
             return Reply::error(422, QStringLiteral("Please say which task the text answers."));
         const QString text = QString::fromStdString(r.json["text"].get<std::string>());
         if (text.size() > 20000) return Reply::error(422, QStringLiteral("That text is too long for the editor."));
-        return Reply::json(correct(text, r.json.value("min_words", Json())));
+        return Reply::json(review(s, text, r.json["task_id"], r.json.value("min_words", Json())));
     });
 });
 

@@ -2,7 +2,6 @@
 
 #include "devserver/server.h"
 
-#include <QFile>
 #include <QRegularExpression>
 
 namespace {
@@ -76,16 +75,6 @@ Routes onboarding([](DevServer& s) {
                     return Reply::json(hello);
                 }
         return Reply::error(404, QStringLiteral("We do not know this tutor."));
-    });
-
-    // Portraits compiled in from content/img/tutors; the name is checked before it becomes a path.
-    s.on(QStringLiteral("GET"), QStringLiteral("/img/tutors/<file>"), [](Request& r) {
-        static const QRegularExpression safe(QStringLiteral("^[a-z0-9_-]{1,40}\\.png$"));
-        const QString file = r.param(QStringLiteral("file"));
-        if (!safe.match(file).hasMatch()) return Reply::error(404, QStringLiteral("Not found."));
-        QFile f(QStringLiteral(":/content/img/tutors/") + file);
-        if (!f.open(QIODevice::ReadOnly)) return Reply::error(404, QStringLiteral("Not found."));
-        return Reply::bytes(f.readAll(), "image/png");
     });
 
     s.authed(QStringLiteral("GET"), QStringLiteral("/api/placement"), [&s](Request&) {

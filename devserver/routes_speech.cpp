@@ -205,7 +205,8 @@ Routes speech([](DevServer& s) {
         for (const Json& t : texts) {
             const std::string text = t.is_string() ? t.get<std::string>() : t.dump();
             const auto gloss = glossOf(s, text);
-            out.push_back(gloss ? Json(*gloss) : Json("(" + text + ")"));
+            // A text it cannot gloss gets the empty text, which the app shows as no meaning.
+            out.push_back(Json(gloss ? *gloss : std::string()));
         }
         return Reply::json(Json{{"meanings", out}});
     });

@@ -6,6 +6,7 @@
 //   "debate", "detective", …   content/talk/<kind>.json {"missions": {ref: mission}}
 // Sessions live in Account::state["talk"]; a finished scene counts in Account::state["town"].
 
+#include "devserver/help_language.h"
 #include "devserver/server.h"
 
 #include <QRegularExpression>
@@ -123,9 +124,9 @@ std::optional<Mission> missionFor(DevServer& s, const Account& a, const std::str
 
 Json goalsOf(const Json& level) { return level.value("goals", Json::array()); }
 
-Json goalTexts(const Json& level) {
+Json goalTexts(const Json& level, const Account& learner) {
     Json out = Json::array();
-    for (const Json& g : goalsOf(level)) out.push_back(g.value("goal", Json::object()));
+    for (const Json& g : goalsOf(level)) out.push_back(goalForLearner(g.value("goal", Json::object()), learner));
     return out;
 }
 
@@ -223,7 +224,7 @@ Routes talk([](DevServer& s) {
         Json out = Json::object();
         out["id"] = id;
         out["meta"] = mission->meta;
-        out["goals"] = goalTexts(mission->level);
+        out["goals"] = goalTexts(mission->level, *r.account);
         for (auto it = reply.begin(); it != reply.end(); ++it) out[it.key()] = it.value();
         return Reply::json(out);
     });
@@ -380,7 +381,7 @@ Routes talk([](DevServer& s) {
         out["strengths"] = strengths;
         out["turns"] = turns;
         out["focus"] = focus;
-        out["goals"] = goalTexts(ss["script"]);
+        out["goals"] = goalTexts(ss["script"], *r.account);
         out["goals_done"] = ss["done"];
         out["live_ms"] = qint64(std::llround(ss.value("spoken", 0.0) * 1000));
         out["meta"] = ss["meta"];

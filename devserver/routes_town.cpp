@@ -3,6 +3,7 @@
 // learner's progress from Account::state["town"] = {place id: {"times", "best_goals"}}.
 // District n + 1 opens once three places of district n are done.
 
+#include "devserver/help_language.h"
 #include "devserver/server.h"
 
 #include <QFile>
@@ -45,7 +46,7 @@ Json townFor(DevServer& s, const Account& a) {
             Json levels = Json::array();
             for (const Json& l : p.value("levels", Json::array())) {
                 Json goals = Json::array();
-                for (const Json& g : l.value("goals", Json::array())) goals.push_back(g.value("goal", Json::object()));
+                for (const Json& g : l.value("goals", Json::array())) goals.push_back(goalForLearner(g.value("goal", Json::object()), a));
                 levels.push_back(Json{{"level", l.value("level", 1)}, {"twist", l.value("twist", std::string())}, {"goals", goals}});
             }
             row["levels"] = levels;

@@ -99,12 +99,12 @@ private slots:
             "on va à le parc. ca me plaît tres souvent parce que je aime le calme.");
         const Json reply = harness::run(requestCorrection({.taskId = "e5", .text = letter, .minWords = Json(120)}));
         QCOMPARE(qs(reply.value("corrected", std::string())),
-                 QStringLiteral("J'ai lu votre lettre. Les gens sont pressés à cause de le travail, mais s'il fait beau, "
+                 QStringLiteral("J'ai lu votre lettre. Les gens sont pressés à cause du travail, mais s'il fait beau, "
                                 "on va au parc. Ça me plaît très souvent parce que j'aime le calme."));
         QStringList pairs;
         for (const Json& c : reply["changes"]) pairs << qs(c["from"].get<std::string>()) + " → " + qs(c["to"].get<std::string>());
         for (const char* expected : {"je ai → j'ai", "si il → s'il", "à le → au", "Les gens est → Les gens sont",
-                                     "tres → très", "ca → ça", "a cause de → à cause de", "je aime → j'aime"})
+                                     "tres → très", "ca → ça", "a cause de → à cause de", "je aime → j'aime", "de le → du"})
             QVERIFY2(pairs.contains(QString::fromUtf8(expected)), expected);
         for (const Json& c : reply["changes"]) QVERIFY(!c.value("why", std::string()).empty());
         QCOMPARE(reply["words"], Json(::countWords(letter)));

@@ -37,7 +37,7 @@ private slots:
                 for (const char* key : {"show", "say", "meaning"}) QVERIFY2(!it.value(key, std::string()).empty(), (ids[i] + " " + key).c_str());
                 // Every example is glossed, and every saying of a word topic.
                 if (it.contains("example"))
-                    QVERIFY2(!gloss(qs(it["example"].get<std::string>()), token).startsWith(QLatin1Char('(')), it["example"].dump().c_str());
+                    QVERIFY2(!gloss(qs(it["example"].get<std::string>()), token).isEmpty(), it["example"].dump().c_str());
             }
             if (i + 1 < ids.size()) QCOMPARE(t["next"]["id"], Json(ids[i + 1]));
             else QVERIFY(t["next"].is_null());

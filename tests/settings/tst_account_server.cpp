@@ -4,6 +4,7 @@
 #include "tests/support/devserver.h"
 
 #include <QTest>
+#include <QTimeZone>
 
 class TestAccountServer : public QObject {
     Q_OBJECT
@@ -108,6 +109,42 @@ private slots:
         const Json stored = server_.call("GET", "/api/schedule", nullptr, token).json["schedule"];
         if (status == 200) QCOMPARE(stored, Json::parse(body.toStdString()));
         else QCOMPARE(stored, Json::object());
+    }
+
+    // Every name of the system's zone database is a zone, links and Etc/ ones included, and
+    // this machine's own; anything else is refused, path tricks too.
+    void scheduleZonesAreTheSystems_data() {
+        QTest::addColumn<QString>("tz");
+        QTest::addColumn<int>("status");
+        QTest::newRow("this machine's") << QString::fromUtf8(QTimeZone::systemTimeZoneId()) << 200;
+        QTest::newRow("Etc/UTC") << "Etc/UTC" << 200;
+        QTest::newRow("Etc/GMT+5") << "Etc/GMT+5" << 200;
+        QTest::newRow("link America/Montreal") << "America/Montreal" << 200;
+        QTest::newRow("link Asia/Calcutta") << "Asia/Calcutta" << 200;
+        QTest::newRow("zone Asia/Kolkata") << "Asia/Kolkata" << 200;
+        QTest::newRow("zone America/Vancouver") << "America/Vancouver" << 200;
+        QTest::newRow("three parts") << "America/Argentina/Buenos_Aires" << 200;
+        QTest::newRow("wrong case") << "america/toronto" << 422;
+        QTest::newRow("a region only") << "America" << 422;
+        QTest::newRow("made up") << "Europe/Atlantis" << 422;
+        QTest::newRow("parent folder") << "../../etc/passwd" << 422;
+        QTest::newRow("absolute path") << "/usr/share/zoneinfo/UTC" << 422;
+        QTest::newRow("folder's list") << "zone.tab" << 422;
+        QTest::newRow("posix copy") << "posix/America/Toronto" << 422;
+        QTest::newRow("empty") << "" << 422;
+    }
+    void scheduleZonesAreTheSystems() {
+        QFETCH(QString, tz);
+        QFETCH(int, status);
+        QVERIFY(!tz.isEmpty() || status == 422);
+        const QString token = learner();
+        Json plan = Json{{"days", Json::array({1, 3})}, {"time", "07:30"}, {"minutes", 20}};
+        plan["tz"] = ss(tz);
+        const auto a = server_.call("PUT", "/api/schedule", plan, token);
+        QCOMPARE(a.status, status);
+        if (status == 422) QVERIFY(qs(a.json["message"].get<std::string>()).startsWith(QStringLiteral("tz must be")));
+        const Json stored = server_.call("GET", "/api/schedule", nullptr, token).json["schedule"];
+        QCOMPARE(stored.value("tz", Json()), status == 200 ? Json(ss(tz)) : Json());
     }
 };
 

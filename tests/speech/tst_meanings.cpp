@@ -4,6 +4,7 @@
 #include "app/base/api.h"
 #include "app/ui/kit/text.h"
 #include "app/speech/meaning.h"
+#include "app/session/french.h"
 #include "app/session/state.h"
 #include "tests/support/devserver.h"
 #include "tests/support/harness.h"
@@ -16,8 +17,26 @@ class TestMeanings : public QObject {
     QString token;
     int round = 0;
 
-    // Texts never asked before in this run, so the process-wide cache holds none of them.
-    QString fresh(const QString& text) { return QStringLiteral("%1 r%2").arg(text).arg(round); }
+    QHash<QString, int> freshIds;
+    int freshRound = 0;
+
+    // Texts never asked before in this run, so the process-wide cache holds none of them:
+    // French numbers, which the stand-in glosses by rule, one per name and round.
+    QString fresh(const QString& name) {
+        if (freshRound != round) {
+            freshIds.clear();
+            freshRound = round;
+        }
+        const auto it = freshIds.constFind(name);
+        const int id = it != freshIds.constEnd() ? *it : int(freshIds.size());
+        freshIds.insert(name, id);
+        return numberFr(100000 + round * 1000 + id);
+    }
+    // The stand-in's gloss of a text, asked apart (after the log has been read).
+    QString standInGloss(const QString& text) {
+        const auto a = server.call(QStringLiteral("POST"), QStringLiteral("/api/meaning"), Json{{"texts", Json::array({ss(text)})}}, token);
+        return qs(a.json["meanings"][0].get<std::string>());
+    }
     std::vector<Json> batches() {
         std::vector<Json> out;
         for (const Json& r : server.requests(QStringLiteral("/api/meaning"), QStringLiteral("POST"))) out.push_back(r["body"]["texts"]);
@@ -74,9 +93,11 @@ private slots:
         QCOMPARE(sent[2].size(), size_t(20));
         QCOMPARE(qs(sent[0][0].get<std::string>()), fresh(QStringLiteral("phrase 0")));
         QCOMPARE(qs(sent[2][19].get<std::string>()), fresh(QStringLiteral("phrase 99")));
-        QCOMPARE(answers[41], QStringLiteral("(%1)").arg(fresh(QStringLiteral("phrase 41"))));  // the stand-in's gloss
+        const QString gloss41 = standInGloss(fresh(QStringLiteral("phrase 41")));
+        QVERIFY(!gloss41.isEmpty());
+        QCOMPARE(answers[41], gloss41);  // the stand-in's gloss
         QCOMPARE(Meanings::cached(Meanings::keyFor(fresh(QStringLiteral("phrase 99")))),
-                 std::optional<QString>(QStringLiteral("(%1)").arg(fresh(QStringLiteral("phrase 99")))));
+                 std::optional<QString>(standInGloss(fresh(QStringLiteral("phrase 99")))));
     }
 
     void oneKeyOneRequest() {
@@ -87,7 +108,8 @@ private slots:
         const auto sent = batches();
         QCOMPARE(sent.size(), size_t(1));
         QCOMPARE(sent[0].size(), size_t(1));
-        QCOMPARE(got, QStringList(3, QStringLiteral("(%1)").arg(t)));
+        QCOMPARE(got, QStringList(3, standInGloss(t)));
+        QVERIFY(!got[0].isEmpty());
     }
 
     void theLanguageIsInTheKeyOnly() {
@@ -160,6 +182,19 @@ private slots:
         QVERIFY(batches().empty());
     }
 
+    // The stand-in gives no gloss for a text it cannot gloss: the view shows nothing, takes
+    // no space, and the text is asked again next time.
+    void anUnglossedTextShowsNothing() {
+        const QString t = QStringLiteral("Zorglub %1 qwx").arg(round);
+        QWidget host;
+        Meaning m({.text = t}, &host);
+        QTRY_COMPARE(batches().size(), size_t(1));
+        QTest::qWait(60);
+        QVERIFY(m.isHidden());
+        QCOMPARE(m.shown(), QString());
+        QVERIFY(!Meanings::cached(Meanings::keyFor(t)));
+    }
+
     void givenGlossWinsOverTheCache() {
         Meaning first({.text = QStringLiteral("Bonjour")});
         QTRY_COMPARE(first.shown(), QStringLiteral("Hello"));
@@ -178,11 +213,13 @@ private slots:
         const QString t = fresh(QStringLiteral("Bonne nuit"));
         Meaning a({.text = t});
         Meaning b({.text = t});
-        QTRY_COMPARE(a.shown(), QStringLiteral("(%1)").arg(t));
-        QTRY_COMPARE(b.shown(), QStringLiteral("(%1)").arg(t));
+        QTRY_VERIFY(!a.shown().isEmpty());
+        QTRY_VERIFY(!b.shown().isEmpty());
         const auto sent = batches();
         QCOMPARE(sent.size(), size_t(1));
         QCOMPARE(sent[0].size(), size_t(1));
+        QCOMPARE(a.shown(), standInGloss(t));
+        QCOMPARE(b.shown(), a.shown());
     }
 
     void aChangedTextIgnoresTheOldAnswer() {
@@ -192,9 +229,12 @@ private slots:
         Meaning m({.text = old});
         QTest::qWait(60);  // the old text is on its way
         m.setText(now);
-        QTRY_COMPARE(m.shown(), QStringLiteral("(%1)").arg(now));
+        const QString nowGloss = standInGloss(now);
+        const QString oldGloss = standInGloss(old);
+        QVERIFY(!nowGloss.isEmpty() && nowGloss != oldGloss);
+        QTRY_COMPARE(m.shown(), nowGloss);
         QTest::qWait(400);  // the old answer arrives and is ignored
-        QCOMPARE(m.shown(), QStringLiteral("(%1)").arg(now));
+        QCOMPARE(m.shown(), nowGloss);
     }
 
     // The conversation sets a line, then the gloss it came with: the lookup the line started

@@ -139,7 +139,7 @@ private slots:
         for (const QString& t : texts) body["texts"].push_back(ss(t));
         const Json meanings = server_.call(QStringLiteral("POST"), QStringLiteral("/api/meaning"), body, token).json["meanings"];
         for (size_t i = 0; i < size_t(texts.size()); ++i)
-            QVERIFY2(!meanings[i].get<std::string>().starts_with("("), qPrintable(texts[int(i)]));
+            QVERIFY2(!meanings[i].get<std::string>().empty(), qPrintable(texts[int(i)]));
     }
 
     // One sentence alone, then "Continue" from it to the end with pauses, then from the start again.

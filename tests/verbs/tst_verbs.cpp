@@ -153,7 +153,7 @@ private slots:
             QCOMPARE(v["forms"].size(), size_t(6));
             QVERIFY(!v["example"].get<std::string>().empty());
             const auto g = server_.call(QStringLiteral("POST"), QStringLiteral("/api/meaning"), Json{{"texts", Json::array({v["example"]})}}, token);
-            QVERIFY2(!g.json["meanings"][0].get<std::string>().starts_with("("), v["example"].dump().c_str());
+            QVERIFY2(!g.json["meanings"][0].get<std::string>().empty(), v["example"].dump().c_str());
             for (const Json& f : v["forms"]) QVERIFY(qs(f["say"].get<std::string>()).endsWith(qs(f["form"].get<std::string>())));
         }
         for (const char* v : {"être", "avoir", "aller", "faire", "pouvoir", "vouloir"}) QVERIFY(infs.contains(QString::fromUtf8(v)));

@@ -1,0 +1,16 @@
+#pragma once
+// The editor's corrections of a learner's French: a table of frequent slips, the
+// contractions of « à » and « de » with the article, accents restored from the spelling
+// dictionary, the past participle after the auxiliary and its agreement after « être »,
+// and capitals at the start of sentences. Correct French is left as it is.
+
+#include <nlohmann/json.hpp>
+
+#include <QString>
+
+struct Correction {
+    QString text;                                              // the corrected text
+    nlohmann::ordered_json changes = nlohmann::ordered_json::array();  // {"from", "to", "why"}, each kind once
+};
+
+Correction correctFrench(const QString& text);

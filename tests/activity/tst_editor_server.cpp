@@ -1,0 +1,143 @@
+// The stand-in's editor through its route: correct French left alone (object pronouns
+// before an infinitive above all), the contractions made, accents restored from the
+// dictionary, the common slips caught and counted, and "Did what was asked" scored on the
+// task's own target and subject.
+
+#include "tests/support/devserver.h"
+
+#include <QTest>
+
+class TestEditorServer : public QObject {
+    Q_OBJECT
+    TestServer server_;
+    QString token_;
+
+    Json correct(const QString& text, const Json& taskId, const Json& minWords = Json()) {
+        Json body = Json::object();
+        body["task_id"] = taskId;
+        body["text"] = ss(text);
+        if (!minWords.is_null()) body["min_words"] = minWords;
+        const auto a = server_.call(QStringLiteral("POST"), QStringLiteral("/api/games/newsroom/correct"), body, token_);
+        if (a.status != 200) qWarning() << a.status << a.body;
+        return a.json;
+    }
+    static QStringList pairs(const Json& reply) {
+        QStringList out;
+        for (const Json& c : reply["changes"]) out << qs(c["from"].get<std::string>()) + QStringLiteral(" → ") + qs(c["to"].get<std::string>());
+        return out;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(server_.start());
+        token_ = qs(server_.account(Json::object())["token"].get<std::string>());
+    }
+
+    void sentences_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("corrected");  // empty: left exactly as written
+        QTest::addColumn<QStringList>("changes");
+        // Object pronouns before an infinitive are no articles.
+        QTest::newRow("de les voir") << "Je suis content de les voir." << "" << QStringList{};
+        QTest::newRow("à le comprendre") << "Il a du mal à le comprendre." << "" << QStringList{};
+        QTest::newRow("de le perdre") << "Nous avons peur de le perdre." << "" << QStringList{};
+        QTest::newRow("à les inviter") << "Elle pense à les inviter." << "" << QStringList{};
+        QTest::newRow("à le lui dire") << "Je commence à le lui dire." << "" << QStringList{};
+        QTest::newRow("de le lever") << "Il est temps de le lever." << "" << QStringList{};
+        // Correct French of other kinds.
+        QTest::newRow("agreeing participle") << "Elle est partie à huit heures." << "" << QStringList{};
+        QTest::newRow("plural adjective") << "Ils sont contents de leur journée." << "" << QStringList{};
+        QTest::newRow("participle after avoir") << "Elle a mangé du pain avec du beurre." << "" << QStringList{};
+        QTest::newRow("noun after avoir") << "Il a le droit de dîner tard." << "" << QStringList{};
+        QTest::newRow("inverted je") << "Puis-je entrer ?" << "" << QStringList{};
+        QTest::newRow("apostrophe inside") << "Aujourd'hui, il fait beau à Parlemontier." << "" << QStringList{};
+        QTest::newRow("two ways to accent") << "Le parc est pres de chez moi." << "" << QStringList{};
+        // Article contractions before a noun.
+        QTest::newRow("de le travail") << "Je reste à la maison à cause de le travail." << "Je reste à la maison à cause du travail."
+                                       << QStringList{"de le → du"};
+        QTest::newRow("à le parc") << "On va à le parc." << "On va au parc." << QStringList{"à le → au"};
+        QTest::newRow("à les enfants") << "Je parle à les enfants." << "Je parle aux enfants." << QStringList{"à les → aux"};
+        QTest::newRow("de les pommes") << "Le prix de les pommes monte." << "Le prix des pommes monte." << QStringList{"de les → des"};
+        QTest::newRow("capital kept") << "De le pain, s'il vous plaît." << "Du pain, s'il vous plaît." << QStringList{"De le → Du"};
+        // Accents restored.
+        QTest::newRow("ecran, tres") << "L'ecran est tres grand." << "L'écran est très grand." << QStringList{"ecran → écran", "tres → très"};
+        QTest::newRow("reglement, deja") << "Le reglement est deja connu." << "Le règlement est déjà connu."
+                                         << QStringList{"reglement → règlement", "deja → déjà"};
+        QTest::newRow("cedilla, hyphen") << "Ca va, peut-etre." << "Ça va, peut-être." << QStringList{"Ca → Ça", "etre → être"};
+        QTest::newRow("capital letter") << "Mon Ecole est loin." << "Mon École est loin." << QStringList{"Ecole → École"};
+        // Slips of grammar.
+        QTest::newRow("je ai") << "je ai faim." << "J'ai faim." << QStringList{"je ai → j'ai"};
+        QTest::newRow("a pleurer") << "Hier, elle a pleurer." << "Hier, elle a pleuré." << QStringList{"a pleurer → a pleuré"};
+        QTest::newRow("n'a pas écouter") << "Elle n'a pas écouter la radio." << "Elle n'a pas écouté la radio."
+                                         << QStringList{"a pas écouter → a pas écouté"};
+        QTest::newRow("avons manger") << "Nous avons manger ensemble." << "Nous avons mangé ensemble." << QStringList{"avons manger → avons mangé"};
+        QTest::newRow("suis aller") << "Je suis aller au marché." << "Je suis allé au marché." << QStringList{"suis aller → suis allé"};
+        QTest::newRow("est venu") << "Elle est venu hier." << "Elle est venue hier." << QStringList{"Elle est venu → Elle est venue"};
+        QTest::newRow("s'est levé") << "Elle s'est levé tôt." << "Elle s'est levée tôt." << QStringList{"Elle s'est levé → Elle s'est levée"};
+        QTest::newRow("sont arrivé") << "Ils sont arrivé en retard." << "Ils sont arrivés en retard."
+                                     << QStringList{"Ils sont arrivé → Ils sont arrivés"};
+        QTest::newRow("est très content") << "Elle est très content de son travail." << "Elle est très contente de son travail."
+                                          << QStringList{"Elle est très content → Elle est très contente"};
+        QTest::newRow("elles sont parti") << "Elles sont parti ce matin." << "Elles sont parties ce matin."
+                                          << QStringList{"Elles sont parti → Elles sont parties"};
+    }
+    void sentences() {
+        QFETCH(QString, text);
+        QFETCH(QString, corrected);
+        QFETCH(QStringList, changes);
+        const Json reply = correct(text, 1);
+        QCOMPARE(qs(reply["corrected"].get<std::string>()), corrected.isEmpty() ? text : corrected);
+        const QStringList made = pairs(reply);
+        if (changes.isEmpty()) QCOMPARE(made, QStringList{});
+        for (const QString& c : changes) QVERIFY2(made.contains(c), qPrintable(made.join(QStringLiteral(" | "))));
+        for (const Json& c : reply["changes"]) QVERIFY(!c["why"].get<std::string>().empty());
+        // A text with slips is never one without, whatever the comment or the grammar score.
+        const QString comment = qs(reply["comment"].get<std::string>());
+        if (made.isEmpty()) {
+            QVERIFY(comment.contains(QStringLiteral("I found no slips")));
+            QCOMPARE(reply["scores"]["grammar"], Json(5.0));
+        } else {
+            QVERIFY(!comment.contains(QStringLiteral("no slips")));
+            QVERIFY(reply["scores"]["grammar"].get<double>() < 5.0);
+        }
+    }
+
+    // "Did what was asked" follows the task: its own word target (the newsroom sends none)
+    // and its subject, not a fixed length.
+    void taskScore() {
+        const QString onSubject = QStringLiteral(
+            "Bruno, le chien de Madame Roux, est parti derrière un chat. Les voisins l'ont cherché dans le quartier "
+            "pendant toute la matinée. Enfin, un enfant l'a trouvé au parc, près de la fontaine. Il dormait sous un "
+            "banc. Madame Roux était très contente. Elle a donné un croissant au garçon et une grosse caresse à son "
+            "chien. Tout le monde a ri, et la boulangerie a rouvert à midi.");
+        const QString offSubject = QStringLiteral(
+            "Cet été, je voudrais voyager en Italie avec ma sœur. Nous aimons beaucoup les musées, les plages et la "
+            "cuisine italienne. Nous allons prendre le train jusqu'à Rome, puis un bus vers la mer. Là-bas, nous "
+            "allons nager, lire des romans et manger des glaces. Le soir, nous allons marcher dans les petites rues. "
+            "Je pense que ce voyage sera magnifique pour toute la famille.");
+        QVERIFY(onSubject.split(QLatin1Char(' ')).size() >= 60);
+        QVERIFY(offSubject.split(QLatin1Char(' ')).size() >= 60);
+        // Task 1 asks for 60 words about the baker's dog.
+        const Json on = correct(onSubject, 1);
+        QCOMPARE(on["min_words"], Json(60));
+        QCOMPARE(on["scores"]["task"], Json(5.0));
+        QVERIFY(!qs(on["comment"].get<std::string>()).contains(QStringLiteral("subject")));
+        const Json off = correct(offSubject, 1);
+        QVERIFY(off["scores"]["task"].get<double>() < 4.0);
+        QVERIFY(qs(off["comment"].get<std::string>()).contains(QStringLiteral("Keep to the subject")));
+        // Half the length on the subject: less than all of it, more than nothing.
+        const QString halfText = onSubject.section(QLatin1Char(' '), 0, 29);
+        const double halfScore = correct(halfText, 1)["scores"]["task"].get<double>();
+        QVERIFY(halfScore < 5.0 && halfScore > 2.0);
+        // The exam's target is the one it sends, and its letters have subjects too.
+        const Json exam = correct(onSubject, "lettre-parc", Json(120));
+        QCOMPARE(exam["min_words"], Json(120));
+        QVERIFY(exam["scores"]["task"].get<double>() < on["scores"]["task"].get<double>());
+        // A task the editor does not know is scored on length alone.
+        QCOMPARE(correct(offSubject, "no-such-task")["scores"]["task"], Json(5.0));
+        QCOMPARE(correct(QString(), 1)["scores"]["task"], Json(0.0));
+    }
+};
+
+QTEST_MAIN(TestEditorServer)
+#include "tst_editor_server.moc"
