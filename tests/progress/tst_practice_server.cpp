@@ -30,7 +30,7 @@ class TestPracticeServer : public QObject {
         for (int turn = 0; turn < 10; ++turn) {
             const Json ideas = post("/api/sessions/" + id + "/suggest", Json::object(), token).json["options"];
             if (!ideas.is_array() || ideas.empty()) break;
-            const auto said = post("/api/sessions/" + id + "/turn", Json{{"text", ideas[0]["fr"]}, {"spoken_seconds", 4.0}}, token);
+            const auto said = post("/api/sessions/" + id + "/turn", Json{{"text", ideas[0]["fr"]}, {"spoken_seconds", 30.0}}, token);
             if (said.status != 200 || said.json.value("over", false)) break;
         }
         return post("/api/sessions/" + id + "/finish", Json::object(), token).json;
@@ -43,7 +43,7 @@ class TestPracticeServer : public QObject {
         post("/api/sessions/" + id + "/turn", Json{{"text", text}, {"spoken_seconds", 3.0}}, token);
         return post("/api/sessions/" + id + "/finish", Json::object(), token).json;
     }
-    Json game(const QString& token, const std::string& id) {
+    Json gameOf(const QString& token, const std::string& id) {
         for (const Json& g : get("/api/games", token)["games"])
             if (g["id"] == id) return g;
         return nullptr;
@@ -144,7 +144,7 @@ private slots:
             const auto open = post("/api/sessions", Json{{"kind", "debate"}, {"ref", "elodie-salsa"}, {"level", 2}}, token);
             post(qs("/api/sessions/" + std::to_string(open.json["id"].get<qint64>()) + "/finish"), Json::object(), token);
         }
-        QCOMPARE(game(token, game.toStdString())["plays"].get<qint64>(), qint64(plays));
+        QCOMPARE(gameOf(token, game.toStdString())["plays"].get<qint64>(), qint64(plays));
     }
 
     // Every game of the hub played once, each the way the app plays it: all of them count.
@@ -159,7 +159,7 @@ private slots:
         const Json games = get("/api/games", token)["games"];
         QCOMPARE(games.size(), size_t(11));
         for (const Json& g : games) QVERIFY2(g["plays"].get<qint64>() == 1, g["id"].get<std::string>().c_str());
-        QCOMPARE(game(token, "detective")["best"].get<qint64>() % 100, 0);  // right is 100, wrong 0
+        QCOMPARE(gameOf(token, "detective")["best"].get<qint64>() % 100, 0);  // right is 100, wrong 0
     }
 
     // A mission done to its last goal gives its reward once; it stands in the flat with the
