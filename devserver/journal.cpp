@@ -82,24 +82,6 @@ void settle(Account& a) {
     a.user["streak"] = streakOf(a);
 }
 
-// Scores per skill, oldest first.
-std::map<std::string, std::vector<double>> scoresOf(DevServer& s, Account& a) {
-    const Json games = table(s).value("games", Json::object());
-    std::map<std::string, std::vector<double>> out;
-    for (const Json& e : entries(a)) {
-        const std::string kind = e.value("kind", std::string());
-        if (kind == "lesson") {
-            if (e.contains("speak_score") && e["speak_score"].is_number()) out["speaking"].push_back(e["speak_score"].get<double>());
-            if (e.contains("quiz") && e["quiz"].is_number()) out["reading"].push_back(e["quiz"].get<double>());
-        } else if (kind == "game") {
-            const std::string game = e.value("ref", std::string());
-            if (games.contains(game) && games[game].is_string() && e.contains("score") && e["score"].is_number())
-                out[games[game].get<std::string>()].push_back(e["score"].get<double>());
-        }
-    }
-    return out;
-}
-
 int nclcFor(DevServer& s, double score) {
     const Json rows = table(s).value("nclc", Json::array());
     for (const Json& r : rows)
@@ -114,6 +96,99 @@ double scoreFor(DevServer& s, qint64 level) {
     for (const Json& r : rows)
         if (r.is_object() && r.value("nclc", 0) >= level) best = std::min(best, r.value("min", 100.0));
     return std::max(1.0, best);
+}
+
+// The score a level stands for, between the least scores of its level and the next.
+double scoreOfLevel(DevServer& s, double level) {
+    const qint64 whole = std::clamp<qint64>(qint64(std::floor(level)), 1, 12);
+    const double low = whole <= 1 ? 0.0 : scoreFor(s, whole);
+    const double high = scoreFor(s, whole + 1);
+    const double part = std::clamp(level - double(whole), 0.0, 1.0);
+    return std::round((low + (high > low ? part * (high - low) : 0.0)) * 10) / 10;
+}
+
+double numberIn(const Json& map, const std::string& key, double fallback) {
+    return map.is_object() && map.contains(key) && map[key].is_number() ? map[key].get<double>() : fallback;
+}
+
+// What one piece of practice shows of a skill: a level, and how much it weighs.
+struct Evidence {
+    double level = 1;
+    double weight = 1;
+};
+
+// A score reached on material of a level shows at most that level: a perfect A1 lesson
+// says nothing of NCLC 9.
+Evidence scored(DevServer& s, double score, double ceiling) {
+    return {std::min(ceiling, double(nclcFor(s, score))), 1};
+}
+
+// The evidence per skill, oldest first.
+std::map<std::string, std::vector<Evidence>> evidenceOf(DevServer& s, Account& a) {
+    const Json t = table(s);
+    const Json games = t.value("games", Json::object());
+    const Json gameCeilings = t.value("game_nclc", Json::object());
+    const Json levelCeilings = t.value("level_ceiling", Json::object());
+    // The editor's level and a rehearsal's are assessments: each weighs as much as a few scores.
+    const double assessed = numberIn(t, "assessed_weight", 3);
+    std::map<std::string, std::vector<Evidence>> out;
+    for (const Json& e : entries(a)) {
+        const std::string kind = e.value("kind", std::string());
+        const std::string ref = e.value("ref", std::string());
+        if (kind == "lesson") {
+            const std::string level = QString::fromStdString(ref.substr(0, ref.find('-'))).toUpper().toStdString();
+            const double ceiling = numberIn(levelCeilings, level, 4);
+            if (e.contains("speak_score") && e["speak_score"].is_number()) out["speaking"].push_back(scored(s, e["speak_score"].get<double>(), ceiling));
+            if (e.contains("quiz") && e["quiz"].is_number()) out["reading"].push_back(scored(s, e["quiz"].get<double>(), ceiling));
+            continue;
+        }
+        if (e.contains("levels") && e["levels"].is_object()) {
+            for (auto it = e["levels"].begin(); it != e["levels"].end(); ++it)
+                if (it.value().is_number()) out[it.key()].push_back({it.value().get<double>(), assessed});
+            continue;
+        }
+        std::string skill;
+        if (e.contains("skill")) skill = e["skill"].is_string() ? e["skill"].get<std::string>() : std::string();
+        else if (kind == "game" && games.contains(ref) && games[ref].is_string()) skill = games[ref].get<std::string>();
+        if (skill.empty()) continue;
+        if (e.contains("nclc") && e["nclc"].is_number()) {
+            out[skill].push_back({e["nclc"].get<double>(), assessed});
+        } else if (e.contains("score") && e["score"].is_number()) {
+            double ceiling = numberIn(gameCeilings, ref, 4);
+            if (e.contains("level") && e["level"].is_string()) ceiling = numberIn(levelCeilings, e["level"].get<std::string>(), 4);
+            if (e.contains("talk_level") && e["talk_level"].is_number()) {
+                const Json talk = t.value("talk_nclc", Json::array());
+                const size_t at = size_t(std::clamp<qint64>(qint64(e["talk_level"].get<double>()), 1, 3) - 1);
+                if (at < talk.size() && talk[at].is_number()) ceiling = talk[at].get<double>();
+            }
+            out[skill].push_back(scored(s, e["score"].get<double>(), ceiling));
+        }
+    }
+    return out;
+}
+
+// Where a learner stands before any practice shows more: the level they started at.
+double priorOf(DevServer& s, const Account& a) {
+    std::string level = textOr(a.user, "start_level", std::string());
+    if (level.empty() && a.state.contains("placement") && a.state["placement"].is_object())
+        level = textOr(a.state["placement"], "start_level", std::string());
+    return numberIn(table(s).value("level_prior", Json::object()), level.empty() ? std::string("A1") : level, 2);
+}
+
+// A skill's level from its latest evidence. Little practice supports little: below the weight
+// of one assessment the estimate stays near the learner's starting level.
+double levelOf(const std::vector<Evidence>& v, double prior, double enough) {
+    const size_t from = v.size() > 5 ? v.size() - 5 : 0;
+    double sum = 0, weight = 0;
+    for (size_t i = from; i < v.size(); ++i) {
+        sum += v[i].level * v[i].weight;
+        weight += v[i].weight;
+    }
+    if (weight < enough) {
+        sum += prior * (enough - weight);
+        weight = enough;
+    }
+    return sum / weight;
 }
 
 qint64 targetOf(const Account& a) {
@@ -142,28 +217,46 @@ qint64 activeDays(Account& a) {
 QDateTime started() { return startMoment(); }
 
 void recordLesson(DevServer& s, Account& a, const std::string& lessonId, qint64 xp, const Json& result) {
+    Json fields = Json::object();
+    if (result.is_object() && result.contains("speak_score")) fields["speak_score"] = result["speak_score"];
+    if (result.is_object() && result.contains("quiz")) fields["quiz"] = result["quiz"];
+    record(s, a, "lesson", lessonId, xp, fields);
+}
+
+void recordGame(DevServer& s, Account& a, const std::string& game, qint64 score, qint64 xp) {
+    record(s, a, "game", game, xp, Json{{"score", score}});
+}
+
+void record(DevServer& s, Account& a, const std::string& kind, const std::string& ref, qint64 xp, const Json& fields) {
     seedIfDemo(s, a);
     Json e = Json::object();
     e["at"] = nowIso().toStdString();
-    e["kind"] = "lesson";
-    e["ref"] = lessonId;
-    e["xp"] = xp;
-    if (result.is_object() && result.contains("speak_score")) e["speak_score"] = result["speak_score"];
-    if (result.is_object() && result.contains("quiz")) e["quiz"] = result["quiz"];
+    e["kind"] = kind;
+    e["ref"] = ref;
+    e["xp"] = std::max<qint64>(0, xp);
+    if (fields.is_object())
+        for (auto it = fields.begin(); it != fields.end(); ++it) e[it.key()] = it.value();
     entries(a).push_back(e);
     settle(a);
 }
 
-void recordGame(DevServer& s, Account& a, const std::string& game, qint64 score, qint64 xp) {
-    seedIfDemo(s, a);
-    Json e = Json::object();
-    e["at"] = nowIso().toStdString();
-    e["kind"] = "game";
-    e["ref"] = game;
-    e["xp"] = xp;
-    e["score"] = score;
-    entries(a).push_back(e);
-    settle(a);
+std::vector<Json> today(Account& a, const std::string& kind, const std::string& ref) {
+    std::vector<Json> out;
+    const QDate now = QDate::currentDate();
+    for (const Json& e : entries(a))
+        if (e.value("kind", std::string()) == kind && (ref.empty() || e.value("ref", std::string()) == ref) && localDay(e) == now)
+            out.push_back(e);
+    return out;
+}
+
+Plays playsOf(Account& a, const std::string& game) {
+    Plays p;
+    for (const Json& e : entries(a)) {
+        if (e.value("kind", std::string()) != "game" || e.value("ref", std::string()) != game) continue;
+        ++p.count;
+        p.best = std::max(p.best, number(e.value("score", Json(0))));
+    }
+    return p;
 }
 
 void seedIfDemo(DevServer& s, Account& a) {
@@ -173,6 +266,7 @@ void seedIfDemo(DevServer& s, Account& a) {
     if (!demo.is_object()) return;
     Json& list = entries(a);
     const QDate start = startMoment().date();
+    Json done = Json::object();
     for (const Json& seed : demo.value("journal", Json::array())) {
         if (!seed.is_object()) continue;
         const QDateTime at(start.addDays(-seed.value("days_ago", 0)), QTime(seed.value("hour", 18), 0));
@@ -180,17 +274,22 @@ void seedIfDemo(DevServer& s, Account& a) {
         e.erase("days_ago");
         e.erase("hour");
         e["at"] = at.toUTC().toString(Qt::ISODate).toStdString();
+        if (e.value("kind", std::string()) == "lesson") done[e.value("ref", std::string())] = Json{{"xp", e.value("xp", 0)}};
         list.push_back(e);
     }
+    // The lessons its journal holds are done in the course as well.
+    if (!a.state.contains("lessons")) a.state["lessons"] = Json{{"done", done}};
     if (demo.contains("flat")) a.state["flat"] = demo["flat"];
     if (demo.contains("schedule") && !a.state.contains("schedule")) a.state["schedule"] = demo["schedule"];
     settle(a);
 }
 
 Json readiness(DevServer& s, Account& a) {
-    const auto scores = scoresOf(s, a);
+    const auto evidence = evidenceOf(s, a);
     const qint64 target = targetOf(a);
     const double goal = scoreFor(s, target);
+    const double prior = priorOf(s, a);
+    const double enough = numberIn(table(s), "assessed_weight", 3);
     Json areas = Json::object();
     double sum = 0;
     std::string weakest;
@@ -198,13 +297,10 @@ Json readiness(DevServer& s, Account& a) {
     bool any = false;
     for (const char* skill : kSkills) {
         double score = 0;
-        auto it = scores.find(skill);
-        if (it != scores.end() && !it->second.empty()) {
-            const auto& v = it->second;
-            const size_t from = v.size() > 5 ? v.size() - 5 : 0;
-            double total = 0;
-            for (size_t i = from; i < v.size(); ++i) total += v[i];
-            score = std::round(total / double(v.size() - from) * 10) / 10;
+        auto it = evidence.find(skill);
+        if (it != evidence.end() && !it->second.empty()) {
+            const double level = levelOf(it->second, prior, enough);
+            score = scoreOfLevel(s, level);
             areas[skill] = Json{{"score", score}, {"nclc", nclcFor(s, score)}};
             any = true;
         }
@@ -239,19 +335,26 @@ Json progress(DevServer& s, Account& a) {
     const Json t = table(s);
     const Json games = t.value("games", Json::object());
     const Json cando = t.value("cando", Json::object());
-    qint64 lessons = 0, spoken = 0;
+    qint64 lessons = 0;
+    double spokenSeconds = 0;
     Json lines = Json::array();
     for (const Json& e : entries(a)) {
         const std::string kind = e.value("kind", std::string());
         const std::string ref = e.value("ref", std::string());
+        if (e.contains("spoken_seconds") && e["spoken_seconds"].is_number()) {
+            // A conversation knows how long the learner spoke.
+            spokenSeconds += e["spoken_seconds"].get<double>();
+        } else if (kind == "lesson") {
+            if (e.contains("speak_score")) spokenSeconds += 60.0 * t.value("lesson_spoken", 3);
+        } else if (kind == "game" && games.value(ref, std::string()) == "speaking") {
+            spokenSeconds += 60.0 * t.value("game_spoken", 4);
+        }
         if (kind == "lesson") {
             ++lessons;
-            if (e.contains("speak_score")) spoken += t.value("lesson_spoken", 3);
             if (cando.contains(ref) && std::find(lines.begin(), lines.end(), cando[ref]) == lines.end()) lines.push_back(cando[ref]);
-        } else if (kind == "game" && games.value(ref, std::string()) == "speaking") {
-            spoken += t.value("game_spoken", 4);
         }
     }
+    const qint64 spoken = std::llround(spokenSeconds / 60.0);
     Json days = Json::array();
     const QDate today = QDate::currentDate();
     for (const auto& [day, xp] : xpByDay(a))
@@ -296,9 +399,16 @@ Json studentRow(DevServer& s, Account& a) {
     if (last.isValid()) row["last_day"] = lastDayText(last).toStdString();
     row["percent"] = r.value("percent", 0.0);
     row["target"] = std::to_string(targetOf(a));
-    row["basics"] = 0;
+    qint64 basics = 0, missions = 0;
+    if (a.state.contains("basics") && a.state["basics"].is_object())
+        for (const Json& topic : a.state["basics"])
+            if (topic.is_object() && topic.value("best", 0) >= 60) ++basics;
+    if (a.state.contains("town") && a.state["town"].is_object())
+        for (const Json& place : a.state["town"])
+            if (place.is_object() && place.value("rewarded", false)) ++missions;
+    row["basics"] = basics;
     row["lessons"] = p["counts"].value("lesson", 0);
-    row["missions"] = 0;
+    row["missions"] = missions;
     row["spoken_minutes"] = p.value("spoken_minutes", 0);
     if (r.contains("weakest_area")) {
         std::string w = r["weakest_area"].get<std::string>();

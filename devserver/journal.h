@@ -1,7 +1,8 @@
 #pragma once
-// One journal of dated activity per account (lesson completions, game results), and what
-// the Progress tab, the Today readiness and a teacher's class list read from it.
-// Kept in Account::state["journal"]; the record's "xp" and "streak" follow it.
+// One journal of dated activity per account (lessons, games, basics, stories, review, verbs,
+// conversations, rehearsals), and what the Progress tab, the Today screen, the games hub and
+// a teacher's class list read from it. Kept in Account::state["journal"]; the record's "xp"
+// and "streak" follow it.
 
 #include "devserver/server.h"
 
@@ -15,6 +16,20 @@ QDateTime started();
 // Adds a completed lesson or a game result and brings "xp" and "streak" up to date.
 void recordLesson(DevServer& s, Account& a, const std::string& lessonId, qint64 xp, const Json& result);
 void recordGame(DevServer& s, Account& a, const std::string& game, qint64 score, qint64 xp);
+// Any other practice. fields may hold "score" (0 to 100) with "ceiling" (the highest level its
+// material can show) and "skill" (the skill it shows; null for none), "nclc" (a level shown
+// directly, for "skill") or "levels" ({skill: level}, a rehearsal's).
+void record(DevServer& s, Account& a, const std::string& kind, const std::string& ref, qint64 xp,
+            const Json& fields = Json::object());
+
+// The learner's entries of a kind (of that ref, when not empty) made today, oldest first.
+std::vector<Json> today(Account& a, const std::string& kind, const std::string& ref = {});
+// How often a game was played, and its best score.
+struct Plays {
+    qint64 count = 0;
+    qint64 best = 0;
+};
+Plays playsOf(Account& a, const std::string& game);
 
 // Gives the demo account its four weeks of history, its flat and its plan, once.
 void seedIfDemo(DevServer& s, Account& a);

@@ -1,5 +1,5 @@
 // Accounts and the session: guest accounts, the user record and its checks, keeping a
-// guest account with an e-mail, deleting an account, the Today data.
+// guest account with an e-mail, deleting an account.
 
 #include "devserver/journal.h"
 #include "devserver/server.h"
@@ -77,18 +77,6 @@ bool seededEmail(DevServer& s, const QString& email) {
     return false;
 }
 
-Json homeFor(DevServer& s, Account& a) {
-    Json home = s.content(QStringLiteral("today/home"));
-    if (!home.is_object()) home = Json::object();
-    journal::seedIfDemo(s, a);
-    Json reply = Json::object();
-    reply["user"] = a.user;
-    for (auto it = home.begin(); it != home.end(); ++it) reply[it.key()] = it.value();
-    // The same readiness as the Progress tab: one computation from the learner's journal.
-    reply["readiness"] = journal::readiness(s, a);
-    return reply;
-}
-
 Routes account([](DevServer& s) {
     s.on(QStringLiteral("POST"), QStringLiteral("/api/auth/guest"), [&s](Request&) {
         Account& a = s.createAccount(true);
@@ -143,10 +131,6 @@ Routes account([](DevServer& s) {
         a.user = Json::object();
         a.state = Json::object();
         return Reply::empty();
-    });
-
-    s.authed(QStringLiteral("GET"), QStringLiteral("/api/home"), [&s](Request& r) {
-        return Reply::json(homeFor(s, *r.account));
     });
 });
 

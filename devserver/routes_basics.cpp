@@ -2,6 +2,7 @@
 // one, and the quiz score of a topic. Progress lives in Account::state["basics"] =
 // {id: {"best": n}}; a topic counts as done from a best of 60; experience goes to "xp".
 
+#include "devserver/journal.h"
 #include "devserver/server.h"
 
 namespace {
@@ -89,12 +90,12 @@ Routes basics([](DevServer& s) {
         const qint64 best = std::max(bestOf(a, id), score);
         p[id] = Json{{"best", best}};
         const qint64 xp = 5 + (score + 5) / 10;
-        const Json& had = a.user.contains("xp") ? a.user["xp"] : Json(0);
-        a.user["xp"] = (had.is_number_integer() ? had.get<qint64>() : 0) + xp;
         Json reply = Json::object();
         reply["xp"] = xp;
         reply["best"] = best;
         reply["done"] = best >= kDoneFrom;
+        // The journal lights the day and adds the experience to the record.
+        journal::record(s, a, "basics", id, xp, Json{{"score", score}, {"skill", nullptr}});
         return Reply::json(reply);
     });
 });

@@ -2,6 +2,7 @@
 // happened; neither leaves the server before the learner accuses someone. The suspects'
 // interviews are missions of content/talk/detective.json (ref "<case id>:<i>").
 
+#include "devserver/journal.h"
 #include "devserver/server.h"
 
 #include <cmath>
@@ -39,8 +40,11 @@ Routes detective([](DevServer& s) {
         std::string guilty = "someone else";
         for (const Json& p : c->value("suspects", Json::array()))
             if (p.value("i", qint64(-1)) == culprit) guilty = p.value("name", guilty);
+        const bool right = std::isfinite(suspect) && suspect == double(culprit);
+        // An accusation is one play of the detective; the interviews were the speaking.
+        journal::record(s, *r.account, "game", "detective", 0, Json{{"score", right ? 100 : 0}, {"skill", nullptr}});
         Json reply = Json::object();
-        reply["right"] = std::isfinite(suspect) && suspect == double(culprit);
+        reply["right"] = right;
         reply["guilty_name"] = guilty;
         reply["solution"] = c->value("solution", std::string());
         return Reply::json(reply);

@@ -1,6 +1,9 @@
 // The dress rehearsal: a practice paper chosen by the learner's target level, and the
-// levels worked out from the four part scores, kept for the next rehearsal's intro.
+// levels worked out from the four part scores, kept for the next rehearsal's intro and in
+// the journal, where they weigh on the readiness and the day's plan. A rehearsal left
+// before any part was scored is no rehearsal: it is neither listed nor counted.
 
+#include "devserver/journal.h"
 #include "devserver/server.h"
 
 #include <QDate>
@@ -57,7 +60,7 @@ Routes exam([](DevServer& s) {
         return Reply::json(reply);
     });
 
-    s.authed(QStringLiteral("POST"), QStringLiteral("/api/exam/result"), [](Request& r) {
+    s.authed(QStringLiteral("POST"), QStringLiteral("/api/exam/result"), [&s](Request& r) {
         if (!r.json.is_object()) return Reply::error(422, QStringLiteral("Please send the four part scores."));
         Json nclc = Json::object();
         int parts = 0;
@@ -80,17 +83,16 @@ Routes exam([](DevServer& s) {
             lowest = lowest ? std::min(*lowest, level) : level;
         }
         const qint64 xp = 15LL * parts;
-        Json& user = r.account->user;
-        const Json had = user.value("xp", Json(0));
-        user["xp"] = (had.is_number_integer() ? had.get<qint64>() : 0) + xp;
-
-        Json past = r.account->state.value("exam_past", Json::array());
-        Json entry = Json::object();
-        entry["date"] = QLocale(QLocale::English).toString(QDate::currentDate(), QStringLiteral("d MMMM yyyy")).toStdString();
-        entry["nclc"] = nclc;
-        past.insert(past.begin(), entry);
-        if (past.size() > 5) past.erase(past.begin() + 5, past.end());
-        r.account->state["exam_past"] = past;
+        if (parts > 0) {
+            Json past = r.account->state.value("exam_past", Json::array());
+            Json entry = Json::object();
+            entry["date"] = QLocale(QLocale::English).toString(QDate::currentDate(), QStringLiteral("d MMMM yyyy")).toStdString();
+            entry["nclc"] = nclc;
+            past.insert(past.begin(), entry);
+            if (past.size() > 5) past.erase(past.begin() + 5, past.end());
+            r.account->state["exam_past"] = past;
+            journal::record(s, *r.account, "exam", "", xp, Json{{"levels", nclc}});
+        }
 
         Json reply = Json::object();
         reply["nclc"] = nclc;

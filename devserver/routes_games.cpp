@@ -1,11 +1,14 @@
 // The game kit's score post, the games hub's list, each game's rounds and the Today
-// screen's hero picture.
+// screen's hero picture. Plays are the journal's: a score post, a newsroom correction, a
+// detective's accusation and a finished debate each count one.
 
 #include "devserver/journal.h"
 #include "devserver/server.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -25,18 +28,13 @@ Json nextSelection(Account& account, const std::string& game, const Json& pool, 
 }
 
 // The hub's list with this learner's plays and best score per game.
-Json gamesFor(const DevServer& s, const Account& account) {
+Json gamesFor(DevServer& s, Account& account) {
+    journal::seedIfDemo(s, account);
     Json games = s.content(QStringLiteral("games/list")).value("games", Json::array());
-    const Json results = account.state.value("game_results", Json::array());
     for (Json& g : games) {
-        long long plays = 0, best = 0;
-        for (const Json& r : results) {
-            if (r.value("game", std::string()) != g.value("id", std::string())) continue;
-            ++plays;
-            best = std::max(best, r.value("score", 0LL));
-        }
-        g["plays"] = plays;
-        g["best"] = best;
+        const journal::Plays p = journal::playsOf(account, g.value("id", std::string()));
+        g["plays"] = p.count;
+        g["best"] = p.best;
         if (!g.contains("live")) g["live"] = false;
     }
     Json reply = Json::object();
@@ -44,12 +42,38 @@ Json gamesFor(const DevServer& s, const Account& account) {
     return reply;
 }
 
+// A newsroom piece the editor corrected is one play; the exam's writing part, which sends
+// its task's "min_words", is the rehearsal's and counts there.
+void countCorrection(DevServer& s, Request& r, const Reply& reply) {
+    if (!r.account || !r.json.is_object() || r.json.contains("min_words")) return;
+    const Json out = Json::parse(reply.body.constBegin(), reply.body.constEnd(), nullptr, false);
+    if (!out.is_object()) return;
+    // The four marks out of 5 as a score out of 100.
+    double marks = 0;
+    const Json scores = out.value("scores", Json::object());
+    for (const Json& v : scores)
+        if (v.is_number()) marks += v.get<double>();
+    Json fields = Json::object();
+    fields["score"] = std::clamp<qint64>(std::llround(marks * 5), 0, 100);
+    fields["skill"] = "writing";
+    if (out.contains("nclc") && out["nclc"].is_number()) fields["nclc"] = out["nclc"];
+    const qint64 words = out.contains("words") && out["words"].is_number() ? qint64(out["words"].get<double>()) : 0;
+    journal::record(s, *r.account, "game", "newsroom", words > 0 ? 5 + std::min<qint64>(words / 20, 10) : 0, fields);
+}
+
 // One game's path: its content file's list under key, a selection of count per play.
-void serveRounds(DevServer& s, const QString& path, const QString& content, const char* key, size_t count) {
+// Shuffled, the selection comes in no order of the pool's (the gender sprint's pool
+// alternates two and two, and a learner could follow the pattern).
+void serveRounds(DevServer& s, const QString& path, const QString& content, const char* key, size_t count, bool shuffled = false) {
     const std::string game = path.section(QLatin1Char('/'), -1).toStdString();
-    s.authed(QStringLiteral("GET"), path, [&s, content, key, count, game](Request& r) {
+    s.authed(QStringLiteral("GET"), path, [&s, content, key, count, game, shuffled](Request& r) {
+        Json selection = nextSelection(*r.account, game, s.content(content).value(key, Json::array()), count);
+        if (shuffled) {
+            auto& items = selection.get_ref<Json::array_t&>();
+            std::shuffle(items.begin(), items.end(), *QRandomGenerator::global());
+        }
         Json reply = Json::object();
-        reply[key] = nextSelection(*r.account, game, s.content(content).value(key, Json::array()), count);
+        reply[key] = std::move(selection);
         return Reply::json(reply);
     });
 }
@@ -58,7 +82,7 @@ Routes games([](DevServer& s) {
     s.authed(QStringLiteral("GET"), QStringLiteral("/api/games"), [&s](Request& r) { return Reply::json(gamesFor(s, *r.account)); });
     serveRounds(s, QStringLiteral("/api/games/sniper"), QStringLiteral("games/sniper"), "rounds", 8);
     serveRounds(s, QStringLiteral("/api/games/reading"), QStringLiteral("games/reading"), "items", 4);
-    serveRounds(s, QStringLiteral("/api/games/gender"), QStringLiteral("games/gender"), "nouns", 40);
+    serveRounds(s, QStringLiteral("/api/games/gender"), QStringLiteral("games/gender"), "nouns", 40, true);
     serveRounds(s, QStringLiteral("/api/games/dictation"), QStringLiteral("games/dictation"), "items", 6);
     serveRounds(s, QStringLiteral("/api/games/builder"), QStringLiteral("games/builder"), "items", 5);
     // The radio: the Québec voice has recordings of its own, in a turn of their own.
@@ -77,16 +101,15 @@ Routes games([](DevServer& s) {
             return Reply::error(422, QStringLiteral("The score must be a whole number from 0 to 100."));
         // Experience: a tenth of the score, at least 1 for playing.
         const long long xp = std::max(1LL, score.get<long long>() / 10);
-        Json results = r.account->state.value("game_results", Json::array());
-        results.push_back(Json{{"game", r.json["game"]}, {"score", score}});
-        r.account->state["game_results"] = results;
-        // The journal adds the experience to the record.
+        // The journal counts the play and adds the experience to the record.
         journal::recordGame(s, *r.account, r.json["game"].get<std::string>(), score.get<long long>(), xp);
         Json reply = Json::object();
         reply["xp"] = xp;
         reply["total_xp"] = r.account->user["xp"];
         return Reply::json(reply);
     });
+    s.after(QStringLiteral("POST"), QStringLiteral("/api/games/newsroom/correct"),
+            [&s](Request& r, const Reply& reply) { countCorrection(s, r, reply); });
     s.on(QStringLiteral("GET"), QStringLiteral("/img/town_hero.jpg"), [](Request&) {
         QFile f(QStringLiteral(":/content/img/town_hero.jpg"));
         if (!f.open(QIODevice::ReadOnly)) return Reply::error(404, QStringLiteral("No such picture."));

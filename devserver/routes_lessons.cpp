@@ -3,6 +3,7 @@
 // experience is added to the user record's "xp", which /api/home hands back.
 
 #include "devserver/journal.h"
+#include "devserver/plan.h"
 #include "devserver/server.h"
 #include "devserver/study.h"
 
@@ -59,7 +60,10 @@ Json nextOf(Account& a, const std::vector<Json>& all) {
     Json& p = progress(a);
     if (p.contains("next")) return p["next"];
     size_t from = 0;
-    const std::string start = a.user.value("start_level", std::string());
+    // The level the learner chose, else the one the level check placed them at.
+    std::string start = a.user.value("start_level", std::string());
+    if (start.empty() && a.state.contains("placement") && a.state["placement"].is_object())
+        start = a.state["placement"].value("start_level", std::string());
     for (size_t i = 0; i < all.size(); ++i)
         if (all[i]["level"] == start) {
             from = i;
@@ -149,3 +153,11 @@ Routes lessons([](DevServer& s) {
 });
 
 }  // namespace
+
+Json courseNext(DevServer& s, Account& a) { return nextOf(a, course(s)); }
+
+Json courseLesson(DevServer& s, const std::string& id) {
+    const auto all = course(s);
+    const int i = indexOf(all, id);
+    return i < 0 ? Json() : all[size_t(i)];
+}

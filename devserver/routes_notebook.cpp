@@ -59,6 +59,24 @@ Json lessonById(DevServer& s, const std::string& level, const std::string& id) {
 
 }  // namespace
 
+void notebookAddMistake(DevServer& s, Account& a, const std::string& kind, const Json& said, const Json& better, const Json& why,
+                        const std::string& where) {
+    studySeed(s, a);
+    Json item = Json::object();
+    const std::string id = nextId(a);
+    item["id"] = id;
+    item["kind"] = kind;
+    item["where"] = where;
+    item["date"] = QLocale::c().toString(standInToday(), QStringLiteral("d MMM")).toStdString();
+    item["said"] = said.is_string() ? said : Json("");
+    item["better"] = better.is_string() ? better : Json("");
+    item["meaning"] = "";
+    item["why"] = why.is_string() ? why : Json("");
+    Json& items = notebookOf(a)["items"];
+    items.insert(items.begin(), item);
+    reviewAdd(a, "mistake/" + id, item["better"], item["meaning"], Json(where));
+}
+
 void notebookAddPronunciation(DevServer& s, Account& a, const QString& heard, const QString& target) {
     studySeed(s, a);
     const Json glossary = s.content(QStringLiteral("speech/meanings"));

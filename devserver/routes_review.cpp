@@ -5,6 +5,7 @@
 // Test control: POST /_dev/day {"days": n} moves the stand-in's day n days on; it answers
 // {"today": "YYYY-MM-DD"}.
 
+#include "devserver/journal.h"
 #include "devserver/study.h"
 
 #include <algorithm>
@@ -93,7 +94,7 @@ Routes review([](DevServer& s) {
         return Reply::json(reply);
     });
 
-    s.authed(QStringLiteral("POST"), QStringLiteral("/api/review/done"), [](Request& r) {
+    s.authed(QStringLiteral("POST"), QStringLiteral("/api/review/done"), [&s](Request& r) {
         if (!r.json.is_object() || !r.json.contains("count") || !wholeIn(r.json["count"], 1, 10000))
             return Reply::error(422, QStringLiteral("count must be a whole number of cards."));
         if (!r.json.contains("avg") || !wholeIn(r.json["avg"], 0, 100))
@@ -107,9 +108,7 @@ Routes review([](DevServer& s) {
         reviewOf(*r.account)["sessions"].push_back(session);
         // Two points a card, and a bonus for saying them well.
         const qint64 xp = 2 * count + (avg + 5) / 10;
-        Account& a = *r.account;
-        const Json& had = a.user.contains("xp") ? a.user["xp"] : Json(0);
-        a.user["xp"] = (had.is_number_integer() ? had.get<qint64>() : 0) + xp;
+        journal::record(s, *r.account, "review", "", xp, Json{{"score", avg}, {"skill", nullptr}, {"count", count}});
         Json reply = Json::object();
         reply["xp"] = xp;
         return Reply::json(reply);

@@ -2,6 +2,7 @@
 // Progress lives in Account::state["stories"] = {id: {"best": n}}; a completion marks
 // the story read and adds experience to the user record's "xp".
 
+#include "devserver/journal.h"
 #include "devserver/server.h"
 
 namespace {
@@ -56,7 +57,8 @@ Routes stories([](DevServer& s) {
     s.authed(QStringLiteral("POST"), QStringLiteral("/api/stories/<id>/complete"), [&s](Request& r) {
         const Json list = all(s);
         const std::string id = r.param(QStringLiteral("id")).toStdString();
-        if (!find(list, id)) return Reply::error(404, QStringLiteral("This story does not exist."));
+        const Json* story = find(list, id);
+        if (!story) return Reply::error(404, QStringLiteral("This story does not exist."));
         if (!r.json.is_object() || !r.json.contains("score") || !wholeIn(r.json["score"], 0, 100))
             return Reply::error(422, QStringLiteral("score must be a whole number from 0 to 100."));
         const qint64 score = r.json["score"].get<qint64>();
@@ -64,9 +66,12 @@ Routes stories([](DevServer& s) {
         const qint64 best = std::max(p.contains(id) ? p[id].value("best", qint64(0)) : 0, score);
         p[id] = Json{{"best", best}};
         const qint64 xp = 10 + (score + 5) / 10;
-        Account& a = *r.account;
-        const Json& had = a.user.contains("xp") ? a.user["xp"] : Json(0);
-        a.user["xp"] = (had.is_number_integer() ? had.get<qint64>() : 0) + xp;
+        // A story read shows reading, at most at the story's level.
+        Json fields = Json::object();
+        fields["score"] = score;
+        fields["skill"] = "reading";
+        fields["level"] = story->value("level", std::string("A1"));
+        journal::record(s, *r.account, "story", id, xp, fields);
         Json reply = Json::object();
         reply["xp"] = xp;
         reply["done"] = true;

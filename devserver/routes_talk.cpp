@@ -4,10 +4,14 @@
 //   "scene"     a place of content/town/town.json (ref: the place id)
 //   "tutor"     content/talk/tutor.json, with the learner's own tutor (user "tutor")
 //   "debate", "detective", …   content/talk/<kind>.json {"missions": {ref: mission}}
-// Sessions live in Account::state["talk"]; a finished scene counts in Account::state["town"].
+// Sessions live in Account::state["talk"]; a finished scene counts in Account::state["town"],
+// its reward goes into the learner's flat, the slips it corrected into the notebook, and
+// every finished conversation into the journal (a debate of the arena as one of its plays).
 
 #include "devserver/help_language.h"
+#include "devserver/journal.h"
 #include "devserver/server.h"
+#include "devserver/study.h"
 
 #include <QRegularExpression>
 
@@ -136,13 +140,14 @@ struct Slip {
     const char* replacement;
     const char* why;
     bool shopOnly;
+    const char* kind;  // the notebook's kind of mistake
 };
 const Slip kSlips[] = {
-    {R"(\bje suis (\S+) ans\b)", "j'ai \\1 ans", "Age takes avoir in French: j'ai trente ans, literally \"I have thirty years\".", false},
-    {R"(\bje veux\b)", "je voudrais", "In a shop, je voudrais (I would like) is the polite way to ask; je veux sounds blunt.", true},
-    {R"(\bde le\b)", "du", "De and le always join into du: du pain, du café.", false},
-    {R"(\bde les\b)", "des", "De and les always join into des.", false},
-    {R"(\bà le\b)", "au", "À and le always join into au: au marché, au bureau.", false},
+    {R"(\bje suis (\S+) ans\b)", "j'ai \\1 ans", "Age takes avoir in French: j'ai trente ans, literally \"I have thirty years\".", false, "grammar"},
+    {R"(\bje veux\b)", "je voudrais", "In a shop, je voudrais (I would like) is the polite way to ask; je veux sounds blunt.", true, "politeness"},
+    {R"(\bde le\b)", "du", "De and le always join into du: du pain, du café.", false, "grammar"},
+    {R"(\bde les\b)", "des", "De and les always join into des.", false, "grammar"},
+    {R"(\bà le\b)", "au", "À and le always join into au: au marché, au bureau.", false, "grammar"},
 };
 
 QString sentenceCase(QString t) {
@@ -153,12 +158,14 @@ QString sentenceCase(QString t) {
     return t;
 }
 
-Json correctionsFor(const Json& heard, bool shop, QStringList* whys) {
+// The turns corrected; kinds gets the notebook's kind of each (that of its first slip).
+Json correctionsFor(const Json& heard, bool shop, QStringList* whys, std::vector<std::string>* kinds) {
     Json turns = Json::array();
     for (const Json& h : heard) {
         const QString said = q8(h);
         QString better = said;
         QStringList why;
+        std::string kind;
         for (const Slip& slip : kSlips) {
             if (slip.shopOnly && !shop) continue;
             const QRegularExpression re(QString::fromUtf8(slip.pattern), QRegularExpression::CaseInsensitiveOption |
@@ -166,13 +173,53 @@ Json correctionsFor(const Json& heard, bool shop, QStringList* whys) {
             if (!re.match(better).hasMatch()) continue;
             better.replace(re, QString::fromUtf8(slip.replacement));
             why << QString::fromUtf8(slip.why);
+            if (kind.empty()) kind = slip.kind;
         }
         if (why.isEmpty()) continue;
         *whys << why;
+        kinds->push_back(kind);
         turns.push_back(Json{{"said", s8(said)}, {"better", s8(sentenceCase(better))}, {"why", s8(why.join(QLatin1Char(' ')))},
                              {"audio", nullptr}});
     }
     return turns;
+}
+
+// A reward goes into the learner's flat with the neighbour who gave it.
+void keepInFlat(DevServer& s, Account& a, const std::string& placeId, const Json& reward) {
+    const auto place = placeById(s, placeId);
+    Json item = Json::object();
+    item["emoji"] = place ? place->value("emoji", std::string("🎁")) : std::string("🎁");
+    item["item"] = reward.is_string() ? reward : Json(reward.dump());
+    std::string from = place ? place->value("character", std::string()) : std::string();
+    const std::string role = place ? place->value("role", std::string()) : std::string();
+    if (!role.empty()) from += (from.empty() ? "The " : ", the ") + role;
+    item["from"] = from;
+    Json& flat = a.state["flat"];
+    if (!flat.is_array()) flat = Json::array();
+    flat.push_back(item);
+}
+
+bool arenaDebate(DevServer& s, const Json& ref) {
+    for (const Json& d : s.content(QStringLiteral("games/debates")).value("debates", Json::array()))
+        if (d.is_object() && d.contains("id") && d["id"] == ref) return true;
+    return false;
+}
+
+// A finished conversation in the journal: speaking at most at its level's ceiling.
+void recordTalk(DevServer& s, Account& a, const Json& ss, int score, qint64 xp) {
+    const std::string kind = ss.value("kind", std::string());
+    Json fields = Json::object();
+    fields["score"] = score;
+    fields["skill"] = "speaking";
+    fields["spoken_seconds"] = ss.value("spoken", 0.0);
+    if (kind == "debate" && arenaDebate(s, ss["ref"])) {
+        journal::record(s, a, "game", "debate", xp, fields);
+        return;
+    }
+    fields["talk_level"] = ss.value("level", 1);
+    const Json& ref = ss["ref"];
+    const std::string refText = ref.is_string() ? ref.get<std::string>() : (ref.is_null() ? std::string() : ref.dump());
+    journal::record(s, a, "talk", kind + (refText.empty() ? "" : ":" + refText), xp, fields);
 }
 
 Json* sessionOf(Request& r) {
@@ -325,7 +372,7 @@ Routes talk([](DevServer& s) {
         return Reply::json(Json{{"options", options}});
     });
 
-    s.authed(QStringLiteral("POST"), QStringLiteral("/api/sessions/<id>/finish"), [](Request& r) {
+    s.authed(QStringLiteral("POST"), QStringLiteral("/api/sessions/<id>/finish"), [&s](Request& r) {
         Json* session = sessionOf(r);
         if (!session) return Reply::error(404, kNoConversation);
         if (session->value("finished", false)) return Reply::error(409, QStringLiteral("This conversation is already finished."));
@@ -337,7 +384,8 @@ Routes talk([](DevServer& s) {
         for (const Json& d : ss["done"]) done += d.get<bool>() ? 1 : 0;
         const int total = int(goals.size());
         QStringList whys;
-        const Json turns = correctionsFor(ss["heard"], ss.value("shop", false), &whys);
+        std::vector<std::string> kinds;
+        const Json turns = correctionsFor(ss["heard"], ss.value("shop", false), &whys, &kinds);
         const std::string character = ss["meta"].value("character", std::string("your partner"));
 
         int score = total ? 20 + 70 * done / total : 20;
@@ -372,8 +420,6 @@ Routes talk([](DevServer& s) {
 
         const qint64 xp = ss["heard"].empty() ? 0 : 10 + 5 * done;
         Account& a = *r.account;
-        const Json& had = a.user.contains("xp") ? a.user["xp"] : Json(0);
-        a.user["xp"] = (had.is_number_integer() ? had.get<qint64>() : 0) + xp;
 
         Json out = Json::object();
         out["score"] = score;
@@ -396,9 +442,18 @@ Routes talk([](DevServer& s) {
             place["best_goals"] = std::max(place.value("best_goals", 0), done);
             if (done == total && total > 0 && !place.value("rewarded", false)) {
                 place["rewarded"] = true;
-                if (ss.contains("reward") && !ss["reward"].is_null()) out["reward"] = ss["reward"];
+                if (ss.contains("reward") && !ss["reward"].is_null()) {
+                    out["reward"] = ss["reward"];
+                    keepInFlat(s, a, ss["ref"].get<std::string>(), ss["reward"]);
+                }
             }
         }
+        // What the partner corrected goes into the notebook, where the learner meets it again.
+        const std::string where = ss["meta"].value("place", Json()).is_string() ? ss["meta"]["place"].get<std::string>()
+                                                                                 : std::string("Conversation");
+        for (size_t i = 0; i < turns.size() && i < kinds.size(); ++i)
+            notebookAddMistake(s, a, kinds[i], turns[i]["said"], turns[i]["better"], turns[i]["why"], where);
+        if (!ss["heard"].empty()) recordTalk(s, a, ss, score, xp);
         return Reply::json(out);
     });
 });

@@ -1,6 +1,7 @@
 // First verbs: the verbs with the learner's best quiz score each, and a quiz completion
 // that keeps the best. Progress lives in Account::state["verbs"] = {id: best}.
 
+#include "devserver/journal.h"
 #include "devserver/server.h"
 
 namespace {
@@ -51,12 +52,10 @@ Routes verbs([](DevServer& s) {
         const qint64 best = std::max(p.contains(id) ? p[id].get<qint64>() : 0, score);
         p[id] = best;
         const qint64 xp = 5 + (score + 5) / 10;
-        Account& a = *r.account;
-        const Json& had = a.user.contains("xp") ? a.user["xp"] : Json(0);
-        a.user["xp"] = (had.is_number_integer() ? had.get<qint64>() : 0) + xp;
         Json reply = Json::object();
         reply["xp"] = xp;
         reply["best"] = best;
+        journal::record(s, *r.account, "verbs", id, xp, Json{{"score", score}, {"skill", nullptr}});
         return Reply::json(reply);
     });
 });

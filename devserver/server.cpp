@@ -63,6 +63,10 @@ void DevServer::on(const QString& method, const QString& pattern, Handler handle
     routes_.push_back({method, segmentsOf(pattern), std::move(handler)});
 }
 
+void DevServer::after(const QString& method, const QString& path, Observer observer) {
+    watches_.push_back({method, path, std::move(observer)});
+}
+
 void DevServer::authed(const QString& method, const QString& pattern, Handler handler) {
     on(method, pattern, [handler = std::move(handler)](Request& req) {
         if (!req.account) return Reply::error(401, QStringLiteral("Please sign in again."));
@@ -152,7 +156,11 @@ Reply DevServer::route(Request& req) {
         pathKnown = true;
         if (r.method != req.method) continue;
         req.params = params;
-        return r.handler(req);
+        Reply reply = r.handler(req);
+        if (reply.status / 100 == 2)
+            for (auto& w : watches_)
+                if (w.method == req.method && w.path == req.path) w.observer(req, reply);
+        return reply;
     }
     return pathKnown ? Reply::error(405, QStringLiteral("Method not allowed.")) : Reply::error(404, QStringLiteral("Not found."));
 }

@@ -70,6 +70,10 @@ public:
     void on(const QString& method, const QString& pattern, Handler handler);
     // The same, refusing requests without a valid bearer token with 401.
     void authed(const QString& method, const QString& pattern, Handler handler);
+    // Runs after the route of that exact path has answered with success: how one area counts
+    // what another area's route did (the journal counts the editor's corrections).
+    using Observer = std::function<void(Request&, const Reply&)>;
+    void after(const QString& method, const QString& path, Observer observer);
 
     // Content files compiled in from devserver/content.
     Json content(const QString& name) const;
@@ -110,6 +114,12 @@ private:
 
     QHttpServer http_;
     std::vector<Route> routes_;
+    struct Watch {
+        QString method;
+        QString path;
+        Observer observer;
+    };
+    std::vector<Watch> watches_;
     std::vector<Fault> faults_;
     Json log_ = Json::array();
     std::vector<std::unique_ptr<Account>> accounts_;

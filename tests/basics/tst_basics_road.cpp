@@ -82,6 +82,7 @@ private slots:
             QPointer<SayPractice> practice;
             QVERIFY(QTest::qWaitFor([&] { return (practice = find<SayPractice>(topic, QStringLiteral("basics.sayPractice.%1").arg(i))) && practice->isVisible(); }, 3000));
             QVERIFY2(road_.sayInto(practice, fr), qPrintable(road_.error()));
+            QVERIFY2(road_.heardSpeech(), qPrintable(road_.error()));
             QVERIFY2(QTest::qWaitFor([&] { return bool(practice->check()); }, 15000), qPrintable(fr));
             QCOMPARE(practice->check()->score, 100);
             find<PmButton>(practice, QStringLiteral("sayPractice.next"))->tap();

@@ -35,6 +35,7 @@ class TestTalkRoad : public QObject {
         const QString turnPath = QStringLiteral("/api/sessions/%1/turn").arg(*page->sessionId());
         const size_t before = server_.requests(turnPath, QStringLiteral("POST")).size();
         if (!road_.sayInto(page, fr)) return nullptr;
+        if (!road_.heardSpeech()) return nullptr;
         if (!QTest::qWaitFor([&] { return server_.requests(turnPath, QStringLiteral("POST")).size() > before; }, 15000)) return nullptr;
         return server_.requests(turnPath, QStringLiteral("POST")).back();
     }

@@ -196,6 +196,7 @@ private slots:
         road_.script(fr);
         const QString turnPath = QStringLiteral("/api/sessions/%1/turn").arg(*debate->sessionId());
         QVERIFY2(road_.sayInto(debate, fr), qPrintable(road_.error()));
+        QVERIFY2(road_.heardSpeech(), qPrintable(road_.error()));
         QVERIFY(QTest::qWaitFor([&] { return !server_.requests(turnPath, QStringLiteral("POST")).empty(); }, 15000));
         QCOMPARE(qs(server_.requests(turnPath, QStringLiteral("POST")).back()["body"].value("text", std::string())), fr);
         QVERIFY(QTest::qWaitFor([&] { return debate->micState() == MicState::ready && debate->done().value(0); }, 10000));

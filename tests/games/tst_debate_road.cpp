@@ -46,6 +46,7 @@ private slots:
         const QString fr = QStringLiteral("À mon avis, la salsa est parfaite pour toi.");
         road_.script(fr);
         QVERIFY2(road_.sayInto(page, fr), qPrintable(road_.error()));
+        QVERIFY2(road_.heardSpeech(), qPrintable(road_.error()));
         QVERIFY(QTest::qWaitFor([&] { return page->micState() == MicState::ready && page->done().value(0); }, 15000));
 
         // Finish, close the replay: the same list, the finish step's refresh and the arena's.

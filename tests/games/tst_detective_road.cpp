@@ -53,6 +53,7 @@ private slots:
         const QString fr = QStringLiteral("Où étiez-vous jeudi après-midi ?");
         road_.script(fr);
         QVERIFY2(road_.sayInto(page, fr), qPrintable(road_.error()));
+        QVERIFY2(road_.heardSpeech(), qPrintable(road_.error()));
         QVERIFY(QTest::qWaitFor([&] { return page->micState() == MicState::ready && page->done().value(0); }, 15000));
         QCOMPARE(page->partnerLine(), QStringLiteral("J'étais au comptoir, pas à une table. Je bois toujours mon café debout."));
 

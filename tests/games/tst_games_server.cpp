@@ -157,6 +157,26 @@ private slots:
         for (const char* w : {"été", "école", "hôpital", "heure"}) QVERIFY2(all.count(w), w);
     }
 
+    // The nouns come shuffled, so no order of the pool's can be followed (it alternates two
+    // masculine and two feminine), and two plays still deal two different parts of it.
+    void genderDealtShuffled() {
+        std::set<std::string> seen;
+        size_t dealt = 0;
+        for (int play = 0; play < 2; ++play) {
+            const Json nouns = listOf(QStringLiteral("/api/games/gender"), "nouns");
+            QCOMPARE(nouns.size(), size_t(40));
+            for (int phase = 0; phase < 4; ++phase) {
+                size_t follows = 0;
+                for (size_t i = 0; i < nouns.size(); ++i)
+                    if (nouns[i]["gender"] == Json((i + phase) % 4 < 2 ? "m" : "f")) ++follows;
+                QVERIFY2(follows < 34, qPrintable(QStringLiteral("%1 of 40 follow the pattern").arg(follows)));
+            }
+            for (const Json& n : nouns) seen.insert(n["fr"].get<std::string>());
+            dealt += nouns.size();
+        }
+        QCOMPARE(seen.size(), dealt);
+    }
+
     void sniperFromTheHub() {
         GameFrame* frame = openFromHub(QStringLiteral("sniper"));
         QVERIFY(frame);

@@ -76,6 +76,7 @@ private slots:
             QVERIFY(QTest::qWaitFor([&] { return (say = find<SayPractice>(lesson, QStringLiteral("lesson.say.%1").arg(i))) && say->isVisible(); }, 3000));
             QCOMPARE(find<GmChip>(lesson, QStringLiteral("lesson.chip"))->text(), QStringLiteral("Say it · %1/%2").arg(i + 1).arg(phrases.size()));
             QVERIFY2(road_.sayInto(say, fr), qPrintable(road_.error()));
+            QVERIFY2(road_.heardSpeech(), qPrintable(road_.error()));
             QVERIFY2(QTest::qWaitFor([&] { return bool(say->check()); }, 15000), qPrintable(fr));
             QCOMPARE(say->check()->score, 100);
             QCOMPARE(say->check()->heard, fr);

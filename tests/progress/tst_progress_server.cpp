@@ -28,8 +28,8 @@ private slots:
         QCOMPARE(p["user"]["streak"], Json(0));
     }
 
-    // Experience that does not go through the journal (basics here; also review, stories,
-    // verbs, conversations and the exam) stays in the record when the journal settles.
+    // Experience of every kind adds up in the record (basics and a lesson here), whichever
+    // route gave it and however often the journal settles.
     void experienceOutsideTheJournalIsKept() {
         const QString token = learner();
         auto topic = server_.call("POST", "/api/basics/alphabet/complete", Json{{"score", 80}}, token);
@@ -65,9 +65,13 @@ private slots:
         QCOMPARE(p["cando"], Json::array({"I can greet someone at any time of day and say goodbye."}));
         QVERIFY(p["spoken_minutes"].get<qint64>() > 0);
         const Json& areas = p["readiness"]["areas"];
-        QCOMPARE(areas["speaking"]["score"], Json(70.0));
-        QCOMPARE(areas["listening"]["score"], Json(60.0));
-        QVERIFY(areas["speaking"]["nclc"].is_number_integer());
+        // A first A0 lesson shows no more than an A0 level, however well it went; one game on
+        // harder material shows more, though one game is too little to claim its whole score.
+        QCOMPARE(areas["speaking"]["nclc"], Json(2));
+        QVERIFY(areas["speaking"]["score"].get<double>() > 0);
+        QVERIFY(areas["listening"]["nclc"].get<int>() > 2);
+        QVERIFY(areas["listening"]["nclc"].get<int>() < 6);
+        QVERIFY(areas["listening"]["score"].get<double>() < 60);
         QCOMPARE(p["readiness"]["weakest_area"], Json("writing"));  // never practised
         QVERIFY(!p["readiness"].contains("predicted_date"));        // one active day only
         // The Today readiness is the same computation.

@@ -45,6 +45,7 @@ class TestReviewRoad : public QObject {
     void speak(SayPractice* say, const QString& fr) {
         QPointer<SayPractice> view(say);
         QVERIFY2(road_.sayInto(view, fr), qPrintable(road_.error()));
+        QVERIFY2(road_.heardSpeech(), qPrintable(road_.error()));
         QVERIFY2(QTest::qWaitFor([&] { return view && view->check(); }, 20000), qPrintable(fr));
     }
 

@@ -121,7 +121,28 @@ bool Road::speak(const QString& fr) {
     return true;
 }
 
+bool Road::heardSpeech() {
+    double loudest = 0;
+    const bool heard = QTest::qWaitFor([&] {
+        const Json r = sttReceived();
+        const Json frames = r.value("frames", Json::array());
+        const Json uploads = r.value("uploads", Json::array());
+        for (size_t i = framesBefore_; i < frames.size(); ++i) loudest = std::max(loudest, frames[i].value("rms", 0.0));
+        for (size_t i = uploadsBefore_; i < uploads.size(); ++i) loudest = std::max(loudest, uploads[i].value("rms", 0.0));
+        return loudest > kSpeechRms;
+    }, 5000);
+    if (!heard) return fail(QStringLiteral("The speech-to-text service heard only silence (loudest RMS %1).").arg(loudest));
+    return true;
+}
+
+void Road::markHeard() {
+    const Json r = sttReceived();
+    framesBefore_ = r.value("frames", Json::array()).size();
+    uploadsBefore_ = r.value("uploads", Json::array()).size();
+}
+
 bool Road::sayInto(SayPractice* practice, const QString& fr) {
+    markHeard();
     QPointer<SayPractice> view(practice);
     auto tapMic = [&] {
         auto* mic = view ? view->findChild<MicButton*>(QStringLiteral("sayPractice.mic")) : nullptr;
@@ -137,6 +158,7 @@ bool Road::sayInto(SayPractice* practice, const QString& fr) {
 }
 
 bool Road::sayInto(ConversationScreen* page, const QString& fr) {
+    markHeard();
     QPointer<ConversationScreen> view(page);
     auto tapMic = [&] {
         auto* mic = road::shown<Pressable>(view, QStringLiteral("talk.mic"));

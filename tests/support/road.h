@@ -106,6 +106,13 @@ public:
     // waits for what follows (the verdict, the turn).
     bool sayInto(SayPractice* practice, const QString& fr);
     bool sayInto(ConversationScreen* page, const QString& fr);
+    // Whether the speech-to-text service received sound, not silence, since the last sayInto
+    // began (live frames or an upload louder than kSpeechRms, waited for 5 s at most): the
+    // stand-in answers with its script whatever it hears. False with error() otherwise.
+    bool heardSpeech();
+    // Silence through the remapped monitor is exactly 0; espeak-ng's speech and the fixture
+    // recorder's are in the thousands.
+    static constexpr double kSpeechRms = 300;
 
     // The main frame as a learner opens it, at a phone's size unless told; shown and exposed
     // (null when it never was).
@@ -123,6 +130,7 @@ public:
 
 private:
     bool fail(const QString& why);
+    void markHeard();
 
     VirtualMic mic_;
     TestServer server_;
@@ -130,4 +138,6 @@ private:
     FakeSpeech* speech_ = nullptr;
     FakePlayers* players_ = nullptr;
     QString error_;
+    size_t framesBefore_ = 0;   // what the speech-to-text service had received when sayInto began
+    size_t uploadsBefore_ = 0;
 };

@@ -62,6 +62,7 @@ private slots:
         const QString fr = QStringLiteral("Sur place, s'il vous plaît.");
         road_.script(fr);
         QVERIFY2(road_.sayInto(page, fr), qPrintable(road_.error()));
+        QVERIFY2(road_.heardSpeech(), qPrintable(road_.error()));
         QVERIFY(QTest::qWaitFor([&] { return page->micState() == MicState::ready && page->done().value(1); }, 15000));
         QCOMPARE(page->heard(), fr);
 
