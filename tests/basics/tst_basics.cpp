@@ -30,6 +30,7 @@
 #include "tests/support/fake_player.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
+#include "tests/support/place_check.h"
 #include "tests/support/screen_fixture.h"
 
 #include <QPointer>
@@ -249,6 +250,32 @@ private slots:
         toolTab->tap();
         QTRY_VERIFY(find(screen, tool));
         QVERIFY(!find(screen, QStringLiteral("basics.explore")));
+    }
+
+    // The prompt card makes its entrance once per question: an answer shows the marks where
+    // the learner was, with the card still; the next question's card comes in.
+    void thePromptEntersOncePerQuestion() {
+        auto* screen = openTopic(QStringLiteral("greetings"));
+        QVERIFY(screen);
+        nav_->resize(420, 480);
+        auto* quiz = quizOf(screen);
+        QVERIFY(quiz);
+        auto promptPop = [&]() -> Pop* {
+            for (auto* w : quiz->findChildren<QWidget*>(QStringLiteral("basics.prompt")))
+                if (w->isVisible()) return qobject_cast<Pop*>(w->parentWidget());
+            return nullptr;
+        };
+        QTRY_VERIFY(promptPop() && promptPop()->phase() == Pop::Phase::done);
+        const int at = quiz->index();
+        const QString moved = placecheck::kept(
+            quiz, [&] { quiz->choose(quiz->questions()[at].i); }, [&] { return quiz->picked().has_value(); });
+        QCOMPARE(moved, QString());
+        QVERIFY(promptPop());
+        QCOMPARE(promptPop()->phase(), Pop::Phase::done);
+        find<PmButton>(quiz, QStringLiteral("basics.quizNext"))->tap();
+        QTRY_COMPARE(quiz->index(), at + 1);
+        QTRY_VERIFY(promptPop());
+        QVERIFY(promptPop()->phase() != Pop::Phase::done);
     }
 
     // The quiz's score is posted once, as a whole number, and the result shows the experience.

@@ -1,4 +1,5 @@
-// The picture dictionary: articles and the word with its article, the plain search,
+// The picture dictionary: articles and the word with its article, the search (plain,
+// accent-blind, closest first),
 // themes, the open word and its voice, pictures with the token only on the server's own
 // origin and the emoji when a picture fails, and the stand-in's themes and pictures.
 
@@ -86,8 +87,9 @@ private slots:
         QTest::newRow("capitals and blanks") << "  CHAT " << QStringList{"1", "1"};
         QTest::newRow("blanks only") << "   " << QStringList{};
         QTest::newRow("english") << "wat" << QStringList{"3"};
-        QTest::newRow("no accent folding") << "elan" << QStringList{};
+        QTest::newRow("accents ignored") << "elan" << QStringList{"2"};
         QTest::newRow("accented") << "élan" << QStringList{"2"};
+        QTest::newRow("capital accent") << "ÉLAN" << QStringList{"2"};
         QTest::newRow("pattern characters are plain") << "c.t" << QStringList{};
         QTest::newRow("a in every theme") << "a" << QStringList{"1", "2", "3", "4", "1"};
     }
@@ -97,6 +99,43 @@ private slots:
         QStringList got;
         for (const Json& w : DictionaryScreen::search(themes(), query)) got << str(field(w, "id"));
         QCOMPARE(got, ids);
+    }
+
+    // Accents, case and the article aside; the closest matches first.
+    void accentBlindSearch_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("ids");
+        QTest::newRow("cafe finds le café") << "cafe" << QStringList{"cafe"};
+        QTest::newRow("with its article") << "le cafe" << QStringList{"cafe"};
+        QTest::newRow("ecole finds l'école") << "ecole" << QStringList{"ecole"};
+        QTest::newRow("typed apostrophe") << "l’ecole" << QStringList{"ecole"};
+        QTest::newRow("oe for œ") << "coeur" << QStringList{"coeur"};
+        QTest::newRow("exact before folded before within") << "pate" << QStringList{"pate", "pâte", "pâtes"};
+        QTest::newRow("accented query, exact first") << "pâte" << QStringList{"pâte", "pate", "pâtes"};
+    }
+    void accentBlindSearch() {
+        QFETCH(QString, query);
+        QFETCH(QStringList, ids);
+        Json words = Json::array({word("pâtes", "pâtes", "pasta", "les", "f"), word("cafe", "café", "coffee"), word("ecole", "école", "school", "l'", "f"),
+                                  word("coeur", "cœur", "heart"), word("pâte", "pâte", "dough", "la", "f"), word("pate", "pate", "paste", "la", "f")});
+        const std::vector<Json> t{Json{{"id", "t"}, {"words", words}}};
+        QStringList got;
+        for (const Json& w : DictionaryScreen::search(t, query)) got << str(field(w, "id"));
+        QCOMPARE(got, ids);
+    }
+
+    void fold_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("folded");
+        QTest::newRow("accents and case") << "Ça Côûte Été" << "ca coute ete";
+        QTest::newRow("ligatures") << "Œuvre, cæcum" << "oeuvre, caecum";
+        QTest::newRow("curly apostrophe") << "l’île" << "l'ile";
+        QTest::newRow("plain") << "chat" << "chat";
+    }
+    void fold() {
+        QFETCH(QString, text);
+        QFETCH(QString, folded);
+        QCOMPARE(DictionaryScreen::fold(text), folded);
     }
 
     void searchCapsAtSixty() {
@@ -138,7 +177,7 @@ private slots:
         QCOMPARE(find<GmChip>(s, QStringLiteral("dictionary.count"))->text(), QStringLiteral("88 words"));
         searchField(s)->setFocus();
         QTest::keyClicks(searchField(s), QStringLiteral("chat"));
-        QTRY_VERIFY(!find(s, QStringLiteral("dictionary.themes")));
+        QTRY_VERIFY(!find(s, QStringLiteral("dictionary.themes"))->isVisible());
         QTRY_COMPARE(tiles(s), QStringList{QStringLiteral("le chat")});
         server_.clearLog();
         static_cast<Pressable*>(find(s, QStringLiteral("dictionary.tile.animals-1")))->tap();
@@ -151,7 +190,7 @@ private slots:
         QTRY_VERIFY(find(s, QStringLiteral("dictionary.tile.animals-1"))->property("open").toBool());
         // Clearing the search brings back the theme row; another theme closes the word.
         searchField(s)->clear();
-        QTRY_VERIFY(find(s, QStringLiteral("dictionary.themes")));
+        QTRY_VERIFY(find(s, QStringLiteral("dictionary.themes"))->isVisible());
         QVERIFY(find(s, QStringLiteral("dictionary.detail")));
         static_cast<Pressable*>(find(s, QStringLiteral("dictionary.theme.food")))->tap();
         QTRY_VERIFY(!find(s, QStringLiteral("dictionary.detail")));

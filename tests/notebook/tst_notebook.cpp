@@ -13,6 +13,7 @@
 #include "app/speech/voice.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/card.h"
+#include "app/ui/kit/chip_row.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/label.h"
 #include "app/ui/kit/text.h"
@@ -24,9 +25,11 @@
 #include "tests/support/fake_recorder.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
+#include "tests/support/place_check.h"
 #include "tests/support/screen_fixture.h"
 
 #include <QPointer>
+#include <QScrollBar>
 #include <QTest>
 
 #include <memory>
@@ -331,6 +334,44 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return gets() == 2; }, 5000));
         QVERIFY(QTest::qWaitFor([&] { return find(screen, QStringLiteral("notebook.practise")) != nullptr; }, 5000));
         QCOMPARE(chips(screen), (QStringList{"All", "Sounding natural · 2"}));
+    }
+
+    // A kind tapped far along the chip row leaves the row where it was, and the row can be
+    // moved with a plain wheel.
+    void theKindRowKeepsItsPlace() {
+        Json items = Json::array();
+        Json kinds = Json::object();
+        int i = 0;
+        for (const char* k : {"grammar", "vocabulary", "pronunciation", "register", "naturalness", "politeness"}) {
+            items.push_back(item(k, i++));
+            kinds[k] = 1;
+        }
+        serve(Json{{"items", items}, {"kinds", kinds}});
+        NotebookScreen* screen = open();
+        QVERIFY(screen);
+        auto rowOf = [&] { return qobject_cast<PmChipRow*>(placecheck::pageOf(screen, QStringLiteral("notebook.filters"))); };
+        QTRY_VERIFY(rowOf() && rowOf()->horizontalScrollBar()->maximum() > 0);
+        QString chosen;
+        const QString moved = placecheck::kept(
+            screen,
+            [&] {
+                PmChipRow* row = rowOf();
+                GmChip* pick = nullptr;
+                for (auto* c : row->findChildren<GmChip*>()) {
+                    const QRect r(c->mapTo(row->viewport(), QPoint(0, 0)), c->size());
+                    if (row->viewport()->rect().contains(r) && !c->property("selected").toBool()) pick = c;
+                }
+                QVERIFY(pick);
+                chosen = pick->objectName();
+                pick->tap();
+            },
+            [&] {
+                auto* c = placecheck::pageOf(screen, QStringLiteral("notebook.filters")) ? rowOf()->findChild<GmChip*>(chosen) : nullptr;
+                return c && c->property("selected").toBool();
+            },
+            {.scroll = QStringLiteral("notebook.filters"), .sideways = true});
+        QCOMPARE(moved, QString());
+        QVERIFY(rowOf()->moreBefore());
     }
 };
 

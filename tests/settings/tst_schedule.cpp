@@ -21,6 +21,7 @@
 #include "tests/support/fake_time_zone.h"
 #include "tests/support/harness.h"
 #include "tests/support/onboarding_driver.h"
+#include "tests/support/place_check.h"
 
 #include <QTest>
 #include <QTimeEdit>
@@ -158,6 +159,21 @@ private slots:
         const Json demo = server_.call("POST", "/api/auth/login", Json{{"email", "demo@parlemontier.test"}, {"password", "bonjour-demo"}}).json;
         const auto plan = server_.call("GET", "/api/schedule", nullptr, qs(demo["token"].get<std::string>()));
         QCOMPARE(qs(plan.json["schedule"].dump()), QStringLiteral(R"({"days":[1,3,5],"time":"19:30","minutes":20,"tz":"America/Toronto"})"));
+    }
+
+    // A tap on a day or a minutes chip shows the new plan where the learner was on the page.
+    void tapsKeepThePlace_data() {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("a day") << "day:0";
+        QTest::newRow("a minutes chip") << "minutes:30";
+    }
+    void tapsKeepThePlace() {
+        QFETCH(QString, control);
+        start();
+        ScheduleBody* b = open();
+        QVERIFY(b);
+        nav_->resize(440, 420);
+        QCOMPARE(placecheck::kept(b, [&] { QVERIFY(tap(b, control)); }), QString());
     }
 
     void saveSendsThePlanInOrder() {

@@ -7,6 +7,7 @@
 #include "app/screens/first_run/onboarding.h"
 #include "app/screens/frame/nav.h"
 #include "app/screens/settings/delete_sheet.h"
+#include "app/screens/settings/sign_out_sheet.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/problem.h"
 #include "app/ui/kit/text.h"
@@ -139,6 +140,7 @@ private slots:
         onbtest::Flow f = openApp(screen);
         const QString oldToken = Api::I().token().value_or(QString());
         QVERIFY(tap(screen, "signOut"));
+        QVERIFY(tapWhenReady(f.window.get(), "signOutAnyway"));  // a guest with no e-mail is asked first
         QTRY_COMPARE(f.gate->showing(), Gate::Showing::Onboarding);
         const auto guests = server_.requests("/api/auth/guest", "POST");
         QCOMPARE(guests.size(), size_t(1));
@@ -164,6 +166,7 @@ private slots:
         onbtest::Flow f = openApp(screen);
         Api::I().setBase(QStringLiteral("http://127.0.0.1:9"));
         QVERIFY(tap(screen, "signOut"));
+        QVERIFY(tapWhenReady(f.window.get(), "signOutAnyway"));
         QTRY_VERIFY(!screen->busy());
         QCOMPARE(onbtest::toastText(screen), kUnreachableText);
         QVERIFY(onbtest::toastIsError(screen));
@@ -184,6 +187,47 @@ private slots:
         QVERIFY(tap(shown<PmProblem>(screen, "settingsProblem"), "retry"));
         QTRY_COMPARE(f.gate->showing(), Gate::Showing::Onboarding);
         QTRY_VERIFY(!screen);
+    }
+
+    // A guest with no e-mail is asked before the account is thrown away, and told how to keep it.
+    void aGuestWithoutAnEmailIsAskedFirst_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("sign out anyway") << "signOutAnyway";
+        QTest::newRow("save my progress first") << "saveFirst";
+        QTest::newRow("back") << "";
+    }
+    void aGuestWithoutAnEmailIsAskedFirst() {
+        QFETCH(QString, answer);
+        Page p = open();
+        QVERIFY(tap(p.screen, "signOut"));
+        QTRY_VERIFY(shown<SignOutSheet>(p.nav.get()));
+        auto* sheet = shown<SignOutSheet>(p.nav.get());
+        QCOMPARE(texts(sheet, "signOutTitle"), QStringList{"Sign out and lose this progress?"});
+        QVERIFY(texts(sheet, "signOutText").value(0).contains(QStringLiteral("save an e-mail and a password first")));
+        QVERIFY(server_.requests("/api/auth/guest").empty());
+        QVERIFY(!p.screen->busy());
+        if (answer.isEmpty()) QVERIFY(p.nav->handleBack());
+        else QVERIFY(tapWhenReady(p.nav.get(), answer));
+        QTRY_VERIFY(!shown<SignOutSheet>(p.nav.get()));
+        if (answer == QLatin1String("signOutAnyway")) {
+            QTRY_VERIFY(!p.screen);
+            QCOMPARE(server_.requests("/api/auth/guest", "POST").size(), size_t(1));
+            return;
+        }
+        QTest::qWait(100);
+        QVERIFY(p.screen);
+        QVERIFY(App::I().user());
+        QVERIFY(server_.requests("/api/auth/guest").empty());
+        // Going to save it leaves the learner in the e-mail field.
+        if (answer == QLatin1String("saveFirst")) QTRY_VERIFY(shown<QLineEdit>(p.screen, "emailField")->hasFocus());
+    }
+
+    // With an e-mail there is nothing to lose: no question.
+    void anAccountWithAnEmailSignsOutAtOnce() {
+        Page p = open(kOnboarded, false, QStringLiteral("zoe@example.test"));
+        QVERIFY(tap(p.screen, "signOut"));
+        QTRY_COMPARE(server_.requests("/api/auth/guest", "POST").size(), size_t(1));
+        QVERIFY(!shown<SignOutSheet>(p.nav.get()));
     }
 
     void keepMyAccountDeletesNothing() {

@@ -4,6 +4,7 @@
 #include "app/screens/activity/say_practice.h"
 #include "app/speech/meaning.h"
 #include "app/speech/voice.h"
+#include "app/ui/kit/place.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/draws.h"
@@ -204,6 +205,7 @@ protected:
 QuizRound::QuizRound(const Json& topic, OnScore onScore, QWidget* parent)
     : QWidget(parent), items_(asMaps(field(topic, "items"))), kind_(str(field(topic, "kind"))), onScore_(std::move(onScore)) {
     setObjectName(QStringLiteral("basics.quiz"));
+    place_ = new PmPlace(this);
     cueTimer_ = new QTimer(this);
     cueTimer_->setSingleShot(true);
     cueTimer_->setInterval(kCueMs);
@@ -260,7 +262,7 @@ void QuizRound::choose(int c) {
     picked_ = c;
     reveal_ = right;
     if (right) ++right_;
-    rebuild();
+    place_->keep([this] { rebuild(); });
     if (!right) {
         revealTimer_->start();
         play();
@@ -342,7 +344,10 @@ void QuizRound::rebuild() {
         listen->setObjectName(QStringLiteral("basics.promptListen"));
         card->column()->addWidget(listen, 0, Qt::AlignHCenter);
     }
-    pl->addWidget(new Pop(card, 0));
+    auto* pop = new Pop(card, 0);
+    // The prompt makes its entrance once per question, not again after the answer.
+    pmSetEntranceKey(pop, QStringLiteral("basics.prompt.%1").arg(index_));
+    pl->addWidget(pop);
 
     const QByteArray key = q.key.toLatin1();
     for (int pos = 0; pos < q.opts.size(); ++pos) {

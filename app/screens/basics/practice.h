@@ -15,6 +15,7 @@
 #include <vector>
 
 class PmButton;
+class PmPlace;
 class QVBoxLayout;
 
 namespace basics {
@@ -81,6 +82,7 @@ private:
     QPointer<QWidget> page_;
     PmButton* button_ = nullptr;
     QList<class QuizOption*> options_;
+    PmPlace* place_ = nullptr;
 };
 
 }  // namespace basics

@@ -6,10 +6,12 @@
 #include "app/speech/meaning.h"
 #include "app/speech/say_clear.h"
 #include "app/speech/voice.h"
+#include "app/ui/kit/chip_row.h"
 #include "app/ui/kit/effects.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/icon.h"
 #include "app/ui/kit/image.h"
+#include "app/ui/kit/place.h"
 #include "app/ui/kit/pressable.h"
 #include "app/ui/kit/scroll.h"
 #include "app/ui/kit/shadow.h"
@@ -27,6 +29,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 QString DictionaryScreen::art(const Json& word) {
     const QString a = str(field(word, "article"));
     if (a.isEmpty()) return {};
@@ -36,17 +40,45 @@ QString DictionaryScreen::art(const Json& word) {
 
 QString DictionaryScreen::full(const Json& word) { return art(word) + str(field(word, "fr")); }
 
+QString DictionaryScreen::fold(const QString& text) {
+    const QString decomposed = text.normalized(QString::NormalizationForm_D);
+    QString out;
+    out.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        if (c.category() == QChar::Mark_NonSpacing) continue;
+        const QChar lower = c.toLower();
+        if (lower == QChar(0x0153)) out += QStringLiteral("oe");
+        else if (lower == QChar(0x00E6)) out += QStringLiteral("ae");
+        else if (lower == QChar(0x2019)) out += QLatin1Char('\'');
+        else out += lower;
+    }
+    return out;
+}
+
 std::vector<Json> DictionaryScreen::search(const std::vector<Json>& themes, const QString& query) {
-    const QString q = query.trimmed().toLower();
-    std::vector<Json> out;
-    if (q.isEmpty()) return out;
+    const QString exact = query.trimmed().toLower();
+    const QString q = fold(query.trimmed());
+    if (q.isEmpty()) return {};
+    // 0: a field is the query as typed; 1: the same without accents or case; 2: holds it.
+    std::vector<std::pair<int, Json>> found;
     for (const Json& t : themes)
         for (const Json& w : asMaps(field(t, "words"))) {
-            if (int(out.size()) == kMaxResults) return out;
-            if (str(field(w, "fr")).toLower().contains(q) || str(field(w, "en")).toLower().contains(q) ||
-                str(field(w, "meaning")).toLower().contains(q))
-                out.push_back(w);
+            const QStringList texts{str(field(w, "fr")), full(w), str(field(w, "en")), str(field(w, "meaning"))};
+            int rank = 3;
+            for (const QString& x : texts) {
+                const QString folded = fold(x);
+                if (x.toLower() == exact) rank = std::min(rank, 0);
+                else if (folded == q) rank = std::min(rank, 1);
+                else if (folded.contains(q)) rank = std::min(rank, 2);
+            }
+            if (rank < 3) found.emplace_back(rank, w);
         }
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Json> out;
+    for (auto& [rank, w] : found) {
+        if (int(out.size()) == kMaxResults) break;
+        out.push_back(std::move(w));
+    }
     return out;
 }
 
@@ -113,6 +145,12 @@ public:
         col->addStretch(1);
         PmShadow::attach(this, {.colour = Pm::alpha(Pm::ink, 0.08), .blur = 14, .offset = {0, 4}, .radius = 20});
     }
+    void setOpen(bool open) {
+        if (open == open_) return;
+        open_ = open;
+        setProperty("open", open);
+        update();
+    }
     void resizeEvent(QResizeEvent* e) override {
         Pressable::resizeEvent(e);
         if (image_) image_->setGeometry(0, 0, width() - 4, 118);
@@ -150,6 +188,17 @@ public:
     }
     int rows() const { return (int(words_.size()) + 1) / 2; }
     int built() const { return int(tiles_.size()); }
+    // Marks the open word's tile, in place.
+    void setOpen(const QString& id) {
+        openId_ = id;
+        for (auto it = tiles_.begin(); it != tiles_.end(); ++it)
+            static_cast<Tile*>(it.value())->setOpen(!id.isEmpty() && str(field(words_[size_t(it.key())], "id")) == id);
+    }
+    QWidget* tileOf(const QString& id) {
+        for (auto it = tiles_.begin(); it != tiles_.end(); ++it)
+            if (str(field(words_[size_t(it.key())], "id")) == id) return it.value();
+        return nullptr;
+    }
 
 protected:
     void resizeEvent(QResizeEvent*) override {
@@ -242,6 +291,7 @@ class Dictionary : public QWidget {
 public:
     explicit Dictionary(const Json& data) {
         setObjectName(QStringLiteral("dictionary.body"));
+        new PmPlace(this);
         themes_ = asMaps(field(data, "themes"));
         for (const Json& t : themes_) words_.insert(str(field(t, "id")), asMaps(field(t, "words")));
         total_ = asInt(field(data, "total"));
@@ -264,11 +314,45 @@ public:
                                              " font-size: 14px; color: #1B1437; } QLineEdit:focus { border: 2px solid #6C3BFF; }"));
         fl->addWidget(field_);
         page->column()->addWidget(fieldBox);
-        QObject::connect(field_, &QLineEdit::textChanged, this, [this] { rebuild(); });
-        holder_ = new QVBoxLayout;
-        holder_->setContentsMargins(0, 0, 0, 0);
-        page->column()->addLayout(holder_, 1);
-        rebuild();
+        QObject::connect(field_, &QLineEdit::textChanged, this, [this] { showWords(); });
+
+        // The parts stay for the screen's life and change in place: the theme row keeps
+        // where it was scrolled to, the open card does not pop again at each keystroke.
+        auto* view = new QWidget;
+        view->setObjectName(QStringLiteral("dictionary.view"));
+        auto* col = new QVBoxLayout(view);
+        col->setContentsMargins(0, 0, 0, 0);
+        col->setSpacing(8);
+        chips_ = new PmChipRow({.page = Pm::cream});
+        chips_->setObjectName(QStringLiteral("dictionary.themes"));
+        QPointer<Dictionary> self(this);
+        for (const Json& t : themes_) {
+            const QString id = str(field(t, "id"));
+            auto* c = new GmChip(str(field(t, "emoji")) + QLatin1Char(' ') + str(field(t, "name")), {.onTap = [self, id] {
+                                     if (self) self->chooseTheme(id);
+                                 }});
+            c->setObjectName(QStringLiteral("dictionary.theme.") + id);
+            chips_->addChip(c);
+            themeChips_.insert(id, c);
+        }
+        paintChips();
+        col->addWidget(chips_);
+        detailBox_ = new QWidget;
+        detailBox_->setObjectName(QStringLiteral("dictionary.detailBox"));
+        auto* dl = new QVBoxLayout(detailBox_);
+        dl->setContentsMargins(16, 0, 16, 0);
+        detailBox_->hide();
+        col->addWidget(detailBox_);
+        scroll_ = new QScrollArea;
+        scroll_->setObjectName(QStringLiteral("dictionary.scroll"));
+        scroll_->setWidgetResizable(true);
+        scroll_->setFrameShape(QFrame::NoFrame);
+        scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        pmThinScrollBars(scroll_, Pm::alpha(Pm::ink, 0.22));
+        scroll_->viewport()->setAutoFillBackground(false);
+        col->addWidget(scroll_, 1);
+        page->column()->addWidget(view, 1);
+        showWords();
     }
     ~Dictionary() override { pmDetach(Voice::I().stop()); }
 
@@ -279,75 +363,69 @@ private:
         return themes_.empty() ? QString() : str(field(themes_.front(), "id"));
     }
 
+    void paintChips() {
+        const QString shown = shownTheme();
+        for (auto it = themeChips_.begin(); it != themeChips_.end(); ++it) {
+            const bool on = it.key() == shown;
+            it.value()->setColours(on ? Pm::purple : Pm::lilac, on ? Pm::white : Pm::purple);
+            it.value()->setProperty("selected", on);
+        }
+    }
+
+    void chooseTheme(const QString& id) {
+        selected_ = id;
+        paintChips();
+        showDetail(std::nullopt);
+        showWords();
+    }
+
     void open(const Json& w) {
         if (QWidget* f = window() ? window()->focusWidget() : nullptr) f->clearFocus();
         field_->clearFocus();
-        open_ = w;
-        rebuild();
+        const QString id = str(field(w, "id"));
+        showDetail(w);
+        if (grid_) grid_->setOpen(id);
+        // The card above the list takes room from it: the tile just tapped stays in view.
+        if (QWidget* tile = grid_ ? grid_->tileOf(id) : nullptr) {
+            pmSettle(this);
+            scroll_->ensureWidgetVisible(tile, 0, 8);
+        }
         sayClearLater(DictionaryScreen::full(w), {.skipEmpty = true});
     }
 
-    void rebuild() {
-        if (view_) {
-            view_->hide();
-            view_->deleteLater();
+    // The open word's card; a new word's card makes its entrance, the same word's stays.
+    void showDetail(const std::optional<Json>& w) {
+        const QString id = w ? str(field(*w, "id")) : QString();
+        if (open_ && w && str(field(*open_, "id")) == id) return;
+        open_ = w;
+        if (detail_) {
+            detail_->hide();
+            detail_->setParent(nullptr);
+            detail_->deleteLater();
         }
-        const QString query = field_->text().trimmed().toLower();
-        auto* view = new QWidget;
-        view->setObjectName(QStringLiteral("dictionary.view"));
-        auto* col = new QVBoxLayout(view);
-        col->setContentsMargins(0, 0, 0, 0);
-        col->setSpacing(8);
-        QPointer<Dictionary> self(this);
-        const QString shown = shownTheme();
-        if (query.isEmpty()) {
-            auto* chips = new QScrollArea;
-            chips->setObjectName(QStringLiteral("dictionary.themes"));
-            chips->setFixedHeight(44);
-            chips->setFrameShape(QFrame::NoFrame);
-            chips->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            chips->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            auto* row = new QWidget;
-            auto* rl = new QHBoxLayout(row);
-            rl->setContentsMargins(16, 2, 16, 2);
-            rl->setSpacing(6);
-            for (const Json& t : themes_) {
-                const QString id = str(field(t, "id"));
-                const bool on = id == shown;
-                auto* c = new GmChip(str(field(t, "emoji")) + QLatin1Char(' ') + str(field(t, "name")),
-                                     {.background = on ? Pm::purple : Pm::lilac, .ink = on ? Pm::white : Pm::purple, .onTap = [self, id] {
-                                         if (!self) return;
-                                         self->selected_ = id;
-                                         self->open_.reset();
-                                         self->rebuild();
-                                     }});
-                c->setObjectName(QStringLiteral("dictionary.theme.") + id);
-                c->setProperty("selected", on);
-                rl->addWidget(c);
-            }
-            rl->addStretch(1);
-            chips->setWidget(row);
-            row->setAutoFillBackground(false);
-            chips->viewport()->setAutoFillBackground(false);
-            col->addWidget(chips);
+        if (!w) {
+            detailBox_->hide();
+            return;
         }
-        if (open_) {
-            auto* pop = new Pop(new Detail(*open_), 0);
-            pop->setObjectName(QStringLiteral("dictionary.detailPop"));
-            auto* holder = new QWidget;
-            auto* hl = new QVBoxLayout(holder);
-            hl->setContentsMargins(16, 0, 16, 0);
-            hl->addWidget(pop);
-            col->addWidget(holder);
+        auto* pop = new Pop(new Detail(*w), 0);
+        pop->setObjectName(QStringLiteral("dictionary.detailPop"));
+        detail_ = pop;
+        detailBox_->layout()->addWidget(pop);
+        detailBox_->show();
+        pop->show();
+    }
+
+    // The words of the search, or of the theme shown: a new list, from its top.
+    void showWords() {
+        const QString query = field_->text().trimmed();
+        chips_->setVisible(query.isEmpty());
+        const std::vector<Json> words = query.isEmpty() ? words_.value(shownTheme()) : DictionaryScreen::search(themes_, query);
+        if (QWidget* old = scroll_->takeWidget()) {
+            old->hide();
+            old->deleteLater();
         }
-        const std::vector<Json> words = query.isEmpty() ? words_.value(shown) : DictionaryScreen::search(themes_, query);
-        auto* scroll = new QScrollArea;
-        scroll->setObjectName(QStringLiteral("dictionary.scroll"));
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        pmThinScrollBars(scroll, Pm::alpha(Pm::ink, 0.22));
         auto* content = new QWidget;
+        content->setObjectName(QStringLiteral("dictionary.content"));
         auto* cl = new QVBoxLayout(content);
         cl->setContentsMargins(16, 4, 16, 24);
         cl->setSpacing(12);
@@ -357,21 +435,18 @@ private:
             none->setObjectName(QStringLiteral("dictionary.none"));
             cl->addWidget(none);
         }
+        QPointer<Dictionary> self(this);
         const QString openId = open_ ? str(field(*open_, "id")) : QString();
-        cl->addWidget(new LazyGrid(words, openId, [self](const Json& w) { if (self) self->open(w); }, scroll));
+        grid_ = new LazyGrid(words, openId, [self](const Json& w) { if (self) self->open(w); }, scroll_);
+        cl->addWidget(grid_);
         auto* foot = new RunsText(Pm::text(12.5, {.color = Pm::muted, .weight = 600}), Qt::AlignHCenter);
         foot->setObjectName(QStringLiteral("dictionary.footer"));
         foot->setRuns({{QStringLiteral("Blue"), QColor::fromRgba(0xFF2F6FED)}, {QStringLiteral(" articles are masculine, "), Pm::muted},
                        {QStringLiteral("pink"), QColor::fromRgba(0xFFD6336C)}, {QStringLiteral(" are feminine."), Pm::muted}});
         cl->addWidget(foot);
         cl->addStretch(1);
-        scroll->setWidget(content);
+        scroll_->setWidget(content);
         content->setAutoFillBackground(false);
-        scroll->viewport()->setAutoFillBackground(false);
-        col->addWidget(scroll, 1);
-        view_ = view;
-        holder_->addWidget(view);
-        view->show();
     }
 
     std::vector<Json> themes_;
@@ -380,8 +455,12 @@ private:
     std::optional<QString> selected_;
     std::optional<Json> open_;
     QLineEdit* field_;
-    QVBoxLayout* holder_;
-    QPointer<QWidget> view_;
+    PmChipRow* chips_;
+    QHash<QString, GmChip*> themeChips_;
+    QWidget* detailBox_;
+    QPointer<QWidget> detail_;
+    QScrollArea* scroll_;
+    QPointer<LazyGrid> grid_;
 };
 
 }  // namespace

@@ -22,8 +22,12 @@ public:
     static QString art(const Json& word);
     // The word with its article: "l'eau", "le chat", "pain".
     static QString full(const Json& word);
-    // The words that hold query (trimmed, lower-cased) in "fr", "en" or "meaning", theme by
-    // theme, at most 60; a plain substring, never a pattern.
+    // The text as the search compares it: lower case, without accents, œ and æ spelt out.
+    static QString fold(const QString& text);
+    // The words that hold query (trimmed; case and accents aside) in "fr", the word with its
+    // article, "en" or "meaning", at most 60: first those with a field that is the query as
+    // typed, then the same without accents, then the rest, each in theme order; a plain
+    // substring, never a pattern.
     static std::vector<Json> search(const std::vector<Json>& themes, const QString& query);
     static constexpr int kMaxResults = 60;
 

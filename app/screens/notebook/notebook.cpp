@@ -8,6 +8,8 @@
 #include "app/speech/meaning.h"
 #include "app/speech/say_clear.h"
 #include "app/speech/voice.h"
+#include "app/ui/kit/chip_row.h"
+#include "app/ui/kit/place.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/game.h"
@@ -77,6 +79,7 @@ public:
         setObjectName(QStringLiteral("notebook"));
         outer_ = new QVBoxLayout(this);
         outer_->setContentsMargins(0, 0, 0, 0);
+        place_ = new PmPlace(this);
         rebuild();
     }
     ~Notebook() override { pmDetach(Voice::I().stop()); }
@@ -90,7 +93,12 @@ private:
         return out;
     }
 
+    // A new filter shows its list with the chips where they were and the focus kept.
     void rebuild() {
+        place_->keep([this] { build(); });
+    }
+
+    void build() {
         if (shown_) {
             outer_->removeWidget(shown_);
             shown_->hide();
@@ -110,17 +118,8 @@ private:
     }
 
     QWidget* filterRow() {
-        auto* scroll = new QScrollArea;
-        scroll->setObjectName(QStringLiteral("notebook.filters"));
-        scroll->setFixedHeight(44);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setWidgetResizable(true);
-        auto* row = new QWidget;
-        auto* rl = new QHBoxLayout(row);
-        rl->setContentsMargins(16, 4, 16, 4);
-        rl->setSpacing(8);
+        auto* row = new PmChipRow({.page = Pm::cream, .margins = {16, 4, 16, 4}, .spacing = 8});
+        row->setObjectName(QStringLiteral("notebook.filters"));
         QPointer<Notebook> self(this);
         auto add = [&](const QString& label, std::optional<QString> key, const QString& name) {
             const bool on = filter_ == key;
@@ -132,21 +131,14 @@ private:
                                             }});
             chip->setObjectName(name);
             chip->setProperty("selected", on);
-            // The row scrolls sideways: each chip keeps its whole caption on one line.
-            chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-            chip->setMinimumWidth(chip->sizeHint().width());
-            rl->addWidget(chip, 0, Qt::AlignVCenter);
+            row->addChip(chip);
         };
         add(QStringLiteral("All"), std::nullopt, QStringLiteral("notebook.filter.all"));
         for (auto it = kinds_.begin(); it != kinds_.end(); ++it) {
             const QString key = qs(it.key());
             add(NotebookScreen::kindLabel(key) + QStringLiteral(" · ") + str(it.value()), key, QStringLiteral("notebook.filter.") + key);
         }
-        rl->addStretch(1);
-        scroll->setWidget(row);
-        row->setAutoFillBackground(false);
-        scroll->viewport()->setAutoFillBackground(false);
-        return scroll;
+        return row;
     }
 
     QWidget* card(const Json& item, int i) {
@@ -353,6 +345,7 @@ private:
 
     std::vector<Json> all_;
     Json kinds_;
+    PmPlace* place_ = nullptr;
     std::function<void()> reload_;
     std::optional<QString> filter_;
     std::optional<std::vector<Json>> practice_;

@@ -12,6 +12,7 @@
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/label.h"
 #include "app/ui/kit/problem.h"
+#include "app/ui/kit/place.h"
 #include "app/ui/kit/progress.h"
 #include "app/ui/kit/scroll.h"
 #include "app/ui/kit/spinner.h"
@@ -94,6 +95,8 @@ public:
         holder_ = new QWidget;
         holder_->setFixedHeight(30);
         count_ = new CountUp(value, Pm::display(22), {}, holder_);
+        // Counted up once: after a reload it counts on from what it showed.
+        pmSetEntranceKey(count_, QStringLiteral("counter:") + label);
         count_->setAlignment(Qt::AlignHCenter);
         l->addWidget(holder_);
         auto* t = new PmText(label, Pm::text(11, {.color = Pm::muted, .weight = 600}));
@@ -139,7 +142,9 @@ ProgressScreen::ProgressScreen(QWidget* parent) : QWidget(parent) {
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
     pmThinScrollBars(scroll_, Pm::alpha(Pm::ink, 0.22));
+    scroll_->setObjectName(QStringLiteral("progressScroll"));
     l->addWidget(scroll_);
+    place_ = new PmPlace(this);
     connect(&App::I(), &App::changed, this, [this] { reloadSoon(); });
     rebuild();
     pmDetach(load());
@@ -227,6 +232,11 @@ QString ProgressScreen::activeText(int n) {
 }
 
 void ProgressScreen::rebuild() {
+    // A reload shows the new figures where the learner was reading.
+    place_->keep([this] { build(); });
+}
+
+void ProgressScreen::build() {
     // Taken out first: setWidget would delete it at once, maybe inside the tap that led here.
     if (QWidget* old = scroll_->takeWidget()) {
         old->hide();

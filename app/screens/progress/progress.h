@@ -56,6 +56,7 @@ public:
 
 private:
     void rebuild();
+    void build();
     QWidget* dataPage(const Json& d);
 
     std::optional<Json> data_;
@@ -65,5 +66,6 @@ private:
     bool entered_ = false;
     QTimer* reload_;
     QScrollArea* scroll_;
+    class PmPlace* place_ = nullptr;
     QPointer<QWidget> content_;
 };

@@ -6,6 +6,7 @@
 #include "app/screens/activity/game_frame.h"
 #include "app/screens/settings/time_picker.h"
 #include "app/session/reminders.h"
+#include "app/ui/kit/place.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/effects.h"
@@ -134,7 +135,9 @@ ScheduleBody::ScheduleBody(const Json& schedule, QWidget* parent) : QWidget(pare
     scroll_->viewport()->setAutoFillBackground(false);
     scroll_->setAutoFillBackground(false);
     pmThinScrollBars(scroll_, Pm::alpha(Pm::ink, 0.22));
+    scroll_->setObjectName(QStringLiteral("scheduleScroll"));
     l->addWidget(scroll_);
+    place_ = new PmPlace(this);
     rebuild();
     pmDetach(prepare());
 }
@@ -204,6 +207,11 @@ void ScheduleBody::setBusy(const QString& key) {
 }
 
 void ScheduleBody::rebuild() {
+    // A tap on a day or a chip shows the new plan where the learner was.
+    place_->keep([this] { build(); });
+}
+
+void ScheduleBody::build() {
     // Taken out first: setWidget would delete it at once, maybe inside the tap that led here.
     if (QWidget* old = scroll_->takeWidget()) {
         old->hide();

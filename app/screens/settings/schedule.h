@@ -65,6 +65,7 @@ private:
     QCoro::Task<void> prepare();
     QCoro::Task<void> put(Plan p);
     void rebuild();
+    void build();
     void setBusy(const QString& key);
 
     QList<int> days_{1, 2, 3, 4, 5};
@@ -75,5 +76,6 @@ private:
     bool canNotify_ = false;
     bool prepared_ = false;
     QScrollArea* scroll_;
+    class PmPlace* place_ = nullptr;
     QPointer<QWidget> content_;
 };

@@ -5,6 +5,7 @@
 #include "app/ui/kit/choices.h"
 #include "app/ui/kit/date_picker.h"
 #include "app/screens/settings/delete_sheet.h"
+#include "app/screens/settings/sign_out_sheet.h"
 #include "app/screens/settings/parts.h"
 #include "app/session/dates.h"
 #include "app/session/state.h"
@@ -15,6 +16,7 @@
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/icon.h"
 #include "app/ui/kit/phone_frame.h"
+#include "app/ui/kit/place.h"
 #include "app/ui/kit/problem.h"
 #include "app/ui/kit/scroll.h"
 #include "app/ui/kit/spinner.h"
@@ -210,6 +212,8 @@ SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent) {
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(new PhoneFrame(page));
 
+    scroll_->setObjectName(QStringLiteral("settingsScroll"));
+    place_ = new PmPlace(this);
     connect(&App::I(), &App::changed, this, [this] { rebuild(); });
     rebuild();
     pmDetach(loadTutors());
@@ -276,6 +280,11 @@ void SettingsScreen::refreshButtons() {
 }
 
 void SettingsScreen::rebuild() {
+    // Every new state keeps the learner where they were on the page, in the field they were in.
+    place_->keep([this] { build(); });
+}
+
+void SettingsScreen::build() {
     // The fields outlive the sections that show them.
     for (Field* f : {name_, job_, email_, password_}) {
         f->hide();
@@ -733,7 +742,38 @@ QCoro::Task<void> SettingsScreen::claim() {
     if (ok && self) password_->clear();
 }
 
+bool SettingsScreen::losesProgress() {
+    const auto& user = App::I().user();
+    if (!user) return false;
+    const Json& g = field(*user, "guest");
+    return g.is_boolean() && g.get<bool>() && text(*user, "email").trimmed().isEmpty();
+}
+
 QCoro::Task<void> SettingsScreen::signOut() {
+    if (busy_) co_return;
+    QPointer<SettingsScreen> self(this);
+    // A guest with no e-mail cannot come back to this account: asked first.
+    if (losesProgress()) {
+        Navigator* nav = Navigator::of(this);
+        if (!nav) co_return;
+        const Json answer = co_await nav->sheet(new SignOutSheet);
+        if (!self || busy_ || !answer.is_string()) co_return;
+        if (str(answer) == QLatin1String("save")) {
+            keepProgress();
+            co_return;
+        }
+        if (str(answer) != QLatin1String("out")) co_return;
+    }
+    co_await signOutNow();
+}
+
+void SettingsScreen::keepProgress() {
+    if (!email_->isVisible()) return;
+    scroll_->ensureWidgetVisible(email_, 0, 120);
+    email_->setFocus(Qt::OtherFocusReason);
+}
+
+QCoro::Task<void> SettingsScreen::signOutNow() {
     if (busy_) co_return;
     QPointer<SettingsScreen> self(this);
     setBusy(QStringLiteral("signout"));

@@ -18,6 +18,7 @@
 #include <vector>
 
 class PmButton;
+class PmPlace;
 class QScrollArea;
 class QVBoxLayout;
 namespace settings {
@@ -52,8 +53,11 @@ public:
     QCoro::Task<void> chooseSpeed(double value);
     QCoro::Task<void> pickDate();
     QCoro::Task<void> claim();
+    // Signs out; a guest without an e-mail is asked first, and may go and save one instead.
     QCoro::Task<void> signOut();
     void confirmDelete();
+    // Whether signing out now throws the account away: a guest with no e-mail.
+    static bool losesProgress();
 
     // A date or date-time as the day it names (date-times in UTC plus 12 hours); "" otherwise.
     static QString dateOnly(const Json& value);
@@ -71,7 +75,10 @@ protected:
 
 private:
     void rebuild();
+    void build();
     void refreshButtons();
+    QCoro::Task<void> signOutNow();
+    void keepProgress();
     QWidget* profileSection();
     QWidget* tutorSection();
     QWidget* languageSection();
@@ -94,6 +101,7 @@ private:
     int helloGen_ = 0;
 
     QScrollArea* scroll_;
+    PmPlace* place_ = nullptr;
     QPointer<QWidget> content_;
     QPointer<PmButton> saveProfile_;
     QPointer<PmButton> saveClaim_;

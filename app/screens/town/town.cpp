@@ -10,6 +10,7 @@
 #include "app/ui/kit/glass.h"
 #include "app/ui/kit/image.h"
 #include "app/ui/kit/label.h"
+#include "app/ui/kit/place.h"
 #include "app/ui/kit/pressable.h"
 #include "app/ui/kit/problem.h"
 #include "app/ui/kit/progress.h"
@@ -192,6 +193,7 @@ TownScreen::TownScreen(QWidget* parent) : QWidget(parent) {
     column_->setContentsMargins(14, 14, 14, 0);
     column_->setSpacing(12);
     outer->addWidget(page);
+    place_ = new PmPlace(this);
     render();
     pmDetach(load());
 }
@@ -237,6 +239,11 @@ QCoro::Task<void> TownScreen::load() {
 }
 
 void TownScreen::render() {
+    // Each reload shows the new map where the learner was on it; only new panels rise in.
+    place_->keep([this] { build(); });
+}
+
+void TownScreen::build() {
     while (QLayoutItem* item = column_->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             w->hide();
@@ -245,6 +252,7 @@ void TownScreen::render() {
         delete item;
     }
     auto* head = new Rise(header(), 0);
+    pmSetEntranceKey(head, QStringLiteral("town.header"));
     QWidget* content = body();
     column_->addWidget(head);
     column_->addWidget(content, 1);
@@ -320,10 +328,18 @@ QWidget* TownScreen::body() {
         panel->setObjectName(QStringLiteral("town.empty"));
         panel->column()->addWidget(text(QStringLiteral("The town is still waking up. Come back in a moment."),
                                         Pm::text(14.5, {.color = Pm::white, .weight = 600}), QStringLiteral("town.emptyText")));
-        col->addWidget(new Rise(panel, 1));
+        auto* rise = new Rise(panel, 1);
+        pmSetEntranceKey(rise, QStringLiteral("town.empty"));
+        col->addWidget(rise);
     }
     int i = 0;
-    for (const Json& d : districts) col->addWidget(new Rise(districtPanel(d, town), std::min(i++, 6)));
+    for (const Json& d : districts) {
+        QWidget* panel = districtPanel(d, town);
+        auto* rise = new Rise(panel, std::min(i++, 6));
+        // A district that opens is new content and rises in again.
+        pmSetEntranceKey(rise, panel->objectName() + (panel->property("open").toBool() ? QStringLiteral(":open") : QStringLiteral(":shut")));
+        col->addWidget(rise);
+    }
     col->addStretch(1);
     scroll->setWidget(content);
     content->setAutoFillBackground(false);

@@ -63,6 +63,7 @@ private:
     QCoro::Task<void> load();
     QCoro::Task<void> walkIn(Json place);
     void render();
+    void build();
     QWidget* header();
     QWidget* body();
     QWidget* districtPanel(const Json& district, const Json& town);
@@ -75,4 +76,5 @@ private:
     QWidget* page_ = nullptr;
     QVBoxLayout* column_ = nullptr;
     QPointer<QWidget> shown_;
+    class PmPlace* place_ = nullptr;
 };

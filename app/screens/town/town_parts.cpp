@@ -1,6 +1,7 @@
 #include "app/screens/town/town_parts.h"
 
 #include "app/ui/kit/effect.h"
+#include "app/ui/kit/place.h"
 #include "app/ui/kit/shadow.h"
 #include "app/ui/motion.h"
 
@@ -70,6 +71,11 @@ void Rise::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (started_) return;
     started_ = true;
+    // A panel already shown on this screen stays put when the map is drawn again.
+    if (!pmEntranceDue(this)) {
+        child_->setGraphicsEffect(nullptr);
+        return;
+    }
     clock_->forward();
 }
 

@@ -3,6 +3,7 @@
 #include "app/ui/kit/effect.h"
 #include "app/ui/kit/icon.h"
 #include "app/ui/kit/phone_frame.h"
+#include "app/ui/kit/place.h"
 #include "app/ui/kit/scroll.h"
 #include "app/ui/kit/shadow.h"
 #include "app/ui/kit/spinner.h"
@@ -528,6 +529,8 @@ void CountUp::animateTo(double v) {
 }
 
 void CountUp::setValue(qint64 value) {
+    if (PmPlace* place = started_ ? PmPlace::of(this) : nullptr; place && !pmEntranceKey(this).isEmpty())
+        place->note(pmEntranceKey(this), value);
     if (!started_) {
         value_ = value;
         updateGeometry();
@@ -541,6 +544,20 @@ void CountUp::showEvent(QShowEvent* e) {
     if (started_) return;
     started_ = true;
     shown_ = 0;
+    // A counter already shown under this screen counts on from the figure it reached.
+    const QString key = pmEntranceKey(this);
+    if (PmPlace* place = key.isEmpty() ? nullptr : PmPlace::of(this)) {
+        const QVariant last = place->recall(key);
+        place->note(key, value_);
+        if (last.isValid()) {
+            shown_ = double(last.toLongLong());
+            if (last.toLongLong() == value_) {
+                display(double(value_));
+                return;
+            }
+            display(shown_);
+        }
+    }
     animateTo(double(value_));
 }
 

@@ -1,0 +1,136 @@
+// The Progress tab keeps the learner's place through its reloads: the same card at the
+// same height in the view, and counters that counted once count on from what they showed.
+
+#include "app/base/api.h"
+#include "app/screens/progress/progress.h"
+#include "app/session/state.h"
+#include "app/ui/kit/game.h"
+#include "app/ui/navigator.h"
+#include "tests/support/devserver.h"
+#include "tests/support/fake_store.h"
+#include "tests/support/harness.h"
+#include "tests/support/pictures.h"
+#include "tests/support/place_check.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString kPath = QStringLiteral("/api/progress");
+
+Json reply(qint64 minutes) {
+    Json flat = Json::array();
+    for (int i = 0; i < 6; ++i) flat.push_back(Json{{"item", "Gift " + std::to_string(i)}, {"from", "A neighbour"}, {"emoji", "🎁"}});
+    Json areas = Json{{"speaking", Json{{"score", 40}, {"nclc", 5}}}, {"listening", Json{{"score", 60}, {"nclc", 6}}}};
+    return Json{{"readiness", Json{{"percent", 42}, {"exam", "tef"}, {"weakest_area", "speaking"}, {"areas", areas}}},
+                {"spoken_minutes", minutes}, {"counts", Json{{"lesson", 3}}}, {"flat", flat},
+                {"can_do", Json::array({"Order a coffee", "Ask the way", "Talk about work"})}};
+}
+
+// The counters' figures as shown now.
+QStringList counters(QWidget* root) {
+    QStringList out;
+    for (auto* c : root->findChildren<CountUp*>())
+        if (c->isVisible()) out << c->text();
+    return out;
+}
+
+}  // namespace
+
+class TestProgressPlace : public QObject {
+    Q_OBJECT
+    TestServer server_;
+    std::unique_ptr<Navigator> nav_;
+    QPointer<ProgressScreen> screen_;
+
+    void serve(const Json& r) {
+        server_.clearFaults();
+        server_.fault(kPath, Json{{"method", "GET"}, {"status", 200}, {"times", -1}, {"body", r.dump()}});
+    }
+    ProgressScreen* open() {
+        nav_.reset();
+        server_.reset();
+        const Json made = server_.account(Json{{"target_nclc", 9}, {"streak", 4}, {"xp", 120}}, true);
+        harness::installFakes();
+        harness::store()->values.insert(QStringLiteral("token"), qs(made["token"].get<std::string>()));
+        Api::I().setBase(server_.origin());
+        harness::run(App::I().start());
+        serve(reply(25));
+        screen_ = new ProgressScreen;
+        nav_ = std::make_unique<Navigator>(screen_);
+        nav_->resize(460, 640);
+        nav_->show();
+        (void)QTest::qWaitFor([&] { return screen_->data().has_value(); }, 5000);
+        QTest::qWait(1500);  // the entrances and the first count
+        return screen_;
+    }
+    // True once the page shows a new build (its content replaced), after a reload asked now.
+    std::function<bool()> rebuilt() {
+        auto* area = qobject_cast<QScrollArea*>(placecheck::pageOf(screen_));
+        QPointer<QWidget> before = area ? area->widget() : nullptr;
+        return [area, before] { return area && area->widget() != before.data(); };
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(server_.start()); }
+    void cleanup() {
+        nav_.reset();
+        server_.clearFaults();
+    }
+
+    void aReloadKeepsThePlaceAndTheCount() {
+        ProgressScreen* s = open();
+        QCOMPARE(counters(s), (QStringList{"4", "120", "25", "3"}));
+        const QString moved = placecheck::kept(s, [&] { s->reloadSoon(); }, rebuilt());
+        QCOMPARE(moved, QString());
+        // At once, not counted up from 0 again.
+        QCOMPARE(counters(s), (QStringList{"4", "120", "25", "3"}));
+    }
+
+    // A figure that changed counts from the old one to the new one, never from 0.
+    void aChangedFigureCountsOn() {
+        ProgressScreen* s = open();
+        serve(reply(31));
+        const auto done = rebuilt();
+        s->reloadSoon();
+        QTRY_VERIFY(done());
+        double lowest = 1e9;
+        CountUp* minutes = nullptr;
+        QTRY_VERIFY([&] {
+            for (auto* c : s->findChildren<CountUp*>())
+                if (c->isVisible() && c->value() == 31) minutes = c;
+            return minutes != nullptr;
+        }());
+        QElapsedTimer t;
+        t.start();
+        while (minutes && minutes->text() != QLatin1String("31") && t.elapsed() < 3000) {
+            lowest = std::min(lowest, minutes->shownNumber());
+            QTest::qWait(10);
+        }
+        QCOMPARE(minutes->text(), QStringLiteral("31"));
+        QVERIFY2(lowest >= 25, qPrintable(QString::number(lowest)));
+    }
+
+    void pictureAfterAReloadScrolledDown() {
+        ProgressScreen* s = open();
+        auto* page = placecheck::pageOf(s);
+        QVERIFY(page);
+        page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum() / 2);
+        const auto done = rebuilt();
+        s->reloadSoon();
+        QTRY_VERIFY(done());
+        QTest::qWait(200);
+        QVERIFY(placecheck::pageOf(s)->verticalScrollBar()->value() > 0);
+        pictures::shoot(nav_.get(), "progress-after-reload-scrolled", 300);
+    }
+};
+
+QTEST_MAIN(TestProgressPlace)
+#include "tst_progress_place.moc"

@@ -1,0 +1,115 @@
+// The settings page keeps the learner's place: a choice, the exam date and saving the
+// account, taken while scrolled down, show the new state with the same content at the same
+// height in the view and the focus where it was.
+
+#include "tests/settings/settings_fixture.h"
+
+#include "app/screens/settings/parts.h"
+#include "app/ui/kit/button.h"
+#include "tests/support/pictures.h"
+#include "tests/support/place_check.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+
+using namespace settingstest;
+
+namespace {
+
+const Json kUser = Json{{"name", "Camille"}, {"job", "Nurse"}, {"tutor", "elise"}, {"onboarded", true}};
+
+bool idle(const Page& p) { return p.screen && !p.screen->busy(); }
+
+}  // namespace
+
+class TestSettingsPlace : public QObject {
+    Q_OBJECT
+    TestServer server_;
+
+    // The page, shorter than its content, once its tutors have come.
+    Page open() {
+        signIn(server_, kUser);
+        Page p = openSettings();
+        p.nav->resize(440, 620);
+        [&] { QTRY_VERIFY(p.screen && p.screen->tutorList()); }();
+        QTest::qWait(700);  // the sections' entrance
+        server_.clearLog();
+        return p;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(server_.start()); }
+
+    void aChoiceKeepsThePlace_data() {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("exam") << "exam:tcf";
+        QTest::newRow("target") << "target:9";
+        QTest::newRow("speed") << "speed:1";
+        QTest::newRow("language") << "lang:fr";
+    }
+    void aChoiceKeepsThePlace() {
+        QFETCH(QString, control);
+        Page p = open();
+        const QString moved = placecheck::kept(
+            p.screen, [&] { QVERIFY(tap(p.screen, control)); }, [&] { return idle(p) && !puts(server_).empty(); });
+        QCOMPARE(moved, QString());
+        QCOMPARE(puts(server_).size(), size_t(1));
+    }
+
+    // The name field keeps the focus and its cursor through a choice saved meanwhile.
+    void theFocusedFieldKeepsItsFocusAndCursor() {
+        Page p = open();
+        QApplication::setActiveWindow(p.nav.get());
+        auto* name = shown<QLineEdit>(p.screen, "nameField");
+        QVERIFY(name);
+        const QString moved = placecheck::kept(
+            p.screen,
+            [&] {
+                name->setCursorPosition(3);
+                QVERIFY(tap(p.screen, "exam:tcf"));
+            },
+            [&] { return idle(p) && !puts(server_).empty(); }, {.focus = QStringLiteral("nameField")});
+        QCOMPARE(moved, QString());
+        QCOMPARE(name->cursorPosition(), 3);
+    }
+
+    void theExamDateKeepsThePlace() {
+        Page p = open();
+        QCOMPARE(placecheck::kept(p.screen, [&] { p.screen->setPendingDate(QStringLiteral("2027-03-15")); }), QString());
+        QCOMPARE(placecheck::kept(
+                     p.screen, [&] { QVERIFY(tap(p.screen, "saveDate")); }, [&] { return idle(p) && !puts(server_).empty(); }),
+                 QString());
+        QCOMPARE(qs(puts(server_).back().dump()), QStringLiteral(R"({"target_date":"2027-03-15"})"));
+    }
+
+    void savingTheAccountKeepsThePlace() {
+        Page p = open();
+        const QString moved = placecheck::kept(
+            p.screen,
+            [&] {
+                shown<QLineEdit>(p.screen, "emailField")->setText(QStringLiteral("camille@example.test"));
+                shown<QLineEdit>(p.screen, "passwordField")->setText(QStringLiteral("secret77"));
+                QVERIFY(tap(p.screen, "saveClaim"));
+            },
+            [&] { return idle(p) && shown<QWidget>(p.screen, "signedInEmail"); });
+        QCOMPARE(moved, QString());
+    }
+
+    // What the learner sees after a choice taken far down the page.
+    void pictureAfterAChoiceScrolledDown() {
+        Page p = open();
+        auto* page = placecheck::pageOf(p.screen);
+        QVERIFY(page);
+        page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum() * 2 / 3);
+        QVERIFY(tap(p.screen, "target:9"));
+        QTRY_VERIFY(idle(p) && !puts(server_).empty());
+        QTest::qWait(300);
+        QVERIFY(page->verticalScrollBar()->value() > 0);
+        pictures::shoot(p.nav.get(), "settings-after-choice-scrolled");
+    }
+};
+
+QTEST_MAIN(TestSettingsPlace)
+#include "tst_settings_place.moc"
