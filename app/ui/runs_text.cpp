@@ -28,6 +28,7 @@ Laid layOut(const QString& text, const QVector<RunsText::Run>& runs, const Pm::T
         f.start = at;
         f.length = int(r.text.size());
         f.format.setForeground(r.color);
+        if (r.weight > 0) f.format.setFontWeight(r.weight);
         formats.push_back(f);
         at += int(r.text.size());
     }
@@ -48,7 +49,51 @@ Laid layOut(const QString& text, const QVector<RunsText::Run>& runs, const Pm::T
     return out;
 }
 
+// The runs cut so that they fill at most maxLines lines in width, the last ending in "…".
+QVector<RunsText::Run> fitted(const QVector<RunsText::Run>& runs, const Pm::TextStyle& style, Qt::Alignment align, qreal width,
+                              int maxLines) {
+    auto textOf = [](const QVector<RunsText::Run>& rs) {
+        QString s;
+        for (const auto& r : rs) s += r.text;
+        return s;
+    };
+    if (maxLines <= 0 || runs.isEmpty()) return runs;
+    const Laid whole = layOut(textOf(runs), runs, style, align, width);
+    if (whole.layout->lineCount() <= maxLines) return runs;
+    // Keep what the allowed lines hold, then drop characters until the ellipsis fits too.
+    const QTextLine last = whole.layout->lineAt(maxLines - 1);
+    int keep = last.textStart() + last.textLength();
+    const QChar ellipsis(0x2026);
+    for (; keep > 0; --keep) {
+        QVector<RunsText::Run> cut;
+        int left = keep;
+        for (const auto& r : runs) {
+            if (left <= 0) break;
+            RunsText::Run part = r;
+            part.text = r.text.left(left);
+            left -= int(part.text.size());
+            cut.push_back(part);
+        }
+        while (!cut.isEmpty() && cut.back().text.trimmed().isEmpty()) cut.pop_back();
+        if (cut.isEmpty()) break;
+        cut.back().text = cut.back().text.trimmed() + ellipsis;
+        if (layOut(textOf(cut), cut, style, align, width).layout->lineCount() <= maxLines) return cut;
+    }
+    RunsText::Run only = runs.front();
+    only.text = QString(ellipsis);
+    return {only};
+}
+
 }  // namespace
+
+QVector<RunsText::Run> RunsText::shownRuns(qreal width) const { return fitted(runs_, style_, align_, width, maxLines_); }
+
+void RunsText::setMaxLines(int lines) {
+    if (lines == maxLines_) return;
+    maxLines_ = lines;
+    updateGeometry();
+    update();
+}
 
 RunsText::RunsText(Pm::TextStyle style, Qt::Alignment align, QWidget* parent)
     : QWidget(parent), style_(std::move(style)), align_(align) {
@@ -80,6 +125,12 @@ QSize RunsText::sizeHint() const {
 
 int RunsText::heightForWidth(int width) const {
     if (runs_.isEmpty()) return 0;
+    if (maxLines_ > 0) {
+        const QVector<Run> shown = fitted(runs_, style_, align_, width, maxLines_);
+        QString t;
+        for (const auto& r : shown) t += r.text;
+        return int(std::ceil(layOut(t, shown, style_, align_, width).height));
+    }
     return int(std::ceil(layOut(plainText(), runs_, style_, align_, width).height));
 }
 
@@ -87,11 +138,14 @@ void RunsText::paintEvent(QPaintEvent*) {
     if (runs_.isEmpty()) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const Laid laid = layOut(plainText(), runs_, style_, align_, width());
+    const QVector<Run> shown = fitted(runs_, style_, align_, width(), maxLines_);
+    QString all;
+    for (const auto& r : shown) all += r.text;
+    const Laid laid = layOut(all, shown, style_, align_, width());
     laid.layout->draw(&p, QPointF(0, 0));
     // Wavy underlines under the runs that ask for one.
     int at = 0;
-    for (const auto& r : runs_) {
+    for (const auto& r : shown) {
         const int start = at, end = at + int(r.text.size());
         at = end;
         if (!r.wavy || r.text.trimmed().isEmpty()) continue;

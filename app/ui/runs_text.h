@@ -16,6 +16,7 @@ public:
         QString text;
         QColor color;
         bool wavy = false;  // a wavy underline in the run's colour
+        int weight = 0;     // 0: the style's
         bool operator==(const Run&) const = default;
     };
     RunsText(Pm::TextStyle style, Qt::Alignment align, QWidget* parent = nullptr);
@@ -23,6 +24,10 @@ public:
     void setRuns(QVector<Run> runs);
     const QVector<Run>& runs() const { return runs_; }
     QString plainText() const;
+    // 0 means no limit; past it the last line shown ends in an ellipsis.
+    void setMaxLines(int lines);
+    // The runs as shown in width: past the line limit, cut and ending in "…".
+    QVector<Run> shownRuns(qreal width) const;
 
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
@@ -35,4 +40,5 @@ private:
     Pm::TextStyle style_;
     Qt::Alignment align_;
     QVector<Run> runs_;
+    int maxLines_ = 0;
 };

@@ -25,6 +25,10 @@
 #include "app/ui/kit/text.h"
 #include "app/ui/kit/toast.h"
 #include "app/ui/navigator.h"
+#include "app/speech/meaning.h"
+#include "app/ui/runs_text.h"
+#include "app/ui/kit/pressable.h"
+#include "app/ui/kit/effect.h"
 #include "platform/registry.h"
 #include "tests/support/devserver.h"
 #include "tests/support/fake_player.h"
@@ -33,7 +37,10 @@
 #include "tests/support/place_check.h"
 #include "tests/support/screen_fixture.h"
 
+#include <QApplication>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <memory>
@@ -533,6 +540,107 @@ private slots:
         QCOMPARE(basics::ClockFace::handTip(c, basics::hourTurns(720), 52), QPointF(105, 53));
         const QPointF m = basics::ClockFace::handTip(c, basics::minuteTurns(915), 78);
         QVERIFY(std::abs(m.x() - 183) < 1e-6 && std::abs(m.y() - 105) < 1e-6);
+    }
+
+    // At every minute of the day the minute hand (4 px wide, round tip) keeps clear of the ink
+    // of all twelve numerals, and the numerals stay on the white face.
+    void clockHandsClearTheNumerals() {
+        using basics::ClockFace;
+        const QPointF c(117, ClockFace::kRadius);
+        auto distance = [](const QRectF& box, QPointF p) {
+            const qreal dx = std::max({box.left() - p.x(), 0.0, p.x() - box.right()});
+            const qreal dy = std::max({box.top() - p.y(), 0.0, p.y() - box.bottom()});
+            return std::hypot(dx, dy);
+        };
+        for (int i = 1; i <= 12; ++i) {
+            const QRectF box = ClockFace::numeralBox(c, i);
+            for (const QPointF corner : {box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight()})
+                QVERIFY2(QLineF(c, corner).length() < ClockFace::kRadius - 6, qPrintable(QString::number(i)));
+            for (int minute = 0; minute < 60; ++minute) {
+                const QPointF tip = ClockFace::handTip(c, basics::minuteTurns(minute), ClockFace::kMinuteHand);
+                for (int k = 0; k <= 20; ++k) {
+                    const QPointF at = c + (tip - c) * (k / 20.0);
+                    QVERIFY2(distance(box, at) > 2, qPrintable(QStringLiteral("numeral %1 at minute %2").arg(i).arg(minute)));
+                }
+            }
+        }
+    }
+
+    // The quiz's options after a wrong pick: the text 10 px after its letter disc and centred
+    // with it, the options not picked dimmed as a whole, and only the sound heavy in the
+    // "sounds like" line.
+    void quizOptionsAfterAWrongPick() {
+        Json t = topic("sounds", 5, "sounds");
+        for (auto& it : t["items"]) it["sound"] = "like ay";
+        serve(QStringLiteral("/api/basics/sounds"), t);
+        auto* screen = openTopic(QStringLiteral("sounds"));
+        auto* quiz = quizOf(screen);
+        QVERIFY(quiz);
+        const auto& q = quiz->questions()[0];
+        int wrong = -1;
+        for (int c : q.opts)
+            if (c != q.i) wrong = c;
+        quiz->choose(wrong);
+        QTRY_VERIFY(quiz->revealed());
+        QApplication::processEvents();
+        for (int pos = 0; pos < q.opts.size(); ++pos) {
+            auto* option = find<Pressable>(quiz, QStringLiteral("basics.option.%1").arg(pos));
+            QVERIFY(option);
+            auto* label = find<PmText>(option, QStringLiteral("basics.optionText"));
+            const QRect box(label->mapTo(option, QPoint(0, 0)), label->size());
+            QVERIFY2(box.left() >= 14 + 26 + 10, qPrintable(QString::number(box.left())));
+            const qreal textMiddle = box.top() + label->heightForWidth(label->width()) / 2.0;
+            QVERIFY2(std::abs(textMiddle - option->height() / 2.0) <= 1.5, qPrintable(QString::number(textMiddle)));
+            const int c = q.opts[pos];
+            const qreal expected = (c == q.i || c == wrong) ? 1.0 : 0.5;
+            QCOMPARE(PmEffect::of(option)->opacity(), expected);
+        }
+        auto* line = find<RunsText>(quiz, QStringLiteral("basics.soundsLikeLine"));
+        QVERIFY(line);
+        QCOMPARE(line->runs().size(), 2);
+        QCOMPARE(line->runs()[0].weight, 0);
+        QCOMPARE(line->runs()[1].text, QStringLiteral("like ay"));
+        QCOMPARE(line->runs()[1].weight, 800);
+    }
+
+    // At the phone's 420 px the say tab's count chip stays on one line beside long facts,
+    // which wrap instead.
+    void sayHeaderKeepsTheCountOnOneLine() {
+        Json t = topic("long", 8);
+        for (auto& it : t["items"]) it["meaning"] = "a rather long English gloss of this word, longer than the row";
+        serve(QStringLiteral("/api/basics/long"), t);
+        auto* screen = openTopic(QStringLiteral("long"));
+        tap(screen, QStringLiteral("basics.tab.1"));
+        GmChip* chip = nullptr;
+        QTRY_VERIFY((chip = find<GmChip>(screen, QStringLiteral("basics.sayCount"))) != nullptr);
+        QApplication::processEvents();
+        QCOMPARE(chip->text(), QStringLiteral("1 of 8"));
+        QCOMPARE(chip->width(), chip->sizeHint().width());
+        QCOMPARE(chip->height(), chip->heightForWidth(chip->sizeHint().width()));
+        auto* facts = find<RunsText>(screen, QStringLiteral("basics.sayFacts"));
+        QVERIFY(facts && facts->height() >= facts->heightForWidth(facts->width()));
+        QVERIFY(facts->geometry().left() >= chip->geometry().right());
+    }
+
+    // The example's gloss comes after the focus panel was first fitted: the panel grows to
+    // hold it, with no inner scrolling while it is below its limit.
+    void focusPanelFitsALateGloss() {
+        Json t = topic("ex", 3);
+        t["items"][0]["example"] = "un mot";
+        t["items"][0]["tip"] = "A short tip.";
+        serve(QStringLiteral("/api/basics/ex"), t);
+        auto* screen = openTopic(QStringLiteral("ex"));
+        auto* explore = find<basics::Explore>(screen, QStringLiteral("basics.explore"));
+        QVERIFY(explore);
+        auto* gloss = explore->findChild<Meaning*>(QStringLiteral("basics.exampleMeaning"));
+        QVERIFY(gloss);
+        auto* panel = find(explore, QStringLiteral("basics.focus"));
+        QApplication::processEvents();
+        const int before = panel->height();
+        gloss->setMeaning(QStringLiteral("a word, said in a way that takes two lines or more in this narrow panel of the phone"));
+        QTRY_VERIFY(panel->height() > before);
+        auto* scroll = panel->findChild<QScrollArea*>();
+        QTRY_COMPARE(scroll->verticalScrollBar()->maximum(), 0);
     }
 };
 

@@ -180,7 +180,7 @@ private slots:
         QTRY_VERIFY(body() && shown<QWidget>(body(), "classCard"));
         QCOMPARE(texts(body(), "className"), QStringList{"A2"});
         QCOMPARE(texts(body(), "studentsLine"), QStringList{"0 students · 0 active this week"});
-        const QString code = shown<GmChip>(body(), "codePill")->text().chopped(2);
+        const QString code = shown<GmChip>(body(), "codePill")->text();  // the copy mark is drawn, not a character
         QCOMPARE(code.size(), 6);
         QVERIFY(texts(body(), "noStudents").value(0).endsWith(QStringLiteral("type the code ") + code + QStringLiteral(".")));
         QVERIFY(tap(body(), "codePill"));

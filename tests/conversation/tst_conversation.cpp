@@ -12,6 +12,7 @@
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/chip.h"
 #include "app/ui/kit/game.h"
+#include "app/ui/kit/phone_frame.h"
 #include "app/ui/kit/pressable.h"
 #include "app/ui/kit/problem.h"
 #include "app/ui/kit/text.h"
@@ -67,9 +68,9 @@ class TestConversation : public QObject {
     std::optional<QCoro::Task<void>> running_;
 
     // A conversation page on its own stack, opened as the openers do.
-    void open(const QString& kind = QStringLiteral("scene"), std::optional<QString> ref = QStringLiteral("boulangerie")) {
+    void open(const QString& kind = QStringLiteral("scene"), std::optional<QString> ref = QStringLiteral("boulangerie"), int width = 420) {
         nav_ = std::make_unique<Navigator>(new QWidget);
-        nav_->resize(420, 860);
+        nav_->resize(width, 860);
         nav_->show();
         ended_ = false;
         result_ = nullptr;
@@ -342,6 +343,36 @@ private slots:
         tap(QStringLiteral("talk.errorClose"));
         QTRY_VERIFY(ended_);
         QCOMPARE(result_, Json(nullptr));
+    }
+
+    // The goal toast leaves the microphone and the chips beside it uncovered, and stays
+    // inside the phone frame, in the phone and the wide layout alike.
+    void goalToastClearsTheControls_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("phone") << 420;
+        QTest::newRow("wide") << 1280;
+    }
+    void goalToastClearsTheControls() {
+        QFETCH(int, width);
+        server_.fault(QStringLiteral("/api/sessions"), fault(200, std::string(R"({"id": 77, "say": "Bonjour !", "meta": {"character": "Madame Roux"}, "goals": )") + kGoals + "}"));
+        open(QStringLiteral("scene"), QStringLiteral("boulangerie"), width);
+        QVERIFY(ready());
+        server_.fault(turnPath(), fault(200, R"({"heard": "bonjour", "say": "Voilà !", "goals_done": [true, false, false, false]})"));
+        type(QStringLiteral("Bonjour"));
+        QTRY_VERIFY(Toast::current(page_));
+        QWidget* toast = Toast::current(page_);
+        QWidget* host = toast->parentWidget();
+        const QRect box = toast->geometry();
+        for (const char* name : {"talk.mic", "talk.hint", "talk.ideas", "talk.again", "talk.type"}) {
+            auto* w = find(nav_.get(), QString::fromLatin1(name));
+            QVERIFY2(w, name);
+            const QRect at(w->mapTo(host, QPoint(0, 0)), w->size());
+            QVERIFY2(!box.intersects(at), name);
+        }
+        auto* frame = page_->findChild<PhoneFrame*>();
+        QVERIFY(frame && frame->page());
+        const QRect page(frame->page()->mapTo(host, QPoint(0, 0)), frame->page()->size());
+        QVERIFY2(page.contains(box), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())));
     }
 
     void typedTurnsAndGoalToasts() {

@@ -133,6 +133,8 @@ private slots:
         QTRY_COMPARE(textOf(&page, "replay.xp"), QStringLiteral("+25 XP"));
         page.showReplay();
         QCOMPARE(textOf(&page, "replay.score"), QStringLiteral("87"));
+        // The score stands on the dark band: light ink.
+        QCOMPARE(page.findChild<PmText*>(QStringLiteral("replay.score"))->style().color, QColor(Pm::white));
         QVERIFY(page.showsReplay());
         QVERIFY(find(&page, "replay.nothing"));
     }

@@ -20,6 +20,7 @@
 #include "tests/support/harness.h"
 #include "tests/support/screen_fixture.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QTest>
@@ -205,6 +206,31 @@ private slots:
                  QColor::fromRgba(0xFF2F6FED));
         searchField(s)->setText(QStringLiteral("zzzz"));
         QTRY_VERIFY(find(s, QStringLiteral("dictionary.none")));
+    }
+
+    // The footer's two colour words are heavy; a tile's word takes two lines at most, ending
+    // in an ellipsis, and its meaning stays in the tile.
+    void footerAndLongWords() {
+        Json words = Json::array({word("long", "machine à laver la vaisselle du grand restaurant de la gare", "dishwasher", "la", "f"),
+                                  word("short", "chat", "cat")});
+        Json reply = Json{{"total", 2}, {"themes", Json::array({Json{{"id", "c"}, {"name", "C"}, {"words", words}}})}};
+        server_.fault(QStringLiteral("/api/dictionary"), Json{{"status", 200}, {"body", reply.dump()}, {"method", "GET"}});
+        auto* s = openScreen();
+        QTRY_VERIFY(find(s, QStringLiteral("dictionary.tile.long")));
+        auto* foot = find<RunsText>(s, QStringLiteral("dictionary.footer"));
+        QVERIFY(foot);
+        for (const auto& r : foot->runs())
+            QCOMPARE(r.weight, (r.text == QLatin1String("Blue") || r.text == QLatin1String("pink")) ? 800 : 0);
+        QApplication::processEvents();
+        auto* tile = find(s, QStringLiteral("dictionary.tile.long"));
+        auto* line = find<RunsText>(tile, QStringLiteral("dictionary.word"));
+        const qreal oneLine = Pm::display(17, {.weight = 700}).lineHeight();
+        QVERIFY2(line->height() <= std::ceil(2 * oneLine) + 1, qPrintable(QString::number(line->height())));
+        QString shown;
+        for (const auto& r : line->shownRuns(line->width())) shown += r.text;
+        QVERIFY(shown.endsWith(QChar(0x2026)));
+        auto* meaning = find<PmText>(tile, QStringLiteral("dictionary.meaning"));
+        QVERIFY(meaning->mapTo(tile, QPoint(0, meaning->height())).y() <= tile->height());
     }
 
     // Pictures carry the token to the server's own origin and to no other host; a failed one shows the emoji.

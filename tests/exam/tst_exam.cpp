@@ -234,6 +234,16 @@ private slots:
         writing->field()->setPlainText(QStringLiteral("Je pense que ce projet est une très bonne idée"));
         QVERIFY(send->enabledLook());
         QVERIFY(find(writing, "exam.shorter")->isVisibleTo(writing));
+        // However narrow its column, the hint never leaves one word alone on its last line.
+        {
+            auto* shorter = find<PmText>(writing, "exam.shorter");
+            for (int w = 80; w <= 400; w += 4) {
+                const auto lines = shorter->lines(w);
+                const QString last = lines.last().text.trimmed();
+                QVERIFY2(lines.size() < 2 || std::any_of(last.begin(), last.end(), [](QChar c) { return c.isSpace(); }),
+                         qPrintable(QStringLiteral("%1: %2").arg(w).arg(lines.last().text)));
+            }
+        }
 
         server_.fault(QStringLiteral("/api/games/newsroom/correct"),
                       Json{{"status", 503}, {"body", R"({"message":"Le rédacteur est absent."})"}, {"times", 1}});

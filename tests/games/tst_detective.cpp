@@ -6,6 +6,7 @@
 #include "app/base/api.h"
 #include "app/screens/conversation/conversation.h"
 #include "app/screens/games/detective/accuse_sheet.h"
+#include "app/ui/kit/phone_frame.h"
 #include "app/screens/games/detective/detective.h"
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/effect.h"
@@ -15,6 +16,7 @@
 #include "tests/games/game_driver.h"
 #include "tests/support/road.h"
 
+#include <QApplication>
 #include <QPointer>
 
 using namespace gametest;
@@ -57,8 +59,8 @@ class TestDetective : public QObject {
     void answerAccusation(const Json& reply) {
         server_.fault(QStringLiteral("/api/games/detective/accuse"), Json{{"status", 200}, {"body", reply.dump()}});
     }
-    Detective* open() {
-        nav_ = show(new QWidget);
+    Detective* open(QSize size = {420, 820}) {
+        nav_ = show(new QWidget, size);
         // Presses reach a page only once it has come in.
         return road::openGame<Detective>(*nav_, QStringLiteral("detective"), QStringLiteral("detective"));
     }
@@ -183,6 +185,36 @@ private slots:
         QCOMPARE(*d->openId(), QStringLiteral("c2"));
         d->question(0);  // free again
         QVERIFY(QTest::qWaitFor([&] { return sessions().size() == 2; }, 3000));
+    }
+
+    // The dim layer and the accusation sheet lie over the phone frame's page only: in the
+    // wide layout they neither spill past it nor square off its rounded corners.
+    void sheetStaysInsideTheFrame_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("phone") << 420;
+        QTest::newRow("wide") << 1280;
+    }
+    void sheetStaysInsideTheFrame() {
+        QFETCH(int, width);
+        serve(Json::array({aCase("c1", threeSuspects())}));
+        auto* d = open({width, 820});
+        QVERIFY(d);
+        d->open(QStringLiteral("c1"));
+        d->showSheet(true);
+        QApplication::processEvents();
+        AccuseSheet* sheet = d->sheet();
+        QVERIFY(sheet->isVisible());
+        PhoneFrame* frame = nullptr;
+        for (PhoneFrame* f : d->findChildren<PhoneFrame*>())
+            if (f->isVisible()) frame = f;
+        QVERIFY(frame && frame->page());
+        QWidget* window = d->window();
+        const QRect page(frame->page()->mapTo(window, QPoint(0, 0)), frame->page()->size());
+        QCOMPARE(QRect(sheet->mapTo(window, QPoint(0, 0)), sheet->size()), page);
+        QVERIFY(page.contains(QRect(sheet->panel()->mapTo(window, QPoint(0, 0)), sheet->panel()->size())));
+        QCOMPARE(frame->isWideLayout(), width >= 1000);
+        QCOMPARE(!sheet->mask().isEmpty(), frame->isWideLayout());
+        if (frame->isWideLayout()) QVERIFY(!sheet->mask().contains(QPoint(0, 0)));
     }
 
     // Two quick taps: one POST /api/say {"text", "voice": "nicolas"}, one speech; the spinner

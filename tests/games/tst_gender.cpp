@@ -7,6 +7,7 @@
 #include "app/ui/kit/button.h"
 #include "tests/games/game_driver.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
@@ -218,10 +219,19 @@ private slots:
         QCOMPARE(textOf(play_, "seconds"), QStringLiteral("45"));
         QVERIFY(play_->tickTimer()->isActive());
         QCOMPARE(play_->tickTimer()->interval(), 100);
+        // The figures keep their place as the count goes down: the box and the bar beside it
+        // keep their widths.
+        auto* seconds = play_->findChild<QWidget*>(QStringLiteral("seconds"));
+        auto* bar = play_->findChild<QWidget*>(QStringLiteral("clockBar"));
+        QApplication::processEvents();
+        const QRect secondsAt = seconds->geometry(), barAt = bar->geometry();
         advance(35'100);
         QCOMPARE(textOf(play_, "seconds"), QStringLiteral("10"));
         advance(9'850);
         QCOMPARE(textOf(play_, "seconds"), QStringLiteral("1"));
+        QApplication::processEvents();
+        QCOMPARE(seconds->geometry(), secondsAt);
+        QCOMPARE(bar->geometry(), barAt);
         QCOMPARE(play_->phase(), GenderPlay::Phase::play);
         advance(50);
         QCOMPARE(play_->phase(), GenderPlay::Phase::over);

@@ -5,9 +5,11 @@
 #include "app/screens/activity/quiz.h"
 #include "app/screens/games/reading/reading.h"
 #include "app/ui/kit/button.h"
+#include "app/ui/kit/effect.h"
 #include "app/ui/kit/label.h"
 #include "tests/games/game_driver.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -115,6 +117,33 @@ private slots:
         QCOMPARE(posted(server_, "reading").front(), qint64(score));
         QCOMPARE(rowValue(play_, QStringLiteral("✅  Right answers")), QStringLiteral("%1 of 5").arg(score / 20));
         QCOMPARE(resultEmoji(play_), emoji);
+    }
+
+    // A notice drops in and swings about the top centre of its card, where the pin holds
+    // it: that point never moves sideways while the notice turns; the pin sits on it.
+    void noticeSwingsAboutItsPin() {
+        open(fixture());
+        QWidget* notice = play_->findChild<QWidget*>(QStringLiteral("notice"));
+        QVERIFY(notice);
+        QWidget* pin = notice->findChild<QWidget*>(QStringLiteral("pin"));
+        QVERIFY(pin);
+        bool turned = false;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 700) {
+            auto* e = PmEffect::of(notice);
+            const QRectF box(notice->rect());
+            const int top = notice->layout()->contentsMargins().top();
+            const QPointF pivot(box.width() / 2, top);
+            const QPointF at = e->transformFor(box).map(pivot);
+            QVERIFY2(std::abs(at.x() - pivot.x()) < 0.5, qPrintable(QString::number(at.x() - pivot.x())));
+            if (std::abs(e->rotation()) > 0.005) turned = true;
+            QVERIFY(std::abs(QRectF(pin->geometry()).center().x() - pivot.x()) <= 0.5);
+            QVERIFY(std::abs(QRectF(pin->geometry()).center().y() - top) <= 1);
+            QTest::qWait(10);
+        }
+        QVERIFY(turned);
+        QVERIFY(std::abs(PmEffect::of(notice)->rotation()) < 1e-9);
     }
 
     // Only a new notice brings the list back to its top.

@@ -23,6 +23,7 @@
 #include "tests/support/onboarding_driver.h"
 #include "tests/support/place_check.h"
 
+#include <QApplication>
 #include <QTest>
 #include <QTimeEdit>
 
@@ -389,6 +390,12 @@ private slots:
         QVERIFY(tapWhenReady(picker, "timeChoose"));
         QTRY_COMPARE(b->time(), QStringLiteral("06:05"));
         QCOMPARE(textOf(b, "timeText"), QStringLiteral("06:05"));
+        // The time stands in the middle of its box's height.
+        QApplication::processEvents();
+        auto* box = shown<QWidget>(b, "timeBox");
+        auto* time = shown<PmText>(box, "timeText");
+        const qreal middle = time->mapTo(box, QPoint(0, 0)).y() + time->height() / 2.0;
+        QVERIFY2(std::abs(middle - box->height() / 2.0) <= 1, qPrintable(QString::number(middle)));
     }
 };
 

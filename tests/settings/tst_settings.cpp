@@ -10,6 +10,7 @@
 #include "app/ui/kit/problem.h"
 #include "app/ui/kit/text.h"
 
+#include <QApplication>
 #include <QLineEdit>
 
 using namespace settingstest;
@@ -206,6 +207,14 @@ private slots:
         QCOMPARE(texts(p.screen, "dateText"), QStringList{"Choose a date"});
         p.screen->setPendingDate(QStringLiteral("2027-03-15"));
         QCOMPARE(texts(p.screen, "dateText"), QStringList{"15 March 2027"});
+        {
+            // The day stands in the middle of its box's height.
+            QApplication::processEvents();
+            auto* box = shown<QWidget>(p.screen, "dateBox");
+            auto* day = shown<PmText>(box, "dateText");
+            const qreal middle = day->mapTo(box, QPoint(0, 0)).y() + day->height() / 2.0;
+            QVERIFY2(std::abs(middle - box->height() / 2.0) <= 1, qPrintable(QString::number(middle)));
+        }
         QVERIFY(tap(p.screen, "saveDate"));
         QTRY_VERIFY(idle(p));
         QCOMPARE(qs(puts(server_).back().dump()), QStringLiteral(R"({"target_date":"2027-03-15"})"));

@@ -19,6 +19,7 @@
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QTest>
 
@@ -234,6 +235,31 @@ private slots:
         screenOf(nav.get())->reloadSoon();
         QTRY_VERIFY(find(nav.get(), "town.emptyText"));
         QCOMPARE(find<PmText>(nav.get(), "town.emptyText")->text(), QStringLiteral("The town is still waking up. Come back in a moment."));
+    }
+
+    // A finished place's row is laid out as an unfinished one: its "✓ done" pill keeps its own
+    // width and the text column keeps the row's, in the phone and the wide width alike.
+    void finishedPlaceRowsKeepTheirWidth_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("phone") << 420;
+        QTest::newRow("wide") << 1200;
+    }
+    void finishedPlaceRowsKeepTheirWidth() {
+        QFETCH(int, width);
+        server_.fault(QStringLiteral("/api/town"), serve(j(kTown), 0, -1));
+        auto nav = shown(width);
+        QTRY_VERIFY(find(nav.get(), "town.place.7"));
+        QApplication::processEvents();
+        auto* done = find(nav.get(), "town.place.7");
+        auto* fresh = find(nav.get(), "town.place.cafe");
+        QVERIFY(find(done, "town.done"));
+        auto* doneTitle = find<PmText>(done, "town.placeTitle");
+        auto* freshTitle = find<PmText>(fresh, "town.placeTitle");
+        QCOMPARE(doneTitle->width(), freshTitle->width());
+        QVERIFY2(doneTitle->width() > done->width() / 2, qPrintable(QString::number(doneTitle->width())));
+        QCOMPARE(doneTitle->lines(doneTitle->width()).size(), 1);
+        auto* pill = find(done, "town.done");
+        QCOMPARE(pill->width(), pill->sizeHint().width());
     }
 
     void firstLoadErrorAndRetry() {

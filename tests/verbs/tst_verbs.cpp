@@ -23,6 +23,7 @@
 #include "tests/support/screen_fixture.h"
 
 #include <QSet>
+#include <QApplication>
 #include <QTest>
 
 #include <memory>
@@ -194,6 +195,17 @@ private slots:
         QCOMPARE(qs(sent[0]["body"].dump()), QStringLiteral(R"({"score":83})"));
         QCOMPARE(find<GameResult>(s, QStringLiteral("gameResult"))->score(), 83);
         QCOMPARE(find<GameResult>(s, QStringLiteral("gameResult"))->xp(), std::optional<qint64>(13));
+        {
+            // The verb's line and "Experience" stand together: 8 px apart, no band between.
+            QApplication::processEvents();
+            QWidget* line = find(s, QStringLiteral("verbs.resultRow"));
+            QWidget* xp = find(s, QStringLiteral("resultXp"));
+            QVERIFY(line && xp);
+            auto* text = qobject_cast<PmText*>(line);
+            const int lineFoot = line->mapTo(s, QPoint(0, 0)).y() + (text ? text->heightForWidth(line->width()) : line->height());
+            const int gap = xp->mapTo(s, QPoint(0, 0)).y() - lineFoot;
+            QVERIFY2(gap >= 0 && gap <= 9, qPrintable(QString::number(gap)));
+        }
         const size_t lists = server_.requests(QStringLiteral("/api/verbs"), QStringLiteral("GET")).size();
         QVERIFY(nav_->handleBack());
         QTRY_COMPARE(server_.requests(QStringLiteral("/api/verbs"), QStringLiteral("GET")).size(), lists + 1);

@@ -55,9 +55,12 @@ public:
         auto* column = new QVBoxLayout;
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
+        // The text stands in the middle of the row, in line with the disc, when it is shorter.
+        column->addStretch(1);
         text_ = new PmText(text, Pm::text(14.5, {.color = Pm::ink, .height = 1.35, .weight = 700}), this);
         column->addWidget(text_);
         if (french) column->addWidget(new Meaning({.text = text, .fontSize = 12.5, .padding = {0, 1, 0, 0}}, this));
+        column->addStretch(1);
         row->addLayout(column, 1);
         clock_ = new PmClock(this, kChangeMs);
         connect(clock_, &PmClock::ticked, this, [this](double v) { apply(v); });

@@ -88,6 +88,8 @@ GameResult::GameResult(GameResultOptions options, QWidget* parent)
     row->addWidget(ring, 0, Qt::AlignVCenter);
     auto* rows = new QVBoxLayout;
     rows->setSpacing(0);
+    // The rows stand together in the middle of the ring's height: no gap opens between them.
+    rows->addStretch(1);
     for (QWidget* r : options_.rows) {
         rows->addWidget(r);
         rows->addSpacing(8);
@@ -98,6 +100,7 @@ GameResult::GameResult(GameResultOptions options, QWidget* parent)
     auto* xpRow = new ResultRow(QStringLiteral("⭐  Experience"), {.valueWidget = xpHolder_, .dark = dark});
     xpRow->setObjectName(QStringLiteral("resultXp"));
     rows->addWidget(xpRow);
+    rows->addStretch(1);
     row->addLayout(rows, 1);
     QWidget* card = dark ? static_cast<QWidget*>(new Glass(inside, {.padding = {14, 14, 14, 14}}))
                          : static_cast<QWidget*>(new PmCard(inside, {.padding = {16, 16, 16, 16}, .radius = 22}));

@@ -370,15 +370,23 @@ void Explore::buildFocus() {
         focusContent_->deleteLater();
     }
     focusContent_ = content;
+    // The example's meaning arrives later and changes the content's height: fit again then.
+    content->installEventFilter(this);
     focusScroll_->setWidget(content);
     content->setAutoFillBackground(false);
     focusScroll_->viewport()->setAutoFillBackground(false);
     fitFocus();
 }
 
+bool Explore::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == focusContent_ && e->type() == QEvent::LayoutRequest) fitFocus();
+    return QWidget::eventFilter(watched, e);
+}
+
 void Explore::fitFocus() {
     if (!focusScroll_ || !focusContent_) return;
-    const int w = std::max(100, focus_->width());
+    const int w = std::max(100, focusScroll_->viewport()->width() > 0 && focusScroll_->isVisible() ? focusScroll_->viewport()->width()
+                                                                                                   : focus_->width());
     const int want = focusContent_->heightForWidth(w) > 0 ? focusContent_->heightForWidth(w) : focusContent_->sizeHint().height();
     const int limit = int((window() ? window()->height() : 800) * 0.42);
     focus_->setFixedHeight(std::min(want, limit));

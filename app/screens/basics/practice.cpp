@@ -8,6 +8,7 @@
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/draws.h"
+#include "app/ui/kit/effect.h"
 #include "app/ui/kit/effects.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/icon.h"
@@ -68,24 +69,20 @@ void SayTab::show(int index) {
     auto* row = new QHBoxLayout;
     auto* chip = new GmChip(QStringLiteral("%1 of %2").arg(index + 1).arg(round_.size()), {.enabled = true});
     chip->setObjectName(QStringLiteral("basics.sayCount"));
+    // The chip keeps its one line; the facts beside it wrap, right-aligned, when they are long.
+    chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    row->setSpacing(12);
     row->addWidget(chip, 0, Qt::AlignVCenter);
-    row->addStretch(1);
     QStringList parts;
     if (!r.label.isEmpty()) parts << r.label;
     if (!r.meaning.isEmpty()) parts << r.meaning;
-    auto* facts = new QHBoxLayout;
-    facts->setSpacing(0);
-    auto* joined = line(parts.join(QStringLiteral(" · ")), Pm::text(12.5, {.color = Pm::muted, .weight = 800}), QStringLiteral("basics.sayFacts"),
-                        Qt::AlignRight);
-    joined->setWrap(false);
-    facts->addWidget(joined);
-    if (!r.sound.isEmpty()) {
-        auto* s = line((parts.isEmpty() ? QString() : QStringLiteral(" · ")) + r.sound, Pm::text(12.5, {.color = Pm::brown, .weight = 800}),
-                       QStringLiteral("basics.saySound"));
-        s->setWrap(false);
-        facts->addWidget(s);
-    }
-    row->addLayout(facts);
+    QVector<RunsText::Run> runs;
+    if (!parts.isEmpty()) runs.push_back({parts.join(QStringLiteral(" · ")), Pm::muted});
+    if (!r.sound.isEmpty()) runs.push_back({(parts.isEmpty() ? QString() : QStringLiteral(" · ")) + r.sound, Pm::brown});
+    auto* facts = new RunsText(Pm::text(12.5, {.color = Pm::muted, .weight = 800}), Qt::AlignRight);
+    facts->setObjectName(QStringLiteral("basics.sayFacts"));
+    facts->setRuns(runs);
+    row->addWidget(facts, 1, Qt::AlignVCenter);
     hl->addLayout(row);
     if (r.meaning.isEmpty()) {
         auto* m = new Meaning({.text = r.fr, .fontSize = 12.5});
@@ -134,11 +131,12 @@ public:
         setCursor(Qt::PointingHandCursor);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(14, 12, 14, 12);
-        row->setSpacing(10);
-        row->addSpacing(26);
+        row->setSpacing(0);
+        // The disc's place and the 10 px after it: a box layout puts no spacing beside a spacer.
+        row->addSpacing(26 + 10);
         text_ = new PmText(text, display ? Pm::display(18, {.weight = 700}) : Pm::text(15, {.weight = 700}));
         text_->setObjectName(QStringLiteral("basics.optionText"));
-        row->addWidget(text_, 1);
+        row->addWidget(text_, 1, Qt::AlignVCenter);
     }
     int item() const { return item_; }
     Look look() const { return look_; }
@@ -147,6 +145,8 @@ public:
         look_ = l;
         setProperty("look", int(l));
         text_->setColor(l == Look::right ? Pm::deepGreen : l == Look::wrong ? QColor::fromRgba(0xFFB42318) : Pm::ink);
+        // Dimmed as a whole, its text with it: the option shares the press effect.
+        PmEffect::of(this)->setOpacity(l == Look::dimmed ? 0.5 : 1.0);
         update();
     }
 
@@ -154,7 +154,6 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        if (look_ == Look::dimmed) p.setOpacity(0.5);
         QColor fill = Pm::white, border = Pm::line, disc = Pm::lilac, ink = Pm::purple;
         QString sign = letter_;
         if (look_ == Look::right) fill = Pm::mint, border = Pm::green, disc = Pm::green, ink = Pm::white, sign = QStringLiteral("✓");
@@ -365,8 +364,9 @@ void QuizRound::rebuild() {
         const QString show = itemText(item, "show");
         const QString sound = itemText(item, "sound");
         if (*picked_ != q.i && !sound.isEmpty()) {
-            auto* l = new RunsText(Pm::text(12.5, {.color = Pm::muted, .weight = 800}), Qt::AlignHCenter);
-            l->setRuns({{show + QStringLiteral(" sounds like "), Pm::muted}, {sound, Pm::brown}});
+            // Only the sound is heavy.
+            auto* l = new RunsText(Pm::text(12.5, {.color = Pm::muted}), Qt::AlignHCenter);
+            l->setRuns({{show + QStringLiteral(" sounds like "), Pm::muted}, {.text = sound, .color = Pm::brown, .weight = 800}});
             l->setObjectName(QStringLiteral("basics.soundsLikeLine"));
             pl->addWidget(l);
         }

@@ -129,9 +129,28 @@ void NumbersTool::refresh() {
 
 // ---- clock ----
 
+namespace {
+// Room round the 210 px face for its shadow, which reaches 10 px lower and blurs outwards.
+constexpr int kShadowSide = 12, kShadowFoot = 26;
+
+QFont numeralFont() {
+    QFont f = Pm::text(13, {.weight = 800}).font();
+    f.setPixelSize(13);
+    return f;
+}
+}  // namespace
+
 ClockFace::ClockFace(double value, QWidget* parent) : QWidget(parent), value_(value) {
     setObjectName(QStringLiteral("basics.clockFace"));
-    setFixedSize(210, 210);
+    setFixedSize(int(2 * kRadius) + 2 * kShadowSide, int(2 * kRadius) + kShadowFoot);
+}
+
+QRectF ClockFace::numeralBox(QPointF c, int i) {
+    const QRectF ink = QFontMetricsF(numeralFont()).tightBoundingRect(QString::number(i));
+    // A little beyond 0.8 r: at 0.8 r the minute hand's round tip (78 + 2 px) still touches
+    // the ink of 12, 3, 6 and 9.
+    const QPointF at = handTip(c, i / 12.0, 0.82 * kRadius);
+    return QRectF(at.x() - ink.width() / 2, at.y() - ink.height() / 2, ink.width(), ink.height());
 }
 
 void ClockFace::setValue(double value) {
@@ -148,9 +167,8 @@ QPointF ClockFace::handTip(QPointF c, double turns, double length) {
 void ClockFace::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const double w = width();
-    const QPointF c(w / 2, w / 2);
-    const double r = w / 2 - 10;  // room for the shadow below
+    const QPointF c(width() / 2.0, kRadius);
+    const double r = kRadius;
     {
         // The shadow: a blurred dark disc 10 px lower.
         QRadialGradient g(c + QPointF(0, 10), r - 4 + 14);
@@ -165,18 +183,21 @@ void ClockFace::paintEvent(QPaintEvent*) {
     p.drawEllipse(c, r, r);
     p.setBrush(Pm::white);
     p.drawEllipse(c, r - 6, r - 6);
-    QFont f = Pm::text(13, {.weight = 800}).font();
-    f.setPixelSize(13);
+    const QFont f = numeralFont();
     p.setFont(f);
     p.setPen(Pm::ink);
+    // Each numeral's ink is centred on its point, so the hands keep clear of all twelve alike.
+    const QFontMetricsF m(f);
     for (int i = 1; i <= 12; ++i) {
-        const QPointF at = handTip(c, i / 12.0, 0.8 * r);
-        p.drawText(QRectF(at.x() - 12, at.y() - 8, 24, 16), Qt::AlignCenter, QString::number(i));
+        const QString n = QString::number(i);
+        const QRectF ink = m.tightBoundingRect(n);
+        const QRectF box = numeralBox(c, i);
+        p.drawText(box.topLeft() - ink.topLeft(), n);
     }
     p.setPen(QPen(Pm::night, 6, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(c, handTip(c, hourTurns(value_), 52));
+    p.drawLine(c, handTip(c, hourTurns(value_), kHourHand));
     p.setPen(QPen(Pm::coral, 4, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(c, handTip(c, minuteTurns(value_), 78));
+    p.drawLine(c, handTip(c, minuteTurns(value_), kMinuteHand));
     p.setPen(Qt::NoPen);
     p.setBrush(Pm::night);
     p.drawEllipse(c, 6, 6);

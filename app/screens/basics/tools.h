@@ -46,6 +46,11 @@ public:
     double value() const { return value_; }
     // The tip of a hand of turns t and length l from the centre c.
     static QPointF handTip(QPointF c, double turns, double length);
+    // The face's radius: half its 210 px box (the widget is wider and taller for the shadow).
+    static constexpr double kRadius = 105;
+    static constexpr double kMinuteHand = 78, kHourHand = 52;
+    // Where numeral i (1 … 12) is drawn round the centre c: its ink's box.
+    static QRectF numeralBox(QPointF c, int i);
 
 protected:
     void paintEvent(QPaintEvent*) override;

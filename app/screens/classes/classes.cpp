@@ -76,6 +76,36 @@ GmChip* chip(const QString& t, QColor bg = Pm::lilac, QColor ink = Pm::purple, b
     return new GmChip(t, {.background = bg, .ink = ink, .padding = {10, 5, 10, 5}, .fontSize = 11.5, .multiline = multiline});
 }
 
+// The class code on an amber pill with a copy mark drawn after it (no face the app carries
+// has a glyph for one): two overlapping rounded squares in ink.
+class CodePill : public GmChip {
+public:
+    static constexpr int kMark = 13;
+    CodePill(const QString& code, GmChipOptions options) : GmChip(code, withRoom(std::move(options))) {}
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        GmChip::paintEvent(e);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF mark(width() - 12 - kMark, (height() - kMark) / 2.0, kMark, kMark);
+        const qreal side = kMark * 0.68;
+        const QRectF back(mark.left(), mark.top(), side, side);
+        const QRectF front(mark.right() - side, mark.bottom() - side, side, side);
+        p.setPen(QPen(Pm::ink, 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(back.adjusted(0.75, 0.75, -0.75, -0.75), 2, 2);
+        p.setBrush(Pm::amber);
+        p.drawRoundedRect(front.adjusted(0.75, 0.75, -0.75, -0.75), 2, 2);
+    }
+
+private:
+    static GmChipOptions withRoom(GmChipOptions o) {
+        o.padding.setRight(o.padding.right() + kMark + 6);
+        return o;
+    }
+};
+
 }  // namespace
 
 ClassScreen::ClassScreen(QWidget* parent) : QWidget(parent) {
@@ -253,7 +283,7 @@ QWidget* ClassBody::classCard(const Json& c) {
     names->addWidget(count);
     top->addLayout(names, 1);
     QPointer<ClassBody> self(this);
-    auto* pill = new GmChip(code + QStringLiteral(" ⧉"), {.background = Pm::amber, .ink = Pm::ink, .onTap = [self, code] {
+    auto* pill = new CodePill(code, {.background = Pm::amber, .ink = Pm::ink, .onTap = [self, code] {
                                                               if (!self) return;
                                                               QGuiApplication::clipboard()->setText(code);
                                                               pmToast(self, QStringLiteral("Code copied ✓"));

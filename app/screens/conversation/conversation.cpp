@@ -8,6 +8,7 @@
 #include "app/screens/conversation/replay.h"
 #include "app/session/state.h"
 #include "app/speech/voice.h"
+#include "app/ui/kit/toast.h"
 #include "app/ui/theme.h"
 
 #include <QHash>
@@ -383,8 +384,10 @@ QCoro::Task<void> ConversationScreen::send(std::optional<QString> text, std::opt
     over_ = field(reply, "over").is_boolean() && reply["over"].get<bool>();
     guide_.reset();
     changed();
-    if (const auto reached = reachedGoal(before, done_, int(goals_.size())))
+    if (const auto reached = reachedGoal(before, done_, int(goals_.size()))) {
         pmToast(this, QStringLiteral("✓ ") + goalText(goals_[size_t(*reached)]));
+        if (view_) view_->placeToast(Toast::current(this));
+    }
     co_await speakLine(audio_, say_);
 }
 
@@ -461,6 +464,7 @@ QCoro::Task<void> ConversationScreen::fetchIdeas() {
     } catch (...) {
         if (!self) co_return;
         pmToast(this, asApiError(std::current_exception()).message, true);
+        if (view_) view_->placeToast(Toast::current(this));
     }
     ideasBusy_ = false;
     changed();

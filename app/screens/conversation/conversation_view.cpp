@@ -155,6 +155,30 @@ PmText* text(const QString& t, const Pm::TextStyle& style, const QString& name =
     return w;
 }
 
+// The send button of the typed answer: an orange disc with a white arrow up, drawn in its middle.
+class SendButton : public Pressable {
+public:
+    explicit SendButton(std::function<void()> onTap) {
+        setOnTap(std::move(onTap));
+        setFixedSize(44, 44);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgba(0xFFFF9A3D));
+        p.drawEllipse(QRectF(rect()));
+        const QPointF c = QRectF(rect()).center();
+        p.setPen(QPen(Pm::white, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawLine(c + QPointF(0, 8), c + QPointF(0, -8));
+        const QPointF head[] = {c + QPointF(-6.5, -1.5), c + QPointF(0, -8), c + QPointF(6.5, -1.5)};
+        p.drawPolyline(head, 3);
+    }
+};
+
 // A small round cross that closes a panel.
 Pressable* closeCross(const QString& name, std::function<void()> onTap) {
     auto* cross = new Pressable(text(QStringLiteral("✕"), Pm::text(13, {.color = Pm::muted, .weight = 800})), std::move(onTap));
@@ -404,12 +428,9 @@ QWidget* ConversationView::buildColumn(QWidget* parent) {
     input_->setMinimumHeight(44);
     input_->setStyleSheet(QStringLiteral("QLineEdit{background:white;border:none;border-radius:22px;padding:0 16px;color:#1B1437;}"));
     connect(input_, &QLineEdit::returnPressed, this, [this] { s_->sendTyped(); });
-    auto* send = new Pressable(text(QStringLiteral("↑"), Pm::text(20, {.color = Pm::white, .weight = 800})), [this] { s_->sendTyped(); });
+    auto* send = new SendButton([this] { s_->sendTyped(); });
     send->setObjectName(QStringLiteral("talk.send"));
     send->setAccessibleName(QStringLiteral("Send"));
-    send->setFixedSize(44, 44);
-    send->setAttribute(Qt::WA_StyledBackground);
-    send->setStyleSheet(QStringLiteral("background:#FF9A3D;border-radius:22px;"));
     tl->addWidget(input_, 1);
     tl->addWidget(send);
     col->addWidget(typingRow_);
@@ -447,6 +468,20 @@ void ConversationView::paintEvent(QPaintEvent*) {}
 QString ConversationView::typed() const { return input_->text(); }
 void ConversationView::setTyped(const QString& t) { input_->setText(t); }
 void ConversationView::dropFocus() { input_->clearFocus(); }
+
+void ConversationView::placeToast(QWidget* toast) const {
+    if (!toast || !frame_ || !frame_->page() || !mic_ || !mic_->isVisible()) return;
+    QWidget* host = toast->parentWidget();
+    if (!host) return;
+    const QWidget* page = frame_->page();
+    const QRect area(page->mapTo(host, QPoint(0, 0)), page->size());
+    int top = mic_->mapTo(host, QPoint(0, 0)).y();
+    for (const QWidget* w : {static_cast<const QWidget*>(ideasChip_), static_cast<const QWidget*>(againChip_), typingRow_})
+        if (w && w->isVisible()) top = std::min(top, w->mapTo(host, QPoint(0, 0)).y());
+    const int w = std::max(120, area.width() - 32);
+    const int h = toast->layout() && toast->layout()->hasHeightForWidth() ? toast->layout()->totalHeightForWidth(w) : toast->sizeHint().height();
+    toast->setGeometry(area.left() + 16, std::max(area.top() + 16, top - 12 - h), w, h);
+}
 
 void ConversationView::renderKaraoke() { line_->setProgress(s_->karaoke()); }
 void ConversationView::renderLevel() { wave_->setLevel(s_->micLevel()); }

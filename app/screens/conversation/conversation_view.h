@@ -47,6 +47,9 @@ public:
     QString typed() const;
     void setTyped(const QString& text);
     void dropFocus();
+    // Moves a toast of this page into the phone frame's page, its foot above the microphone
+    // and the chips beside it (which it would otherwise cover while it shows).
+    void placeToast(QWidget* toast) const;
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -8,6 +8,7 @@
 #include "app/ui/kit/effect.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/glass.h"
+#include "app/ui/kit/icon.h"
 #include "app/ui/kit/label.h"
 #include "app/ui/kit/phone_frame.h"
 #include "app/ui/kit/progress.h"
@@ -89,6 +90,26 @@ private:
 };
 
 // A row of the reward panel: the label at the left, the value in bold at the right.
+// The round mint badge of a correction card, with a green speaker drawn in it.
+class SpeakerDisc : public QWidget {
+public:
+    SpeakerDisc() {
+        setObjectName(QStringLiteral("replay.speaker"));
+        setFixedSize(28, 28);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgba(0xFFE3F7EF));
+        p.drawEllipse(QRectF(rect()));
+        PmIcon::paint(p, PmIcon::Kind::speaker, QRectF(rect()).adjusted(7, 7, -7, -7), Pm::green);
+    }
+};
+
 QWidget* row(const QString& label, QWidget* value, const QString& name) {
     auto* w = new QWidget;
     w->setObjectName(name);
@@ -346,7 +367,8 @@ QWidget* ReplayScreen::replayPage() {
                            QStringLiteral("replay.place")));
     hl->addLayout(titles, 1);
     const int score = ringScore(data);
-    auto* number = text(QString::number(score), Pm::display(20), QStringLiteral("replay.score"), Qt::AlignCenter);
+    // White: the ring stands on the dark band.
+    auto* number = text(QString::number(score), Pm::display(20, {.color = Pm::white}), QStringLiteral("replay.score"), Qt::AlignCenter);
     number->setWrap(false);
     auto* ring = new PmRing(score / 100.0, {.size = 68, .colour = Pm::green, .track = Pm::alpha(Pm::white, 0.9), .child = number});
     ring->setObjectName(QStringLiteral("replay.ring"));
@@ -396,11 +418,7 @@ QWidget* ReplayScreen::replayPage() {
             card->column()->addWidget(said);
             auto* br = new QHBoxLayout;
             br->setSpacing(10);
-            auto* badge = text(QStringLiteral("🔊"), Pm::text(13, {.color = Pm::green}), {}, Qt::AlignCenter);
-            badge->setFixedSize(28, 28);
-            badge->setAttribute(Qt::WA_StyledBackground);
-            badge->setStyleSheet(QStringLiteral("background:#E3F7EF;border-radius:14px;"));
-            br->addWidget(badge, 0, Qt::AlignTop);
+            br->addWidget(new SpeakerDisc, 0, Qt::AlignTop);
             br->addWidget(text(better, Pm::display(17), QStringLiteral("replay.better")), 1);
             card->column()->addLayout(br);
             const QString meaning = str(field(t, "meaning"));

@@ -133,6 +133,7 @@ public:
         auto* word = new RunsText(Pm::display(17, {.weight = 700}), Qt::AlignLeft);
         word->setObjectName(QStringLiteral("dictionary.word"));
         word->setRuns({{DictionaryScreen::art(w), genderColour(str(field(w, "gender")))}, {str(field(w, "fr")), Pm::ink}});
+        word->setMaxLines(2);
         auto* texts = new QVBoxLayout;
         texts->setContentsMargins(12, 0, 12, 0);
         texts->setSpacing(2);
@@ -441,8 +442,10 @@ private:
         cl->addWidget(grid_);
         auto* foot = new RunsText(Pm::text(12.5, {.color = Pm::muted, .weight = 600}), Qt::AlignHCenter);
         foot->setObjectName(QStringLiteral("dictionary.footer"));
-        foot->setRuns({{QStringLiteral("Blue"), QColor::fromRgba(0xFF2F6FED)}, {QStringLiteral(" articles are masculine, "), Pm::muted},
-                       {QStringLiteral("pink"), QColor::fromRgba(0xFFD6336C)}, {QStringLiteral(" are feminine."), Pm::muted}});
+        foot->setRuns({{.text = QStringLiteral("Blue"), .color = QColor::fromRgba(0xFF2F6FED), .weight = 800},
+                       {QStringLiteral(" articles are masculine, "), Pm::muted},
+                       {.text = QStringLiteral("pink"), .color = QColor::fromRgba(0xFFD6336C), .weight = 800},
+                       {QStringLiteral(" are feminine."), Pm::muted}});
         cl->addWidget(foot);
         cl->addStretch(1);
         scroll_->setWidget(content);

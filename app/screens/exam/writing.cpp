@@ -93,7 +93,8 @@ Writing::Writing(Json task, Done done, QWidget* parent) : QWidget(parent), task_
     count_->setWrap(false);
     cl->addWidget(count_);
     cl->addStretch(1);
-    shorter_ = text(QStringLiteral("Shorter answers are accepted but score lower"), Pm::text(12, {.color = Pm::muted}));
+    // The last two words are held together: a wrap never leaves "lower" alone on a line.
+    shorter_ = text(QStringLiteral("Shorter answers are accepted but score\u00A0lower"), Pm::text(12, {.color = Pm::muted}));
     shorter_->setObjectName(QStringLiteral("exam.shorter"));
     shorter_->setAlignment(Qt::AlignRight);
     cl->addWidget(shorter_, 1);

@@ -108,7 +108,8 @@ GamesScreen::GamesScreen(QWidget* parent) : QWidget(parent) {
     pmThinScrollBars(scroll_, Pm::alpha(Pm::ink, 0.22));
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(18, 20, 18, 28);
+    // Room at the end for the floating tab bar of the phone layout, so the last card clears it.
+    column->setContentsMargins(18, 20, 18, 110);
     column->setSpacing(0);
     content_ = page;
     scroll_->setWidget(page);

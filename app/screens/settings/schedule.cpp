@@ -75,11 +75,12 @@ public:
         auto* l = new QHBoxLayout(this);
         l->setContentsMargins(14, 0, 14, 0);
         l->setSpacing(10);
-        l->addWidget(new PmText(QStringLiteral("🕕"), Pm::text(17)));
+        // Each text is centred in the box's height, not left at its top.
+        l->addWidget(new PmText(QStringLiteral("🕕"), Pm::text(17)), 0, Qt::AlignVCenter);
         auto* t = new PmText(time, Pm::text(17, {.weight = 700}));
         t->setObjectName(QStringLiteral("timeText"));
-        l->addWidget(t, 1);
-        l->addWidget(new PmText(QStringLiteral("Change"), Pm::text(12.5, {.color = Pm::purple, .weight = 700})));
+        l->addWidget(t, 1, Qt::AlignVCenter);
+        l->addWidget(new PmText(QStringLiteral("Change"), Pm::text(12.5, {.color = Pm::purple, .weight = 700})), 0, Qt::AlignVCenter);
         setOnTap(std::move(onTap));
     }
 

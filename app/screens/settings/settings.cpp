@@ -104,19 +104,20 @@ public:
         auto* l = new QHBoxLayout(this);
         l->setContentsMargins(14, 0, 8, 0);
         l->setSpacing(10);
-        l->addWidget(new PmText(QStringLiteral("📅"), Pm::text(16)));
+        // Each part is centred in the box's height, not left at its top.
+        l->addWidget(new PmText(QStringLiteral("📅"), Pm::text(16)), 0, Qt::AlignVCenter);
         const QDate d = QDate::fromString(day, Qt::ISODate);
         auto* shown = d.isValid() ? new PmText(longDay(d), Pm::text(15, {.color = Pm::ink, .weight = 800}))
                                   : new PmText(QStringLiteral("Choose a date"), Pm::text(15, {.color = Pm::muted, .weight = 600}));
         shown->setObjectName(QStringLiteral("dateText"));
         shown->setMaxLines(1);
-        l->addWidget(shown, 1);
+        l->addWidget(shown, 1, Qt::AlignVCenter);
         if (!day.isEmpty()) {
             auto* clear = new Pressable(new PmIcon(PmIcon::Kind::close, Pm::muted, 16), std::move(onClear));
             clear->setObjectName(QStringLiteral("clearDate"));
             clear->setAccessibleName(QStringLiteral("Clear the date"));
             clear->setFixedSize(32, 32);
-            l->addWidget(clear);
+            l->addWidget(clear, 0, Qt::AlignVCenter);
         }
     }
 

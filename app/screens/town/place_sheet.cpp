@@ -129,6 +129,29 @@ private:
     PmClock* clock_;
 };
 
+// A goal's number on a 22 px lilac disc, both painted.
+class NumberDisc : public PmText {
+public:
+    explicit NumberDisc(const QString& n) : PmText(n, Pm::text(11.5, {.color = Pm::purple, .weight = 800})) {
+        setObjectName(QStringLiteral("place.goalNumber"));
+        setWrap(false);
+        setAlignment(Qt::AlignCenter);
+        setFixedSize(22, 22);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(Pm::lilac);
+            p.drawEllipse(QRectF(rect()));
+        }
+        PmText::paintEvent(e);
+    }
+};
+
 class Lilac : public QWidget {
 public:
     explicit Lilac(QColor c, qreal r = 16) : colour_(c), radius_(r) {}
@@ -288,11 +311,7 @@ void PlaceSheet::showLevel(bool animate) {
         for (const Json& g : goals) {
             auto* row = new QHBoxLayout;
             row->setSpacing(10);
-            auto* badge = text(QString::number(++n), Pm::text(11.5, {.color = Pm::purple, .weight = 800}));
-            badge->setAlignment(Qt::AlignCenter);
-            badge->setFixedSize(22, 22);
-            badge->setAttribute(Qt::WA_StyledBackground);
-            badge->setStyleSheet(QStringLiteral("background:#F1EBFF;border-radius:11px;"));
+            auto* badge = new NumberDisc(QString::number(++n));
             row->addWidget(badge, 0, Qt::AlignTop);
             row->addWidget(text(goalText(g), Pm::text(14, {.weight = 600}), QStringLiteral("place.goal")), 1);
             card->column()->addLayout(row);

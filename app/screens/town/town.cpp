@@ -430,7 +430,8 @@ QWidget* TownScreen::placeTile(const Json& place) {
         auto* done = new Pill(QStringLiteral("✓ done ×%1").arg(times), Pm::mint, kMintInk);
         done->setObjectName(QStringLiteral("town.done"));
         col->addSpacing(4);
-        col->addWidget(done);
+        // Aligned, so the pill keeps its own width and the column keeps the row's.
+        col->addWidget(done, 0, Qt::AlignLeft);
     }
     row->addLayout(col, 1);
     row->addWidget(text(QStringLiteral("›"), Pm::text(22, {.color = Pm::muted, .weight = 700})), 0, Qt::AlignVCenter);

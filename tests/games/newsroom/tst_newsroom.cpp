@@ -14,7 +14,9 @@
 #include "tests/support/devserver.h"
 #include "tests/support/harness.h"
 
+#include <QApplication>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QPointer>
 #include <QTest>
 
@@ -100,6 +102,46 @@ private slots:
         QCOMPARE(textOf(room, "newsroom.count"), line);
         QCOMPARE(textOf(room, "newsroom.hint"), hint);
         QCOMPARE(find<PmButton>(room, "newsroom.send")->enabledLook(), sendable);
+    }
+
+    // The text field is 8 lines high at least and grows with its text inside the scrolling
+    // page, never scrolling inside itself.
+    void textFieldGrowsWithItsText() {
+        serve(Json::array({Json{{"id", 7}, {"type", "reply"}, {"title", "T"}, {"min_words", 10}}}));
+        auto* room = open();
+        QVERIFY(room);
+        room->openTask(0);
+        QPlainTextEdit* field = room->editor();
+        QTRY_VERIFY(field->isVisible());
+        const int least = QFontMetrics(field->font()).lineSpacing() * 8 + 24;
+        QCOMPARE(field->height(), least);
+        QStringList lines;
+        for (int i = 0; i < 20; ++i) lines << QStringLiteral("Ligne %1 de ma réponse.").arg(i + 1);
+        field->setPlainText(lines.join(QLatin1Char('\n')));
+        QTRY_VERIFY(field->height() > least + 10 * QFontMetrics(field->font()).lineSpacing());
+        QTRY_COMPARE(field->verticalScrollBar()->maximum(), 0);
+        // Emptied, it returns to its least height.
+        field->setPlainText(QString());
+        QTRY_COMPARE(field->height(), least);
+    }
+
+    // The reading page: the hand on top, then the title and the line, the dots under them.
+    void readingPageDrawsTheDotsUnderItsTexts() {
+        serve(Json::array({Json{{"id", 7}, {"type", "reply"}, {"title", "T"}, {"min_words", 10}}}));
+        server_.fault(QStringLiteral("/api/games/newsroom/correct"), Json{{"status", 200}, {"body", "{}"}, {"delay_ms", 3000}});
+        auto* room = open();
+        QVERIFY(room);
+        room->openTask(0);
+        room->editor()->setPlainText(words(12));
+        find<PmButton>(room, "newsroom.send")->tap();
+        QTRY_VERIFY(room->page() == Newsroom::Page::reading);
+        QWidget* page = room->findChild<QWidget*>(QStringLiteral("newsroom.reading"));
+        QVERIFY(page);
+        QApplication::processEvents();
+        QWidget* dots = page->findChild<QWidget*>(QStringLiteral("newsroom.dots"));
+        QVERIFY(dots);
+        for (PmText* t : page->findChildren<PmText*>())
+            if (t->isVisible()) QVERIFY2(t->mapTo(page, QPoint(0, t->height())).y() <= dots->mapTo(page, QPoint(0, 0)).y(), qPrintable(t->text()));
     }
 
     void sendsTheIdAsReceivedAndTheTextAsTyped() {

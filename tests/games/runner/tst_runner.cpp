@@ -335,6 +335,22 @@ private slots:
         status->removeEventFilter(&counter);
     }
 
+    // The scene paints nothing outside its rounded box: the page's own colours show in its
+    // corners, not squares of another dark.
+    void sceneCornersAreClear() {
+        RunnerPlay* p = open(2);
+        QVERIFY(QTest::qWaitForWindowExposed(p));
+        QWidget* scene = p->scene();
+        QVERIFY(!scene->testAttribute(Qt::WA_OpaquePaintEvent));
+        QImage shot(scene->size(), QImage::Format_ARGB32_Premultiplied);
+        shot.fill(Qt::transparent);
+        scene->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+        for (const QPoint corner : {QPoint(0, 0), QPoint(shot.width() - 1, 0), QPoint(0, shot.height() - 1),
+                                    QPoint(shot.width() - 1, shot.height() - 1)})
+            QCOMPARE(qAlpha(shot.pixel(corner)), 0);
+        QCOMPARE(qAlpha(shot.pixel(shot.width() / 2, 30)), 255);
+    }
+
     void leavingStopsEverything() {
         RunnerPlay* p = open(2);
         toWait(p);

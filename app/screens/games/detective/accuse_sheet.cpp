@@ -4,6 +4,7 @@
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/chip.h"
 #include "app/ui/kit/effect.h"
+#include "app/ui/kit/phone_frame.h"
 #include "app/ui/kit/scroll.h"
 #include "app/ui/kit/sheet_panel.h"
 #include "app/ui/kit/spinner.h"
@@ -18,6 +19,7 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -126,7 +128,7 @@ void AccuseSheet::present(bool shown) {
         hide();
         return;
     }
-    setGeometry(parentWidget()->rect());
+    setGeometry(area());
     raise();
     show();
     scroll_->verticalScrollBar()->setValue(0);
@@ -153,9 +155,36 @@ PmCard* AccuseSheet::card(int position) const {
     return cards_[size_t(position)].card;
 }
 
+QRect AccuseSheet::area() const {
+    QWidget* parent = parentWidget();
+    if (!parent) return {};
+    // The page of the phone frame shown: in the wide layout it is narrower than the window.
+    if (!frame_ || !frame_->isVisible() || !frame_->page()) {
+        frame_ = nullptr;
+        for (PhoneFrame* f : parent->findChildren<PhoneFrame*>())
+            if (f->isVisible() && f->page()) {
+                frame_ = f;
+                break;
+            }
+    }
+    if (!frame_) return parent->rect();
+    return QRect(frame_->page()->mapTo(parent, QPoint(0, 0)), frame_->page()->size());
+}
+
 void AccuseSheet::place() {
     if (!parentWidget()) return;
-    if (geometry() != parentWidget()->rect()) setGeometry(parentWidget()->rect());
+    const QRect a = area();
+    if (geometry() != a) setGeometry(a);
+    // The wide frame's rounded corners hold the dim layer and the sheet too.
+    const bool round = frame_ && frame_->isWideLayout();
+    if (round && (mask().isEmpty() || maskedSize_ != size())) {
+        QPainterPath box;
+        box.addRoundedRect(QRectF(rect()), kFrameRadius, kFrameRadius);
+        setMask(QRegion(box.toFillPolygon().toPolygon()));
+        maskedSize_ = size();
+    } else if (!round && !mask().isEmpty()) {
+        clearMask();
+    }
     const int w = std::min(width(), kMaxWidth);
     const int content = list_->layout()->heightForWidth(w) > 0 ? list_->layout()->heightForWidth(w) : list_->sizeHint().height();
     const int h = std::clamp(content + 15, 0, int(height() * kMaxShare));
@@ -177,7 +206,10 @@ void AccuseSheet::mousePressEvent(QMouseEvent* e) {
 
 bool AccuseSheet::eventFilter(QObject* watched, QEvent* e) {
     if ((watched == list_ && (e->type() == QEvent::LayoutRequest || e->type() == QEvent::Resize)) ||
-        (watched == parentWidget() && e->type() == QEvent::Resize))
+        (watched == parentWidget() && e->type() == QEvent::Resize)) {
         place();
+        // The frame lays its page out after its parent's resize: fit to it once that is done.
+        if (watched == parentWidget()) QTimer::singleShot(0, this, [this] { place(); });
+    }
     return QWidget::eventFilter(watched, e);
 }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+class PhoneFrame;
 class PmClock;
 class PmCard;
 class QScrollArea;
@@ -49,6 +50,9 @@ protected:
 
 private:
     void place();
+    // Where the dim layer lies, in the parent: the page of the phone frame on show.
+    QRect area() const;
+    static constexpr qreal kFrameRadius = 28;
 
     struct Card {
         QPointer<PmCard> card;
@@ -63,4 +67,6 @@ private:
     std::vector<Card> cards_;
     PmClock* dim_;
     PmClock* rise_;
+    mutable QPointer<PhoneFrame> frame_;
+    QSize maskedSize_;
 };

@@ -45,6 +45,38 @@ QColor blend(const QColor& a, const QColor& b, double t) {
                             a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
 }
 
+// The seconds left in figures of one width: each digit centred in a cell as wide as the
+// widest digit, the cells right-aligned in a box of two, so neither the number nor the
+// bar beside it moves as the count goes down.
+class TabularSeconds : public PmText {
+public:
+    explicit TabularSeconds(const Pm::TextStyle& style) : PmText(QString(), style) {
+        setWrap(false);
+        setFixedWidth(int(std::ceil(2 * cell())));
+    }
+    qreal cell() const {
+        const QFontMetricsF m(style().font());
+        qreal w = 0;
+        for (char d = '0'; d <= '9'; ++d) w = std::max(w, m.horizontalAdvance(QLatin1Char(d)));
+        return w;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setFont(style().font());
+        p.setPen(style().color);
+        const qreal c = cell();
+        const QString t = text();
+        qreal x = width() - c * t.size();
+        for (const QChar ch : t) {
+            p.drawText(QRectF(x, 0, c, height()), Qt::AlignCenter, QString(ch));
+            x += c;
+        }
+    }
+};
+
 // The word card's entrance: fades in, rises 18 px and grows from 94 % over 220 ms.
 class CardIn : public PmWrapper {
 public:
@@ -278,8 +310,9 @@ void GenderPlay::showReady() {
     auto* bob = new Bob(bolt);
     auto* title = new PmText(QStringLiteral("Le or la?"), Pm::display(30, {.color = Pm::white}));
     title->setAlignment(Qt::AlignHCenter);
-    auto* rule = new QLabel(QStringLiteral("You have 45 seconds. For each word, tap <b>le / un</b> if it is masculine or "
-                                           "<b>la / une</b> if it is feminine. Go as fast as you can."));
+    // The two answers are never broken across lines.
+    auto* rule = new QLabel(QStringLiteral("You have 45 seconds. For each word, tap <b>le&nbsp;/&nbsp;un</b> if it is masculine or "
+                                           "<b>la&nbsp;/&nbsp;une</b> if it is feminine. Go as fast as you can."));
     rule->setObjectName(QStringLiteral("rule"));
     rule->setTextFormat(Qt::RichText);
     rule->setWordWrap(true);
@@ -326,12 +359,10 @@ void GenderPlay::showPlay() {
     bar_ = new ClockBar;
     clockRow->addWidget(bar_, 1, Qt::AlignVCenter);
     Pm::TextStyle digits = Pm::text(20, {.color = Pm::white, .weight = 800});
-    seconds_ = new PmText(QString::number(kSeconds), digits);
+    seconds_ = new TabularSeconds(digits);
+    seconds_->setText(QString::number(kSeconds));
     seconds_->setObjectName(QStringLiteral("seconds"));
-    seconds_->setWrap(false);
-    seconds_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    seconds_->setMinimumWidth(32);
-    clockRow->addWidget(seconds_);
+    clockRow->addWidget(seconds_, 0, Qt::AlignVCenter);
     col->addLayout(clockRow);
     col->addSpacing(14);
     auto* counters = new QHBoxLayout;

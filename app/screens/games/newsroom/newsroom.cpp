@@ -17,8 +17,14 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTextBlock>
 #include <QTextBoundaryFinder>
+#include <QTextDocument>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -110,17 +116,14 @@ QWidget* meta(const QString& left, const QString& right, bool topLine = false) {
     return w;
 }
 
-// The writing hand rocking while three dots swell one after the other.
+// The writing hand rocking.
 class Reading : public QWidget {
 public:
     Reading() {
-        setMinimumHeight(140);
+        setMinimumHeight(92);
         hand_ = new PmClock(this, 1100);
-        dots_ = new PmClock(this, 1200);
         connect(hand_, &PmClock::ticked, this, [this] { update(); });
-        connect(dots_, &PmClock::ticked, this, [this] { update(); });
         hand_->bounce();
-        dots_->repeat();
     }
 
 protected:
@@ -130,7 +133,6 @@ protected:
         const double e = ease::inOut(hand_->value());
         const QRectF handBox(width() / 2.0 - 36, 10, 72, 72);
         const QPointF pivot(handBox.left() + 0.2 * handBox.width(), handBox.top() + 0.8 * handBox.height());
-        p.save();
         p.translate(14 * e - 6, 0);
         p.translate(pivot);
         p.rotate(18 * e - 10);
@@ -138,23 +140,71 @@ protected:
         QFont f = Pm::text(58).font();
         p.setFont(f);
         p.drawText(handBox, Qt::AlignCenter, QStringLiteral("✍️"));
-        p.restore();
-        for (int i = 0; i < 3; ++i) {
-            const double phase = std::fmod(dots_->value() - 0.125 * i + 1.0, 1.0);
-            const double scale = keyframes({0, 0.4, 0.8, 1.0}, {0.5, 1.0, 0.5, 0.5}, phase);
-            const double opacity = std::clamp((scale - 0.5) * 1.2 + 0.4, 0.0, 1.0);
-            const QPointF c(width() / 2.0 + (i - 1) * 16.0, 118);
-            p.setOpacity(opacity);
-            p.setPen(Qt::NoPen);
-            p.setBrush(Pm::purple);
-            p.drawEllipse(c, 4 * scale, 4 * scale);
-        }
     }
 
 private:
     PmClock* hand_;
+};
+
+// Three dots that swell and brighten one after the other, under the reading page's texts.
+class ReadingDots : public QWidget {
+public:
+    ReadingDots() {
+        setObjectName(QStringLiteral("newsroom.dots"));
+        setFixedHeight(28);
+        dots_ = new PmClock(this, 1200);
+        connect(dots_, &PmClock::ticked, this, [this] { update(); });
+        dots_->repeat();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Pm::purple);
+        for (int i = 0; i < 3; ++i) {
+            const double phase = std::fmod(dots_->value() - 0.125 * i + 1.0, 1.0);
+            const double scale = keyframes({0, 0.4, 0.8, 1.0}, {0.5, 1.0, 0.5, 0.5}, phase);
+            const double opacity = std::clamp((scale - 0.5) * 1.2 + 0.4, 0.0, 1.0);
+            p.setOpacity(opacity);
+            p.drawEllipse(QPointF(width() / 2.0 + (i - 1) * 16.0, height() / 2.0), 4 * scale, 4 * scale);
+        }
+    }
+
+private:
     PmClock* dots_;
 };
+
+QAbstractTextDocumentLayout* doc(QPlainTextEdit* field) { return field->document()->documentLayout(); }
+
+// The field grows with its text from its least height, inside the scrolling page that holds
+// it: it never scrolls itself, and the page follows the caret.
+void growWithText(QPlainTextEdit* field, int leastHeight, QScrollArea* page) {
+    field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    field->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    field->setFixedHeight(leastHeight);
+    auto fit = [field, leastHeight] {
+        QTextDocument* doc = field->document();
+        qreal textHeight = 2 * doc->documentMargin();
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) textHeight += doc->documentLayout()->blockBoundingRect(b).height();
+        // The frame, its padding and the text's margins; before the first layout, the style's.
+        const int chrome = field->isVisible() && field->viewport()->height() > 0 ? field->height() - field->viewport()->height() : 18;
+        const int want = std::max(leastHeight, int(std::ceil(textHeight)) + chrome);
+        if (want != field->height()) field->setFixedHeight(want);
+    };
+    QObject::connect(doc(field), &QAbstractTextDocumentLayout::documentSizeChanged, field, fit);
+    QPointer<QScrollArea> area(page);
+    QObject::connect(field, &QPlainTextEdit::cursorPositionChanged, field, [field, area] {
+        // After the page has laid the grown field out.
+        QTimer::singleShot(0, field, [field, area] {
+            if (!area || !area->widget() || !field->hasFocus()) return;
+            const QRect caret = field->cursorRect();
+            const QPoint at = field->viewport()->mapTo(area->widget(), caret.topLeft());
+            area->ensureVisible(at.x(), at.y() + caret.height() / 2, 0, caret.height() / 2 + 16);
+        });
+    });
+}
 
 // The learner's words as they were: red, struck through by a half-transparent line.
 class Struck : public PmText {
@@ -336,7 +386,6 @@ QWidget* Newsroom::writingPage() {
     field_->setPlaceholderText(article() ? QStringLiteral("Continuez l’histoire en français…") : QStringLiteral("Écrivez votre réponse en français…"));
     field_->setFont(Pm::text(15).font());
     field_->setTabChangesFocus(true);
-    field_->setMinimumHeight(QFontMetrics(field_->font()).lineSpacing() * 8 + 24);
     field_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: white; border: 1px solid #ECE4D8; border-radius: 16px;"
                                          " padding: 8px; color: #1B1437; }"));
     field_->setPlainText(drafts_.value(*open_));  // plain text only: pasted formatting never arrives
@@ -346,6 +395,7 @@ QWidget* Newsroom::writingPage() {
         updateCount();
     });
     col->addWidget(field_);
+    growWithText(field_, QFontMetrics(field_->font()).lineSpacing() * 8 + 24, scroll);
 
     auto* row = new QHBoxLayout;
     count_ = text(QString(), Pm::text(12.5, {.weight = 700}), QStringLiteral("newsroom.count"));
@@ -401,6 +451,8 @@ QWidget* Newsroom::readingPage() {
     line->setAlignment(Qt::AlignHCenter);
     line->setContentsMargins(32, 6, 32, 0);
     col->addWidget(line);
+    col->addSpacing(10);
+    col->addWidget(new ReadingDots);
     col->addStretch(2);
     return screen;
 }

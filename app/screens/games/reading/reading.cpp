@@ -7,7 +7,9 @@
 #include "app/speech/meaning.h"
 #include "app/ui/kit/effect.h"
 #include "app/ui/kit/effects.h"
+#include "app/ui/kit/blur.h"
 #include "app/ui/kit/game.h"
+#include "app/ui/kit/glyphs.h"
 #include "app/ui/kit/label.h"
 #include "app/ui/kit/scroll.h"
 #include "app/ui/kit/text.h"
@@ -15,9 +17,12 @@
 #include "app/ui/theme.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 const QString ReadingPlay::kEmpty = QStringLiteral("The noticeboard is empty today. Please come back soon.");
 
@@ -25,21 +30,68 @@ namespace {
 
 const QColor kPale = QColor::fromRgba(0xFFE7E0F5);
 
+// The pushpin: "📌" tilted by 0.21 rad over a soft shadow of its own shape.
+class Pin : public QWidget {
+public:
+    Pin() {
+        setObjectName(QStringLiteral("pin"));
+        setFixedSize(34, 34);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const qreal dpr = devicePixelRatioF();
+        const Pm::TextStyle style = Pm::text(22, {.height = 1.2});
+        const QPixmap glyph = PmGlyphs::pixmap(QStringLiteral("📌"), style, dpr);
+        if (shadow_.isNull() || shadow_.devicePixelRatio() != dpr) {
+            // The glyph's outline in ink, blurred: drawn once, kept.
+            QImage img = glyph.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            {
+                QPainter s(&img);
+                s.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                s.fillRect(img.rect(), Pm::alpha(Pm::ink, 0.35));
+            }
+            pmBlur(img, pmSigmaOf(4) * dpr);
+            img.setDevicePixelRatio(dpr);
+            shadow_ = img;
+        }
+        const QSizeF logical = QSizeF(glyph.size()) / dpr;
+        p.translate(width() / 2.0, height() / 2.0);
+        p.rotate(0.21 * 180 / M_PI);
+        const QPointF at(-logical.width() / 2, -logical.height() / 2);
+        p.drawImage(at + QPointF(0, 2), shadow_);
+        p.drawPixmap(at, glyph);
+    }
+
+private:
+    QImage shadow_;
+};
+
 // The notice on its board: the paper card with a tilted pushpin on its top edge. It
-// drops in and swings into place once, as each new notice is pinned.
+// drops in and swings into place once about the card's top centre, where the pin holds
+// it, as each new notice is pinned.
 class PinnedNotice : public QWidget {
 public:
     explicit PinnedNotice(GmPaper* paper) : paper_(paper) {
         setObjectName(QStringLiteral("notice"));
         auto* col = new QVBoxLayout(this);
-        col->setContentsMargins(0, 14, 0, 0);
+        col->setContentsMargins(0, kPinRoom, 0, 0);
         col->addWidget(paper);
-        pin_ = new PmText(QStringLiteral("📌"), Pm::text(22, {.height = 1.2}), this);
-        pin_->setWrap(false);
-        PmEffect::of(pin_)->setRotation(0.21);
+        pin_ = new Pin;
+        pin_->setParent(this);
         clock_ = new PmClock(this, 500);
         connect(clock_, &PmClock::ticked, this, [this](double t) { apply(ease::outBack(t)); });
         apply(0);
+    }
+
+    // The shift that turns a rotation about the widget's centre (the effect's) into one
+    // about the card's top centre: (0, dy) from the centre, dy = top − height ÷ 2.
+    static QPointF pivotShift(qreal radians, qreal height) {
+        const qreal dy = kPinRoom - height / 2;
+        return {dy * std::sin(radians), dy * (1 - std::cos(radians))};
     }
 
 protected:
@@ -50,21 +102,26 @@ protected:
         }
     }
     void resizeEvent(QResizeEvent*) override {
-        const QSize s = pin_->sizeHint();
-        pin_->setGeometry((width() - s.width()) / 2, 0, s.width(), s.height());
+        // Centred on the card's top edge.
+        pin_->move((width() - pin_->width()) / 2, kPinRoom - pin_->height() / 2);
         pin_->raise();
+        apply(shown_);
     }
 
 private:
+    static constexpr int kPinRoom = 17;
     void apply(double v) {
+        shown_ = v;
+        const qreal turn = -0.07 * (1 - v);
         auto* e = PmEffect::of(this);
-        e->setOffset({0, -14 * (1 - v)});
-        e->setRotation(-0.07 * (1 - v));
+        e->setOffset(QPointF(0, -14 * (1 - v)) + pivotShift(turn, height()));
+        e->setRotation(turn);
         e->setOpacity(qBound(0.0, v, 1.0));
     }
     GmPaper* paper_;
-    PmText* pin_;
+    Pin* pin_;
     PmClock* clock_;
+    double shown_ = 0;
     bool started_ = false;
 };
 

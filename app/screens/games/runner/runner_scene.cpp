@@ -46,7 +46,7 @@ constexpr qreal kHillPeriod = 480;
 RunnerScene::RunnerScene(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("runner.scene"));
     setFixedHeight(kHeight);
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    // Not opaque: the page's own gradient shows in the corners outside the rounded box.
 }
 
 QString RunnerScene::obstacleFor(int index) {
@@ -122,12 +122,12 @@ void RunnerScene::resizeEvent(QResizeEvent*) {
 
 void RunnerScene::makeShapes() {
     const qreal w = width(), h = height();
-    // What does not move is one opaque picture: the page colour in the corners, the sky and
-    // the sun, the ground and its edge. A frame starts by copying it.
+    // What does not move is one picture: the sky and the sun, the ground and its edge, inside
+    // the rounded box; the corners outside it stay clear. A frame starts by copying it.
     const qreal dpr = devicePixelRatioF();
-    backdrop_ = QImage((QSizeF(size()) * dpr).toSize(), QImage::Format_RGB32);
+    backdrop_ = QImage((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
     backdrop_.setDevicePixelRatio(dpr);
-    backdrop_.fill(Pm::night);
+    backdrop_.fill(Qt::transparent);
     {
         QPainter p(&backdrop_);
         p.setRenderHint(QPainter::Antialiasing);
