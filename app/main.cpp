@@ -95,7 +95,8 @@ private:
 // read the idle cost. Every mode but "first" prints the milliseconds from launch to
 // Today's first painted plan card. "area:<name>" opens an area from the wide frame's
 // sidebar once Today is painted (a tab: today, town, games, progress; "tutor"; or a link's
-// id), puts the pointer off the window and prints "area_open=1".
+// id), puts the pointer off the window and prints "area_open=1" (with PM_BENCH_SHOTS, a
+// picture of it at rest).
 class BenchProbe : public QObject {
 public:
     BenchProbe(QString mode, QObject* parent) : QObject(parent), mode_(std::move(mode)) {
@@ -174,6 +175,14 @@ private:
         QCursor::setPos(frame.right() + 40, frame.bottom() + 40);
         std::printf("area_open=1\n");
         std::fflush(stdout);
+        // PM_BENCH_SHOTS=<folder>: a picture of the area at rest.
+        const QString shots = qEnvironmentVariable("PM_BENCH_SHOTS");
+        QPointer<QWidget> w(window);
+        if (!shots.isEmpty()) {
+            QTimer::singleShot(3500, this, [w, shots, this] {
+                if (w) w->grab().save(QStringLiteral("%1/area-%2.png").arg(shots, area_));
+            });
+        }
     }
 
     void replied(QNetworkReply* r) {
