@@ -10,8 +10,11 @@
 #include "app/entry.h"
 #include "app/gate.h"
 #include "app/screens/frame/nav.h"
+#include "app/ui/kit/pressable.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QHash>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
@@ -84,14 +87,23 @@ private:
     bool done_ = false;
 };
 
-// PM_BENCH_PROBE=today|lessons|first: for scripts/bench-screens; nothing else sets it.
-// "first" prints the milliseconds from launch to the first reply and quits. "today" and
-// "lessons" print the milliseconds from the reply of /api/home (or /api/lessons, opened
-// once Today is painted) to the first paint of its plan card (or lesson list) once the
-// event loop is idle again, then keep running so that the script can read the idle cost.
+// PM_BENCH_PROBE=today|lessons|first|area:<name>: for scripts/bench-screens; nothing else
+// sets it. "first" prints the milliseconds from launch to the first reply and quits.
+// "today" and "lessons" print the milliseconds from the reply of /api/home (or
+// /api/lessons, opened once Today is painted) to the first paint of its plan card (or
+// lesson list) once the event loop is idle again, then keep running so that the script can
+// read the idle cost. Every mode but "first" prints the milliseconds from launch to
+// Today's first painted plan card. "area:<name>" opens an area from the wide frame's
+// sidebar once Today is painted (a tab: today, town, games, progress; "tutor"; or a link's
+// id), puts the pointer off the window and prints "area_open=1" (with PM_BENCH_SHOTS, a
+// picture of it at rest).
 class BenchProbe : public QObject {
 public:
     BenchProbe(QString mode, QObject* parent) : QObject(parent), mode_(std::move(mode)) {
+        if (mode_.startsWith(QLatin1String("area:"))) {
+            area_ = mode_.mid(5);
+            mode_ = QStringLiteral("today");
+        }
         const bool lessons = mode_ == QLatin1String("lessons");
         path_ = lessons ? QStringLiteral("/api/lessons") : QStringLiteral("/api/home");
         target_ = lessons ? QStringLiteral("lessonList") : QStringLiteral("planCard");
@@ -102,6 +114,20 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (e->type() != QEvent::Paint) return false;
+        if (!painted_ && watched->objectName() == QLatin1String("planCard")) {
+            painted_ = true;
+            const qint64 ms = msSinceLaunch();
+            QTimer::singleShot(0, this, [ms] {
+                std::printf("launch_to_paint_ms=%lld\n", static_cast<long long>(ms));
+                std::fflush(stdout);
+            });
+            if (!area_.isEmpty()) {
+                QPointer<QWidget> window = qobject_cast<QWidget*>(watched)->window();
+                QTimer::singleShot(500, this, [this, window] {
+                    if (window) openArea(window);
+                });
+            }
+        }
         if (mode_ == QLatin1String("lessons") && !opened_ && watched->objectName() == QLatin1String("planCard")) {
             opened_ = true;
             QPointer<QWidget> from(qobject_cast<QWidget*>(watched));
@@ -130,6 +156,35 @@ protected:
     }
 
 private:
+    void openArea(QWidget* window) {
+        static const QHash<QString, QString> tabs = {{QStringLiteral("today"), QStringLiteral("sideTabToday")},
+                                                     {QStringLiteral("town"), QStringLiteral("sideTabTown")},
+                                                     {QStringLiteral("games"), QStringLiteral("sideTabGames")},
+                                                     {QStringLiteral("progress"), QStringLiteral("sideTabProgress")},
+                                                     {QStringLiteral("tutor"), QStringLiteral("sidebarTutor")}};
+        const QString name = tabs.value(area_, QStringLiteral("sideLink_") + area_);
+        auto* row = window->findChild<Pressable*>(name);
+        if (!row) {
+            std::printf("area_open=0\n");
+            std::fflush(stdout);
+            return;
+        }
+        row->tap();
+        // The pointer rests outside the window, so that no hover plays.
+        const QRect frame = window->frameGeometry();
+        QCursor::setPos(frame.right() + 40, frame.bottom() + 40);
+        std::printf("area_open=1\n");
+        std::fflush(stdout);
+        // PM_BENCH_SHOTS=<folder>: a picture of the area at rest.
+        const QString shots = qEnvironmentVariable("PM_BENCH_SHOTS");
+        QPointer<QWidget> w(window);
+        if (!shots.isEmpty()) {
+            QTimer::singleShot(3500, this, [w, shots, this] {
+                if (w) w->grab().save(QStringLiteral("%1/area-%2.png").arg(shots, area_));
+            });
+        }
+    }
+
     void replied(QNetworkReply* r) {
         if (!first_) {
             first_ = true;
@@ -142,9 +197,9 @@ private:
         if (r->url().path() == path_ && !replyAt_.isValid()) replyAt_.start();
     }
 
-    QString mode_, path_, target_;
+    QString mode_, path_, target_, area_;
     QElapsedTimer replyAt_;
-    bool first_ = false, opened_ = false, reported_ = false;
+    bool first_ = false, opened_ = false, reported_ = false, painted_ = false;
 };
 
 }  // namespace
@@ -165,8 +220,12 @@ extern "C" bool parlemontier_app_main(platform::Registry* registry, QWidget* vie
     pmDetach(Reminders::init());
 
     if (qEnvironmentVariableIsSet("PM_STARTUP_PROBE")) app->installEventFilter(new StartupProbe(app));
-    if (qEnvironmentVariableIsSet("PM_BENCH_PROBE"))
-        app->installEventFilter(new BenchProbe(qEnvironmentVariable("PM_BENCH_PROBE"), app));
+    if (qEnvironmentVariableIsSet("PM_BENCH_PROBE")) {
+        const QString mode = qEnvironmentVariable("PM_BENCH_PROBE");
+        app->installEventFilter(new BenchProbe(mode, app));
+        // The areas are measured in the wide frame, whatever the screen's size.
+        if (mode.startsWith(QLatin1String("area:"))) view->window()->resize(1280, 820);
+    }
 
     // 3. The root.
     view->setWindowTitle(QStringLiteral("Parlemontier"));

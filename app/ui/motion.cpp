@@ -94,6 +94,10 @@ void PmClock::paceAll() {
         }
         emit c->ticked(c->value_);
     }
+    // What the ticks asked to be painted is painted now, in this wake-up, in one pass per
+    // window: posted, it would wake the loop once more, and under X each pass is a flush
+    // and its completion.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
 }
 
 void PmClock::pace(bool bouncing) {

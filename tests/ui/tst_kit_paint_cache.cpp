@@ -1,11 +1,13 @@
 // The kit's paint caches and lazy pieces: the glyph cache stays bounded and serves what
 // drawText drew, text lines cached per width read as freshly shaped ones and draw as
 // drawText would, a zoomed picture and a chip repaint from what they kept, the leaves
-// repaint only where they pass, a long list builds its rows as they come into view, and
-// an effect on long content draws its visible part in the right place.
+// repaint only where they pass, a long list builds its rows as they come into view, an
+// effect on long content draws its visible part in the right place, and a frosted panel
+// frosts its backdrop again only when all of it is repainted.
 
 #include "app/ui/kit/chip.h"
 #include "app/ui/kit/effect.h"
+#include "app/ui/kit/glass.h"
 #include "app/ui/kit/glyphs.h"
 #include "app/ui/kit/image.h"
 #include "app/ui/kit/lazy.h"
@@ -51,6 +53,44 @@ class TestKitPaintCache : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { harness::installFakes(); }
+
+    // A child changing inside a frosted panel (a floating emoji at every frame) paints over
+    // the backdrop frosted before; a change of all of the panel (what lies beneath moved)
+    // renders and frosts what lies beneath again.
+    void glassFrostsAgainOnlyForAWholeRepaint() {
+        struct Beneath : QWidget {
+            int renders = 0;
+            using QWidget::QWidget;
+            void paintEvent(QPaintEvent*) override {
+                ++renders;
+                QPainter(this).fillRect(rect(), Qt::darkGreen);
+            }
+        };
+        QWidget page;
+        page.resize(300, 300);
+        auto* beneath = new Beneath(&page);
+        beneath->setGeometry(page.rect());
+        auto* inside = new QWidget;
+        inside->setFixedSize(40, 40);
+        auto* panel = new Glass(inside, {}, &page);
+        panel->setGeometry(40, 40, 200, 150);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(beneath->renders > 0);
+        const QImage before = page.grab().toImage();
+
+        const int renders = beneath->renders;
+        inside->update();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        // Only the window's own paint of the part beneath the child, not a backdrop render.
+        QCOMPARE(beneath->renders, renders + 1);
+        QCOMPARE(page.grab().toImage(), before);
+
+        panel->update();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        QVERIFY2(beneath->renders >= renders + 3, qPrintable(QString::number(beneath->renders - renders)));
+    }
 
     void glyphCacheIsBoundedAndReused() {
         PmGlyphs::clear();

@@ -256,10 +256,14 @@ void ConversationView::makePicture(QWidget* stage, const QString& path, const QS
     picture_->setGeometry(stage->rect());
     picture_->lower();
     picture_->show();
-    auto* zoom = new PmClock(picture_, 24000);
-    auto* effect = PmEffect::of(picture_);
-    effect->setScale(1.03);
-    connect(zoom, &PmClock::ticked, picture_, [effect](double z) { effect->setScale(1.03 + 0.09 * z); });
+    // The picture zooms itself from a copy scaled once, a few frames a second (its edge
+    // moves about a third of a pixel between two): an effect would render it, and repaint
+    // the whole page over it, at every frame.
+    PmImage* picture = picture_;
+    picture->setZoom(1.03, {});
+    auto* zoom = new PmClock(picture, 24000);
+    zoom->setFrameInterval(150);
+    connect(zoom, &PmClock::ticked, picture, [picture](double z) { picture->setZoom(1.03 + 0.09 * z, {}); });
     zoom->bounce();
 }
 

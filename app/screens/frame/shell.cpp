@@ -12,6 +12,7 @@
 #include "app/ui/kit/text.h"
 #include "app/screens/frame/nav.h"
 #include "app/ui/navigator.h"
+#include "app/ui/start_order.h"
 #include "app/session/state.h"
 #include "app/ui/theme.h"
 #include "app/screens/today/home.h"
@@ -27,6 +28,7 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -479,6 +481,26 @@ private:
     std::vector<std::pair<QString, SideRow*>> linkRows_;
 };
 
+// Ends the start's hold once Today has painted its first frame with its content (the plan,
+// or the problem that kept it): the other tabs' work then starts, after that frame.
+class TodayFirst : public QObject {
+public:
+    explicit TodayFirst(HomeScreen* home) : QObject(home), home_(home) { home->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == home_ && e->type() == QEvent::Paint && (App::I().home() || home_->error())) {
+            home_->removeEventFilter(this);
+            // After this paint has reached the screen.
+            QTimer::singleShot(0, this, [] { PmStart::release(); });
+        }
+        return false;
+    }
+
+private:
+    HomeScreen* home_;
+};
+
 // The first page of the frame's stack: one of the two bodies.
 class BodyHost : public QWidget {
 public:
@@ -497,8 +519,12 @@ Shell::Shell(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("shell"));
     tabs_ = new QStackedWidget;
     tabs_->setObjectName(QStringLiteral("tabScreens"));
-    // Built once, when the frame is first made; each loads what it needs now.
-    screens_ = {new HomeScreen, new TownScreen, new GamesScreen, new ProgressScreen};
+    // Built once, when the frame is first made. Today loads now; the others once Today has
+    // painted its first frame, or when their tab is first shown.
+    PmStart::hold();
+    auto* home = new HomeScreen;
+    new TodayFirst(home);
+    screens_ = {home, new TownScreen, new GamesScreen, new ProgressScreen};
     for (QWidget* s : screens_) tabs_->addWidget(s);
 
     body_ = new BodyHost;
@@ -519,7 +545,10 @@ Shell::Shell(QWidget* parent) : QWidget(parent) {
     refreshLighting();
 }
 
-Shell::~Shell() = default;
+Shell::~Shell() {
+    // The tabs that still wait go with the frame.
+    PmStart::drop();
+}
 
 QWidget* Shell::tabScreen(int index) const { return index >= 0 && index < 4 ? screens_[size_t(index)] : nullptr; }
 

@@ -4,6 +4,7 @@
 #include "app/base/async.h"
 #include "app/screens/frame/nav.h"
 #include "app/screens/games/live_badge.h"
+#include "app/ui/start_order.h"
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/effects.h"
 #include "app/ui/kit/game.h"
@@ -122,7 +123,8 @@ GamesScreen::GamesScreen(QWidget* parent) : QWidget(parent) {
         if (self) co_await self->load();
     });
     rebuild();
-    pmDetach(load());
+    // Today first: a tab not shown loads after Today's first frame.
+    PmStart::whenFree(this, [this] { pmDetach(load()); });
 }
 
 void GamesScreen::paintEvent(QPaintEvent*) {

@@ -14,8 +14,11 @@ LiveBadge::LiveBadge(QWidget* parent) : QWidget(parent), clock_(new PmClock(this
     setObjectName(QStringLiteral("liveBadge"));
     setAccessibleName(kLive);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    connect(clock_, &PmClock::ticked, this, qOverload<>(&QWidget::update));
+    // Only the dot changes: its box is painted again, 20 times a second (its opacity
+    // moves by about a twentieth between two frames).
+    connect(clock_, &PmClock::ticked, this, [this] { update(QRect(0, height() / 2 - 4, 8, 8)); });
     // Pauses while hidden and stops with the badge: the clock is its child.
+    clock_->setFrameInterval(50);
     clock_->bounce();
 }
 

@@ -6,6 +6,7 @@
 #include "app/screens/progress/grid.h"
 #include "app/session/dates.h"
 #include "app/session/state.h"
+#include "app/ui/start_order.h"
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/chip.h"
 #include "app/ui/kit/effect.h"
@@ -133,7 +134,10 @@ ProgressScreen::ProgressScreen(QWidget* parent) : QWidget(parent) {
     reload_ = new QTimer(this);
     reload_->setSingleShot(true);
     reload_->setInterval(kReloadMs);
-    connect(reload_, &QTimer::timeout, this, [this] { pmDetach(load()); });
+    connect(reload_, &QTimer::timeout, this, [this] {
+        // The first load, still waiting for Today's first frame, will read the news.
+        if (!PmStart::waits(this)) pmDetach(load());
+    });
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     scroll_ = new QScrollArea;
@@ -147,7 +151,8 @@ ProgressScreen::ProgressScreen(QWidget* parent) : QWidget(parent) {
     place_ = new PmPlace(this);
     connect(&App::I(), &App::changed, this, [this] { reloadSoon(); });
     rebuild();
-    pmDetach(load());
+    // Today first: a tab not shown loads after Today's first frame.
+    PmStart::whenFree(this, [this] { pmDetach(load()); });
 }
 
 ProgressScreen::~ProgressScreen() {

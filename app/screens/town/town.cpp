@@ -6,6 +6,7 @@
 #include "app/screens/town/place_sheet.h"
 #include "app/screens/town/town_parts.h"
 #include "app/session/state.h"
+#include "app/ui/start_order.h"
 #include "app/ui/kit/effects.h"
 #include "app/ui/kit/glass.h"
 #include "app/ui/kit/image.h"
@@ -181,7 +182,10 @@ TownScreen::TownScreen(QWidget* parent) : QWidget(parent) {
     reload_ = new QTimer(this);
     reload_->setSingleShot(true);
     reload_->setInterval(kReloadMs);
-    connect(reload_, &QTimer::timeout, this, [this] { pmDetach(load()); });
+    connect(reload_, &QTimer::timeout, this, [this] {
+        // The first load, still waiting for Today's first frame, will read the news.
+        if (!PmStart::waits(this)) pmDetach(load());
+    });
     connect(&App::I(), &App::changed, this, &TownScreen::reloadSoon);
 
     auto* outer = new QVBoxLayout(this);
@@ -195,7 +199,8 @@ TownScreen::TownScreen(QWidget* parent) : QWidget(parent) {
     outer->addWidget(page);
     place_ = new PmPlace(this);
     render();
-    pmDetach(load());
+    // Today first: a tab not shown loads after Today's first frame.
+    PmStart::whenFree(this, [this] { pmDetach(load()); });
 }
 
 TownScreen::~TownScreen() {

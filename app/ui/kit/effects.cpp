@@ -142,6 +142,9 @@ void Fx::showEvent(QShowEvent* e) {
 
 Bob::Bob(QWidget* child, QWidget* parent) : PmWrapper(child, parent) {
     clock_ = new PmClock(this, 1700);
+    // At its fastest the float moves about a third of a pixel in 40 ms: 25 frames a second
+    // look as smooth as every display frame, and each renders the child again.
+    clock_->setFrameInterval(40);
     connect(clock_, &PmClock::ticked, this, [this](double) { PmEffect::of(this)->setOffset({0, -lift()}); });
 }
 

@@ -3,6 +3,7 @@
 #include "app/ui/kit/blur.h"
 #include "app/ui/theme.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -93,13 +94,23 @@ QImage Glass::backdrop() {
     return img;
 }
 
-void Glass::paintEvent(QPaintEvent*) {
+void Glass::paintEvent(QPaintEvent* e) {
     if (grabbing_) return;
     QImage behind;
     if (!options_.backdrop) {
-        grabbing_ = true;
-        behind = backdrop();
-        grabbing_ = false;
+        // A change beneath the panel, a move or a resize repaints all of it. A part alone is
+        // a change inside (a floating emoji, a pressed tile, a spinner): the backdrop frosted
+        // at the last whole paint still lies behind it, and rendering and blurring it again
+        // at every frame of such a child cost most of a core.
+        const int margin = int(std::ceil(3 * kSigma));
+        const QSize frosted = (QSizeF(rect().adjusted(-margin, -margin, margin, margin).size()) * kScale).toSize().expandedTo({1, 1});
+        const bool whole = (QRegion(rect()) - e->region()).isEmpty();
+        if (whole || blurred_.size() != frosted) {
+            grabbing_ = true;
+            blurred_ = backdrop();
+            grabbing_ = false;
+        }
+        behind = blurred_;
     }
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

@@ -3,6 +3,7 @@
 #include "app/base/api.h"
 #include "app/ui/kit/glyphs.h"
 #include "app/ui/motion.h"
+#include "app/ui/start_order.h"
 #include "app/ui/theme.h"
 
 #include <QBuffer>
@@ -72,7 +73,13 @@ void PmImage::setPath(const QString& path) {
     failed_ = false;
     opacity_ = 1;
     fade_->stop();
-    if (!path_.isEmpty()) load();
+    if (!path_.isEmpty()) {
+        // A picture not shown (another tab's) is fetched and decoded after Today's first frame.
+        const int generation = generation_;
+        PmStart::whenFree(this, [this, generation] {
+            if (generation == generation_) load();
+        });
+    }
     updateOpaque();
     update();
 }

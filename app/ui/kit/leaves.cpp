@@ -64,10 +64,10 @@ void PmLeaves::refresh() {
         shown_[i] = box;
     }
     if (covered_ && !dirty.isEmpty()) dirty -= covered_();
-    // Painted now, in the clock's wake-up: an update would wake the loop once more for
-    // the window's paint, 30 times a second. Anything else waiting to be painted in the
-    // window is painted with them.
-    if (!dirty.isEmpty()) repaint(dirty);
+    // Painted in the clock's own wake-up, in one pass with whatever the other paced clocks
+    // changed in the same tick (the zoom's frame): the clocks' pacer paints at once what
+    // its ticks asked for.
+    if (!dirty.isEmpty()) update(dirty);
 }
 
 void PmLeaves::resizeEvent(QResizeEvent* e) {

@@ -214,6 +214,9 @@ MicButton::MicButton(MicState state, std::function<void()> onTap, MicButtonOptio
         pulse_ = v;
         if (isActive()) update();
     });
+    // The halo's edge moves about half a pixel a frame at 30 frames a second: as smooth
+    // as every frame of the display, at half the wake-ups.
+    pulseClock_->setFrameInterval(33);
     pulseClock_->repeat();
     faceClock_ = new PmClock(this, kChangeMs);
     connect(faceClock_, &PmClock::ticked, this, [this](double v) {
