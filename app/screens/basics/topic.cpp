@@ -52,6 +52,8 @@ class Tab : public Pressable {
 public:
     Tab(const QString& label, bool current, std::function<void()> onTap) : label_(label) {
         setAccessibleName(label);
+        setRole(Role::Tab);
+        setFocusRadius(13);
         setFixedHeight(38);
         setCursor(Qt::PointingHandCursor);
         setOnTap(std::move(onTap));
@@ -59,6 +61,7 @@ public:
     }
     void setCurrent(bool c) {
         current_ = c;
+        setChecked(c);
         setProperty("current", c);
         update();
     }

@@ -144,6 +144,9 @@ Seg::Seg(QVector<Item> items, const QString& selected, std::function<void(const 
         auto* b = new Pressable(this);
         b->setObjectName(QStringLiteral("seg-") + item.value);
         b->setAccessibleName(item.label);
+        b->setRole(Pressable::Role::Choice);
+        b->setChecked(item.value == selected_);
+        b->setFocusRadius(11);
         const QString value = item.value;
         b->setOnTap([onChange, value] { onChange(value); });
         buttons_.push_back(b);
@@ -166,6 +169,7 @@ void Seg::resizeEvent(QResizeEvent*) { place(); }
 void Seg::setSelected(const QString& value) {
     if (value == selected_) return;
     selected_ = value;
+    for (int i = 0; i < items_.size() && i < buttons_.size(); ++i) buttons_[i]->setChecked(items_[i].value == value);
     qreal target = -1;
     for (int i = 0; i < items_.size(); ++i)
         if (items_[i].value == value) target = i;
@@ -206,6 +210,8 @@ void Seg::paintEvent(QPaintEvent*) {
 
 Option::Option(QWidget* child, bool selected, QWidget* parent, int padding)
     : Pressable(parent), selected_(selected), anim_(new PmClock(this, 200)) {
+    setRole(Role::Choice);
+    setChecked(selected);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(padding, padding, padding, padding);
     layout->addWidget(child);
@@ -221,6 +227,7 @@ Option::Option(QWidget* child, bool selected, QWidget* parent, int padding)
 void Option::setSelected(bool selected) {
     if (selected == selected_) return;
     selected_ = selected;
+    setChecked(selected);
     animateTo(selected ? Pm::purple : Pm::sand, selected ? Pm::lilac : Pm::white);
 }
 
@@ -346,10 +353,13 @@ TutorDot::TutorDot(const Json& tutor, bool selected, std::function<void()> onTap
     name_->setMaxLines(2);
     layout->addWidget(name_);
     setAccessibleName(str(field(tutor, "name")));
+    setRole(Role::Choice);
+    setChecked(selected);
     setOnTap(std::move(onTap));
 }
 
 void TutorDot::setSelected(bool selected) {
+    setChecked(selected);
     avatar_->setSelected(selected);
     name_->setColor(selected ? Pm::coral : Pm::muted);
 }

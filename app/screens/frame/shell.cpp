@@ -78,11 +78,14 @@ public:
     TabItem(int index, std::function<void()> onTap, QWidget* parent) : Pressable(parent), index_(index) {
         setObjectName(QStringLiteral("barTab") + tabLabel(index));
         setAccessibleName(tabLabel(index));
+        setRole(Role::Tab);
+        setFocusRadius(12);
         setOnTap(std::move(onTap));
     }
     void setSelected(bool s) {
         if (s == selected_) return;
         selected_ = s;
+        setChecked(s);
         setProperty("selected", s);
         update();
     }
@@ -355,6 +358,7 @@ public:
         setObjectName(name);
         setAccessibleName(title);
         setFixedHeight(38);
+        setFocusRadius(12);
         setProperty("lit", false);
         setOnTap(std::move(onTap));
     }

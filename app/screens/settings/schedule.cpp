@@ -42,6 +42,9 @@ public:
     DayToggle(int day, bool on, std::function<void()> onTap) : on_(on), label_(QString::fromLatin1(kDayNames[day])) {
         setObjectName(QStringLiteral("day:%1").arg(day));
         setAccessibleName(label_);
+        setRole(Role::Toggle);
+        setChecked(on);
+        setFocusRadius(13);
         setFixedHeight(44);
         setMinimumWidth(30);
         setOnTap(std::move(onTap));

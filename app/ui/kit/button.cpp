@@ -11,6 +11,8 @@ PmButton::PmButton(const QString& label, std::function<void()> onTap, PmButtonOp
     : Pressable(parent), label_(label), options_(std::move(options)) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(label);
+    setRole(Role::Button);
+    setFocusRadius(17);
     setOnTap(std::move(onTap));
     refresh();
 }

@@ -8,6 +8,7 @@
 
 PmCard::PmCard(QWidget* child, PmCardOptions options, QWidget* parent) : Pressable(parent), options_(std::move(options)) {
     setObjectName(QStringLiteral("card"));
+    setFocusRadius(options_.radius);
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(options_.padding);
     column_->setSpacing(0);

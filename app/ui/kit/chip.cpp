@@ -18,6 +18,7 @@ constexpr int kPadX = 12, kPadY = 7;
 PmChip::PmChip(const QString& text, PmChipOptions options, QWidget* parent)
     : Pressable(parent), text_(text), options_(std::move(options)) {
     setObjectName(QStringLiteral("chip"));
+    setFocusRadius(-1);
     setAccessibleName(text);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setOnTap(options_.onTap);

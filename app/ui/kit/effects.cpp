@@ -221,6 +221,8 @@ PulseButton::PulseButton(QWidget* child, PulseButtonOptions options, QWidget* pa
     : Pressable(parent), options_(std::move(options)) {
     setAccessibleName(options_.label);
     setObjectName(QStringLiteral("pulseButton"));
+    setRole(Role::Button);
+    setFocusRadius(-1);
     const int side = int(std::ceil(options_.size));
     setFixedSize(side, side);
     if (child) {
