@@ -2,6 +2,7 @@
 
 #include "app/ui/kit/effect.h"
 #include "app/ui/kit/game.h"
+#include "app/ui/kit/accessible.h"
 #include "app/ui/kit/pressable.h"
 #include "app/ui/theme.h"
 
@@ -51,10 +52,11 @@ private:
 // The focused control when the learner uses the keyboard (it shows its focus ring).
 Pressable* keyboardPlace() {
     auto* p = qobject_cast<Pressable*>(QApplication::focusWidget());
-    return p && p->focusRing() ? p : nullptr;
+    return p && pmFocusRing(p) ? p : nullptr;
 }
 
 bool tabStop(const QWidget* x, const QWidget* within) {
+    if (auto* p = qobject_cast<const Pressable*>(x); p && !(p->hasTap() && p->tapEnabled())) return false;
     return within->isAncestorOf(x) && (x->focusPolicy() & Qt::TabFocus) && x->isEnabled() && x->isVisibleTo(within);
 }
 

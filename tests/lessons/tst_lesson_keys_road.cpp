@@ -10,6 +10,7 @@
 #include "app/screens/lessons/lesson.h"
 #include "app/screens/lessons/lessons.h"
 #include "app/speech/speech_check.h"
+#include "app/ui/kit/accessible.h"
 #include "app/ui/kit/pressable.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/kit/voice_display.h"
@@ -32,6 +33,7 @@ QWidget* focused() { return QApplication::focusWidget(); }
 // Sends a key where the keyboard would: to the focused widget, else the window.
 void key(QWidget* window, int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QTest::keyClick(focused() ? focused() : window, Qt::Key(k), mods);
+    QCoreApplication::processEvents();  // a control that takes no press passes the focus on
 }
 
 }  // namespace
@@ -75,7 +77,7 @@ private slots:
         // Today → "Lessons" in the link grid.
         QVERIFY(QTest::qWaitFor([&] { return find(shell.get(), QStringLiteral("link_lessons")) != nullptr; }, 10000));
         QVERIFY2(tabTo(nav, QStringLiteral("link_lessons")), missed(QStringLiteral("link_lessons")).constData());
-        auto* ring = static_cast<Pressable*>(focused())->focusRing();
+        QWidget* ring = pmFocusRing(focused());
         QVERIFY(ring && ring->isVisible());
         key(window_, Qt::Key_Return);
         QPointer<LessonsScreen> list;

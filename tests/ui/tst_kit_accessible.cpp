@@ -3,6 +3,7 @@
 // the lazy list, progress and sheets; Tab order, Space and Return, the focus ring, and the
 // guards that keep a press from the keyboard to what a finger could reach.
 
+#include "app/ui/kit/accessible.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/chip.h"
@@ -44,6 +45,7 @@ void pressThrough(QAccessibleInterface* i) { i->actionInterface()->doAction(QAcc
 void key(QWidget* window, int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : window;
     QTest::keyClick(to, Qt::Key(k), mods);
+    QCoreApplication::processEvents();  // a control that takes no press passes the focus on
 }
 
 QWidget* showWindow(QWidget* w, QSize size = {360, 640}) {
@@ -113,8 +115,8 @@ private slots:
              [](int& n) {
                  auto* p = new Pressable(new QWidget, [&n] { ++n; });
                  p->setAccessibleName(QStringLiteral("English"));
-                 p->setRole(Pressable::Role::Choice);
-                 p->setChecked(true);
+                 pmSetRole(p, PmRole::Choice);
+                 pmSetChecked(p, true);
                  return p;
              },
              QAccessible::RadioButton, QStringLiteral("English"), true, false, true},
@@ -122,7 +124,7 @@ private slots:
              [](int& n) {
                  auto* p = new Pressable(new QWidget, [&n] { ++n; });
                  p->setAccessibleName(QStringLiteral("Français"));
-                 p->setRole(Pressable::Role::Choice);
+                 pmSetRole(p, PmRole::Choice);
                  return p;
              },
              QAccessible::RadioButton, QStringLiteral("Français"), true, false, false},
@@ -130,8 +132,8 @@ private slots:
              [](int& n) {
                  auto* p = new Pressable(new QWidget, [&n] { ++n; });
                  p->setAccessibleName(QStringLiteral("Mon"));
-                 p->setRole(Pressable::Role::Toggle);
-                 p->setChecked(true);
+                 pmSetRole(p, PmRole::Toggle);
+                 pmSetChecked(p, true);
                  return p;
              },
              QAccessible::CheckBox, QStringLiteral("Mon"), true, false, true},
@@ -169,14 +171,14 @@ private slots:
         auto* layout = new QVBoxLayout(&window);
         auto* tab = new Pressable(new QWidget, [] {});
         tab->setAccessibleName(QStringLiteral("Today"));
-        tab->setRole(Pressable::Role::Tab);
+        pmSetRole(tab, PmRole::Tab);
         layout->addWidget(tab);
         window.show();
         QAccessibleInterface* i = face(tab);
         QCOMPARE(i->role(), QAccessible::PageTab);
         QVERIFY(i->state().selectable);
         QVERIFY(!i->state().selected);
-        tab->setChecked(true);
+        pmSetChecked(tab, true);
         QVERIFY(i->state().selected);
         QVERIFY(hasPress(i));
     }
@@ -232,7 +234,7 @@ private slots:
         QVERIFY(face(b)->state().disabled);
         b->setEnabled(true);
         b->hide();
-        QVERIFY(!b->press());
+        QVERIFY(!pmPress(b));
         QCOMPARE(taps, 2);
     }
 
@@ -317,7 +319,7 @@ private slots:
         Navigator nav(first);
         QVERIFY(showWindow(&nav));
         opener->setFocus(Qt::TabFocusReason);
-        QVERIFY(opener->focusRing());
+        QVERIFY(pmFocusRing(opener));
 
         auto* content = new QWidget;
         content->setAccessibleName(QStringLiteral("Sign in"));
@@ -353,7 +355,7 @@ private slots:
         key(&nav, Qt::Key_Escape);
         QTRY_COMPARE(nav.depth(), 1);
         QCOMPARE(QApplication::focusWidget(), opener);
-        QVERIFY(opener->focusRing());
+        QVERIFY(pmFocusRing(opener));
         key(&nav, Qt::Key_Return);
         QCOMPARE(under, 1);
 
@@ -418,7 +420,7 @@ private slots:
             key(&window, Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), expected);
             QCOMPARE(rings(), 1);
-            QCOMPARE(static_cast<Pressable*>(expected)->focusRing()->parentWidget(), expected);
+            QCOMPARE(pmFocusRing(expected)->parentWidget(), expected);
         }
         key(&window, Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(QApplication::focusWidget(), two);
@@ -430,10 +432,10 @@ private slots:
         QCOMPARE(rings(), 1);
 
         // The ring is drawn in the kit's purple along the control's edge, and follows its size.
-        QVERIFY(one->focusRing()->isVisible());
-        QCOMPARE(one->focusRing()->geometry(), one->rect());
+        QVERIFY(pmFocusRing(one)->isVisible());
+        QCOMPARE(pmFocusRing(one)->geometry(), one->rect());
         one->setFixedWidth(200);
-        QTRY_COMPARE(one->focusRing()->geometry(), one->rect());
+        QTRY_COMPARE(pmFocusRing(one)->geometry(), one->rect());
         const QImage shot = one->grab().toImage();
         const QColor edge = shot.pixelColor(QPoint(int(shot.width() / shot.devicePixelRatio() / 2 * shot.devicePixelRatio()),
                                                     int(1 * shot.devicePixelRatio())));

@@ -1,4 +1,5 @@
 #include "app/screens/frame/shell.h"
+#include "app/ui/kit/accessible.h"
 
 #include "app/base/async.h"
 #include "app/base/json.h"
@@ -78,14 +79,14 @@ public:
     TabItem(int index, std::function<void()> onTap, QWidget* parent) : Pressable(parent), index_(index) {
         setObjectName(QStringLiteral("barTab") + tabLabel(index));
         setAccessibleName(tabLabel(index));
-        setRole(Role::Tab);
-        setFocusRadius(12);
+        pmSetRole(this, PmRole::Tab);
+        pmSetFocusRadius(this, 12);
         setOnTap(std::move(onTap));
     }
     void setSelected(bool s) {
         if (s == selected_) return;
         selected_ = s;
-        setChecked(s);
+        pmSetChecked(this, s);
         setProperty("selected", s);
         update();
     }
@@ -358,7 +359,7 @@ public:
         setObjectName(name);
         setAccessibleName(title);
         setFixedHeight(38);
-        setFocusRadius(12);
+        pmSetFocusRadius(this, 12);
         setProperty("lit", false);
         setOnTap(std::move(onTap));
     }

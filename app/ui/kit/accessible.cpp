@@ -8,11 +8,111 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QPointer>
+#include <QTimer>
 
 #include <cmath>
 
 namespace {
+
+const char* const kRole = "pmRole";
+const char* const kChecked = "pmChecked";
+const char* const kFocusRadius = "pmFocusRadius";
+
+std::function<bool(const QWidget*)>& pressGate() {
+    static std::function<bool(const QWidget*)> gate;
+    return gate;
+}
+
+bool reacts(const Pressable* p) { return p->hasTap() && p->tapEnabled(); }
+
+// The keyboard focus ring: a purple outline with a white inner edge, so it shows on
+// light and on purple controls alike. It exists only while the control has the keyboard
+// focus, and follows the control's size.
+class FocusRing : public QWidget {
+public:
+    explicit FocusRing(Pressable* owner) : QWidget(owner), owner_(owner) {
+        setObjectName(QStringLiteral("pmFocusRing"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(owner->rect());
+        owner->installEventFilter(this);
+        raise();
+        show();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == owner_ && e->type() == QEvent::Resize) setGeometry(owner_->rect());
+        else if (watched == owner_ && e->type() == QEvent::ChildAdded) raise();
+        return QWidget::eventFilter(watched, e);
+    }
+
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal r = pmFocusRadius(owner_);
+        const QRectF outer = QRectF(rect()).adjusted(1.25, 1.25, -1.25, -1.25);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(Pm::purple, 2.5));
+        p.drawRoundedRect(outer, qMax<qreal>(0, r - 1.25), qMax<qreal>(0, r - 1.25));
+        p.setPen(QPen(Pm::white, 1.5));
+        p.drawRoundedRect(outer.adjusted(2, 2, -2, -2), qMax<qreal>(0, r - 3.25), qMax<qreal>(0, r - 3.25));
+    }
+
+private:
+    Pressable* owner_;
+};
+
+// Watches focus changes for the ring; Tab passes over pressables that take no press.
+class FocusWatch : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        const QEvent::Type type = e->type();
+        if (type != QEvent::FocusIn && type != QEvent::FocusOut) return false;
+        auto* p = qobject_cast<Pressable*>(watched);
+        if (!p) {
+            if (type == QEvent::FocusIn) skipped_ = 0;
+            return false;
+        }
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
+        QWidget* ring = pmFocusRing(p);
+        if (type == QEvent::FocusOut) {
+            // The window going to the background keeps the ring for when it comes back.
+            if (ring && reason != Qt::ActiveWindowFocusReason) delete ring;
+            return false;
+        }
+        const bool tab = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+        // Passed over once the focus change is over, as by the same key; a window with
+        // nothing to press stops after a round.
+        if (tab && !reacts(p) && skipped_ < kMaxSkips) {
+            ++skipped_;
+            const QPointer<Pressable> was(p);
+            const bool next = reason == Qt::TabFocusReason;
+            QTimer::singleShot(0, this, [was, next] {
+                if (!was || !was->hasFocus()) return;
+                QKeyEvent key(QEvent::KeyPress, next ? Qt::Key_Tab : Qt::Key_Backtab, next ? Qt::NoModifier : Qt::ShiftModifier);
+                QCoreApplication::sendEvent(was, &key);
+            });
+            return false;
+        }
+        skipped_ = 0;
+        if (!ring && (tab || reason == Qt::ShortcutFocusReason)) new FocusRing(p);
+        return false;
+    }
+
+private:
+    static constexpr int kMaxSkips = 200;
+    int skipped_ = 0;
+};
 
 // Display-face text this large is a title.
 constexpr qreal kHeadingSize = 18;
@@ -38,15 +138,15 @@ public:
     Pressable* pressable() const { return static_cast<Pressable*>(widget()); }
 
     // A control: something a press acts on (or would, were it enabled).
-    bool control() const { return pressable()->role() != Pressable::Role::Auto || pressable()->hasTap(); }
+    bool control() const { return pmRole(pressable()) != PmRole::Auto || pressable()->hasTap(); }
 
     QAccessible::Role role() const override {
-        switch (pressable()->role()) {
-        case Pressable::Role::Choice: return QAccessible::RadioButton;
-        case Pressable::Role::Toggle: return QAccessible::CheckBox;
-        case Pressable::Role::Tab: return QAccessible::PageTab;
-        case Pressable::Role::Button: return QAccessible::Button;
-        case Pressable::Role::Auto: break;
+        switch (pmRole(pressable())) {
+        case PmRole::Choice: return QAccessible::RadioButton;
+        case PmRole::Toggle: return QAccessible::CheckBox;
+        case PmRole::Tab: return QAccessible::PageTab;
+        case PmRole::Button: return QAccessible::Button;
+        case PmRole::Auto: break;
         }
         if (pressable()->hasTap()) return QAccessible::Button;
         return hasChildWidgets(pressable()) ? QAccessible::Grouping : QAccessible::StaticText;
@@ -56,16 +156,16 @@ public:
         QAccessible::State s = QAccessibleWidget::state();
         if (!control()) return s;
         const Pressable* p = pressable();
-        if (!p->reacts() || !p->isEnabled()) s.disabled = true;
-        switch (p->role()) {
-        case Pressable::Role::Choice:
-        case Pressable::Role::Toggle:
+        if (!reacts(p) || !p->isEnabled()) s.disabled = true;
+        switch (pmRole(p)) {
+        case PmRole::Choice:
+        case PmRole::Toggle:
             s.checkable = true;
-            s.checked = p->isChecked();
+            s.checked = pmChecked(p);
             break;
-        case Pressable::Role::Tab:
+        case PmRole::Tab:
             s.selectable = true;
-            s.selected = p->isChecked();
+            s.selected = pmChecked(p);
             break;
         default: s.pressed = p->isPressed(); break;
         }
@@ -82,14 +182,14 @@ public:
         QStringList names;
         if (control()) {
             names << pressAction();
-            if (pressable()->role() == Pressable::Role::Toggle) names << toggleAction();
+            if (pmRole(pressable()) == PmRole::Toggle) names << toggleAction();
         }
         return names + QAccessibleWidget::actionNames();
     }
 
     void doAction(const QString& name) override {
         if (control() && (name == pressAction() || name == toggleAction())) {
-            pressable()->press();
+            pmPress(pressable());
             return;
         }
         QAccessibleWidget::doAction(name);
@@ -211,4 +311,45 @@ void pmInstallAccessibility() {
     if (installed) return;
     installed = true;
     QAccessible::installFactory(factory);
+    QCoreApplication::instance()->installEventFilter(new FocusWatch(QCoreApplication::instance()));
 }
+
+void pmSetRole(Pressable* p, PmRole role) { p->setProperty(kRole, int(role)); }
+
+PmRole pmRole(const Pressable* p) { return PmRole(p->property(kRole).toInt()); }
+
+void pmSetChecked(Pressable* p, bool checked) {
+    if (checked == pmChecked(p)) return;
+    p->setProperty(kChecked, checked);
+    if (QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.checked = true;
+        changed.selected = pmRole(p) == PmRole::Tab;
+        QAccessibleStateChangeEvent event(p, changed);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+bool pmChecked(const Pressable* p) { return p->property(kChecked).toBool(); }
+
+void pmSetFocusRadius(Pressable* p, double radius) { p->setProperty(kFocusRadius, radius); }
+
+double pmFocusRadius(const Pressable* p) {
+    const QVariant v = p->property(kFocusRadius);
+    const double half = p->height() / 2.0;
+    const double r = v.isValid() ? v.toDouble() : 16.0;
+    return r < 0 ? half : qMin(r, half);
+}
+
+QWidget* pmFocusRing(const QWidget* w) {
+    return w ? w->findChild<QWidget*>(QStringLiteral("pmFocusRing"), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+bool pmPress(Pressable* p) {
+    if (!p || !reacts(p) || !p->isEnabled() || !p->isVisible()) return false;
+    if (const auto& gate = pressGate(); gate && !gate(p)) return false;
+    p->tap();
+    return true;
+}
+
+void pmSetPressGate(std::function<bool(const QWidget*)> gate) { pressGate() = std::move(gate); }

@@ -1,4 +1,5 @@
 #include "app/ui/kit/effects.h"
+#include "app/ui/kit/accessible.h"
 
 #include "app/ui/kit/blur.h"
 #include "app/ui/kit/effect.h"
@@ -221,8 +222,8 @@ PulseButton::PulseButton(QWidget* child, PulseButtonOptions options, QWidget* pa
     : Pressable(parent), options_(std::move(options)) {
     setAccessibleName(options_.label);
     setObjectName(QStringLiteral("pulseButton"));
-    setRole(Role::Button);
-    setFocusRadius(-1);
+    pmSetRole(this, PmRole::Button);
+    pmSetFocusRadius(this, -1);
     const int side = int(std::ceil(options_.size));
     setFixedSize(side, side);
     if (child) {
