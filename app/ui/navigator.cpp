@@ -2,6 +2,8 @@
 
 #include "app/ui/kit/effect.h"
 #include "app/ui/kit/game.h"
+#include "app/ui/kit/accessible.h"
+#include "app/ui/kit/pressable.h"
 #include "app/ui/theme.h"
 
 #include <QApplication>
@@ -47,6 +49,26 @@ private:
 
 // The widget one route occupies: the whole stack. A page fills it; a sheet sits at its
 // bottom over a dimmed backdrop that closes the sheet when tapped.
+// The focused control when the learner uses the keyboard (it shows its focus ring).
+Pressable* keyboardPlace() {
+    auto* p = qobject_cast<Pressable*>(QApplication::focusWidget());
+    return p && pmFocusRing(p) ? p : nullptr;
+}
+
+bool tabStop(const QWidget* x, const QWidget* within) {
+    if (auto* p = qobject_cast<const Pressable*>(x); p && !(p->hasTap() && p->tapEnabled())) return false;
+    return within->isAncestorOf(x) && (x->focusPolicy() & Qt::TabFocus) && x->isEnabled() && x->isVisibleTo(within);
+}
+
+// The next (or previous) control inside within that Tab reaches after from.
+QWidget* tabStopIn(QWidget* within, QWidget* from, bool next) {
+    QWidget* start = from && within->isAncestorOf(from) ? from : within;
+    for (QWidget* x = next ? start->nextInFocusChain() : start->previousInFocusChain(); x && x != start;
+         x = next ? x->nextInFocusChain() : x->previousInFocusChain())
+        if (tabStop(x, within)) return x;
+    return nullptr;
+}
+
 class RouteHost : public QWidget {
 public:
     RouteHost(Navigator* nav, QWidget* page, Transition t) : QWidget(nav), nav_(nav), page_(page), t_(t) {
@@ -58,6 +80,8 @@ public:
 
     bool isSheet() const { return t_ == Transition::Sheet; }
     Transition transition() const { return t_; }
+    // The control the keyboard was on when this route came, given the focus back when it goes.
+    QPointer<QWidget> returnFocus;
     QWidget* page() const { return page_; }
 
     // 0 = out of view, 1 = in place.
@@ -97,6 +121,13 @@ protected:
         QPainter p(this);
         p.fillRect(rect(), Pm::alpha(Pm::ink, 0.45 * shown_));
     }
+    bool focusNextPrevChild(bool next) override {
+        // Tab stays inside a sheet, as inside a dialog; a page leaves Tab to the window.
+        if (!isSheet() || !page_) return QWidget::focusNextPrevChild(next);
+        if (QWidget* to = tabStopIn(page_, QApplication::focusWidget(), next))
+            to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
     void mousePressEvent(QMouseEvent* e) override {
         // Only the backdrop reaches here: the sheet's own widgets take their clicks.
         if (isSheet() && page_ && !page_->geometry().contains(e->position().toPoint())) {
@@ -131,6 +162,19 @@ Navigator::Navigator(QWidget* first, QWidget* parent) : QWidget(parent) {
         return true;
     }();
     Q_UNUSED(leaveInstalled);
+    // A key or an assistive technology presses only what a finger could reach: nothing
+    // under the top route, nothing on a page still coming in.
+    static const bool gateInstalled = [] {
+        pmSetPressGate([](const QWidget* w) {
+            for (Navigator* n = of(w); n; n = of(n->parentWidget())) {
+                const int i = n->indexOf(w);
+                if (i != n->depth() - 1 || n->arriving(w)) return false;
+            }
+            return true;
+        });
+        return true;
+    }();
+    Q_UNUSED(gateInstalled);
     if (first) setFirst(first);
 }
 
@@ -200,6 +244,11 @@ std::shared_ptr<navdetail::RouteEnd> Navigator::addRoute(QWidget* page, RouteOpt
     if (animate && options.transition != Transition::None && isVisible()) animateIn(routes_.back());
     else if (host->isSheet()) hostOf(host)->setShown(1);
     updateVisibility();
+    // The keyboard moves into the new route and comes back to the same control after it.
+    if (Pressable* from = keyboardPlace(); from && isAncestorOf(from) && !page->isAncestorOf(from)) {
+        hostOf(host)->returnFocus = from;
+        if (QWidget* to = tabStopIn(page, nullptr, true)) to->setFocus(Qt::TabFocusReason);
+    }
     emit routesChanged();
     return end;
 }
@@ -258,6 +307,9 @@ void Navigator::removeRoute(int index, Json result, bool animate) {
     Route r = routes_[size_t(index)];
     routes_.erase(routes_.begin() + index);
     const bool wasTop = index == int(routes_.size());
+    QPointer<QWidget> back = r.host ? hostOf(r.host)->returnFocus : nullptr;
+    const QWidget* focused = QApplication::focusWidget();
+    const bool focusInside = r.host && (!focused || r.host->isAncestorOf(focused));
     if (r.host) {
         if (animate && wasTop && isVisible() && r.options.transition != Transition::None) {
             leaving_.push_back(r.host);
@@ -269,6 +321,7 @@ void Navigator::removeRoute(int index, Json result, bool animate) {
         }
     }
     updateVisibility();
+    if (back && focusInside && back->isVisible()) back->setFocus(Qt::TabFocusReason);
     emit routeEnded(r.page, RouteEnding::Popped, result);
     r.end->finish(std::move(result));
     emit routesChanged();

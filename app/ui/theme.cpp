@@ -1,5 +1,6 @@
 #include "app/ui/theme.h"
 
+#include "app/ui/kit/accessible.h"
 #include "app/ui/kit/toast.h"
 
 #include <QApplication>
@@ -102,6 +103,7 @@ TextStyle display(qreal size, const TextOptions& o) {
 TextStyle label(std::optional<QColor> color) { return {bodyFamily, 10.5, color.value_or(coral), 0, 800, 1.3}; }
 
 void theme(QApplication& app) {
+    pmInstallAccessibility();
     static const char* const files[] = {
         ":/fonts/PlusJakartaSans_400Regular.ttf", ":/fonts/PlusJakartaSans_500Medium.ttf",
         ":/fonts/PlusJakartaSans_600SemiBold.ttf", ":/fonts/PlusJakartaSans_700Bold.ttf",

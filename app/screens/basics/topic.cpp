@@ -1,4 +1,5 @@
 #include "app/screens/basics/topic.h"
+#include "app/ui/kit/accessible.h"
 
 #include "app/base/api.h"
 #include "app/base/async.h"
@@ -52,6 +53,8 @@ class Tab : public Pressable {
 public:
     Tab(const QString& label, bool current, std::function<void()> onTap) : label_(label) {
         setAccessibleName(label);
+        pmSetRole(this, PmRole::Tab);
+        pmSetFocusRadius(this, 13);
         setFixedHeight(38);
         setCursor(Qt::PointingHandCursor);
         setOnTap(std::move(onTap));
@@ -59,6 +62,7 @@ public:
     }
     void setCurrent(bool c) {
         current_ = c;
+        pmSetChecked(this, c);
         setProperty("current", c);
         update();
     }

@@ -1,4 +1,5 @@
 #include "app/screens/first_run/parts.h"
+#include "app/ui/kit/accessible.h"
 
 #include "app/ui/kit/blur.h"
 #include "app/ui/kit/effect.h"
@@ -144,6 +145,9 @@ Seg::Seg(QVector<Item> items, const QString& selected, std::function<void(const 
         auto* b = new Pressable(this);
         b->setObjectName(QStringLiteral("seg-") + item.value);
         b->setAccessibleName(item.label);
+        pmSetRole(b, PmRole::Choice);
+        pmSetChecked(b, item.value == selected_);
+        pmSetFocusRadius(b, 11);
         const QString value = item.value;
         b->setOnTap([onChange, value] { onChange(value); });
         buttons_.push_back(b);
@@ -166,6 +170,7 @@ void Seg::resizeEvent(QResizeEvent*) { place(); }
 void Seg::setSelected(const QString& value) {
     if (value == selected_) return;
     selected_ = value;
+    for (int i = 0; i < items_.size() && i < buttons_.size(); ++i) pmSetChecked(buttons_[i], items_[i].value == value);
     qreal target = -1;
     for (int i = 0; i < items_.size(); ++i)
         if (items_[i].value == value) target = i;
@@ -206,6 +211,8 @@ void Seg::paintEvent(QPaintEvent*) {
 
 Option::Option(QWidget* child, bool selected, QWidget* parent, int padding)
     : Pressable(parent), selected_(selected), anim_(new PmClock(this, 200)) {
+    pmSetRole(this, PmRole::Choice);
+    pmSetChecked(this, selected);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(padding, padding, padding, padding);
     layout->addWidget(child);
@@ -221,6 +228,7 @@ Option::Option(QWidget* child, bool selected, QWidget* parent, int padding)
 void Option::setSelected(bool selected) {
     if (selected == selected_) return;
     selected_ = selected;
+    pmSetChecked(this, selected);
     animateTo(selected ? Pm::purple : Pm::sand, selected ? Pm::lilac : Pm::white);
 }
 
@@ -346,10 +354,13 @@ TutorDot::TutorDot(const Json& tutor, bool selected, std::function<void()> onTap
     name_->setMaxLines(2);
     layout->addWidget(name_);
     setAccessibleName(str(field(tutor, "name")));
+    pmSetRole(this, PmRole::Choice);
+    pmSetChecked(this, selected);
     setOnTap(std::move(onTap));
 }
 
 void TutorDot::setSelected(bool selected) {
+    pmSetChecked(this, selected);
     avatar_->setSelected(selected);
     name_->setColor(selected ? Pm::coral : Pm::muted);
 }

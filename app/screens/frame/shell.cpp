@@ -1,4 +1,5 @@
 #include "app/screens/frame/shell.h"
+#include "app/ui/kit/accessible.h"
 
 #include "app/base/async.h"
 #include "app/base/json.h"
@@ -80,11 +81,14 @@ public:
     TabItem(int index, std::function<void()> onTap, QWidget* parent) : Pressable(parent), index_(index) {
         setObjectName(QStringLiteral("barTab") + tabLabel(index));
         setAccessibleName(tabLabel(index));
+        pmSetRole(this, PmRole::Tab);
+        pmSetFocusRadius(this, 12);
         setOnTap(std::move(onTap));
     }
     void setSelected(bool s) {
         if (s == selected_) return;
         selected_ = s;
+        pmSetChecked(this, s);
         setProperty("selected", s);
         update();
     }
@@ -357,6 +361,7 @@ public:
         setObjectName(name);
         setAccessibleName(title);
         setFixedHeight(38);
+        pmSetFocusRadius(this, 12);
         setProperty("lit", false);
         setOnTap(std::move(onTap));
     }

@@ -1,4 +1,5 @@
 #include "app/screens/settings/parts.h"
+#include "app/ui/kit/accessible.h"
 
 #include "app/ui/kit/blur.h"
 #include "app/ui/kit/card.h"
@@ -77,6 +78,9 @@ Seg::Seg(QVector<Item> items, const QString& selected, std::function<void(const 
         auto* cell = new Pressable(this);
         cell->setObjectName(namePrefix + items_[i].value);
         cell->setAccessibleName(items_[i].label);
+        pmSetRole(cell, PmRole::Choice);
+        pmSetChecked(cell, items_[i].value == selected_);
+        pmSetFocusRadius(cell, 11);
         const QString value = items_[i].value;
         cell->setOnTap([onChange, value] {
             if (onChange) onChange(value);
@@ -122,6 +126,8 @@ void Seg::paintEvent(QPaintEvent*) {
 // ---- Option
 
 Option::Option(QWidget* child, bool selected, int padding, QWidget* parent) : Pressable(parent), selected_(selected) {
+    pmSetRole(this, PmRole::Choice);
+    pmSetChecked(this, selected);
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(padding, padding, padding, padding);
     l->addWidget(child);

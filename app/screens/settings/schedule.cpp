@@ -1,4 +1,5 @@
 #include "app/screens/settings/schedule.h"
+#include "app/ui/kit/accessible.h"
 
 #include "app/base/api.h"
 #include "app/base/async.h"
@@ -43,6 +44,9 @@ public:
     DayToggle(int day, bool on, std::function<void()> onTap) : on_(on), label_(QString::fromLatin1(kDayNames[day])) {
         setObjectName(QStringLiteral("day:%1").arg(day));
         setAccessibleName(label_);
+        pmSetRole(this, PmRole::Toggle);
+        pmSetChecked(this, on);
+        pmSetFocusRadius(this, 13);
         setFixedHeight(44);
         setMinimumWidth(30);
         setOnTap(std::move(onTap));

@@ -1,4 +1,5 @@
 #include "app/ui/kit/button.h"
+#include "app/ui/kit/accessible.h"
 
 #include "app/ui/kit/shadow.h"
 #include "app/ui/kit/spinner.h"
@@ -11,6 +12,8 @@ PmButton::PmButton(const QString& label, std::function<void()> onTap, PmButtonOp
     : Pressable(parent), label_(label), options_(std::move(options)) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(label);
+    pmSetRole(this, PmRole::Button);
+    pmSetFocusRadius(this, 17);
     setOnTap(std::move(onTap));
     refresh();
 }

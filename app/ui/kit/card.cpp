@@ -1,4 +1,5 @@
 #include "app/ui/kit/card.h"
+#include "app/ui/kit/accessible.h"
 
 #include "app/ui/kit/shadow.h"
 
@@ -8,6 +9,7 @@
 
 PmCard::PmCard(QWidget* child, PmCardOptions options, QWidget* parent) : Pressable(parent), options_(std::move(options)) {
     setObjectName(QStringLiteral("card"));
+    pmSetFocusRadius(this, options_.radius);
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(options_.padding);
     column_->setSpacing(0);

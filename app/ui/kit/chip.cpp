@@ -1,4 +1,5 @@
 #include "app/ui/kit/chip.h"
+#include "app/ui/kit/accessible.h"
 
 #include "app/ui/kit/glyphs.h"
 #include "app/ui/theme.h"
@@ -18,6 +19,7 @@ constexpr int kPadX = 12, kPadY = 7;
 PmChip::PmChip(const QString& text, PmChipOptions options, QWidget* parent)
     : Pressable(parent), text_(text), options_(std::move(options)) {
     setObjectName(QStringLiteral("chip"));
+    pmSetFocusRadius(this, -1);
     setAccessibleName(text);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setOnTap(options_.onTap);

@@ -1,4 +1,5 @@
 #include "app/ui/kit/effects.h"
+#include "app/ui/kit/accessible.h"
 
 #include "app/ui/kit/place.h"
 
@@ -233,6 +234,8 @@ PulseButton::PulseButton(QWidget* child, PulseButtonOptions options, QWidget* pa
     : Pressable(parent), options_(std::move(options)) {
     setAccessibleName(options_.label);
     setObjectName(QStringLiteral("pulseButton"));
+    pmSetRole(this, PmRole::Button);
+    pmSetFocusRadius(this, -1);
     const int side = int(std::ceil(options_.size));
     setFixedSize(side, side);
     if (child) {

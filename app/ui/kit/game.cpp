@@ -1,4 +1,5 @@
 #include "app/ui/kit/game.h"
+#include "app/ui/kit/accessible.h"
 
 #include "app/ui/kit/effect.h"
 #include "app/ui/kit/icon.h"
@@ -80,6 +81,8 @@ GmScreen::GmScreen(QWidget* child, GmScreenOptions options, QWidget* parent) : Q
 GmIconButton::GmIconButton(QWidget* child, GmIconButtonOptions options, QWidget* parent)
     : Pressable(parent), options_(std::move(options)), child_(child) {
     setObjectName(QStringLiteral("iconButton"));
+    pmSetRole(this, PmRole::Button);
+    pmSetFocusRadius(this, -1);
     setAccessibleName(options_.label);
     setFixedSize(40, 40);
     if (child_) {
@@ -122,6 +125,7 @@ void GmIconButton::paintEvent(QPaintEvent*) {
 
 GmChip::GmChip(const QString& text, GmChipOptions options, QWidget* parent) : Pressable(parent), options_(std::move(options)) {
     setObjectName(QStringLiteral("gmChip"));
+    pmSetFocusRadius(this, -1);
     setAccessibleName(text);
     label_ = new PmText(text, Pm::text(options_.fontSize, {.color = options_.ink, .height = 1.25, .weight = 800}), this);
     label_->setMaxLines(options_.multiline ? 6 : 2);
@@ -292,6 +296,8 @@ Pm::TextStyle gmButtonStyle(bool small) { return Pm::text(small ? 13.5 : 15, {.w
 GmButton::GmButton(const QString& label, std::function<void()> onTap, GmButtonOptions options, QWidget* parent)
     : Pressable(parent), label_(label), options_(options) {
     setObjectName(QStringLiteral("gmButton"));
+    pmSetRole(this, PmRole::Button);
+    pmSetFocusRadius(this, options_.small ? 13 : 17);
     setAccessibleName(label);
     setFixedHeight(options_.small ? 40 : 52);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

@@ -1,5 +1,6 @@
 #include "app/ui/kit/pressable.h"
 
+#include "app/ui/kit/accessible.h"
 #include "app/ui/kit/effect.h"
 
 #include <QKeyEvent>
@@ -77,8 +78,12 @@ void Pressable::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void Pressable::keyPressEvent(QKeyEvent* e) {
-    if ((e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && reacts()) {
-        tap();
+    const int key = e->key();
+    if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) &&
+        (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && reacts()) {
+        // A held key repeats: one press is one tap, as a held finger is.
+        if (!e->isAutoRepeat()) pmPress(this);
+        e->accept();
         return;
     }
     QWidget::keyPressEvent(e);

@@ -1,4 +1,5 @@
 #include "app/ui/kit/voice_display.h"
+#include "app/ui/kit/accessible.h"
 
 #include "app/ui/kit/blur.h"
 #include "app/ui/kit/icon.h"
@@ -200,6 +201,8 @@ qreal lookOf(MicState s) {
 MicButton::MicButton(MicState state, std::function<void()> onTap, MicButtonOptions options, QWidget* parent)
     : Pressable(parent), state_(state), action_(std::move(onTap)), options_(options) {
     setObjectName(QStringLiteral("micButton"));
+    pmSetRole(this, PmRole::Button);
+    pmSetFocusRadius(this, -1);
     setAccessibleName(QStringLiteral("Microphone"));
     const int side = int(std::ceil(options_.size * 116.0 / 72.0));
     setFixedSize(side, side);
