@@ -66,9 +66,9 @@ QString settle(const std::function<bool()>& done, int timeoutMs) {
     return {};
 }
 
-}  // namespace
-
 QScrollBar* barOf(QAbstractScrollArea* a, bool sideways) { return sideways ? a->horizontalScrollBar() : a->verticalScrollBar(); }
+
+}  // namespace
 
 QAbstractScrollArea* pageOf(QWidget* screen, const QString& name) {
     QAbstractScrollArea* best = nullptr;
