@@ -11,7 +11,6 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWindow>
-#include <qpa/qwindowsysteminterface.h>
 
 using namespace gametest;
 
@@ -212,17 +211,14 @@ private slots:
         play_->setFocus();
         QTRY_VERIFY(play_->hasFocus());
         QWindow* window = nav_->windowHandle();
-        ulong t = 10'000;
-        auto send = [&](QEvent::Type type, bool repeat) {
-            QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::SynchronousDelivery>(window, t, type, Qt::Key_Right,
-                                                                                              Qt::NoModifier, QString(), repeat);
-        };
+        // Through the window system, stamped with the time each event happens.
+        auto send = [&](QEvent::Type type, bool repeat) { qt_handleKeyEvent(window, type, Qt::Key_Right, Qt::NoModifier, QString(), repeat); };
         send(QEvent::KeyPress, false);  // maison: feminine
         QCOMPARE(play_->played(), 1);
         for (int i = 0; i < 8; ++i) {
             // The next word is up: a repeat taken as an answer would count.
             play_->nextTimer()->fire();
-            t += 33;
+            QTest::qWait(33);  // the platform's repeat rate
             if (kind == QLatin1String("flagged")) {
                 send(QEvent::KeyRelease, true);
                 send(QEvent::KeyPress, true);
@@ -234,9 +230,9 @@ private slots:
             }
         }
         QCOMPARE(play_->played(), 1);
-        t += 40;
+        QTest::qWait(40);
         send(QEvent::KeyRelease, false);
-        t += 150;
+        QTest::qWait(150);
         send(QEvent::KeyPress, false);  // été is masculine: a wrong answer, but an answer
         QCOMPARE(play_->played(), 2);
         QCOMPARE(play_->right(), 1);
