@@ -24,6 +24,8 @@ public:
     virtual bool isPlaying() const = 0;
     virtual qint64 position() const = 0;  // ms
     virtual qint64 duration() const = 0;  // ms, 0 while unknown
+    // Readies what the first load needs (the media backend), so that it is not paid then.
+    virtual void prepare() {}
 
 signals:
     void started();
@@ -40,6 +42,9 @@ public:
     using QObject::QObject;
     // A new player owned by owner.
     virtual AudioPlayer* createPlayer(QObject* owner) = 0;
+    // False when there is nothing to play on (no output device): a sound, spoken or
+    // played, would only keep its listener waiting.
+    virtual bool canPlay() const { return true; }
 };
 
 }  // namespace platform

@@ -58,6 +58,12 @@ QCoro::Task<void> Voice::stop() {
 
 QCoro::Task<void> Voice::speak(QString text, SpeakOptions options) {
     co_await stop();
+    // Nothing can be heard here (no output device): the speech ends at once, as one that
+    // failed, instead of holding the learner for its whole length.
+    if (auto* factory = services::players(); factory && !factory->canPlay()) {
+        if (options.onProgress) options.onProgress(1.0);
+        co_return;
+    }
     const double rate = clampRate(options.speedOverride.value_or(speed_));
     if (!options.audioPath.isEmpty()) {
         const QString address = Api::I().url(options.audioPath);

@@ -349,9 +349,22 @@ void Navigator::popToFirst() {
     }
 }
 
-bool Navigator::refusesBack(const QWidget* page) {
-    return page && !page->findChildren<BackRefusal*>(QStringLiteral("pmBackRefusal")).isEmpty();
+namespace {
+// The refusals that speak for page: its own and those of the parts of it still shown in it.
+// A part that is hidden or has left the page (a body replaced by a reload, waiting for its
+// deletion) speaks for nothing, so its refusal cannot leave the page with a dead back.
+QList<BackRefusal*> refusalsOf(const QWidget* page) {
+    QList<BackRefusal*> found;
+    if (!page) return found;
+    for (BackRefusal* r : page->findChildren<BackRefusal*>(QStringLiteral("pmBackRefusal"))) {
+        auto* holder = qobject_cast<QWidget*>(r->parent());
+        if (holder && (holder == page || holder->isVisibleTo(page))) found << r;
+    }
+    return found;
 }
+}  // namespace
+
+bool Navigator::refusesBack(const QWidget* page) { return !refusalsOf(page).isEmpty(); }
 
 void Navigator::refuseBack(QWidget* page, std::function<void()> instead) {
     if (!page) return;
@@ -369,7 +382,7 @@ bool Navigator::maybePop() {
     // The first page may refuse too (a flow that goes back through its own steps).
     QWidget* page = top();
     if (page) {
-        auto refusals = page->findChildren<BackRefusal*>(QStringLiteral("pmBackRefusal"));
+        auto refusals = refusalsOf(page);
         // On the first page only its own refusals count: a stack inside it answers for its pages.
         if (!canPop())
             refusals.removeIf([this](BackRefusal* r) { return Navigator::of(qobject_cast<QWidget*>(r->parent())) != this; });

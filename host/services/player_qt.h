@@ -8,4 +8,5 @@ class QtAudioPlayerFactory : public platform::AudioPlayerFactory {
 public:
     using AudioPlayerFactory::AudioPlayerFactory;
     platform::AudioPlayer* createPlayer(QObject* owner) override;
+    bool canPlay() const override;
 };

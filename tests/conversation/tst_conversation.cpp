@@ -630,6 +630,104 @@ private slots:
         QTRY_VERIFY(qobject_cast<ReplayScreen*>(nav_->top()));
     }
 
+    // A finish that fails keeps its message whatever of the turn before arrives later: the
+    // turn's reply, or the end of a line given up by its time limit.
+    void failedFinishKeepsItsMessage_data() {
+        QTest::addColumn<bool>("replyPending");
+        QTest::newRow("turn reply still on its way") << true;
+        QTest::newRow("line's time limit still running") << false;
+    }
+    void failedFinishKeepsItsMessage() {
+        QFETCH(bool, replyPending);
+        open();
+        QVERIFY(ready());
+        type(QStringLiteral("Il fait beau."));
+        QVERIFY(ready());
+        if (replyPending) {
+            server_.fault(turnPath(), Json{{"delay_ms", 700}, {"times", 1}});
+            type(QStringLiteral("Bonjour"));
+            QCOMPARE(page_->micState(), MicState::thinking);
+        } else {
+            // The engine never reports the end: only the line's time limit ends it.
+            speech_->silent = true;
+            server_.fault(turnPath(), fault(200, R"({"heard": "Bonjour", "say": "Oui."})"));
+            type(QStringLiteral("Bonjour"));
+            QTRY_VERIFY(speech_->isSpeaking() && page_->micState() == MicState::waiting);
+        }
+        server_.fault(path("finish"), fault(503, R"({"message": "The replay is not ready."})"));
+        page_->leave();
+        QWidget* sheet = nullptr;
+        QTRY_VERIFY((sheet = find(nav_.get(), "talk.leaveSheet")) != nullptr);
+        find<Pressable>(sheet, "talk.leaveFinish")->tap();
+        QTRY_COMPARE(page_->status(), QStringLiteral("The replay is not ready."));
+        QStringList later;
+        connect(page_, &ConversationScreen::stateChanged, this, [&] {
+            if (page_ && page_->status() != QStringLiteral("The replay is not ready.")) later << page_->status();
+        });
+        QTest::qWait(replyPending ? 1200 : Voice::estimateMs(QStringLiteral("Oui."), Voice::I().speed()) + 4600);
+        QVERIFY2(later.isEmpty(), qPrintable(later.join(QStringLiteral(" | "))));
+        QCOMPARE(page_->status(), QStringLiteral("The replay is not ready."));
+        QCOMPARE(page_->micState(), MicState::ready);
+        QVERIFY(page_->finishFailed());
+        // The learner talks on as before.
+        type(QStringLiteral("Au revoir"));
+        QVERIFY(ready());
+    }
+
+    // From the second tap on the microphone until the reply, the status says the turn is
+    // on its way, never "Listening…".
+    void statusFromTheSecondTapIsThinking() {
+        open();
+        QVERIFY(ready());
+        QByteArray pcm(32000, '\0');
+        for (int i = 0; i < pcm.size(); i += 2) pcm[i + 1] = char((i / 2) % 40 - 20);
+        recorder_->source = pcm;
+        page_->micTap();
+        QTRY_COMPARE(page_->micState(), MicState::recording);
+        QTest::qWait(300);
+        server_.fault(turnPath(), Json{{"delay_ms", 400}, {"times", 1}});
+        QStringList seen;
+        connect(page_, &ConversationScreen::stateChanged, this, [&] {
+            if (page_ && (seen.isEmpty() || seen.last() != page_->status())) seen << page_->status();
+        });
+        page_->micTap();
+        QCOMPARE(page_->micState(), MicState::thinking);
+        QCOMPARE(page_->status(), QStringLiteral("Thinking…"));
+        QVERIFY(ready());
+        QVERIFY2(!seen.contains(QStringLiteral("Listening… tap when you finish")), qPrintable(seen.join(QStringLiteral(" | "))));
+        QCOMPARE(seen.first(), QStringLiteral("Thinking…"));
+    }
+
+    // A double click on the microphone starts a recording and leaves it running; a tap
+    // while the microphone is still opening is that same tap.
+    void doubleClickKeepsTheRecording_data() {
+        QTest::addColumn<int>("startDelayMs");
+        QTest::newRow("microphone opens at once") << 0;
+        QTest::newRow("microphone opens slowly") << 300;
+    }
+    void doubleClickKeepsTheRecording() {
+        QFETCH(int, startDelayMs);
+        open();
+        QVERIFY(ready());
+        QVERIFY(QTest::qWaitForWindowExposed(nav_.get()));
+        QVERIFY(QTest::qWaitFor([&] { return !nav_->isAnimating(); }, 2000));
+        recorder_->source = QByteArray(64000, '\x10');
+        recorder_->startDelayMs = startDelayMs;
+        auto* mic = find<Pressable>(nav_.get(), "talk.mic");
+        QVERIFY(mic);
+        server_.clearLog();
+        QTest::mouseDClick(nav_->windowHandle(), Qt::LeftButton, {}, mic->mapTo(nav_.get(), mic->rect().center()));
+        QTRY_COMPARE(page_->micState(), MicState::recording);
+        QTest::qWait(startDelayMs + 300);
+        QCOMPARE(page_->micState(), MicState::recording);
+        QVERIFY(Voice::I().isRecording());
+        QCOMPARE(page_->status(), QStringLiteral("Listening… tap when you finish"));
+        QVERIFY(server_.requests(turnPath(), QStringLiteral("POST")).empty());
+        // A later tap ends it as usual.
+        page_->micTap();
+        QTRY_VERIFY_WITH_TIMEOUT(!server_.requests(turnPath(), QStringLiteral("POST")).empty(), 10000);
+    }
+
     void tutorLook() {
         open(QStringLiteral("tutor"), std::nullopt);
         QVERIFY(ready());

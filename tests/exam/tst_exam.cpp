@@ -13,6 +13,7 @@
 #include "app/screens/exam/speaking.h"
 #include "app/screens/exam/writing.h"
 #include "app/screens/frame/nav.h"
+#include "app/screens/frame/shell.h"
 #include "app/speech/voice.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/game.h"
@@ -287,6 +288,85 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return body->result().has_value(); }, 5000));
         QCOMPARE(qs(lastPost().dump()),
                  QStringLiteral(R"({"listening_pct":null,"reading_pct":100,"writing_nclc":null,"speaking_score":null})"));
+    }
+
+    // Leaving the rehearsal by another road of the wide frame asks as back does: the stop
+    // sheet shows, nothing is saved until the learner decides, and the rehearsal stays.
+    void otherRoadsAskBeforeLeavingTheRehearsal_data() {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("sidebar tab") << "sideTabTown";
+        QTest::newRow("sidebar link") << "sideLink_verbs";
+        QTest::newRow("tutor button") << "sidebarTutor";
+    }
+    void otherRoadsAskBeforeLeavingTheRehearsal() {
+        QFETCH(QString, road);
+        Json paper = Json::object();
+        paper["reading"] = Json::array({listeningItem(1)});
+        paper["writing"] = Json{{"id", "w"}, {"statement_fr", "Bonjour"}};
+        serve(paper);
+        Shell shell;
+        shell.resize(1200, 800);
+        shell.show();
+        Navigator* nav = shell.navigator();
+        pmDetach(Nav::exam(shell.tabScreen(2)));
+        QPointer<ExamScreen> screen;
+        QVERIFY(QTest::qWaitFor([&] { return (screen = qobject_cast<ExamScreen*>(nav->top())) != nullptr; }, 3000));
+        ExamBody* body = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (body = find<ExamBody>(screen, QStringLiteral("exam.body"))) != nullptr; }, 10000));
+        tap(body, "exam.start");
+        QVERIFY(QTest::qWaitFor([&] { return find<Papers>(body, QStringLiteral("exam.reading")) != nullptr; }, 3000));
+        answerQuiz(body, 1);
+        QVERIFY(QTest::qWaitFor([&] { return body->step() == Step::writing; }, 3000));
+        const int tab = shell.tab();
+
+        auto* row = find<Pressable>(&shell, road);
+        QVERIFY(row);
+        row->tap();
+        QVERIFY(QTest::qWaitFor([&] { return find(nav, QStringLiteral("exam.stopSheet")) != nullptr; }, 3000));
+        QVERIFY(nav->contains(screen));
+        QCOMPARE(shell.tab(), tab);
+        QVERIFY(!shell.openId() || *shell.openId() != road);
+        QTest::qWait(300);
+        QVERIFY(posts().empty());
+        // Keeping on leaves the rehearsal where it was.
+        tap(nav, "exam.keepGoing");
+        QVERIFY(QTest::qWaitFor([&] { return !find(nav, QStringLiteral("exam.stopSheet")); }, 3000));
+        QCOMPARE(body->step(), Step::writing);
+        QVERIFY(nav->contains(screen));
+        QVERIFY(posts().empty());
+        // Asked again, stopping saves what was gathered, once, and shows the levels.
+        row->tap();
+        tap(nav, "exam.stop");
+        QVERIFY(QTest::qWaitFor([&] { return body->result().has_value(); }, 5000));
+        QCOMPARE(posts().size(), size_t(1));
+        QCOMPARE(lastPost()["reading_pct"], Json(100));
+        QVERIFY(nav->contains(screen));
+        // On the levels the road leads on at once.
+        row->tap();
+        QVERIFY(QTest::qWaitFor([&] { return !screen || !nav->contains(screen); }, 3000));
+        QCOMPARE(posts().size(), size_t(1));
+    }
+
+    // While the text is with the editor the field takes nothing: it is disabled, not only read-only.
+    void writingFieldIsDisabledWhileSent() {
+        Json paper = Json::object();
+        paper["writing"] = Json{{"id", 12}, {"statement_fr", "Êtes-vous d'accord ?"}};
+        serve(paper);
+        auto* body = open();
+        QVERIFY(body);
+        tap(body, "exam.start");
+        QPointer<Writing> writing;
+        QVERIFY(QTest::qWaitFor([&] { return (writing = find<Writing>(body, QStringLiteral("exam.writing"))) != nullptr; }, 3000));
+        writing->field()->setPlainText(QStringLiteral("Je pense que ce projet est une très bonne idée"));
+        QVERIFY(writing->field()->isEnabled());
+        server_.fault(QStringLiteral("/api/games/newsroom/correct"),
+                      Json{{"status", 503}, {"body", R"({"message":"Le rédacteur est absent."})"}, {"times", 1}, {"delay_ms", 300}});
+        find<PmButton>(writing, "exam.send")->tap();
+        QVERIFY(writing->busy());
+        QVERIFY(!writing->field()->isEnabled());
+        QVERIFY(QTest::qWaitFor([&] { return !writing->busy(); }, 5000));
+        QVERIFY(writing->field()->isEnabled());
+        QCOMPARE(writing->field()->toPlainText(), QStringLiteral("Je pense que ce projet est une très bonne idée"));
     }
 
     void failedSaveKeepsTheScoresAndRetriesTheSameBody() {

@@ -9,6 +9,7 @@
 #include "app/ui/runs_text.h"
 #include "tests/games/game_driver.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
 
@@ -63,10 +64,15 @@ private slots:
         QTest::newRow("backtick") << "J`ai" << "j'ai" << "j'ai";
         QTest::newRow("guillemets, ellipsis, quotes") << "« Bon… » dit-il, \"oui\" !" << "bon dit-il oui" << "bon dit-il oui";
         QTest::newRow("left single quote kept") << "l‘eau" << "l‘eau" << "l‘eau";
-        QTest::newRow("œ and æ") << "Le cœur, l'ex æquo" << "le cœur l'ex æquo" << "le coeur l'ex ae" "quo";
+        QTest::newRow("œ and æ are their two letters") << "Le cœur, l'ex æquo, Œuvre" << "le coeur l'ex aequo oeuvre"
+                                                        << "le coeur l'ex aequo oeuvre";
         QTest::newRow("ÿ and the rest") << "L'Haÿ-les-Roses, ça, où, île, hôte, Noël" << "l'haÿ-les-roses ça où île hôte noël"
                                          << "l'hay-les-roses ca ou ile hote noel";
         QTest::newRow("blanks") << "  Il   fait\tbeau ;  " << "il fait beau" << "il fait beau";
+        // French typography: no-break spaces before "?", "!", ":" and inside guillemets.
+        QTest::newRow("narrow no-break space") << QStringLiteral("Où est la gare\u202F?") << "où est la gare" << "ou est la gare";
+        QTest::newRow("no-break space") << QStringLiteral("Bonjour\u00A0: ça\u00A0va") << "bonjour ça va" << "bonjour ca va";
+        QTest::newRow("thin and other spaces") << QStringLiteral("«\u2009oui\u2009»\u2003non\u3000si") << "oui non si" << "oui non si";
     }
     void tidyAndBare() {
         QFETCH(QString, text);
@@ -82,7 +88,12 @@ private slots:
         QTest::addColumn<QString>("verdict");
         QTest::newRow("où without accent") << "Où est la gare ?" << "ou est la gare" << "accents";
         QTest::newRow("straight apostrophes") << "C’est l’été." << "c'est l'été" << "perfect";
-        QTest::newRow("coeur") << "Le cœur" << "le coeur" << "accents";
+        QTest::newRow("coeur is cœur") << "Le cœur" << "le coeur" << "perfect";
+        QTest::newRow("cœur is coeur") << "Le coeur" << "le cœur" << "perfect";
+        QTest::newRow("ex aequo") << "Ex æquo" << "ex aequo" << "perfect";
+        QTest::newRow("soeur without its accent elsewhere") << "Ma sœur est là." << "ma soeur est la" << "accents";
+        QTest::newRow("no-break space before ?") << QStringLiteral("Où est la gare\u202F?") << "Où est la gare ?" << "perfect";
+        QTest::newRow("typed no-break space") << "Ça va ?" << QStringLiteral("ça\u00A0va") << "perfect";
         QTest::newRow("ceur") << "Le cœur" << "le ceur" << "wrong";
         QTest::newRow("hyphen stays") << "Est-ce que" << "est ce que" << "wrong";
         QTest::newRow("case and spaces") << "Aujourd’hui, il fait beau." << "AUJOURD'HUI  il fait beau" << "perfect";
@@ -98,7 +109,10 @@ private slots:
     // Position by position: one letter missing turns the rest red.
     void letterComparison() {
         QCOMPARE(DictationPlay::letters("la gar", "La gare"), (QVector<bool>{true, true, true, true, true, true, false}));
-        QCOMPARE(DictationPlay::letters("le cur", "Le cœur"), (QVector<bool>{true, true, true, true, false, false, false}));
+        QCOMPARE(DictationPlay::letters("le cur", "Le cœur"), (QVector<bool>{true, true, true, true, false, false, false, false}));
+        // "soeur" for "sœur" lines up letter for letter: only the real slip is red.
+        QCOMPARE(DictationPlay::letters("ma soeur est la", "Ma sœur est là."),
+                 (QVector<bool>{true, true, true, true, true, true, true, true, true, true, true, true, true, true, false}));
         open({item("Où est la gare ?")});
         type("ou est la gare");
         auto* compare = shown<RunsText>(play_, "comparison");
@@ -236,6 +250,31 @@ private slots:
         QCOMPARE(*play_->verdict(), QStringLiteral("perfect"));
         QCOMPARE(textOf(play_, "headline"), QStringLiteral("🎉 Parfait !"));
         QVERIFY(!shown(play_, "comparison"));
+    }
+
+    // Each sentence opens with the field focused; Return checks, Return again goes on, and
+    // the next sentence has the field again.
+    void returnChecksThenGoesOn() {
+        open({item("Où est la gare ?"), item("Il fait beau.")});
+        nav_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(nav_.get()));
+        QLineEdit* field = play_->answerField();
+        QTRY_VERIFY(field->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ou est la gare"));
+        QCOMPARE(field->text(), QStringLiteral("ou est la gare"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(*play_->verdict(), QStringLiteral("accents"));
+        QCOMPARE(play_->at(), 0);
+        QVERIFY(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(play_->at(), 1);
+        QVERIFY(!play_->verdict());
+        QVERIFY(field->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("il fait beau"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(*play_->verdict(), QStringLiteral("perfect"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(play_->isOver());
     }
 
     void nothingToSpell() {

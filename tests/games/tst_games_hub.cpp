@@ -17,6 +17,8 @@
 #include <QPaintEvent>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QWindow>
 
 using namespace gametest;
 
@@ -255,6 +257,80 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(paths(), (QStringList{QStringLiteral("/api/games/") + id, QStringLiteral("/api/home"), kGames}));
         QVERIFY(!hub_->isOpening());
+    }
+
+    // A click anywhere on a card opens its game, its label chips included, and the card
+    // is not left drawn pressed. Clicked through the window, as the platform delivers it.
+    void aClickAnywhereOnACardOpensItsGame_data() {
+        QTest::addColumn<QString>("card");  // "hero" or a grid card's game id
+        QTest::addColumn<QString>("spot");  // the part clicked
+        QTest::newRow("hero's Play pill") << "hero" << "heroPlay";
+        QTest::newRow("hero's skill chip") << "hero" << "heroSkill";
+        QTest::newRow("hero's live chip") << "hero" << "heroLive";
+        QTest::newRow("hero's title") << "hero" << "heroTitle";
+        QTest::newRow("card's skill chip") << "dictation" << "cardSkill";
+        QTest::newRow("card's best chip") << "dictation" << "cardBest";
+        QTest::newRow("card's title") << "gender" << "cardTitle";
+    }
+    void aClickAnywhereOnACardOpensItsGame() {
+        QFETCH(QString, card);
+        QFETCH(QString, spot);
+        server_.fault(kGames, reply(R"({"games":[{"id":"sniper","title":"Sound sniper","skill":"Listening","live":true},)"
+                                    R"({"id":"dictation","title":"Spell it","plays":1,"best":85,"skill":"Spelling"},)"
+                                    R"({"id":"gender","title":"Gender sprint","plays":1,"skill":"Grammar"}]})"));
+        QVERIFY(open());
+        QVERIFY(QTest::qWaitForWindowExposed(nav_.get()));
+        QVERIFY(QTest::qWaitFor([&] { return !nav_->isAnimating(); }, 2000));
+        QTest::qWait(400);  // the entrances have played
+        Pressable* target = nullptr;
+        if (card == QLatin1String("hero")) target = static_cast<Pressable*>(hero());
+        else
+            for (QWidget* c : hub_->findChildren<QWidget*>("gameCard"))
+                if (c->property("gameId") == card) target = static_cast<Pressable*>(c);
+        QVERIFY(target);
+        QWidget* part = shown(target, spot);
+        QVERIFY2(part, qPrintable(spot));
+        const QString id = target->property("gameId").toString();
+        QWindow* window = nav_->window()->windowHandle();
+        QTest::mouseClick(window, Qt::LeftButton, {}, part->mapTo(nav_->window(), part->rect().center()));
+        QVERIFY(QTest::qWaitFor([&] { return nav_->depth() == 2; }, 2000));
+        QVERIFY(!target->isPressed());
+        auto* frame = qobject_cast<GameFrame*>(nav_->top());
+        QVERIFY(frame);
+        QVERIFY(QTest::qWaitFor([&] { return frame->data().has_value(); }, 5000));
+        QVERIFY(server_.requests(QStringLiteral("/api/games/") + id, QStringLiteral("GET")).size() == 1);
+    }
+
+    // Back from a game, the reloaded hub stays where the learner had scrolled to.
+    void comingBackKeepsTheScroll() {
+        QVERIFY(open());
+        QVERIFY(QTest::qWaitFor([&] { return !nav_->isAnimating(); }, 2000));
+        QScrollBar* bar = hub_->scrollArea()->verticalScrollBar();
+        QVERIFY(QTest::qWaitFor([&] { return bar->maximum() > 300; }, 3000));
+        bar->setValue(bar->maximum() / 2);
+        const int kept = bar->value();
+        // A card in view, tapped where the learner sees it.
+        QWidget* viewport = hub_->scrollArea()->viewport();
+        Pressable* card = nullptr;
+        for (QWidget* c : hub_->findChildren<QWidget*>("gameCard")) {
+            const QRect seen(c->mapTo(viewport, QPoint(0, 0)), c->size());
+            if (viewport->rect().contains(seen)) card = static_cast<Pressable*>(c);
+        }
+        QVERIFY(card);
+        const QString id = card->property("gameId").toString();
+        const int cardY = card->mapTo(viewport, QPoint(0, 0)).y();
+        server_.clearLog();
+        card->tap();
+        QVERIFY(QTest::qWaitFor([&] { return nav_->depth() == 2 && !nav_->isAnimating(); }, 3000));
+        nav_->pop();
+        QVERIFY(QTest::qWaitFor([&] { return gets(kGames) == 1 && !hub_->isOpening(); }, 5000));
+        QTest::qWait(300);
+        QCOMPARE(bar->value(), kept);
+        QWidget* again = nullptr;
+        for (QWidget* c : hub_->findChildren<QWidget*>("gameCard"))
+            if (c->isVisible() && c->property("gameId") == id) again = c;
+        QVERIFY(again);
+        QVERIFY(qAbs(again->mapTo(viewport, QPoint(0, 0)).y() - cardY) <= 2);
     }
 
     void noReloadAfterTheExam() {

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
 
 using namespace gametest;
 
@@ -191,6 +192,51 @@ private slots:
         QKeyEvent arrow(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier, QString(), true);
         QCoreApplication::sendEvent(play_, &arrow);
         QVERIFY(arrow.isAccepted());
+    }
+
+    // A key held down, as platforms deliver it through the window: repeats flagged as such,
+    // repeats as release-and-press pairs of one moment with no flag, or presses without
+    // releases. It answers once; the next press after letting go answers again.
+    void heldKeyAnswersOnce_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("flagged repeats") << "flagged";
+        QTest::newRow("unflagged pairs") << "pairs";
+        QTest::newRow("presses without releases") << "presses";
+    }
+    void heldKeyAnswersOnce() {
+        QFETCH(QString, kind);
+        open(threeNouns());
+        startPlay();
+        nav_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(nav_.get()));
+        play_->setFocus();
+        QTRY_VERIFY(play_->hasFocus());
+        QWindow* window = nav_->windowHandle();
+        // Through the window system, stamped with the time each event happens.
+        auto send = [&](QEvent::Type type, bool repeat) { qt_handleKeyEvent(window, type, Qt::Key_Right, Qt::NoModifier, QString(), repeat); };
+        send(QEvent::KeyPress, false);  // maison: feminine
+        QCOMPARE(play_->played(), 1);
+        for (int i = 0; i < 8; ++i) {
+            // The next word is up: a repeat taken as an answer would count.
+            play_->nextTimer()->fire();
+            QTest::qWait(33);  // the platform's repeat rate
+            if (kind == QLatin1String("flagged")) {
+                send(QEvent::KeyRelease, true);
+                send(QEvent::KeyPress, true);
+            } else if (kind == QLatin1String("pairs")) {
+                send(QEvent::KeyRelease, false);
+                send(QEvent::KeyPress, false);
+            } else {
+                send(QEvent::KeyPress, false);
+            }
+        }
+        QCOMPARE(play_->played(), 1);
+        QTest::qWait(40);
+        send(QEvent::KeyRelease, false);
+        QTest::qWait(150);
+        send(QEvent::KeyPress, false);  // été is masculine: a wrong answer, but an answer
+        QCOMPARE(play_->played(), 2);
+        QCOMPARE(play_->right(), 1);
     }
 
     void counterLine() {

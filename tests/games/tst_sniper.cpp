@@ -2,6 +2,7 @@
 // result, one pick per round, replays, stale plays, closing early and no rounds.
 
 #include "app/screens/games/play_timer.h"
+#include "app/base/async.h"
 #include "app/screens/games/sniper/sniper.h"
 #include "app/ui/kit/effects.h"
 #include "tests/games/game_driver.h"
@@ -172,6 +173,34 @@ private slots:
         QVERIFY(!timer);
         QTest::qWait(SniperPlay::kHearMs / 10);
         QVERIFY(fakes_.speech->spoken.isEmpty());
+    }
+
+    // A sound still in its pause when a page or a sheet opens over the game waits: it
+    // plays once the game is seen again, not over what was opened.
+    void pendingSoundWaitsUnderWhatOpened_data() {
+        QTest::addColumn<bool>("sheet");
+        QTest::newRow("page") << false;
+        QTest::newRow("sheet") << true;
+    }
+    void pendingSoundWaitsUnderWhatOpened() {
+        QFETCH(bool, sheet);
+        open(rounds({"a", "b"}));
+        QVERIFY(play_->hearTimer()->pending());
+        auto* over = new QWidget;
+        over->setMinimumHeight(200);
+        if (sheet) pmDetach(nav_->sheet(over));
+        else pmDetach(nav_->push(over));
+        QVERIFY(play_->covered());
+        play_->hearTimer()->fire();
+        QTest::qWait(100);
+        QVERIFY(fakes_.speech->spoken.isEmpty());
+        QVERIFY(!play_->isPlaying());
+        QVERIFY(play_->soundHeld());
+        QVERIFY(nav_->pop());
+        QVERIFY(!play_->covered());
+        QVERIFY(!play_->soundHeld());
+        hearAndEnd();
+        QCOMPARE(fakes_.speech->spoken, QStringList{"vent"});
     }
 
     // Nothing was played: a note, and no result is posted.

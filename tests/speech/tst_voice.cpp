@@ -3,6 +3,9 @@
 #include "app/base/api.h"
 #include "app/speech/live.h"
 #include "app/speech/voice.h"
+#include "app/speech/voice_ready.h"
+#include "app/base/services.h"
+#include "host/services/player_qt.h"
 #include "platform/registry.h"
 #include "tests/support/fake_player.h"
 #include "tests/support/fake_recorder.h"
@@ -10,7 +13,9 @@
 #include "tests/support/harness.h"
 #include "tests/support/paths.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMediaDevices>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -139,6 +144,60 @@ private slots:
         harness::run(Voice::I().speak(QStringLiteral("Merci"), {.audioPath = QStringLiteral("/a.mp3")}));
         QCOMPARE(speech->spoken, QStringList{QStringLiteral("Merci")});
         QVERIFY(qAbs(speech->rates.last() - 0.4125) < 1e-9);
+    }
+
+    // With nothing to play on, a sound, recorded or spoken, ends at once as a failed one:
+    // nothing is loaded or spoken, and the progress reaches its end.
+    void noOutputDeviceEndsAtOnce_data() {
+        QTest::addColumn<QString>("audio");
+        QTest::newRow("recorded audio") << "/audio/a.mp3";
+        QTest::newRow("spoken text") << "";
+    }
+    void noOutputDeviceEndsAtOnce() {
+        QFETCH(QString, audio);
+        players->hasOutput = false;
+        speech->silent = true;  // a voice speaking into nothing would hold for its whole length
+        QVector<double> progress;
+        QElapsedTimer t;
+        t.start();
+        harness::run(Voice::I().speak(QStringLiteral("Une assez longue phrase pour attendre."),
+                                      {.audioPath = audio, .onProgress = [&](double v) { progress << v; }}));
+        QVERIFY2(t.elapsed() < 300, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(progress, QVector<double>{1.0});
+        QVERIFY(speech->spoken.isEmpty());
+        for (const auto& p : players->made) QVERIFY(!p || p->sources.isEmpty());
+    }
+
+    // The host's player on a machine without a sound output says so, and the voice lets go at once.
+    void hostPlayerWithoutOutput() {
+        if (!QMediaDevices::audioOutputs().isEmpty()) QSKIP("this machine has a sound output");
+        auto* host = new QtAudioPlayerFactory;
+        services::registry()->add(QString::fromLatin1(platform::kPlayer), host);
+        QVERIFY(!host->canPlay());
+        speech->silent = true;
+        QElapsedTimer t;
+        t.start();
+        harness::run(Voice::I().speak(QStringLiteral("Bonjour à tous."), {.audioPath = QStringLiteral("/audio/a.ogg")}));
+        QVERIFY2(t.elapsed() < 300, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(speech->spoken.isEmpty());
+    }
+
+    // Readying the sound output makes a player (and so loads the backend) before the first
+    // sound, once per set of services, and only where something can be heard.
+    void readyingLoadsThePlayerAhead() {
+        readyVoice();
+        QVERIFY(players->made.isEmpty());  // after the caller's turn of the event loop
+        QTRY_COMPARE(players->made.size(), 1);
+        QVERIFY(!players->made.first());  // a warm-up, gone again
+        readyVoice();
+        QTest::qWait(20);
+        QCOMPARE(players->made.size(), 1);
+        auto* mute = new FakePlayers;
+        mute->hasOutput = false;
+        services::registry()->add(QString::fromLatin1(platform::kPlayer), mute);
+        readyVoice();
+        QTest::qWait(20);
+        QVERIFY(mute->made.isEmpty());
     }
 
     void aSilentEngineDoesNotHoldForEver() {

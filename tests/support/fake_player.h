@@ -40,6 +40,8 @@ class FakePlayers : public platform::AudioPlayerFactory {
 public:
     using AudioPlayerFactory::AudioPlayerFactory;
     platform::AudioPlayer* createPlayer(QObject* owner) override;
+    bool canPlay() const override { return hasOutput; }
+    bool hasOutput = true;    // false: a machine with no sound output
     // Settings copied into each new player.
     bool loadOk = true;
     qint64 durationMs = 1000;

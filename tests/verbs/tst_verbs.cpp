@@ -22,6 +22,7 @@
 #include "tests/support/harness.h"
 #include "tests/support/screen_fixture.h"
 
+#include <QPointer>
 #include <QSet>
 #include <QApplication>
 #include <QTest>
@@ -213,6 +214,35 @@ private slots:
         QTRY_COMPARE(find<GmChip>(find(s, QStringLiteral("verbs.card.aller")), QStringLiteral("verbs.best"))->text(), QStringLiteral("★ 83"));
         QCOMPARE(find<GmChip>(s, QStringLiteral("verbs.count"))->text(), QStringLiteral("1 of 18"));
         QCOMPARE(nav_->depth(), 2);
+    }
+
+    // The list reloaded after a result takes back requests again: the back arrow and the
+    // system back close the screen, as they do on the list first shown.
+    void backWorksOnTheReloadedList_data() {
+        QTest::addColumn<bool>("arrow");
+        QTest::newRow("back arrow") << true;
+        QTest::newRow("system back") << false;
+    }
+    void backWorksOnTheReloadedList() {
+        QFETCH(bool, arrow);
+        auto* s = openScreen();
+        QPointer<QWidget> screen(s);
+        openVerb(s, QStringLiteral("aller"));
+        takeQuiz(s);
+        QTRY_VERIFY(find(s, QStringLiteral("verbs.result")));
+        QVERIFY(nav_->handleBack());
+        QTRY_VERIFY(find(s, QStringLiteral("verbs.list")) && find(s, QStringLiteral("verbs.list"))->isVisible());
+        QVERIFY(!Navigator::refusesBack(s));
+        if (arrow) {
+            QWidget* list = find(s, QStringLiteral("verbs.list"));
+            auto* back = find<Pressable>(find(list, QStringLiteral("topBar")), QStringLiteral("back"));
+            QVERIFY(back);
+            back->tap();
+        } else {
+            QVERIFY(nav_->handleBack());
+        }
+        QTRY_COMPARE(nav_->depth(), 1);
+        QTRY_VERIFY(!screen);
     }
 
     void failedSaveIsSentAgain() {

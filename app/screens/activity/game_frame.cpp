@@ -5,6 +5,7 @@
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/problem.h"
 #include "app/speech/voice.h"
+#include "app/speech/voice_ready.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -43,6 +44,8 @@ GameFrame::GameFrame(QString path, GameFrameOptions options, GameFrameBuilder bu
     layout_->setContentsMargins(0, 0, 0, 0);
     rebuild();
     pmDetach(fetch());
+    // Most of these screens play sound: the player's set-up overlaps the load, not their first sound.
+    readyVoice();
 }
 
 GameFrame::~GameFrame() { pmDetach(Voice::I().stop()); }

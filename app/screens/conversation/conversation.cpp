@@ -238,6 +238,7 @@ QCoro::Task<void> ConversationScreen::start() {
 
 QCoro::Task<void> ConversationScreen::speakLine(QString audio, QString text) {
     QPointer<ConversationScreen> self(this);
+    const int epoch = epoch_;
     mic_ = MicState::waiting;
     status_ = str(field(meta_, "character")) + QStringLiteral(" is speaking…");
     karaoke_ = 0;
@@ -252,8 +253,9 @@ QCoro::Task<void> ConversationScreen::speakLine(QString audio, QString text) {
     co_await Voice::I().speak(text, options);
     if (!self) co_return;
     karaoke_ = 1;
-    // Once finishing has begun (the line was cut by it), the replay's preparation owns the page.
-    if (finishing_) {
+    // Once finishing has begun (the line was cut by it), the replay's preparation owns the
+    // page, and a finish that failed meanwhile keeps its message.
+    if (finishing_ || epoch != epoch_) {
         changed();
         co_return;
     }
@@ -275,12 +277,17 @@ void ConversationScreen::micTap() {
 
 QCoro::Task<void> ConversationScreen::tapMic() {
     QPointer<ConversationScreen> self(this);
+    const int epoch = epoch_;
     try {
         if (mic_ == MicState::ready) {
+            // A second tap while the microphone opens (a double click) is the same tap.
+            if (micOpening_) co_return;
+            micOpening_ = true;
             const bool started = co_await Voice::I().startRecording();
             if (!self) co_return;
+            micOpening_ = false;
             // Something else moved the page on while the microphone opened (a typed answer, finishing).
-            if (mic_ != MicState::ready || finishing_) {
+            if (mic_ != MicState::ready || finishing_ || epoch != epoch_) {
                 if (started) co_await dropRecording();
                 co_return;
             }
@@ -303,12 +310,13 @@ QCoro::Task<void> ConversationScreen::tapMic() {
         }
         if (mic_ != MicState::recording) co_return;
         stopLevel();
-        // No second stop while this one runs.
+        // No second stop while this one runs; from here to the reply the turn is on its way.
         mic_ = MicState::thinking;
+        status_ = QStringLiteral("Thinking…");
         changed();
         std::optional<Recording> rec = co_await Voice::I().stopRecording();
         if (!self) co_return;
-        if (finishing_) co_return;
+        if (finishing_ || epoch != epoch_) co_return;
         if (!rec) {
             mic_ = MicState::ready;
             status_ = QStringLiteral("We did not hear anything. Tap to try again");
@@ -319,7 +327,9 @@ QCoro::Task<void> ConversationScreen::tapMic() {
         if (!rec->text.isEmpty()) co_await send(rec->text, spokenSeconds(*rec), std::nullopt);
         else co_await send(std::nullopt, std::nullopt, std::move(rec));
     } catch (...) {
-        if (!self || finishing_) co_return;
+        if (!self) co_return;
+        micOpening_ = false;
+        if (finishing_ || epoch != epoch_) co_return;
         mic_ = MicState::ready;
         status_ = kGeneric;
         changed();
@@ -344,6 +354,7 @@ QCoro::Task<void> ConversationScreen::send(std::optional<QString> text, std::opt
                                            std::optional<Recording> audio) {
     QPointer<ConversationScreen> self(this);
     if (!sessionId_) co_return;
+    const int epoch = epoch_;
     mic_ = MicState::thinking;
     status_ = QStringLiteral("Thinking…");
     level_ = 0;
@@ -366,8 +377,8 @@ QCoro::Task<void> ConversationScreen::send(std::optional<QString> text, std::opt
         failure = std::current_exception();
     }
     if (!self) co_return;
-    // A reply landing while the replay is being prepared changes nothing any more.
-    if (finishing_) co_return;
+    // A reply landing while the replay is being prepared, or after it failed, changes nothing any more.
+    if (finishing_ || epoch != epoch_) co_return;
     if (failure) {
         mic_ = MicState::ready;
         status_ = asApiError(failure).message;
@@ -397,6 +408,7 @@ void ConversationScreen::speakAgain() {
 
 QCoro::Task<void> ConversationScreen::again() {
     QPointer<ConversationScreen> self(this);
+    const int epoch = epoch_;
     mic_ = MicState::waiting;
     karaoke_ = 0;
     status_ = QStringLiteral("Once more, slowly…");
@@ -410,7 +422,7 @@ QCoro::Task<void> ConversationScreen::again() {
         if (self->view_) self->view_->renderKaraoke();
     };
     co_await Voice::I().speak(say_, options);
-    if (!self || finishing_) co_return;
+    if (!self || finishing_ || epoch != epoch_) co_return;
     mic_ = MicState::ready;
     status_ = kYourTurn;
     karaoke_ = 1;
@@ -544,6 +556,7 @@ QCoro::Task<void> ConversationScreen::finish() {
     QPointer<ConversationScreen> self(this);
     if (finishing_ || !sessionId_) co_return;
     finishing_ = true;
+    ++epoch_;
     status_ = QStringLiteral("Preparing your replay…");
     mic_ = MicState::thinking;
     stopLevel();

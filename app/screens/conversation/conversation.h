@@ -134,6 +134,10 @@ private:
     void closePage();
     QString path(const char* action) const;
 
+    // Moves on each time finishing begins: whatever was still on its way for the turn
+    // before (a reply, a spoken line, the microphone) changes nothing once it has.
+    int epoch_ = 0;
+    bool micOpening_ = false;  // a start of the microphone is under way
     std::optional<qint64> sessionId_;
     Json meta_ = Json::object();
     std::vector<Json> goals_;

@@ -29,6 +29,21 @@
 
 namespace {
 
+// Drops the second press of a double click on the widget it watches.
+class DoubleClickIsOneTap : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonDblClick) {
+            e->accept();
+            return true;
+        }
+        return QObject::eventFilter(watched, e);
+    }
+};
+
 const QColor kTutorPage = QColor::fromRgba(0xFFF8CDB5);
 const QColor kScenePage = QColor::fromRgba(0xFF2A1A14);
 const QColor kBubble = QColor::fromRgba(0xFF6C3BFF);
@@ -460,6 +475,8 @@ QWidget* ConversationView::buildColumn(QWidget* parent) {
     mic_ = new MicButton(MicState::waiting, [this] { s_->micTap(); }, {.size = 72});
     mic_->setObjectName(QStringLiteral("talk.mic"));
     mic_->setAccessibleName(QStringLiteral("Microphone"));
+    // A double click is one tap: its second half would stop the recording it just started.
+    mic_->installEventFilter(new DoubleClickIsOneTap(mic_));
     bottom->addLayout(left, 1);
     bottom->addWidget(mic_, 0, Qt::AlignCenter);
     bottom->addLayout(right, 1);

@@ -117,10 +117,11 @@ ExamBody::ExamBody(Json paper, QWidget* parent) : QWidget(parent), paper_(std::m
 
 void ExamBody::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
-    // Every back request comes here: on a part it asks first.
-    if (QWidget* page = routePage()) Navigator::refuseBack(page, [self = QPointer<ExamBody>(this)] {
-            if (self) self->back();
-        });
+    // Every back request comes here: on a part it asks first. Kept on this body, so that it
+    // goes with it.
+    Navigator::refuseBack(this, [self = QPointer<ExamBody>(this)] {
+        if (self) self->back();
+    });
 }
 
 QWidget* ExamBody::routePage() const {

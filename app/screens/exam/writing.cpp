@@ -133,7 +133,9 @@ void Writing::updateCount() {
         finished_ = true;
         if (done_) done_(std::nullopt);
     }));
+    // Disabled while the text is sent, not only read-only: it takes no focus, no paste, no drop.
     field_->setReadOnly(busy_);
+    field_->setEnabled(!busy_);
 }
 
 void Writing::send() {

@@ -36,6 +36,39 @@
 
 namespace {
 
+// Leaving by another road (a sidebar row, a tab, the tutor): every page above the stack's
+// first is asked, top first, as the back request asks it. A page that refuses, or asks
+// first, stays with everything under it; one that goes back through inner levels (a verb's
+// forms, then its list) is asked once per level. True when only the first page is left.
+bool leaveToFirst(Navigator* nav) {
+    constexpr int kInnerLevels = 6;
+    // Routes of the stack and of the stacks inside its top page: asking adds a sheet to one.
+    auto routesNow = [nav] {
+        int n = nav->depth();
+        if (QWidget* top = nav->top())
+            for (const Navigator* inner : top->findChildren<Navigator*>()) n += inner->depth();
+        return n;
+    };
+    int asked = 0;
+    while (nav->canPop()) {
+        QPointer<QWidget> page = nav->top();
+        if (!Navigator::refusesBack(page)) {
+            nav->pop();
+            asked = 0;
+            continue;
+        }
+        if (++asked > kInnerLevels) return false;
+        const int before = routesNow();
+        nav->handleBack();
+        if (page && nav->contains(page)) {
+            if (routesNow() > before) return false;  // it asks first: the learner decides
+            continue;
+        }
+        asked = 0;
+    }
+    return true;
+}
+
 constexpr int kSidebarWidth = 250;
 constexpr int kBarHeight = 62;
 constexpr int kBottomArea = 78;
@@ -591,7 +624,8 @@ void Shell::relayout() {
 
 void Shell::goTo(int index) {
     if (index < 0 || index > 3) return;
-    nav_->popToFirst();
+    // The open page is asked as the back request asks it: one that refuses, or asks first, stays.
+    if (!leaveToFirst(nav_)) return;
     const bool changed = index != tab_;
     tab_ = index;
     tabs_->setCurrentIndex(index);
@@ -604,7 +638,7 @@ QCoro::Task<void> Shell::go(QString id, std::function<QCoro::Task<void>(QWidget*
     if (!wide_ || !open) co_return;
     QPointer<Shell> self(this);
     QPointer<QWidget> context(wideBody_);
-    nav_->popToFirst();
+    if (!leaveToFirst(nav_)) co_return;
     openId_ = id;
     refreshLighting();
     co_await open(context);

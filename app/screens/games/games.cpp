@@ -34,10 +34,14 @@ const QColor kPastels[] = {QColor::fromRgba(0xFFF1EBFF), QColor::fromRgba(0xFFFF
 
 QString emojiOf(const Json& game) { return str(field(game, "emoji"), QStringLiteral("🎮")); }
 
+// A label drawn as a chip: it has no action of its own, so a tap on it is a tap on the
+// card that holds it, and it takes no keyboard focus.
 GmChip* chip(const QString& text, GmChipOptions o, const char* name) {
     auto* c = new GmChip(text, o);
     c->setObjectName(QString::fromLatin1(name));
     c->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    c->setAttribute(Qt::WA_TransparentForMouseEvents);
+    c->setFocusPolicy(Qt::NoFocus);
     return c;
 }
 

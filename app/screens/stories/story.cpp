@@ -150,20 +150,13 @@ private:
     int N() const { return int(qs_.size()); }
     int S() const { return int(s_.size()); }
 
-    QWidget* screen() const {
-        for (QWidget* w = const_cast<Story*>(this); w; w = w->parentWidget())
-            if (qobject_cast<StoryScreen*>(w)) return w;
-        return nullptr;
-    }
-
+    // Kept on this body, not on the screen: a body replaced by a reload takes its refusal with it.
     void guardBack() {
-        QWidget* sc = screen();
-        if (!sc) return;
         if (step_ == Step::quiz || step_ == Step::saving) {
             QPointer<Story> self(this);
-            Navigator::refuseBack(sc, [self] { if (self) self->back(); });
+            Navigator::refuseBack(this, [self] { if (self) self->back(); });
         } else {
-            Navigator::allowBack(sc);
+            Navigator::allowBack(this);
         }
     }
 

@@ -225,12 +225,6 @@ public:
     }
 
 private:
-    QWidget* screen() const {
-        for (QWidget* w = const_cast<Verbs*>(this); w; w = w->parentWidget())
-            if (qobject_cast<VerbsScreen*>(w)) return w;
-        return nullptr;
-    }
-
     void stopPlayback() {
         ++generation_;
         pmDetach(Voice::I().stop());
@@ -257,10 +251,10 @@ private:
         auto* page = new GmScreen(nullptr, {.dark = false});
         page_ = page;
         QPointer<Verbs> self(this);
-        if (QWidget* sc = screen()) {
-            if (open_) Navigator::refuseBack(sc, [self] { if (self) self->back(); });
-            else Navigator::allowBack(sc);
-        }
+        // Kept on this body, not on the screen: a body replaced by a reload takes its refusal
+        // with it, and the list built before it is attached needs none.
+        if (open_) Navigator::refuseBack(this, [self] { if (self) self->back(); });
+        else Navigator::allowBack(this);
         if (!open_) {
             page->setObjectName(QStringLiteral("verbs.list"));
             int best = 0;

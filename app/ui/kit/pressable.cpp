@@ -70,7 +70,9 @@ void Pressable::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void Pressable::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(e);
+    // A release whose press this did not take (it has no action) belongs to the parent that
+    // took it, as a card holding a label chip: kept here, it would leave that card pressed.
+    if (e->button() != Qt::LeftButton || (!pressed_ && !reacts())) return QWidget::mouseReleaseEvent(e);
     const bool wasPressed = pressed_;
     setPressed(false);
     if (wasPressed && rect().contains(e->position().toPoint())) tap();

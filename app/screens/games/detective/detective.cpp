@@ -95,13 +95,10 @@ Detective::~Detective() = default;
 
 void Detective::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-        if (w->inherits("DetectiveGame")) {
-            Navigator::refuseBack(w, [self = QPointer<Detective>(this)] {
-                if (self) self->back();
-            });
-            break;
-        }
+    // On this body, not on the game's page: a body replaced by a reload takes its refusal with it.
+    Navigator::refuseBack(this, [self = QPointer<Detective>(this)] {
+        if (self) self->back();
+    });
 }
 
 // ---- Rules.

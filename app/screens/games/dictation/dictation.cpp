@@ -99,10 +99,13 @@ DictationGame::DictationGame(const GameEntry& entry)
 QString DictationPlay::tidy(const QString& text) {
     QString t = text.toLower();
     t.replace(QChar(0x2019), QLatin1Char('\'')).replace(QLatin1Char('`'), QLatin1Char('\''));
+    // The joined letters are the two letters: "soeur" is "sœur", and the letters line up.
+    t.replace(QChar(0x0153), QStringLiteral("oe")).replace(QChar(0x00E6), QStringLiteral("ae"));
     static const QString blanks = QStringLiteral(".,!?;:«»\"…");
+    // Every kind of space counts as one: French models put a narrow no-break space before "?".
     for (QChar& c : t)
-        if (blanks.contains(c)) c = QLatin1Char(' ');
-    static const QRegularExpression runs(QStringLiteral("\\s+"));
+        if (blanks.contains(c) || c.isSpace()) c = QLatin1Char(' ');
+    static const QRegularExpression runs(QStringLiteral(" +"));
     t.replace(runs, QStringLiteral(" "));
     return t.trimmed();
 }
@@ -228,6 +231,15 @@ DictationPlay::DictationPlay(std::vector<Json> items, std::function<void()> onAg
     queue();
 }
 
+void DictationPlay::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    // The first sentence opens ready for typing.
+    if (!focusGiven_ && input_ && input_->isEnabled()) {
+        focusGiven_ = true;
+        input_->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 void DictationPlay::queue() {
     QPointer<DictationPlay> self(this);
     playTimer_->start(kAutoPlayMs, [self] {
@@ -254,9 +266,10 @@ void DictationPlay::check() {
     verdict_ = verdictFor(input_->text(), str(field(item(), "fr")));
     if (*verdict_ == QLatin1String("perfect")) points_ += 1;
     else if (*verdict_ == QLatin1String("accents")) points_ += 0.5;
-    input_->clearFocus();
     showVerdict();
     refresh();
+    // Return again goes on: the main button, now "Next", takes the keys the field gave up.
+    main_->setFocus(Qt::OtherFocusReason);
 }
 
 void DictationPlay::showVerdict() {
@@ -311,6 +324,7 @@ void DictationPlay::next() {
         while (QLayoutItem* i = verdictSlot_->takeAt(0)) delete i;
         input_->clear();
         refresh();
+        input_->setFocus(Qt::OtherFocusReason);
         queue();
     } else {
         over_ = true;

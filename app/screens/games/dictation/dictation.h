@@ -62,6 +62,9 @@ public:
     static const QString kEmpty;
     static const QStringList kAccents;
 
+protected:
+    void showEvent(QShowEvent* e) override;
+
 private:
     void queue();
     void refresh();
@@ -75,6 +78,7 @@ private:
     double points_ = 0;
     std::optional<QString> verdict_;
     bool over_ = false;
+    bool focusGiven_ = false;
     PlayTimer* playTimer_;
 
     QVBoxLayout* outer_;

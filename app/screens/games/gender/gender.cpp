@@ -526,12 +526,42 @@ void GenderPlay::finish() {
     result->show();
 }
 
+namespace {
+// A key's repeat comes up and goes down again at the same moment; no finger is this quick.
+constexpr quint64 kRepeatPairMs = 15;
+}  // namespace
+
 void GenderPlay::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Left || e->key() == Qt::Key_Right) {
-        // Handled either way; a held key answers once.
+    const int k = e->key();
+    if (k == Qt::Key_Left || k == Qt::Key_Right) {
+        // Handled either way; a held key answers once. Not every platform marks its repeats:
+        // a press of the key already down, or one straight after its own release, is one too.
         e->accept();
-        if (!e->isAutoRepeat()) answer(e->key() == Qt::Key_Left ? QStringLiteral("m") : QStringLiteral("f"));
+        const bool stillDown = heldKey_ == k;
+        const bool repeatPair = releasedKey_ == k && e->timestamp() != 0 && e->timestamp() - releasedAt_ < kRepeatPairMs;
+        heldKey_ = k;
+        if (e->isAutoRepeat() || stillDown || repeatPair) return;
+        answer(k == Qt::Key_Left ? QStringLiteral("m") : QStringLiteral("f"));
         return;
     }
     QWidget::keyPressEvent(e);
+}
+
+void GenderPlay::keyReleaseEvent(QKeyEvent* e) {
+    const int k = e->key();
+    if (k == Qt::Key_Left || k == Qt::Key_Right) {
+        e->accept();
+        if (e->isAutoRepeat()) return;
+        if (heldKey_ == k) heldKey_ = 0;
+        releasedKey_ = k;
+        releasedAt_ = e->timestamp();
+        return;
+    }
+    QWidget::keyReleaseEvent(e);
+}
+
+void GenderPlay::focusOutEvent(QFocusEvent* e) {
+    // Its release goes elsewhere now: the next press is a new one.
+    heldKey_ = 0;
+    QWidget::focusOutEvent(e);
 }

@@ -74,8 +74,14 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
 
 private:
+    // The arrow held down now (0 for none), and when the last one came up.
+    int heldKey_ = 0;
+    int releasedKey_ = 0;
+    quint64 releasedAt_ = 0;
     void showReady();
     void showPlay();
     void newCard();

@@ -242,13 +242,10 @@ Newsroom::Newsroom(std::vector<Json> tasks, QWidget* parent) : QWidget(parent), 
 
 void Newsroom::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-        if (w->inherits("NewsroomGame")) {
-            Navigator::refuseBack(w, [self = QPointer<Newsroom>(this)] {
-                if (self) self->back();
-            });
-            break;
-        }
+    // On this body, not on the game's page: a body replaced by a reload takes its refusal with it.
+    Navigator::refuseBack(this, [self = QPointer<Newsroom>(this)] {
+        if (self) self->back();
+    });
 }
 
 Newsroom::Page Newsroom::page() const {

@@ -9,6 +9,7 @@
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/motion.h"
+#include "app/ui/navigator.h"
 #include "app/ui/theme.h"
 
 #include <QHBoxLayout>
@@ -245,8 +246,33 @@ QString SniperPlay::hintText() const { return hint_ ? hint_->text() : QString();
 void SniperPlay::queue() {
     QPointer<SniperPlay> self(this);
     hearTimer_->start(kHearMs, [self] {
-        if (self) self->hear();
+        if (!self) return;
+        // A page opened during the pause: the sound waits until the game is seen again.
+        if (self->covered()) self->holdUntilUncovered();
+        else self->hear();
     });
+}
+
+bool SniperPlay::covered() const {
+    if (!isVisible()) return true;
+    for (Navigator* n = Navigator::of(this); n; n = Navigator::of(n->parentWidget())) {
+        const QWidget* top = n->top();
+        if (top && top != this && !top->isAncestorOf(this)) return true;
+    }
+    return false;
+}
+
+void SniperPlay::holdUntilUncovered() {
+    held_ = true;
+    if (!watching_.empty()) return;
+    for (Navigator* n = Navigator::of(this); n; n = Navigator::of(n->parentWidget()))
+        watching_.push_back(connect(n, &Navigator::routesChanged, this, [this] {
+            if (!held_ || covered()) return;
+            held_ = false;
+            for (const auto& c : watching_) disconnect(c);
+            watching_.clear();
+            if (!over_ && !picked_) queue();
+        }));
 }
 
 void SniperPlay::hear() {

@@ -57,9 +57,15 @@ public:
     static constexpr int kMissMs = 2300;
     static const QString kNoRounds;
 
+    // A page or a sheet lies over the game (or it is not shown): no sound starts.
+    bool covered() const;
+    // A round's sound held back while covered.
+    bool soundHeld() const { return held_; }
+
 private:
     QCoro::Task<void> play();
     void queue();
+    void holdUntilUncovered();
     void next();
     void newRound();
     void refresh();
@@ -75,6 +81,8 @@ private:
     bool playing_ = false;
     bool over_ = false;
     int playToken_ = 0;
+    bool held_ = false;
+    std::vector<QMetaObject::Connection> watching_;
     PlayTimer* hearTimer_;
     PlayTimer* nextTimer_;
 
