@@ -10,6 +10,7 @@
 #include "app/session/state.h"
 #include "app/speech/voice.h"
 #include "app/ui/kit/game.h"
+#include "app/ui/kit/look_fade.h"
 #include "app/ui/kit/pressable.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/navigator.h"
@@ -58,6 +59,7 @@ public:
         setCurrent(current);
     }
     void setCurrent(bool c) {
+        if (c != current_) pmFadeLook(this, 200);
         current_ = c;
         setProperty("current", c);
         update();
