@@ -116,8 +116,13 @@ private slots:
         QTest::qWait(1300);  // the counts have counted up
         shoot(tag + "-review-3-summary");
 
+        // The stand-in answers with the first fault that matches: the full one goes first.
+        server_.clearFaults();
         server_.fault(QStringLiteral("/api/review"), Json{{"status", 200}, {"body", R"({"items":[],"total":4})"}, {"method", "GET"}});
-        QVERIFY(open(width, &Nav::review));
+        QWidget* empty = open(width, &Nav::review);
+        QVERIFY(empty);
+        QVERIFY(QTest::qWaitFor([&] { return find(empty, QStringLiteral("review.emptyTitle")) != nullptr; }, 3000));
+        QVERIFY(!find(empty, QStringLiteral("review.show")));
         shoot(tag + "-review-4-empty");
 
         // The notebook: the demo content's kinds, filtered to one.
@@ -133,8 +138,12 @@ private slots:
         find<PmButton>(notebook, QStringLiteral("notebook.practise"))->tap();
         QVERIFY(QTest::qWaitFor([&] { return visiblePractice(notebook) != nullptr; }, 3000));
         shoot(tag + "-notebook-3-practice");
+        server_.clearFaults();
         server_.fault(QStringLiteral("/api/notebook"), Json{{"status", 200}, {"body", R"({"items":[],"kinds":{}})"}, {"method", "GET"}});
-        QVERIFY(open(width, &Nav::notebook));
+        QWidget* emptyBook = open(width, &Nav::notebook);
+        QVERIFY(emptyBook);
+        QVERIFY(QTest::qWaitFor([&] { return find(emptyBook, QStringLiteral("notebook.empty")) != nullptr; }, 3000));
+        QVERIFY(!find(emptyBook, QStringLiteral("notebook.practise")));
         shoot(tag + "-notebook-4-empty");
     }
 };

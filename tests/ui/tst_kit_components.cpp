@@ -10,14 +10,17 @@
 #include "app/ui/kit/glass.h"
 #include "app/ui/kit/image.h"
 #include "app/ui/kit/label.h"
+#include "app/ui/kit/look_fade.h"
 #include "app/ui/kit/phone_frame.h"
 #include "app/ui/kit/progress.h"
 #include "app/ui/kit/shadow.h"
 #include "app/ui/kit/text.h"
+#include "app/ui/kit/toast.h"
 #include "tests/support/harness.h"
 
 #include <QBuffer>
 #include <QPainter>
+#include <QScreen>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -171,6 +174,91 @@ private slots:
         QCOMPARE(l.text(), QStringLiteral("TODAY'S PLAN"));
         QCOMPARE(l.style().color, Pm::coral);
         QCOMPARE(PmLabel("x", Pm::amber).style().color, Pm::amber);
+    }
+
+    // At every width, no line starts with ? ! : ; » or ends with «, whether the space
+    // before them came as a plain space or a non-breaking one; the text itself is unchanged.
+    void frenchSignsKeepTheirWord_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("question") << QStringLiteral("Pouvez-vous le dire en français ?");
+        QTest::newRow("exclamation and colon") << QStringLiteral("Bravo ! Voici la règle : on dit « la » ici ; pas « le ».");
+        QTest::newRow("guillemets") << QStringLiteral("Le mot « boulangerie » veut dire « bakery » en anglais.");
+        QTest::newRow("non-breaking already") << QStringLiteral("Vous êtes prêt\u00A0? «\u00A0Oui\u00A0»\u202F!");
+    }
+    void frenchSignsKeepTheirWord() {
+        QFETCH(QString, text);
+        PmText t(text, Pm::text(15));
+        QCOMPARE(t.text(), text);
+        const QString opening = QStringLiteral("?!:;\u00BB");
+        for (int width = 120; width <= 420; ++width) {
+            const auto lines = t.lines(width);
+            for (int i = 0; i < lines.size(); ++i) {
+                const QString line = lines[i].text.trimmed();
+                if (line.isEmpty()) continue;
+                QVERIFY2(i == 0 || !opening.contains(line.front()), qPrintable(QStringLiteral("%1 px: \"%2\"").arg(width).arg(line)));
+                QVERIFY2(line.back() != QChar(0x00AB), qPrintable(QStringLiteral("%1 px: \"%2\"").arg(width).arg(line)));
+            }
+        }
+    }
+
+    // A change of look fades from the old look to the new one, then leaves nothing behind.
+    void lookFadesOnTheClock() {
+        class Swatch : public QWidget {
+        public:
+            QColor colour = Qt::white;
+
+        protected:
+            void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), colour); }
+        };
+        QWidget window;
+        window.resize(200, 100);
+        auto* s = new Swatch;
+        s->setParent(&window);
+        s->setGeometry(20, 20, 100, 50);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto middle = [&] { return QColor(window.grab().toImage().pixel(70, 45)); };
+        QCOMPARE(middle(), QColor(Qt::white));
+
+        pmFadeLook(s, 200);
+        s->colour = Qt::black;
+        s->update();
+        QVERIFY(pmLookFading(s));
+        QTest::qWait(60);
+        const int midway = middle().lightness();
+        QVERIFY2(midway > 20 && midway < 235, qPrintable(QString::number(midway)));
+        QTRY_VERIFY_WITH_TIMEOUT(!pmLookFading(s), 1000);
+        QCOMPARE(middle(), QColor(Qt::black));
+        QVERIFY(!s->findChild<QWidget*>(QStringLiteral("pmLookFade")));
+
+        // A hidden widget switches at once.
+        s->hide();
+        pmFadeLook(s, 200);
+        QVERIFY(!pmLookFading(s));
+    }
+
+    // Once a toast has gone, what the window shows (its backing store, not a fresh paint)
+    // is the page again, down to its foot.
+    void toastLeavesNoTrace() {
+        QWidget window;
+        window.setAutoFillBackground(true);
+        QPalette pal = window.palette();
+        pal.setColor(QPalette::Window, Pm::cream);
+        window.setPalette(pal);
+        window.resize(420, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::qWait(50);
+        Toast::show(&window, QStringLiteral("Saved ✓"), false);
+        QTest::qWait(400);
+        QVERIFY(Toast::current(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(!Toast::current(&window), Toast::kShownMs + 2000);
+        QTest::qWait(100);
+        const QImage shown = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        QVERIFY(!shown.isNull());
+        for (int y = shown.height() - 120; y < shown.height(); y += 3)
+            for (int x = 0; x < shown.width(); x += 7)
+                QVERIFY2(QColor(shown.pixel(x, y)) == QColor(Pm::cream), qPrintable(QStringLiteral("at %1,%2").arg(x).arg(y)));
     }
 
     void barAndRingClampAndFill_data() {

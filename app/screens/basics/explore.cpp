@@ -9,6 +9,7 @@
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/icon.h"
 #include "app/ui/kit/label.h"
+#include "app/ui/kit/look_fade.h"
 #include "app/ui/kit/pressable.h"
 #include "app/ui/kit/scroll.h"
 #include "app/ui/kit/shadow.h"
@@ -27,6 +28,9 @@
 namespace basics {
 
 namespace {
+
+// A tile's and a row's change of look (selected, heard).
+constexpr int kLookMs = 200;
 
 // Draws text on one line centred in box, shrunk until it fits.
 void fitText(QPainter& p, const QRectF& box, const QString& text, QFont font, const QColor& colour) {
@@ -55,6 +59,7 @@ public:
     }
     void setState(bool selected, bool heard) {
         if (selected == selected_ && heard == heard_) return;
+        pmFadeLook(this, kLookMs);
         selected_ = selected;
         heard_ = heard;
         setProperty("selected", selected);
@@ -184,6 +189,7 @@ public:
         PmShadow::attach(this, {.colour = Pm::alpha(Pm::ink, 0.07), .blur = 12, .offset = {0, 4}, .radius = 18});
     }
     void setState(bool selected, bool heard) {
+        if (selected != selected_ || heard != property("heard").toBool()) pmFadeLook(this, kLookMs);
         setProperty("selected", selected);
         setProperty("heard", heard);
         selected_ = selected;

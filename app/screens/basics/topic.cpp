@@ -11,6 +11,7 @@
 #include "app/session/state.h"
 #include "app/speech/voice.h"
 #include "app/ui/kit/game.h"
+#include "app/ui/kit/look_fade.h"
 #include "app/ui/kit/pressable.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/navigator.h"
@@ -61,6 +62,7 @@ public:
         setCurrent(current);
     }
     void setCurrent(bool c) {
+        if (c != current_) pmFadeLook(this, 200);
         current_ = c;
         pmSetChecked(this, c);
         setProperty("current", c);

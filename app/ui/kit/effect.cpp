@@ -93,7 +93,15 @@ void PmEffect::draw(QPainter* painter) {
     // a viewport's worth, not its whole length, at every frame.
     const QRect shown = w ? shownPartOf(w) : QRect();
     if (w && !shown.isEmpty() && shown != w->rect()) {
-        const QRect part = t.inverted().mapRect(QRectF(shown)).toAlignedRect().adjusted(-2, -2, 2, 2) & w->rect();
+        bool invertible = false;
+        const QTransform back = t.inverted(&invertible);
+        const QRect part = invertible ? back.mapRect(QRectF(shown)).toAlignedRect().adjusted(-2, -2, 2, 2) & w->rect() : QRect();
+        // Nothing of it can show (scaled to nothing, or its shown part maps outside it): a
+        // picture of no size cannot be painted on.
+        if (part.isEmpty()) {
+            painter->restore();
+            return;
+        }
         const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
         QPixmap pix(part.size() * dpr);
         pix.setDevicePixelRatio(dpr);

@@ -120,6 +120,24 @@ bool hasEmoji(const QString& text) {
     return false;
 }
 
+// French typography: the space before "?", "!", ":", ";" and "»" and the one after "«"
+// never break, whether the server sent a plain space or a non-breaking one, so no line
+// starts with those signs or ends with an opening guillemet.
+QString typeset(const QString& text) {
+    auto isSpace = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QChar(0x00A0) || c == QChar(0x202F); };
+    auto closes = [](QChar c) {
+        return c == QLatin1Char('?') || c == QLatin1Char('!') || c == QLatin1Char(':') || c == QLatin1Char(';') || c == QChar(0x00BB);
+    };
+    QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (!isSpace(out[i])) continue;
+        const bool beforeSign = i + 1 < out.size() && closes(out[i + 1]);
+        const bool afterGuillemet = i > 0 && out[i - 1] == QChar(0x00AB);
+        if (beforeSign || afterGuillemet) out[i] = QChar(0x00A0);
+    }
+    return out;
+}
+
 // Shaped lines by what decides them (text, face, wrapping, limit, width), shared by every
 // text: a layout pass asks at several widths, and lists repeat the same short texts.
 // Bounded by the characters held.
@@ -143,7 +161,7 @@ QVector<PmText::Line> PmText::lines(qreal width) const {
     QVector<Line> out;
     const QFont font = style_.font();
     const QFontMetricsF fm(font);
-    const QStringList paragraphs = text_.split(QLatin1Char('\n'));
+    const QStringList paragraphs = typeset(text_).split(QLatin1Char('\n'));
     bool cut = false;
     for (int p = 0; p < paragraphs.size() && !cut; ++p) {
         const QString& para = paragraphs[p];
