@@ -476,7 +476,8 @@ void ConversationView::placeToast(QWidget* toast) const {
     const QWidget* page = frame_->page();
     const QRect area(page->mapTo(host, QPoint(0, 0)), page->size());
     int top = mic_->mapTo(host, QPoint(0, 0)).y();
-    for (const QWidget* w : {static_cast<const QWidget*>(ideasChip_), static_cast<const QWidget*>(againChip_), typingRow_})
+    const QWidget* controls[] = {ideasChip_, againChip_, typingRow_};
+    for (const QWidget* w : controls)
         if (w && w->isVisible()) top = std::min(top, w->mapTo(host, QPoint(0, 0)).y());
     const int w = std::max(120, area.width() - 32);
     const int h = toast->layout() && toast->layout()->hasHeightForWidth() ? toast->layout()->totalHeightForWidth(w) : toast->sizeHint().height();
