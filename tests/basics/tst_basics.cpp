@@ -635,6 +635,7 @@ private slots:
         auto* gloss = explore->findChild<Meaning*>(QStringLiteral("basics.exampleMeaning"));
         QVERIFY(gloss);
         auto* panel = find(explore, QStringLiteral("basics.focus"));
+        QTest::qWait(300);  // whatever gloss the stand-in gives has come
         QApplication::processEvents();
         const int before = panel->height();
         gloss->setMeaning(QStringLiteral("a word, said in a way that takes two lines or more in this narrow panel of the phone"));

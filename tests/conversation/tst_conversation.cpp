@@ -365,6 +365,7 @@ private slots:
         const QRect box = toast->geometry();
         for (const char* name : {"talk.mic", "talk.hint", "talk.ideas", "talk.again", "talk.type"}) {
             auto* w = find(nav_.get(), QString::fromLatin1(name));
+            if (!w && qstrcmp(name, "talk.mic") != 0) continue;  // a chip this state does not show
             QVERIFY2(w, name);
             const QRect at(w->mapTo(host, QPoint(0, 0)), w->size());
             QVERIFY2(!box.intersects(at), name);

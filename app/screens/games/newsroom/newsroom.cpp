@@ -343,7 +343,8 @@ QWidget* Newsroom::listPage() {
                                   QStringLiteral("newsroom.target")));
             row->addLayout(texts, 1);
             row->addWidget(new GmChip(str(field(t, "level"))), 0, Qt::AlignVCenter);
-            auto* chevron = text(QStringLiteral("›"), Pm::display(22, {.color = Pm::muted}));
+            // In the body face: the display face's "›" sits below the middle of its line.
+            auto* chevron = text(QStringLiteral("›"), Pm::text(22, {.color = Pm::muted, .height = 1.0, .weight = 700}));
             chevron->setWrap(false);
             row->addWidget(chevron, 0, Qt::AlignVCenter);
             card->column()->addLayout(row);
