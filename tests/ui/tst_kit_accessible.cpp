@@ -424,23 +424,30 @@ private slots:
         }
         key(&window, Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(QApplication::focusWidget(), two);
+        // The ring: the kit's purple along the control's edge (the chip itself is lilac there).
+        const auto edge = [](QWidget* w) {
+            const QImage shot = w->grab().toImage();
+            const qreal dpr = shot.devicePixelRatio();
+            return shot.pixelColor(QPoint(int(w->width() / 2 * dpr), int(1 * dpr)));
+        };
+        const auto purplish = [](const QColor& c) {
+            return qAbs(c.red() - Pm::purple.red()) < 45 && qAbs(c.green() - Pm::purple.green()) < 45 &&
+                   qAbs(c.blue() - Pm::purple.blue()) < 45;
+        };
+        QVERIFY2(purplish(edge(two)), qPrintable(edge(two).name()));
         key(&window, Qt::Key_Space);
         key(&window, Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY2(!purplish(edge(two)), qPrintable(edge(two).name()));
         key(&window, Qt::Key_Return);
         QCOMPARE(taps[0], 1);
         QCOMPARE(taps[1], 2);
         QCOMPARE(rings(), 1);
 
-        // The ring is drawn in the kit's purple along the control's edge, and follows its size.
+        // The ring follows the control's size.
         QVERIFY(pmFocusRing(one)->isVisible());
         QCOMPARE(pmFocusRing(one)->geometry(), one->rect());
         one->setFixedWidth(200);
         QTRY_COMPARE(pmFocusRing(one)->geometry(), one->rect());
-        const QImage shot = one->grab().toImage();
-        const QColor edge = shot.pixelColor(QPoint(int(shot.width() / shot.devicePixelRatio() / 2 * shot.devicePixelRatio()),
-                                                    int(1 * shot.devicePixelRatio())));
-        QVERIFY2(qAbs(edge.red() - Pm::purple.red()) < 40 && qAbs(edge.blue() - Pm::purple.blue()) < 40,
-                 qPrintable(edge.name()));
 
         // Focus given by the program (not the keyboard) shows no ring; leaving takes it away.
         three->setFocus(Qt::OtherFocusReason);
