@@ -231,7 +231,7 @@ private slots:
         QCOMPARE(t["districts"][3]["soon"], Json(true));
         QVERIFY(t["districts"][3]["places"].empty());
         for (const Json& p : t["districts"][0]["places"]) {
-            QCOMPARE(p["image"], Json(nullptr));
+            QCOMPARE(p["image"], Json("/img/places/" + p["id"].get<std::string>() + ".png"));  // drawn by the stand-in
             QCOMPARE(p["levels"].size(), size_t(3));
             for (const Json& l : p["levels"]) {
                 QCOMPARE(l["goals"].size(), size_t(4));
