@@ -44,7 +44,8 @@ class TestPracticeServer : public QObject {
         return post("/api/sessions/" + id + "/finish", Json::object(), token).json;
     }
     Json gameOf(const QString& token, const std::string& id) {
-        for (const Json& g : get("/api/games", token)["games"])
+        const Json games = get("/api/games", token)["games"];
+        for (const Json& g : games)
             if (g["id"] == id) return g;
         return nullptr;
     }
@@ -188,7 +189,8 @@ private slots:
         QCOMPARE(post("/api/basics/alphabet/complete", Json{{"score", 80}}, student).status, 200);
         QCOMPARE(post("/api/basics/sounds/complete", Json{{"score", 40}}, student).status, 200);  // below done
         Json row;
-        for (const Json& c : get("/api/class", teacher)["classes"])
+        const Json classes = get("/api/class", teacher)["classes"];
+        for (const Json& c : classes)
             for (const Json& st : c["students"])
                 if (st["name"] == "Ravi") row = st;
         QVERIFY(row.is_object());
