@@ -168,7 +168,7 @@ private slots:
         QVERIFY(tap(screen, "signOut"));
         QVERIFY(tapWhenReady(f.window.get(), "signOutAnyway"));
         QTRY_VERIFY(!screen->busy());
-        QCOMPARE(onbtest::toastText(screen), kUnreachableText);
+        QTRY_COMPARE(onbtest::toastText(screen), kUnreachableText);
         QVERIFY(onbtest::toastIsError(screen));
         QVERIFY(!App::I().user());
         QVERIFY(!Api::I().token());

@@ -214,7 +214,8 @@ private:
         t->setGeometry((i % 2) * (w + kGap), (i / 2) * (kTileH + kGap), w, kTileH);
     }
     void fill() {
-        if (!scroll_ || words_.empty()) return;
+        // A grid taken out of the scroll area (a list replaced) builds nothing more.
+        if (!scroll_ || words_.empty() || !scroll_->widget() || !scroll_->widget()->isAncestorOf(this)) return;
         const int top = scroll_->verticalScrollBar()->value() - mapTo(scroll_->widget(), QPoint(0, 0)).y();
         const int bottom = top + scroll_->viewport()->height();
         const int first = std::max(0, top / (kTileH + kGap) - 1);
