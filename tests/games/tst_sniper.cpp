@@ -2,7 +2,6 @@
 // result, one pick per round, replays, stale plays, closing early and no rounds.
 
 #include "app/screens/games/play_timer.h"
-#include "app/base/async.h"
 #include "app/screens/games/sniper/sniper.h"
 #include "app/ui/kit/effects.h"
 #include "tests/games/game_driver.h"
@@ -188,8 +187,7 @@ private slots:
         QVERIFY(play_->hearTimer()->pending());
         auto* over = new QWidget;
         over->setMinimumHeight(200);
-        if (sheet) pmDetach(nav_->sheet(over));
-        else pmDetach(nav_->push(over));
+        [[maybe_unused]] auto opened = sheet ? nav_->sheet(over) : nav_->push(over);
         QVERIFY(play_->covered());
         play_->hearTimer()->fire();
         QTest::qWait(100);
