@@ -4,14 +4,12 @@
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/accessible.h"
 #include "app/ui/kit/pressable.h"
-#include "app/ui/kit/scroll.h"
 #include "app/ui/theme.h"
 
 #include <QApplication>
 #include <QKeySequence>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollArea>
 #include <QShortcut>
 #include <QVariantAnimation>
 
@@ -75,27 +73,9 @@ class RouteHost : public QWidget {
 public:
     RouteHost(Navigator* nav, QWidget* page, Transition t) : QWidget(nav), nav_(nav), page_(page), t_(t) {
         setObjectName(t == Transition::Sheet ? QStringLiteral("pmSheetRoute") : QStringLiteral("pmPageRoute"));
-        if (t == Transition::Sheet) {
-            // A sheet taller than the window scrolls inside its panel instead of being cut.
-            holder_ = new QScrollArea(this);
-            holder_->setObjectName(QStringLiteral("pmSheetScroll"));
-            holder_->setFrameShape(QFrame::NoFrame);
-            pmThinScrollBars(holder_, Pm::alpha(Pm::ink, 0.22));
-            holder_->setWidgetResizable(true);
-            holder_->setAttribute(Qt::WA_TranslucentBackground);
-            holder_->viewport()->setAutoFillBackground(false);
-            QPalette clear = holder_->palette();
-            clear.setColor(QPalette::Window, Qt::transparent);
-            holder_->setPalette(clear);
-            const bool fills = page->autoFillBackground();
-            holder_->setWidget(page);
-            page->setAutoFillBackground(fills);  // setWidget turns it on
-            page->installEventFilter(this);
-        } else {
-            page->setParent(this);
-            setAttribute(Qt::WA_NoSystemBackground);
-        }
+        page->setParent(this);
         page->show();
+        if (t != Transition::Sheet) setAttribute(Qt::WA_NoSystemBackground);
     }
 
     bool isSheet() const { return t_ == Transition::Sheet; }
@@ -120,19 +100,14 @@ public:
     }
     bool animating() const { return anim_ && anim_->state() == QAbstractAnimation::Running; }
 
-    // The sheet's box: at most the standard width (less when its content asks for less), as
-    // tall as its content needs within the room left under the top of the window.
-    QRect sheetBox() const {
-        if (!page_) return {};
-        const int w = qMin(qMin(width(), kSheetMaxWidth), page_->maximumWidth());
-        const int need = qMax(page_->hasHeightForWidth() ? page_->heightForWidth(w) : page_->sizeHint().height(),
-                              page_->minimumSizeHint().height());
-        const int h = qBound(0, need, int(height() * 0.92));
-        return QRect((width() - w) / 2, height() - int(h * shown_), w, h);
-    }
-
     void placeSheet() {
-        if (holder_) holder_->setGeometry(sheetBox());
+        if (!page_) return;
+        // A sheet's content may ask for less width than the standard.
+        const int w = qMin(qMin(width(), kSheetMaxWidth), page_->maximumWidth());
+        int h = page_->hasHeightForWidth() ? page_->heightForWidth(w) : page_->sizeHint().height();
+        h = qBound(0, h, int(height() * 0.92));
+        const int y = height() - int(h * shown_);
+        page_->setGeometry((width() - w) / 2, y, w, h);
     }
 
 protected:
@@ -141,24 +116,10 @@ protected:
         if (isSheet()) placeSheet();
         else page_->setGeometry(rect());
     }
-    // A sheet follows its content's height as it changes (an error line, a longer list).
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (o == page_ && e->type() == QEvent::LayoutRequest) placeSheet();
-        return QWidget::eventFilter(o, e);
-    }
     void paintEvent(QPaintEvent*) override {
         if (!isSheet()) return;
         QPainter p(this);
         p.fillRect(rect(), Pm::alpha(Pm::ink, 0.45 * shown_));
-        // Every sheet has a panel under it, whether or not its content paints one.
-        if (!holder_) return;
-        const QRectF box(holder_->geometry());
-        const qreal r = 28;
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Pm::sand);
-        p.setClipRect(box);
-        p.drawRoundedRect(box.adjusted(0, 0, 0, r), r, r);
     }
     bool focusNextPrevChild(bool next) override {
         // Tab stays inside a sheet, as inside a dialog; a page leaves Tab to the window.
@@ -169,7 +130,7 @@ protected:
     }
     void mousePressEvent(QMouseEvent* e) override {
         // Only the backdrop reaches here: the sheet's own widgets take their clicks.
-        if (isSheet() && holder_ && !holder_->geometry().contains(e->position().toPoint())) {
+        if (isSheet() && page_ && !page_->geometry().contains(e->position().toPoint())) {
             e->accept();
             // A sheet that refuses the back request (busy) refuses this dismissal too.
             if (nav_ && !Navigator::refusesBack(page_)) nav_->close(this);
@@ -181,7 +142,6 @@ protected:
 private:
     QPointer<Navigator> nav_;
     QPointer<QWidget> page_;
-    QScrollArea* holder_ = nullptr;
     Transition t_;
     qreal shown_ = 1;
     QVariantAnimation* anim_ = nullptr;

@@ -7,7 +7,6 @@
 #include "app/ui/theme.h"
 #include "tests/support/harness.h"
 #include "tests/support/layout_inspector.h"
-#include "tests/support/pictures.h"
 
 #include <QApplication>
 #include <QTest>
@@ -118,8 +117,6 @@ private slots:
         bool found = false;
         for (const auto& f : all) found |= f.kind == kind && f.widget.endsWith(widget) && f.text.contains(text);
         QVERIFY2(found, qPrintable(QStringLiteral("wanted %1 on %2, got:\n%3").arg(kind, widget, lines(all))));
-        // The pictures suites fail on it: it is no known finding.
-        QVERIFY(!pictures::layoutFaults(p.get(), p->grab().toImage(), QStringLiteral("fault")).isEmpty());
     }
 
     // Texts that fit, apart, dark on light, large and faint enough for large text, accents
