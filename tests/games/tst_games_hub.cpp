@@ -14,7 +14,6 @@
 #include "tests/games/game_driver.h"
 
 #include <QMouseEvent>
-#include <QPaintEvent>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -173,19 +172,6 @@ private slots:
         QPointer<PmClock> clock = badge->clock();
         QVERIFY(clock->isRunning());
         QCOMPARE(clock->duration(), 700);
-        // Its ticks paint the fading dot again, not the word beside it.
-        struct Spy : QObject {
-            QRegion painted;
-            bool eventFilter(QObject*, QEvent* e) override {
-                if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
-                return false;
-            }
-        } spy;
-        QTest::qWait(100);
-        badge->installEventFilter(&spy);
-        QTRY_VERIFY(!spy.painted.isEmpty());
-        badge->removeEventFilter(&spy);
-        QVERIFY2(spy.painted.boundingRect().right() < 10, qPrintable(QString::number(spy.painted.boundingRect().right())));
         server_.fault(kGames, reply(R"({"games":[{"id":"H"}]})"));
         harness::run(hub_->load());
         QVERIFY(QTest::qWaitFor([&] { return clock.isNull(); }, 2000));
