@@ -4,6 +4,7 @@
 // done page left with Return, and the list then shows the lesson done. Esc leaves a page.
 
 #include "app/base/api.h"
+#include "app/screens/activity/game_frame.h"
 #include "app/screens/activity/quiz.h"
 #include "app/screens/activity/say_practice.h"
 #include "app/screens/frame/shell.h"
