@@ -321,7 +321,8 @@ void Navigator::removeRoute(int index, Json result, bool animate) {
         }
     }
     updateVisibility();
-    if (back && focusInside && back->isVisible()) back->setFocus(Qt::TabFocusReason);
+    if (back && back->isVisible() && (focusInside || !isAncestorOf(focused) || !focused->isVisible()))
+        back->setFocus(Qt::TabFocusReason);
     emit routeEnded(r.page, RouteEnding::Popped, result);
     r.end->finish(std::move(result));
     emit routesChanged();

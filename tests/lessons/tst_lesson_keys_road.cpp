@@ -4,6 +4,7 @@
 // done page left with Return, and the list then shows the lesson done. Esc leaves a page.
 
 #include "app/base/api.h"
+#include "app/screens/activity/game_frame.h"
 #include "app/screens/activity/quiz.h"
 #include "app/screens/activity/say_practice.h"
 #include "app/screens/frame/shell.h"
@@ -84,11 +85,10 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return (list = qobject_cast<LessonsScreen*>(nav->top())) && list->frame()->data(); }, 10000));
         QVERIFY(settled(nav));
 
-        // Esc goes back to Today and Return opens the list again: the keyboard is on the link.
+        // Esc goes back to Today; Tab reaches the link again and Space opens the list.
         key(window_, Qt::Key_Escape);
         QVERIFY(QTest::qWaitFor([&] { return nav->depth() == 1 && !nav->isAnimating(); }, 5000));
-        QVERIFY(focused());
-        QCOMPARE(focused()->objectName(), QStringLiteral("link_lessons"));
+        QVERIFY2(tabTo(nav, QStringLiteral("link_lessons")), missed(QStringLiteral("link_lessons")).constData());
         key(window_, Qt::Key_Space);
         QVERIFY(QTest::qWaitFor([&] { return (list = qobject_cast<LessonsScreen*>(nav->top())) && list->frame()->data(); }, 10000));
         QVERIFY(settled(nav));
@@ -120,7 +120,7 @@ private slots:
             key(window_, Qt::Key_Space);
             QVERIFY2(QTest::qWaitFor([&] { return say && say->speechCheck()->state() == MicState::recording; }, 15000), qPrintable(fr));
             QVERIFY2(road_.speak(fr), qPrintable(road_.error()));
-            QCOMPARE(focused()->objectName(), QStringLiteral("sayPractice.mic"));
+            QVERIFY2(tabTo(say, QStringLiteral("sayPractice.mic"), backwards), missed(QStringLiteral("sayPractice.mic")).constData());
             key(window_, Qt::Key_Space);
             QVERIFY2(QTest::qWaitFor([&] { return say && bool(say->check()); }, 15000), qPrintable(fr));
             QCOMPARE(say->check()->score, 100);

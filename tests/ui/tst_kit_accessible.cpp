@@ -53,6 +53,8 @@ QWidget* showWindow(QWidget* w, QSize size = {360, 640}) {
     w->show();
     QApplication::setActiveWindow(w);
     if (!QTest::qWaitForWindowActive(w)) return nullptr;
+    // An activated window focuses its first control itself; the tests start from nothing.
+    if (QWidget* f = QApplication::focusWidget()) f->clearFocus();
     return w;
 }
 
@@ -346,6 +348,7 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), second);
         key(&nav, Qt::Key_Space);
         QCOMPARE(b, 1);
+        QCOMPARE(a, 0);
 
         // The page under the sheet takes no press, from a key or an assistive technology.
         pressThrough(face(opener));

@@ -274,22 +274,34 @@ public:
     QVariant minimumStepSize() const override { return 1; }
 };
 
-class DialogAccessible : public QAccessibleWidget {
-public:
-    explicit DialogAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Dialog) {}
-
-    QAccessible::State state() const override {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.modal = true;
-        return s;
-    }
-};
-
 // The content of a bottom sheet: the navigation hosts it in a route named so.
 bool sheetContent(const QWidget* w) {
     const QWidget* host = w->parentWidget();
     return host && host->objectName() == QLatin1String("pmSheetRoute");
 }
+
+// A sheet's panel, or any plain widget that becomes a sheet's content (asked again each
+// time: a widget is made before it is put in its sheet).
+class DialogAccessible : public QAccessibleWidget {
+public:
+    DialogAccessible(QWidget* w, bool always) : QAccessibleWidget(w, QAccessible::Dialog), always_(always) {}
+
+    bool dialog() const { return always_ || sheetContent(widget()); }
+
+    QAccessible::Role role() const override {
+        if (dialog()) return QAccessible::Dialog;
+        return widget()->isWindow() ? QAccessible::Window : QAccessible::Client;
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (dialog()) s.modal = true;
+        return s;
+    }
+
+private:
+    bool always_;
+};
 
 QAccessibleInterface* factory(const QString& key, QObject* object) {
     if (!object || !object->isWidgetType()) return nullptr;
@@ -299,8 +311,8 @@ QAccessibleInterface* factory(const QString& key, QObject* object) {
     if (key == QLatin1String("PmText")) return new TextAccessible(static_cast<PmText*>(w));
     if (key == QLatin1String("PmLazyList")) return new ListAccessible(static_cast<PmLazyList*>(w));
     if (key == QLatin1String("PmBar") || key == QLatin1String("PmRing")) return new ProgressAccessible(w);
-    if (key == QLatin1String("SheetPanel")) return new DialogAccessible(w);
-    if (key == QLatin1String("QWidget") && sheetContent(w)) return new DialogAccessible(w);
+    if (key == QLatin1String("SheetPanel")) return new DialogAccessible(w, true);
+    if (key == QLatin1String("QWidget")) return new DialogAccessible(w, false);
     return nullptr;
 }
 
