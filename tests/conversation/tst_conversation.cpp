@@ -671,6 +671,7 @@ private slots:
         QCOMPARE(page_->micState(), MicState::ready);
         QVERIFY(page_->finishFailed());
         // The learner talks on as before.
+        speech_->silent = false;
         type(QStringLiteral("Au revoir"));
         QVERIFY(ready());
     }
