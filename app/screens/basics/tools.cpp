@@ -147,9 +147,9 @@ ClockFace::ClockFace(double value, QWidget* parent) : QWidget(parent), value_(va
 
 QRectF ClockFace::numeralBox(QPointF c, int i) {
     const QRectF ink = QFontMetricsF(numeralFont()).tightBoundingRect(QString::number(i));
-    // A little beyond 0.8 r: at 0.8 r the minute hand's round tip (78 + 2 px) still touches
+    // A little beyond 0.8 r: nearer, the minute hand's round tip (78 + 2 px) still touches
     // the ink of 12, 3, 6 and 9.
-    const QPointF at = handTip(c, i / 12.0, 0.82 * kRadius);
+    const QPointF at = handTip(c, i / 12.0, 0.84 * kRadius);
     return QRectF(at.x() - ink.width() / 2, at.y() - ink.height() / 2, ink.width(), ink.height());
 }
 
