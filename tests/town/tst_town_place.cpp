@@ -21,7 +21,7 @@
 namespace {
 
 // A town with enough open places to be taller than the view.
-Json town(bool secondOpen) {
+Json townMap(bool secondOpen) {
     Json places = Json::array();
     for (int i = 0; i < 8; ++i)
         places.push_back(Json{{"id", i}, {"title", "Place " + std::to_string(i)}, {"place", "Le lieu"}, {"character", "Lou"}, {"times", i % 2}});
@@ -71,7 +71,7 @@ private slots:
     void init() {
         server_.startGuestSession();
         harness::installFakes()->add(QString::fromLatin1(platform::kSpeech), new FakeSpeech);
-        server_.fault(QStringLiteral("/api/town"), serve(town(false)));
+        server_.fault(QStringLiteral("/api/town"), serve(townMap(false)));
     }
     void cleanup() {
         nav_.reset();
@@ -92,7 +92,7 @@ private slots:
             s,
             [&] {
                 if (changed) {
-                    Json t = town(false);
+                    Json t = townMap(false);
                     t["districts"][0]["places"][6]["times"] = 3;
                     server_.clearFaults();
                     server_.fault(QStringLiteral("/api/town"), serve(t));
@@ -109,7 +109,7 @@ private slots:
         TownScreen* s = open();
         QCOMPARE(rising(s), QStringList());
         server_.clearFaults();
-        server_.fault(QStringLiteral("/api/town"), serve(town(true)));
+        server_.fault(QStringLiteral("/api/town"), serve(townMap(true)));
         const int g = ended_;
         s->reloadSoon();
         QTRY_VERIFY(ended_ > g && s->data() && TownScreen::district(*s->data()) == 2);
