@@ -151,7 +151,7 @@ class TestHostileSaves : public QObject {
         }
         if (route == "meaning") {
             std::optional<QString> gloss;
-            Meanings::ask(Meanings::keyFor(QStringLiteral("Bonne soirée")), QStringLiteral("Bonne soirée"),
+            Meanings::ask(Meanings::keyFor(QStringLiteral("Bonjour, madame")), QStringLiteral("Bonjour, madame"),
                           [&gloss](const QString& g) { gloss = g; });
             if (!QTest::qWaitFor([&] { return gloss.has_value(); }, 15000)) return Left::Loading;
             return gloss->isEmpty() ? Left::Empty : Left::Done;

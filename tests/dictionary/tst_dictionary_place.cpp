@@ -118,6 +118,7 @@ private slots:
         QPointer<Pop> card = find<Pop>(s, QStringLiteral("dictionary.detailPop"));
         QTRY_COMPARE(card->phase(), Pop::Phase::done);
         auto* field = find<QLineEdit>(s, QStringLiteral("dictionary.search"));
+        QApplication::setActiveWindow(s->window());
         field->setFocus();
         for (const QString& key : {QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("f")}) {
             QTest::keyClicks(field, key);

@@ -138,12 +138,14 @@ private slots:
             QCOMPARE(papers->plays(), 2);
             for (const Json& q : listening[item]["questions"]) answer(papers, q["a"].get<int>());
         }
-        // The committed recording went through the player, the others through the device voice.
+        // A committed recording goes through the player, the scripts without one through the device voice.
+        bool hasRecording = false;
+        for (const Json& item : listening) hasRecording |= item.contains("audio") && item["audio"].is_string();
         bool playedFile = false;
         for (const auto& player : road_.players()->made)
             if (player)
                 for (const QUrl& source : player->sources) playedFile |= source.path().endsWith(QStringLiteral(".ogg"));
-        QVERIFY(playedFile);
+        QCOMPARE(playedFile, hasRecording);
 
         // Reading: every document's questions.
         QVERIFY(QTest::qWaitFor([&] { return body->step() == Step::reading && (papers = shown<Papers>(body, QStringLiteral("exam.reading"))); }, 5000));

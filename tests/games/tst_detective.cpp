@@ -211,7 +211,8 @@ private slots:
         QWidget* window = d->window();
         const QRect page(frame->page()->mapTo(window, QPoint(0, 0)), frame->page()->size());
         QCOMPARE(QRect(sheet->mapTo(window, QPoint(0, 0)), sheet->size()), page);
-        QVERIFY(page.contains(QRect(sheet->panel()->mapTo(window, QPoint(0, 0)), sheet->panel()->size())));
+        // The panel rises in from the foot: once in, it lies wholly on the page.
+        QTRY_VERIFY_WITH_TIMEOUT(page.contains(QRect(sheet->panel()->mapTo(window, QPoint(0, 0)), sheet->panel()->size())), 3000);
         QCOMPARE(frame->isWideLayout(), width >= 1000);
         QCOMPARE(!sheet->mask().isEmpty(), frame->isWideLayout());
         if (frame->isWideLayout()) QVERIFY(!sheet->mask().contains(QPoint(0, 0)));

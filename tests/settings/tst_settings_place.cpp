@@ -47,7 +47,7 @@ private slots:
         QTest::newRow("exam") << "exam:tcf";
         QTest::newRow("target") << "target:9";
         QTest::newRow("speed") << "speed:1";
-        QTest::newRow("language") << "lang:fr";
+        QTest::newRow("language") << "lang:hi";
     }
     void aChoiceKeepsThePlace() {
         QFETCH(QString, control);

@@ -73,6 +73,11 @@ PmChipRow::PmChipRow(PmChipRowOptions options, QWidget* parent) : QScrollArea(pa
     connect(horizontalScrollBar(), &QScrollBar::rangeChanged, fades_, redraw);
 }
 
+PmChipRow::~PmChipRow() {
+    // The chips die after the row's own members, inside ~QWidget: they must not reach chips_ then.
+    for (QWidget* chip : std::as_const(chips_)) disconnect(chip, &QObject::destroyed, this, nullptr);
+}
+
 void PmChipRow::addChip(QWidget* chip) {
     chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     chip->setMinimumWidth(chip->sizeHint().width());

@@ -22,6 +22,7 @@ class PmChipRow : public QScrollArea {
     Q_OBJECT
 public:
     explicit PmChipRow(PmChipRowOptions options, QWidget* parent = nullptr);
+    ~PmChipRow() override;
 
     // Adds a chip at the end of the row; it keeps its whole caption on one line.
     void addChip(QWidget* chip);
