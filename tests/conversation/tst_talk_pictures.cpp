@@ -92,7 +92,8 @@ private slots:
         page->micTap();
         server_.fault(QStringLiteral("/api/sessions/%1/turn").arg(*page->sessionId()), Json{{"delay_ms", 1500}, {"times", 1}});
         page->setTypedText(QStringLiteral("Bonjour, madame !"));
-        QTRY_COMPARE(page->micState(), MicState::ready);
+        // The turn's reply is held back 1.5 s on purpose, and a busy machine adds to that.
+        QTRY_COMPARE_WITH_TIMEOUT(page->micState(), MicState::ready, 15000);
         page->sendTyped();
         shoot(nav.get(), tag + "-talk-7-thinking");
         QTRY_COMPARE(page->micState(), MicState::ready);

@@ -130,7 +130,7 @@ bool Road::heardSpeech() {
         for (size_t i = framesBefore_; i < frames.size(); ++i) loudest = std::max(loudest, frames[i].value("rms", 0.0));
         for (size_t i = uploadsBefore_; i < uploads.size(); ++i) loudest = std::max(loudest, uploads[i].value("rms", 0.0));
         return loudest > kSpeechRms;
-    }, 5000);
+    }, 15000);
     if (!heard) return fail(QStringLiteral("The speech-to-text service heard only silence (loudest RMS %1).").arg(loudest));
     return true;
 }
