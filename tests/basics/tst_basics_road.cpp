@@ -76,9 +76,6 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return (say = find<basics::SayTab>(topic, QStringLiteral("basics.say"))) != nullptr; }, 3000));
         const auto records = say->records();
         QCOMPARE(records.size(), 8);
-        // Now and then one of the eight recordings reaches the speech-to-text stand-in as silence
-        // (still under study); the topic must at least have been heard.
-        int heard = 0;
         for (int i = 0; i < records.size(); ++i) {
             const QString fr = records[i].fr;
             road_.script(fr);
@@ -86,11 +83,10 @@ private slots:
             QVERIFY(QTest::qWaitFor([&] { return (practice = find<SayPractice>(topic, QStringLiteral("basics.sayPractice.%1").arg(i))) && practice->isVisible(); }, 3000));
             QVERIFY2(road_.sayInto(practice, fr), qPrintable(road_.error()));
             QVERIFY2(QTest::qWaitFor([&] { return bool(practice->check()); }, 15000), qPrintable(fr));
-            if (road_.heardSpeech()) ++heard;
+            QVERIFY2(road_.heardSpeech(), qPrintable(fr + QStringLiteral(": ") + road_.error()));
             QCOMPARE(practice->check()->score, 100);
             find<PmButton>(practice, QStringLiteral("sayPractice.next"))->tap();
         }
-        QVERIFY2(heard > 0, "the speech-to-text stand-in heard only silence through the whole topic");
 
         // The quiz, every answer right.
         basics::QuizRound* quiz = nullptr;

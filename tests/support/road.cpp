@@ -131,7 +131,21 @@ bool Road::heardSpeech() {
         for (size_t i = uploadsBefore_; i < uploads.size(); ++i) loudest = std::max(loudest, uploads[i].value("rms", 0.0));
         return loudest > kSpeechRms;
     }, 15000);
-    if (!heard) return fail(QStringLiteral("The speech-to-text service heard only silence (loudest RMS %1).").arg(loudest));
+    if (!heard) {
+        // What reached it, to tell a recorder that delivered nothing from one that delivered silence.
+        const Json r = sttReceived();
+        QStringList seen;
+        const Json frames = r.value("frames", Json::array());
+        for (size_t i = framesBefore_; i < frames.size(); ++i)
+            seen << QStringLiteral("frame %1 B rms %2").arg(frames[i].value("bytes", 0)).arg(frames[i].value("rms", 0.0));
+        const Json uploads = r.value("uploads", Json::array());
+        for (size_t i = uploadsBefore_; i < uploads.size(); ++i)
+            seen << QStringLiteral("upload %1 %2 B rms %3")
+                        .arg(QString::fromStdString(uploads[i].value("content_type", std::string())))
+                        .arg(uploads[i].value("bytes", 0))
+                        .arg(uploads[i].value("rms", 0.0));
+        return fail(QStringLiteral("The speech-to-text service heard only silence (loudest RMS %1): %2").arg(loudest).arg(seen.join(QStringLiteral("; "))));
+    }
     return true;
 }
 

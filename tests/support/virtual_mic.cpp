@@ -42,14 +42,16 @@ bool VirtualMic::start() {
     QFile::setPermissions(root + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString socket = root + QStringLiteral("/runtime/native");
 
-    // Only what this script loads: no system-wide or user configuration.
+    // Only what this script loads: no system-wide or user configuration. The sink never
+    // rewinds: it renders ahead, and a rewind for a sentence that starts playing replaced
+    // silence the monitor had already passed on, so the recorder heard none of it.
     QFile script(root + QStringLiteral("/mic.pa"));
     if (!script.open(QIODevice::WriteOnly)) {
         reason_ = QStringLiteral("cannot write the PulseAudio script");
         return false;
     }
     script.write(QStringLiteral("load-module module-native-protocol-unix auth-anonymous=1 socket=%1\n"
-                                "load-module module-null-sink sink_name=%2 sink_properties=device.description=%2\n"
+                                "load-module module-null-sink norewinds=1 sink_name=%2 sink_properties=device.description=%2\n"
                                 "load-module module-remap-source source_name=%3 master=%2.monitor source_properties=device.description=%3\n"
                                 "set-default-sink %2\n"
                                 "set-default-source %3\n")
