@@ -6,7 +6,7 @@ function(pm_project_target target)
     $<$<BOOL:${PARLEMONTIER_WERROR}>:-Werror>)
   target_compile_definitions(${target} PRIVATE QT_DISABLE_DEPRECATED_UP_TO=0x060000)
   # Line tables are enough to read a stack or a profile; full debug info cost about 40 % of
-  # each compile (the precompiled header carries it into every file).
+  # each compile.
   target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
 endfunction()
 
@@ -17,30 +17,21 @@ function(pm_sources out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# The heavy, stable headers every file of a target sees: precompiled by default, the fastest
-# cold build. A work tree built through a compiler cache sets PARLEMONTIER_PCH=OFF: the cache
-# then hashes the few headers a file names instead of a precompiled header of several hundred
-# megabytes on every compile, and one tree's objects serve another's. The headers are named as
-# includes, not paths, so that either form is the same in every tree.
-option(PARLEMONTIER_PCH "Precompile the common headers (off: include them in every file)" ON)
-function(pm_common_headers target)
-  if(ARGV1 STREQUAL "REUSE_FROM")
-    if(PARLEMONTIER_PCH)
-      target_precompile_headers(${target} REUSE_FROM ${ARGV2})
-    else()
-      get_target_property(headers ${ARGV2} PM_COMMON_HEADERS)
-      pm_common_headers(${target} ${headers})
-    endif()
-    return()
-  endif()
-  set(headers ${ARGN})
-  set_target_properties(${target} PROPERTIES PM_COMMON_HEADERS "${headers}")
-  if(PARLEMONTIER_PCH)
-    target_precompile_headers(${target} PRIVATE ${headers})
-  else()
-    foreach(header IN LISTS headers)
-      string(REGEX REPLACE "^<(.*)>$" "\\1" header "${header}")
-      target_compile_options(${target} PRIVATE "SHELL:-include ${header}")
-    endforeach()
+# Each file includes what it uses; nothing is included or precompiled for every file. Measured
+# here with GCC: the module headers (QtCore, QtGui, QtWidgets, QtNetwork, QCoro, nlohmann)
+# cost about 10 s of CPU in every file, 40 % of an App file and all of the empty moc file each
+# suite has, and a precompiled header of them (about 350 MB) took as long to load as to parse.
+
+# The sanitizer build (scripts/test --sanitize) instruments the program: the App library, the
+# host and platform layers and the executable, at light optimisation. The suites, their
+# support and the stand-in server are compiled exactly as in the normal build and only linked
+# with the sanitizers' runtime, so a compiler cache serves them from the normal build.
+set(PARLEMONTIER_SANITIZE "" CACHE STRING "Sanitizers the program is built with (e.g. address,undefined); empty: none")
+if(PARLEMONTIER_SANITIZE)
+  add_link_options(-fsanitize=${PARLEMONTIER_SANITIZE})
+endif()
+function(pm_program target)
+  if(PARLEMONTIER_SANITIZE)
+    target_compile_options(${target} PRIVATE -O1 -fsanitize=${PARLEMONTIER_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
   endif()
 endfunction()

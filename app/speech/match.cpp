@@ -1,5 +1,6 @@
 #include "app/speech/match.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>

@@ -11,9 +11,11 @@
 #include "app/speech/voice.h"
 #include "platform/audio_player.h"
 
+#include <QBoxLayout>
 #include <QCoroFuture>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
 
 #include <algorithm>
 

@@ -2,6 +2,7 @@
 
 #include "app/base/origins.h"
 
+#include <QSettings>
 #include <QTest>
 
 class TestOrigins : public QObject {

@@ -20,6 +20,7 @@
 #include "tests/support/fake_speech.h"
 #include "tests/support/onboarding_driver.h"
 
+#include <QCalendarWidget>
 #include <QLineEdit>
 #include <QTest>
 

@@ -4,8 +4,10 @@
 #include "host/services/key_value_store_qt.h"
 #include "tests/support/harness.h"
 
+#include <QCoroFuture>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QTest>
 
 #include <sys/stat.h>

@@ -11,6 +11,7 @@
 #include <QDBusConnectionInterface>
 #include <QProcess>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>

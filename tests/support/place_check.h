@@ -5,6 +5,7 @@
 //
 //     QCOMPARE(placecheck::kept(screen, [&] { tap(screen, "exam:tcf"); }, [&] { return !screen->busy(); }), QString());
 
+#include <QAbstractScrollArea>
 #include <QString>
 #include <QWidget>
 
@@ -24,6 +25,6 @@ struct Options {
 QString kept(QWidget* screen, const std::function<void()>& action, const std::function<bool()>& done = {}, const Options& options = {});
 
 // The page's scroll area as kept() finds it.
-class QAbstractScrollArea* pageOf(QWidget* screen, const QString& name = {});
+QAbstractScrollArea* pageOf(QWidget* screen, const QString& name = {});
 
 }  // namespace placecheck

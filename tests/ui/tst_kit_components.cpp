@@ -19,6 +19,7 @@
 
 #include <QBuffer>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>

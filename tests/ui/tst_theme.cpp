@@ -4,6 +4,7 @@
 #include "app/ui/theme.h"
 #include "tests/support/harness.h"
 
+#include <QFontDatabase>
 #include <QTest>
 
 class TestTheme : public QObject {

@@ -4,6 +4,7 @@
 
 #include "app/base/json.h"
 
+#include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
 
