@@ -1,5 +1,7 @@
 #include "devserver/journal.h"
 
+#include "devserver/study.h"
+
 #include <QTimeZone>
 
 #include <algorithm>
@@ -13,11 +15,6 @@ namespace {
 const char* const kSkills[] = {"speaking", "listening", "reading", "writing"};
 const std::string kDemoEmail = "demo@parlemontier.test";
 
-const QDateTime& startMoment() {
-    static const QDateTime at = QDateTime::currentDateTime();
-    return at;
-}
-
 Json table(DevServer& s) {
     Json t = s.content(QStringLiteral("progress/table"));
     return t.is_object() ? t : Json::object();
@@ -28,7 +25,8 @@ Json& entries(Account& a) {
     return a.state["journal"];
 }
 
-QString nowIso() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODate); }
+// Entries are dated on the stand-in's clock, so that a moved day moves what was done "today".
+QString nowIso() { return standInNow().toUTC().toString(Qt::ISODate); }
 
 QDate localDay(const Json& entry) {
     const QDateTime at = QDateTime::fromString(QString::fromStdString(entry.value("at", std::string())), Qt::ISODate);
@@ -58,7 +56,7 @@ qint64 streakOf(Account& a) {
         auto it = days.find(d);
         return it != days.end() && it->second > 0;
     };
-    QDate d = QDate::currentDate();
+    QDate d = standInToday();
     // A streak stays alive until the end of a day without practice.
     if (!active(d)) d = d.addDays(-1);
     qint64 n = 0;
@@ -71,7 +69,7 @@ qint64 streakOf(Account& a) {
 
 // The record's "xp" also holds what other routes give (basics, review, stories, verbs, talk,
 // the exam): the journal adds only the experience it gained since it last settled.
-void settle(Account& a) {
+void settleAll(Account& a) {
     qint64 total = 0;
     for (const Json& e : entries(a)) total += number(e.value("xp", Json(0)));
     const qint64 settled = number(a.state.value("journal_xp", Json(0)));
@@ -214,7 +212,7 @@ qint64 activeDays(Account& a) {
 
 }  // namespace
 
-QDateTime started() { return startMoment(); }
+void settle(Account& a) { settleAll(a); }
 
 void recordLesson(DevServer& s, Account& a, const std::string& lessonId, qint64 xp, const Json& result) {
     Json fields = Json::object();
@@ -237,12 +235,12 @@ void record(DevServer& s, Account& a, const std::string& kind, const std::string
     if (fields.is_object())
         for (auto it = fields.begin(); it != fields.end(); ++it) e[it.key()] = it.value();
     entries(a).push_back(e);
-    settle(a);
+    settleAll(a);
 }
 
 std::vector<Json> today(Account& a, const std::string& kind, const std::string& ref) {
     std::vector<Json> out;
-    const QDate now = QDate::currentDate();
+    const QDate now = standInToday();
     for (const Json& e : entries(a))
         if (e.value("kind", std::string()) == kind && (ref.empty() || e.value("ref", std::string()) == ref) && localDay(e) == now)
             out.push_back(e);
@@ -265,7 +263,8 @@ void seedIfDemo(DevServer& s, Account& a) {
     const Json demo = s.content(QStringLiteral("progress/demo"));
     if (!demo.is_object()) return;
     Json& list = entries(a);
-    const QDate start = startMoment().date();
+    // Dated back from the stand-in's day when the demo is first met, moved or not.
+    const QDate start = standInToday();
     Json done = Json::object();
     for (const Json& seed : demo.value("journal", Json::array())) {
         if (!seed.is_object()) continue;
@@ -281,7 +280,7 @@ void seedIfDemo(DevServer& s, Account& a) {
     if (!a.state.contains("lessons")) a.state["lessons"] = Json{{"done", done}};
     if (demo.contains("flat")) a.state["flat"] = demo["flat"];
     if (demo.contains("schedule") && !a.state.contains("schedule")) a.state["schedule"] = demo["schedule"];
-    settle(a);
+    settleAll(a);
 }
 
 Json readiness(DevServer& s, Account& a) {
@@ -320,10 +319,10 @@ Json readiness(DevServer& s, Account& a) {
     // A pace needs a few days of practice: none before three active days.
     const QDate first = firstDay(a);
     if (activeDays(a) >= 3 && first.isValid() && percent > 0) {
-        const qint64 span = std::max<qint64>(1, first.daysTo(QDate::currentDate()) + 1);
+        const qint64 span = std::max<qint64>(1, first.daysTo(standInToday()) + 1);
         const double perDay = percent / double(span);
         const qint64 toGo = percent >= 100 ? 0 : qint64(std::ceil((100 - percent) / perDay));
-        out["predicted_date"] = QDate::currentDate().addDays(std::min<qint64>(toGo, 6 * 365)).toString(Qt::ISODate).toStdString();
+        out["predicted_date"] = standInToday().addDays(std::min<qint64>(toGo, 6 * 365)).toString(Qt::ISODate).toStdString();
     }
     if (a.user.contains("target_date") && a.user["target_date"].is_string()) out["target_date"] = a.user["target_date"];
     return out;
@@ -331,7 +330,7 @@ Json readiness(DevServer& s, Account& a) {
 
 Json progress(DevServer& s, Account& a) {
     seedIfDemo(s, a);
-    settle(a);
+    settleAll(a);
     const Json t = table(s);
     const Json games = t.value("games", Json::object());
     const Json cando = t.value("cando", Json::object());
@@ -356,7 +355,7 @@ Json progress(DevServer& s, Account& a) {
     }
     const qint64 spoken = std::llround(spokenSeconds / 60.0);
     Json days = Json::array();
-    const QDate today = QDate::currentDate();
+    const QDate today = standInToday();
     for (const auto& [day, xp] : xpByDay(a))
         if (day.daysTo(today) < 28 && day <= today) days.push_back(Json{{"d", day.toString(Qt::ISODate).toStdString()}, {"xp", xp}});
     Json out = Json::object();
@@ -371,7 +370,7 @@ Json progress(DevServer& s, Account& a) {
 }
 
 QString lastDayText(const QDate& day) {
-    const qint64 back = day.daysTo(QDate::currentDate());
+    const qint64 back = day.daysTo(standInToday());
     if (back <= 0) return QStringLiteral("today");
     if (back == 1) return QStringLiteral("yesterday");
     static const char* const months[] = {"January", "February", "March",     "April",   "May",      "June",
@@ -382,7 +381,7 @@ QString lastDayText(const QDate& day) {
 Json studentRow(DevServer& s, Account& a) {
     const Json p = progress(s, a);
     const Json& r = p["readiness"];
-    const QDate today = QDate::currentDate();
+    const QDate today = standInToday();
     qint64 week = 0;
     QDate last;
     for (const Json& e : entries(a)) {

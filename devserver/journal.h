@@ -10,9 +10,6 @@
 
 namespace journal {
 
-// The moment the stand-in started: the demo account's history is dated back from it.
-QDateTime started();
-
 // Adds a completed lesson or a game result and brings "xp" and "streak" up to date.
 void recordLesson(DevServer& s, Account& a, const std::string& lessonId, qint64 xp, const Json& result);
 void recordGame(DevServer& s, Account& a, const std::string& game, qint64 score, qint64 xp);
@@ -21,6 +18,9 @@ void recordGame(DevServer& s, Account& a, const std::string& game, qint64 score,
 // directly, for "skill") or "levels" ({skill: level}, a rehearsal's).
 void record(DevServer& s, Account& a, const std::string& kind, const std::string& ref, qint64 xp,
             const Json& fields = Json::object());
+
+// Brings "xp" and "streak" up to the stand-in's day (a streak ends after a day without practice).
+void settle(Account& a);
 
 // The learner's entries of a kind (of that ref, when not empty) made today, oldest first.
 std::vector<Json> today(Account& a, const std::string& kind, const std::string& ref = {});
