@@ -257,6 +257,17 @@ Plays playsOf(Account& a, const std::string& game) {
     return p;
 }
 
+Json flatItem(const Json& place) {
+    Json item = Json::object();
+    item["emoji"] = textOr(place, "emoji", "🎁");
+    item["item"] = place.contains("reward") && place["reward"].is_string() ? place["reward"] : Json(place.value("reward", Json()).dump());
+    std::string from = textOr(place, "character", "");
+    const std::string role = textOr(place, "role", "");
+    if (!role.empty()) from += (from.empty() ? "The " : ", the ") + role;
+    item["from"] = from;
+    return item;
+}
+
 void seedIfDemo(DevServer& s, Account& a) {
     if (a.email.toStdString() != kDemoEmail || a.state.value("demo_seeded", false)) return;
     a.state["demo_seeded"] = true;
@@ -276,9 +287,47 @@ void seedIfDemo(DevServer& s, Account& a) {
         if (e.value("kind", std::string()) == "lesson") done[e.value("ref", std::string())] = Json{{"xp", e.value("xp", 0)}};
         list.push_back(e);
     }
+    // Its missions were talked through to their reward, as a learner's are: in the journal,
+    // in the town's record, and each place's own gift in the flat.
+    Json town = Json::object();
+    Json flat = Json::array();
+    const Json places = s.content(QStringLiteral("town/town"));
+    for (const Json& m : demo.value("missions", Json::array())) {
+        if (!m.is_object()) continue;
+        const std::string id = textOr(m, "place", "");
+        Json place;
+        for (const Json& d : places.value("districts", Json::array()))
+            for (const Json& p : d.value("places", Json::array()))
+                if (p.is_object() && p.value("id", Json()) == Json(id)) place = p;
+        if (!place.is_object()) continue;
+        const Json levels = place.value("levels", Json::array());
+        const size_t goals = levels.empty() || !levels[0].is_object() ? 0 : levels[0].value("goals", Json::array()).size();
+        const QDateTime at(start.addDays(-m.value("days_ago", 0)), QTime(m.value("hour", 18), 0));
+        Json e = Json::object();
+        e["at"] = at.toUTC().toString(Qt::ISODate).toStdString();
+        e["kind"] = "talk";
+        e["ref"] = "scene:" + id;
+        e["xp"] = m.value("xp", 0);
+        e["score"] = m.value("score", 0);
+        e["skill"] = "speaking";
+        e["spoken_seconds"] = m.value("spoken_seconds", 0.0);
+        e["talk_level"] = 1;
+        list.push_back(e);
+        town[id] = Json{{"times", 1}, {"best_goals", goals}, {"rewarded", true}};
+        flat.push_back(flatItem(place));
+    }
+    std::stable_sort(list.begin(), list.end(),
+                     [](const Json& x, const Json& y) { return x.value("at", std::string()) < y.value("at", std::string()); });
     // The lessons its journal holds are done in the course as well.
     if (!a.state.contains("lessons")) a.state["lessons"] = Json{{"done", done}};
-    if (demo.contains("flat")) a.state["flat"] = demo["flat"];
+    // Whatever the account did before it was first seeded stays, after its history.
+    Json& record = a.state["town"];
+    if (!record.is_object()) record = Json::object();
+    for (auto it = town.begin(); it != town.end(); ++it)
+        if (!record.contains(it.key())) record[it.key()] = it.value();
+    if (a.state.contains("flat") && a.state["flat"].is_array())
+        for (const Json& item : a.state["flat"]) flat.push_back(item);
+    a.state["flat"] = flat;
     if (demo.contains("schedule") && !a.state.contains("schedule")) a.state["schedule"] = demo["schedule"];
     settleAll(a);
 }

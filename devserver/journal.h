@@ -31,7 +31,11 @@ struct Plays {
 };
 Plays playsOf(Account& a, const std::string& game);
 
-// Gives the demo account its four weeks of history, its flat and its plan, once.
+// A town place's reward as it stands in the flat, with the neighbour who gave it.
+Json flatItem(const Json& place);
+
+// Gives the demo account its four weeks of history, its missions with their gifts in the
+// flat, and its plan, once.
 void seedIfDemo(DevServer& s, Account& a);
 
 // The reply of GET /api/progress.

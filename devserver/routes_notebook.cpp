@@ -109,6 +109,11 @@ void studySeed(DevServer& s, Account& a) {
         for (Json item : book["items"]) {
             const qint64 dueIn = item.value("due_in", 1LL);
             item.erase("due_in");
+            // Dated back from the stand-in's day, like the demo's journal.
+            if (item.contains("days_ago")) {
+                item["date"] = QLocale::c().toString(today.addDays(-item.value("days_ago", 0LL)), QStringLiteral("d MMM")).toStdString();
+                item.erase("days_ago");
+            }
             const std::string id = nextId(a);
             Json shown = Json::object();
             shown["id"] = id;
