@@ -19,7 +19,8 @@ void recordGame(DevServer& s, Account& a, const std::string& game, qint64 score,
 void record(DevServer& s, Account& a, const std::string& kind, const std::string& ref, qint64 xp,
             const Json& fields = Json::object());
 
-// Brings "xp" and "streak" up to the stand-in's day (a streak ends after a day without practice).
+// Brings "xp" and "streak" up to the stand-in's day (a streak ends after a day without
+// practice); an account with no practice yet is left as it is.
 void settle(Account& a);
 
 // The learner's entries of a kind (of that ref, when not empty) made today, oldest first.
