@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -324,44 +325,6 @@ int complementAfter(const QString& text, const std::vector<Word>& w, size_t aux)
     return int(k);
 }
 
-QString agreement(const QString& subject) {
-    if (subject == QLatin1String("elle")) return QStringLiteral("e");
-    if (subject == QLatin1String("elles")) return QStringLiteral("es");
-    if (subject == QLatin1String("ils") || subject == QLatin1String("nous")) return QStringLiteral("s");
-    return {};
-}
-
-// « elle a pleurer » → « elle a pleuré »; « elle est aller » → « elle est allée ».
-void participles(QString& text, Notes& notes) {
-    const std::vector<Word> w = wordsOf(text);
-    std::vector<Edit> edits;
-    for (size_t i = 0; i < w.size(); ++i) {
-        if (!subjects().contains(w[i].lower)) continue;
-        const int aux = auxiliaryAfter(text, w, i);
-        if (aux < 0) continue;
-        const bool avoir = avoirForms().contains(w[size_t(aux)].lower);
-        const bool etre = etreForms().contains(w[size_t(aux)].lower);
-        if (!avoir && !etre) continue;
-        const int at = complementAfter(text, w, size_t(aux));
-        if (at < 0) continue;
-        const Word& verb = w[size_t(at)];
-        if (!verb.lower.endsWith(QLatin1String("er")) || verb.len < 4) continue;
-        const QString code = verbCode(verb.text);
-        if (code.isEmpty() || (avoir && !takesAvoir(code)) || (etre && !takesEtre(code))) continue;
-        QString participle = verb.text.left(verb.len - 2) + QStringLiteral("é");
-        if (etre) participle += agreement(w[i].lower);
-        if (!spelling::known(participle)) continue;
-        const Word& auxWord = w[size_t(aux)];
-        const QString from = text.mid(auxWord.at, verb.end() - auxWord.at);
-        const QString to = text.mid(auxWord.at, verb.at - auxWord.at) + participle;
-        notes.add(from, to,
-                  QStringLiteral("After « %1 », the past participle: « %2 », not the infinitive « %3 ».")
-                      .arg(auxWord.lower, participle.toLower(), verb.lower));
-        edits.push_back({verb.at, verb.len, participle});
-    }
-    apply(text, edits);
-}
-
 struct Agreement {
     bool feminine;
     bool plural;
@@ -428,6 +391,121 @@ QString agreeingForm(const QString& word, const QStringList& readings, Agreement
             if (agrees(r, want) && lemmas.contains(lemma(r))) return c;
     }
     return {};
+}
+
+// The past participle the dictionary gives an infinitive: « prendre » → « pris », « naître »
+// → « né », « finir » → « fini ». The irregular endings come first, longest first, so that
+// compounds follow them (« apprendre », « reconnaître », « découvrir »); each guess counts
+// only when the dictionary knows it as that verb's participle.
+QString participleOf(const QString& infinitive) {
+    static const std::pair<const char*, const char*> kWhole[] = {{"être", "été"}, {"avoir", "eu"}};
+    static const std::vector<std::pair<QString, QString>> kEndings = [] {
+        static const std::pair<const char*, const char*> kList[] = {
+            {"prendre", "pris"}, {"mettre", "mis"},    {"faire", "fait"},      {"écrire", "écrit"},   {"crire", "crit"},
+            {"dire", "dit"},     {"lire", "lu"},       {"rire", "ri"},         {"cevoir", "çu"},      {"devoir", "dû"},
+            {"pouvoir", "pu"},   {"vouloir", "voulu"}, {"savoir", "su"},       {"asseoir", "assis"},  {"pleuvoir", "plu"},
+            {"voir", "vu"},      {"connaître", "connu"}, {"paraître", "paru"}, {"naître", "né"},      {"tenir", "tenu"},
+            {"venir", "venu"},   {"mourir", "mort"},   {"courir", "couru"},    {"vrir", "vert"},      {"frir", "fert"},
+            {"boire", "bu"},     {"croire", "cru"},    {"vivre", "vécu"},      {"suivre", "suivi"},   {"plaire", "plu"},
+            {"taire", "tu"},     {"indre", "int"},     {"uire", "uit"},        {"battre", "battu"},   {"vaincre", "vaincu"},
+            {"falloir", "fallu"}, {"valoir", "valu"},  {"clure", "clu"},
+            // The regular ones: « parler » → « parlé », « finir » → « fini », « attendre » → « attendu ».
+            {"er", "é"},         {"ir", "i"},          {"re", "u"}};
+        std::vector<std::pair<QString, QString>> out;
+        for (auto [from, to] : kList) out.emplace_back(u(from), u(to));
+        std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+        return out;
+    }();
+    const QString inf = infinitive.toLower();
+    auto confirmed = [&](const QString& p) {
+        for (const QString& r : spelling::readings(p))
+            if (r.contains(QLatin1String("po:ppas")) && lemma(r) == inf) return true;
+        return false;
+    };
+    for (auto [from, to] : kWhole)
+        if (inf == u(from)) return confirmed(u(to)) ? u(to) : QString();
+    for (const auto& [from, to] : kEndings) {
+        // A bare ending is no verb: « er » alone.
+        if (!inf.endsWith(from) || (inf.size() == from.size() && from.size() <= 2)) continue;
+        const QString guess = inf.left(inf.size() - from.size()) + to;
+        if (confirmed(guess)) return guess;
+    }
+    return {};
+}
+
+// A participle made regular by mistake (« prendu », « metté », « ouvri », « mouru »): the
+// infinitive it was built from, when the dictionary knows one.
+QString infinitiveOfRegularised(const Word& w) {
+    static const QRegularExpression shape(u("^(\\p{L}{2,}?)(é|i|u)(e|s|es)?$"), QRegularExpression::UseUnicodePropertiesOption);
+    if (spelling::known(w.text) || w.text.at(0).isUpper()) return {};
+    const auto m = shape.match(w.lower);
+    if (!m.hasMatch()) return {};
+    for (const char* ending : {"re", "ir", "oir", "er"}) {
+        const QString inf = m.captured(1) + u(ending);
+        if (hasReading(inf, "po:infi")) return inf;
+    }
+    return {};
+}
+
+// What a participle after « être » agrees with; nous stands for a group, masculine unless told.
+std::optional<Agreement> agreementWith(const QString& subject) {
+    if (subject == QLatin1String("elle")) return Agreement{true, false};
+    if (subject == QLatin1String("elles")) return Agreement{true, true};
+    if (subject == QLatin1String("ils") || subject == QLatin1String("nous")) return Agreement{false, true};
+    return std::nullopt;
+}
+
+// Between the subject and « être », a reflexive pronoun: « elle s'est assise ».
+bool reflexive(const std::vector<Word>& w, size_t subject, size_t aux) {
+    static const QSet<QString> s{u("me"), u("m"), u("te"), u("t"), u("se"), u("s"), u("nous"), u("vous")};
+    for (size_t k = subject + 1; k < aux; ++k)
+        if (s.contains(w[k].lower)) return true;
+    return false;
+}
+
+// « elle a pleurer » → « elle a pleuré »; « j'ai prendre » or « j'ai prendu » → « j'ai pris »;
+// « elle est venir » → « elle est venue ». After « être » the participle agrees with the subject.
+void participles(QString& text, Notes& notes) {
+    const std::vector<Word> w = wordsOf(text);
+    std::vector<Edit> edits;
+    for (size_t i = 0; i < w.size(); ++i) {
+        if (!subjects().contains(w[i].lower)) continue;
+        const int aux = auxiliaryAfter(text, w, i);
+        if (aux < 0) continue;
+        const bool avoir = avoirForms().contains(w[size_t(aux)].lower);
+        const bool etre = etreForms().contains(w[size_t(aux)].lower);
+        if (!avoir && !etre) continue;
+        const int at = complementAfter(text, w, size_t(aux));
+        if (at < 0) continue;
+        const Word& verb = w[size_t(at)];
+        if (verb.len < 2) continue;
+        QString inf;
+        if (infinitive(verb) && spelling::available()) inf = verb.lower;
+        else inf = infinitiveOfRegularised(verb);
+        if (inf.isEmpty()) continue;
+        const QString code = verbCode(inf);
+        const bool pronominal = code.size() >= 10 && (code.at(6) == QLatin1Char('q') || code.at(6) == QLatin1Char('e'));
+        if (code.isEmpty() || (avoir && !takesAvoir(code)) ||
+            (etre && !takesEtre(code) && !(pronominal && reflexive(w, i, size_t(aux)))))
+            continue;
+        QString participle = participleOf(inf);
+        if (participle.isEmpty()) continue;
+        if (etre)
+            if (const auto want = agreementWith(w[i].lower))
+                if (const QString agreed = agreeingForm(participle, describing(participle), *want); !agreed.isEmpty()) participle = agreed;
+        if (participle == verb.lower) continue;
+        if (verb.text.at(0).isUpper()) participle = participle.at(0).toUpper() + participle.mid(1);
+        const Word& auxWord = w[size_t(aux)];
+        const QString from = text.mid(auxWord.at, verb.end() - auxWord.at);
+        const QString to = text.mid(auxWord.at, verb.at - auxWord.at) + participle;
+        const QString why = verb.lower == inf
+                                ? QStringLiteral("After « %1 », the past participle: « %2 », not the infinitive « %3 ».")
+                                      .arg(auxWord.lower, participle.toLower(), inf)
+                                : QStringLiteral("The past participle of « %1 » is « %2 ».").arg(inf, participle.toLower());
+        notes.add(from, to, why);
+        edits.push_back({verb.at, verb.len, participle});
+    }
+    apply(text, edits);
 }
 
 // « Elle est venu » → « Elle est venue »; « ils sont content » → « contents ».

@@ -144,6 +144,79 @@ std::optional<std::string> timeGloss(QString text) {
     return "It is " + phrase + part + ".";
 }
 
+
+// A noun's English word from the phrases ("pain" or "le pain"), its first sense only.
+std::optional<QString> nounGloss(const DevServer& s, const QString& noun) {
+    const auto& lower = phrases(s, true);
+    for (const QString& key : {noun, QStringLiteral("le ") + noun, QStringLiteral("la ") + noun, QStringLiteral("les ") + noun}) {
+        const auto it = lower.constFind(key.toLower());
+        if (it == lower.constEnd()) continue;
+        QString en = QString::fromStdString(*it).section(QLatin1Char(','), 0, 0).trimmed();
+        if (en.startsWith(QLatin1String("the "))) en = en.mid(4);
+        if (!en.isEmpty()) return en;
+    }
+    return std::nullopt;
+}
+
+// "du pain" → "some bread", "une baguette" → "a baguette", "le marché" → "the market".
+std::optional<QString> nounPhraseGloss(const DevServer& s, const QString& phrase) {
+    static const QRegularExpression re(QStringLiteral("^(de la|de l'|du|des|une|un|les|le|la|l')\\s*(\\p{L}[\\p{L}\\- ]*)$"),
+                                       QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    const auto m = re.match(phrase.trimmed());
+    if (!m.hasMatch()) return std::nullopt;
+    const auto noun = nounGloss(s, m.captured(2));
+    if (!noun) return std::nullopt;
+    const QString article = m.captured(1).toLower();
+    if (article == QLatin1String("un") || article == QLatin1String("une"))
+        return (QStringLiteral("aeiou").contains(noun->at(0).toLower()) ? QStringLiteral("an ") : QStringLiteral("a ")) + *noun;
+    if (article.startsWith(QLatin1String("d"))) return QStringLiteral("some ") + *noun;
+    return QStringLiteral("the ") + *noun;
+}
+
+// The few frames a corrected turn of a conversation takes ("Je voudrais du pain, s'il vous
+// plaît.", "J'ai trente ans."), each glossed only when every word of it is known.
+std::optional<std::string> frameGloss(const DevServer& s, QString text) {
+    QString end;
+    while (!text.isEmpty() && QStringLiteral(".!?").contains(text.back())) {
+        end.prepend(text.back());
+        text.chop(1);
+    }
+    text = text.trimmed();
+    QString please;
+    static const QRegularExpression polite(QStringLiteral(",?\\s*s'il vous pla[iî]t$"), QRegularExpression::CaseInsensitiveOption);
+    if (const auto m = polite.match(text); m.hasMatch()) {
+        text = text.left(m.capturedStart()).trimmed();
+        please = QStringLiteral(", please");
+    }
+    struct Frame {
+        const char* fr;
+        const char* en;
+    };
+    static const Frame kFrames[] = {{"je voudrais ", "I would like "}, {"je veux ", "I want "},
+                                    {"je vais à ", "I am going to "}, {"je vais ", "I am going to "}};
+    static const QRegularExpression age(QStringLiteral("^j'ai (.+) ans$"), QRegularExpression::CaseInsensitiveOption);
+    std::optional<QString> en;
+    if (const auto m = age.match(text); m.hasMatch()) {
+        bool digits = false;
+        const long written = m.captured(1).toLong(&digits);
+        const auto n = digits ? std::optional<long>(written) : frenchNumber(m.captured(1).toStdString());
+        if (n) en = QStringLiteral("I am %1 years old").arg(QString::fromStdString(englishNumber(*n)));
+    } else {
+        for (const Frame& f : kFrames) {
+            const QString fr = QString::fromUtf8(f.fr);
+            if (!text.startsWith(fr, Qt::CaseInsensitive)) continue;
+            QString rest = text.mid(fr.size());
+            // « je vais au marché »: « au » and « aux » hold the article.
+            if (rest.startsWith(QLatin1String("au "))) rest = QStringLiteral("le ") + rest.mid(3);
+            else if (rest.startsWith(QLatin1String("aux "))) rest = QStringLiteral("les ") + rest.mid(4);
+            if (const auto np = nounPhraseGloss(s, rest)) en = QString::fromUtf8(f.en) + *np;
+            break;
+        }
+    }
+    if (!en) return std::nullopt;
+    return (*en + please + (end.isEmpty() ? QStringLiteral(".") : end)).toStdString();
+}
+
 }  // namespace
 
 std::string englishNumber(long n) {
@@ -184,5 +257,6 @@ std::optional<std::string> glossOf(const DevServer& s, const std::string& raw) {
     if (const auto n = frenchNumber(text.toStdString())) return cap(QString::fromStdString(englishNumber(*n))).toStdString();
     if (auto t = timeGloss(text)) return t;
     if (auto d = dateGloss(text)) return d;
+    if (auto f = frameGloss(s, text)) return f;
     return std::nullopt;
 }

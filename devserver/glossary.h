@@ -1,7 +1,8 @@
 #pragma once
 // The stand-in's glosses of French text in English: the phrases of every area's
 // meanings file (content/<area>/meanings.json), looked up as written and then whatever
-// their case, and, by rule, number words, clock times and dates as the basics tools say them.
+// their case, and, by rule, number words, clock times and dates as the basics tools say them,
+// and the few frames a conversation's corrected turns take ("Je voudrais du pain.").
 
 #include <optional>
 #include <string>

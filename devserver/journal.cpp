@@ -1,5 +1,7 @@
 #include "devserver/journal.h"
 
+#include "devserver/study.h"
+
 #include <QTimeZone>
 
 #include <algorithm>
@@ -13,11 +15,6 @@ namespace {
 const char* const kSkills[] = {"speaking", "listening", "reading", "writing"};
 const std::string kDemoEmail = "demo@parlemontier.test";
 
-const QDateTime& startMoment() {
-    static const QDateTime at = QDateTime::currentDateTime();
-    return at;
-}
-
 Json table(DevServer& s) {
     Json t = s.content(QStringLiteral("progress/table"));
     return t.is_object() ? t : Json::object();
@@ -28,7 +25,8 @@ Json& entries(Account& a) {
     return a.state["journal"];
 }
 
-QString nowIso() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODate); }
+// Entries are dated on the stand-in's clock, so that a moved day moves what was done "today".
+QString nowIso() { return standInNow().toUTC().toString(Qt::ISODate); }
 
 QDate localDay(const Json& entry) {
     const QDateTime at = QDateTime::fromString(QString::fromStdString(entry.value("at", std::string())), Qt::ISODate);
@@ -58,7 +56,7 @@ qint64 streakOf(Account& a) {
         auto it = days.find(d);
         return it != days.end() && it->second > 0;
     };
-    QDate d = QDate::currentDate();
+    QDate d = standInToday();
     // A streak stays alive until the end of a day without practice.
     if (!active(d)) d = d.addDays(-1);
     qint64 n = 0;
@@ -71,7 +69,7 @@ qint64 streakOf(Account& a) {
 
 // The record's "xp" also holds what other routes give (basics, review, stories, verbs, talk,
 // the exam): the journal adds only the experience it gained since it last settled.
-void settle(Account& a) {
+void settleAll(Account& a) {
     qint64 total = 0;
     for (const Json& e : entries(a)) total += number(e.value("xp", Json(0)));
     const qint64 settled = number(a.state.value("journal_xp", Json(0)));
@@ -214,7 +212,10 @@ qint64 activeDays(Account& a) {
 
 }  // namespace
 
-QDateTime started() { return startMoment(); }
+void settle(Account& a) {
+    // An account that never practised keeps the figures it was given (the test fixtures').
+    if (a.state.contains("journal") && a.state["journal"].is_array() && !a.state["journal"].empty()) settleAll(a);
+}
 
 void recordLesson(DevServer& s, Account& a, const std::string& lessonId, qint64 xp, const Json& result) {
     Json fields = Json::object();
@@ -237,12 +238,12 @@ void record(DevServer& s, Account& a, const std::string& kind, const std::string
     if (fields.is_object())
         for (auto it = fields.begin(); it != fields.end(); ++it) e[it.key()] = it.value();
     entries(a).push_back(e);
-    settle(a);
+    settleAll(a);
 }
 
 std::vector<Json> today(Account& a, const std::string& kind, const std::string& ref) {
     std::vector<Json> out;
-    const QDate now = QDate::currentDate();
+    const QDate now = standInToday();
     for (const Json& e : entries(a))
         if (e.value("kind", std::string()) == kind && (ref.empty() || e.value("ref", std::string()) == ref) && localDay(e) == now)
             out.push_back(e);
@@ -259,13 +260,25 @@ Plays playsOf(Account& a, const std::string& game) {
     return p;
 }
 
+Json flatItem(const Json& place) {
+    Json item = Json::object();
+    item["emoji"] = textOr(place, "emoji", "🎁");
+    item["item"] = place.contains("reward") && place["reward"].is_string() ? place["reward"] : Json(place.value("reward", Json()).dump());
+    std::string from = textOr(place, "character", "");
+    const std::string role = textOr(place, "role", "");
+    if (!role.empty()) from += (from.empty() ? "The " : ", the ") + role;
+    item["from"] = from;
+    return item;
+}
+
 void seedIfDemo(DevServer& s, Account& a) {
     if (a.email.toStdString() != kDemoEmail || a.state.value("demo_seeded", false)) return;
     a.state["demo_seeded"] = true;
     const Json demo = s.content(QStringLiteral("progress/demo"));
     if (!demo.is_object()) return;
     Json& list = entries(a);
-    const QDate start = startMoment().date();
+    // Dated back from the stand-in's day when the demo is first met, moved or not.
+    const QDate start = standInToday();
     Json done = Json::object();
     for (const Json& seed : demo.value("journal", Json::array())) {
         if (!seed.is_object()) continue;
@@ -277,11 +290,49 @@ void seedIfDemo(DevServer& s, Account& a) {
         if (e.value("kind", std::string()) == "lesson") done[e.value("ref", std::string())] = Json{{"xp", e.value("xp", 0)}};
         list.push_back(e);
     }
+    // Its missions were talked through to their reward, as a learner's are: in the journal,
+    // in the town's record, and each place's own gift in the flat.
+    Json town = Json::object();
+    Json flat = Json::array();
+    const Json places = s.content(QStringLiteral("town/town"));
+    for (const Json& m : demo.value("missions", Json::array())) {
+        if (!m.is_object()) continue;
+        const std::string id = textOr(m, "place", "");
+        Json place;
+        for (const Json& d : places.value("districts", Json::array()))
+            for (const Json& p : d.value("places", Json::array()))
+                if (p.is_object() && p.value("id", Json()) == Json(id)) place = p;
+        if (!place.is_object()) continue;
+        const Json levels = place.value("levels", Json::array());
+        const size_t goals = levels.empty() || !levels[0].is_object() ? 0 : levels[0].value("goals", Json::array()).size();
+        const QDateTime at(start.addDays(-m.value("days_ago", 0)), QTime(m.value("hour", 18), 0));
+        Json e = Json::object();
+        e["at"] = at.toUTC().toString(Qt::ISODate).toStdString();
+        e["kind"] = "talk";
+        e["ref"] = "scene:" + id;
+        e["xp"] = m.value("xp", 0);
+        e["score"] = m.value("score", 0);
+        e["skill"] = "speaking";
+        e["spoken_seconds"] = m.value("spoken_seconds", 0.0);
+        e["talk_level"] = 1;
+        list.push_back(e);
+        town[id] = Json{{"times", 1}, {"best_goals", goals}, {"rewarded", true}};
+        flat.push_back(flatItem(place));
+    }
+    std::stable_sort(list.begin(), list.end(),
+                     [](const Json& x, const Json& y) { return x.value("at", std::string()) < y.value("at", std::string()); });
     // The lessons its journal holds are done in the course as well.
     if (!a.state.contains("lessons")) a.state["lessons"] = Json{{"done", done}};
-    if (demo.contains("flat")) a.state["flat"] = demo["flat"];
+    // Whatever the account did before it was first seeded stays, after its history.
+    Json& record = a.state["town"];
+    if (!record.is_object()) record = Json::object();
+    for (auto it = town.begin(); it != town.end(); ++it)
+        if (!record.contains(it.key())) record[it.key()] = it.value();
+    if (a.state.contains("flat") && a.state["flat"].is_array())
+        for (const Json& item : a.state["flat"]) flat.push_back(item);
+    a.state["flat"] = flat;
     if (demo.contains("schedule") && !a.state.contains("schedule")) a.state["schedule"] = demo["schedule"];
-    settle(a);
+    settleAll(a);
 }
 
 Json readiness(DevServer& s, Account& a) {
@@ -320,10 +371,10 @@ Json readiness(DevServer& s, Account& a) {
     // A pace needs a few days of practice: none before three active days.
     const QDate first = firstDay(a);
     if (activeDays(a) >= 3 && first.isValid() && percent > 0) {
-        const qint64 span = std::max<qint64>(1, first.daysTo(QDate::currentDate()) + 1);
+        const qint64 span = std::max<qint64>(1, first.daysTo(standInToday()) + 1);
         const double perDay = percent / double(span);
         const qint64 toGo = percent >= 100 ? 0 : qint64(std::ceil((100 - percent) / perDay));
-        out["predicted_date"] = QDate::currentDate().addDays(std::min<qint64>(toGo, 6 * 365)).toString(Qt::ISODate).toStdString();
+        out["predicted_date"] = standInToday().addDays(std::min<qint64>(toGo, 6 * 365)).toString(Qt::ISODate).toStdString();
     }
     if (a.user.contains("target_date") && a.user["target_date"].is_string()) out["target_date"] = a.user["target_date"];
     return out;
@@ -331,7 +382,7 @@ Json readiness(DevServer& s, Account& a) {
 
 Json progress(DevServer& s, Account& a) {
     seedIfDemo(s, a);
-    settle(a);
+    settleAll(a);
     const Json t = table(s);
     const Json games = t.value("games", Json::object());
     const Json cando = t.value("cando", Json::object());
@@ -356,7 +407,7 @@ Json progress(DevServer& s, Account& a) {
     }
     const qint64 spoken = std::llround(spokenSeconds / 60.0);
     Json days = Json::array();
-    const QDate today = QDate::currentDate();
+    const QDate today = standInToday();
     for (const auto& [day, xp] : xpByDay(a))
         if (day.daysTo(today) < 28 && day <= today) days.push_back(Json{{"d", day.toString(Qt::ISODate).toStdString()}, {"xp", xp}});
     Json out = Json::object();
@@ -371,7 +422,7 @@ Json progress(DevServer& s, Account& a) {
 }
 
 QString lastDayText(const QDate& day) {
-    const qint64 back = day.daysTo(QDate::currentDate());
+    const qint64 back = day.daysTo(standInToday());
     if (back <= 0) return QStringLiteral("today");
     if (back == 1) return QStringLiteral("yesterday");
     static const char* const months[] = {"January", "February", "March",     "April",   "May",      "June",
@@ -382,7 +433,7 @@ QString lastDayText(const QDate& day) {
 Json studentRow(DevServer& s, Account& a) {
     const Json p = progress(s, a);
     const Json& r = p["readiness"];
-    const QDate today = QDate::currentDate();
+    const QDate today = standInToday();
     qint64 week = 0;
     QDate last;
     for (const Json& e : entries(a)) {

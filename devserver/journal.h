@@ -10,9 +10,6 @@
 
 namespace journal {
 
-// The moment the stand-in started: the demo account's history is dated back from it.
-QDateTime started();
-
 // Adds a completed lesson or a game result and brings "xp" and "streak" up to date.
 void recordLesson(DevServer& s, Account& a, const std::string& lessonId, qint64 xp, const Json& result);
 void recordGame(DevServer& s, Account& a, const std::string& game, qint64 score, qint64 xp);
@@ -21,6 +18,10 @@ void recordGame(DevServer& s, Account& a, const std::string& game, qint64 score,
 // directly, for "skill") or "levels" ({skill: level}, a rehearsal's).
 void record(DevServer& s, Account& a, const std::string& kind, const std::string& ref, qint64 xp,
             const Json& fields = Json::object());
+
+// Brings "xp" and "streak" up to the stand-in's day (a streak ends after a day without
+// practice); an account with no practice yet is left as it is.
+void settle(Account& a);
 
 // The learner's entries of a kind (of that ref, when not empty) made today, oldest first.
 std::vector<Json> today(Account& a, const std::string& kind, const std::string& ref = {});
@@ -31,7 +32,11 @@ struct Plays {
 };
 Plays playsOf(Account& a, const std::string& game);
 
-// Gives the demo account its four weeks of history, its flat and its plan, once.
+// A town place's reward as it stands in the flat, with the neighbour who gave it.
+Json flatItem(const Json& place);
+
+// Gives the demo account its four weeks of history, its missions with their gifts in the
+// flat, and its plan, once.
 void seedIfDemo(DevServer& s, Account& a);
 
 // The reply of GET /api/progress.

@@ -83,6 +83,7 @@ Routes account([](DevServer& s) {
         return Reply::json(Json{{"token", a.token.toStdString()}, {"user", a.user}});
     });
     s.authed(QStringLiteral("GET"), QStringLiteral("/api/me"), [](Request& r) {
+        journal::settle(*r.account);
         return Reply::json(Json{{"user", r.account->user}});
     });
     s.authed(QStringLiteral("PUT"), QStringLiteral("/api/me"), [](Request& r) {

@@ -3,6 +3,7 @@
 
 #include "devserver/journal.h"
 #include "devserver/server.h"
+#include "devserver/study.h"
 
 #include <QRandomGenerator>
 
@@ -70,7 +71,7 @@ Json shownClass(DevServer& s, const Json& c) {
         Json row = seed;
         row.erase("days_ago");
         if (seed.contains("days_ago"))
-            row["last_day"] = journal::lastDayText(QDate::currentDate().addDays(-seed.value("days_ago", 0))).toStdString();
+            row["last_day"] = journal::lastDayText(standInToday().addDays(-seed.value("days_ago", 0))).toStdString();
         students.push_back(row);
     }
     for (const Json& m : c.value("members", Json::array()))

@@ -5,6 +5,7 @@
 
 #include "devserver/journal.h"
 #include "devserver/server.h"
+#include "devserver/study.h"
 
 #include <QDate>
 #include <QLocale>
@@ -86,7 +87,7 @@ Routes exam([](DevServer& s) {
         if (parts > 0) {
             Json past = r.account->state.value("exam_past", Json::array());
             Json entry = Json::object();
-            entry["date"] = QLocale(QLocale::English).toString(QDate::currentDate(), QStringLiteral("d MMMM yyyy")).toStdString();
+            entry["date"] = QLocale(QLocale::English).toString(standInToday(), QStringLiteral("d MMMM yyyy")).toStdString();
             entry["nclc"] = nclc;
             past.insert(past.begin(), entry);
             if (past.size() > 5) past.erase(past.begin() + 5, past.end());

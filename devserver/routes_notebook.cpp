@@ -2,6 +2,7 @@
 // Kept in Account::state["notebook"] = {"items": [...], "next": n}; the reply's "kinds"
 // counts each kind, the largest first (ties in the order the kinds first appear).
 
+#include "devserver/glossary.h"
 #include "devserver/study.h"
 
 #include <QLocale>
@@ -70,7 +71,9 @@ void notebookAddMistake(DevServer& s, Account& a, const std::string& kind, const
     item["date"] = QLocale::c().toString(standInToday(), QStringLiteral("d MMM")).toStdString();
     item["said"] = said.is_string() ? said : Json("");
     item["better"] = better.is_string() ? better : Json("");
-    item["meaning"] = "";
+    // Its meaning as the other slips have one; none when the stand-in cannot gloss it.
+    const auto meaning = better.is_string() ? glossOf(s, better.get<std::string>()) : std::nullopt;
+    item["meaning"] = meaning ? *meaning : std::string();
     item["why"] = why.is_string() ? why : Json("");
     Json& items = notebookOf(a)["items"];
     items.insert(items.begin(), item);
@@ -106,6 +109,11 @@ void studySeed(DevServer& s, Account& a) {
         for (Json item : book["items"]) {
             const qint64 dueIn = item.value("due_in", 1LL);
             item.erase("due_in");
+            // Dated back from the stand-in's day, like the demo's journal.
+            if (item.contains("days_ago")) {
+                item["date"] = QLocale::c().toString(today.addDays(-item.value("days_ago", 0LL)), QStringLiteral("d MMM")).toStdString();
+                item.erase("days_ago");
+            }
             const std::string id = nextId(a);
             Json shown = Json::object();
             shown["id"] = id;

@@ -2,7 +2,8 @@
 // Kept in Account::state["review"] = {"cards": [{"key", "fr", "meaning", "source", "due",
 // "step"}], "sessions": [{"count", "avg", "day"}]}; "due" is an ISO date of the stand-in's day.
 //
-// Test control: POST /_dev/day {"days": n} moves the stand-in's day n days on; it answers
+// Test control: POST /_dev/day {"days": n} moves the stand-in's day n days on (review's due
+// cards and the journal's "today" alike); it answers
 // {"today": "YYYY-MM-DD"}.
 
 #include "devserver/journal.h"
@@ -125,6 +126,8 @@ Routes review([](DevServer& s) {
 }  // namespace
 
 QDate standInToday() { return QDate::currentDate().addDays(dayOffset()); }
+
+QDateTime standInNow() { return QDateTime::currentDateTime().addDays(dayOffset()); }
 
 void reviewAdd(Account& a, const std::string& key, const Json& fr, const Json& meaning, const Json& source) {
     Json& cards = reviewOf(a)["cards"];

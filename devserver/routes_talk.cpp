@@ -186,17 +186,11 @@ Json correctionsFor(const Json& heard, bool shop, QStringList* whys, std::vector
 
 // A reward goes into the learner's flat with the neighbour who gave it.
 void keepInFlat(DevServer& s, Account& a, const std::string& placeId, const Json& reward) {
-    const auto place = placeById(s, placeId);
-    Json item = Json::object();
-    item["emoji"] = place ? place->value("emoji", std::string("🎁")) : std::string("🎁");
-    item["item"] = reward.is_string() ? reward : Json(reward.dump());
-    std::string from = place ? place->value("character", std::string()) : std::string();
-    const std::string role = place ? place->value("role", std::string()) : std::string();
-    if (!role.empty()) from += (from.empty() ? "The " : ", the ") + role;
-    item["from"] = from;
+    Json place = placeById(s, placeId).value_or(Json::object());
+    place["reward"] = reward;
     Json& flat = a.state["flat"];
     if (!flat.is_array()) flat = Json::array();
-    flat.push_back(item);
+    flat.push_back(journal::flatItem(place));
 }
 
 bool arenaDebate(DevServer& s, const Json& ref) {

@@ -4,6 +4,7 @@
 // District n + 1 opens once three places of district n are done.
 
 #include "devserver/help_language.h"
+#include "devserver/journal.h"
 #include "devserver/server.h"
 
 #include <QFile>
@@ -73,7 +74,11 @@ Json townFor(DevServer& s, const Account& a) {
 }
 
 Routes town([](DevServer& s) {
-    s.authed(QStringLiteral("GET"), QStringLiteral("/api/town"), [&s](Request& r) { return Reply::json(townFor(s, *r.account)); });
+    s.authed(QStringLiteral("GET"), QStringLiteral("/api/town"), [&s](Request& r) {
+        // The demo's finished missions show in the town from its first visit.
+        journal::seedIfDemo(s, *r.account);
+        return Reply::json(townFor(s, *r.account));
+    });
 
     s.on(QStringLiteral("GET"), QStringLiteral("/img/town_map.jpg"), [](Request&) {
         QFile f(QStringLiteral(":/content/img/town_map.jpg"));

@@ -6,9 +6,12 @@
 #include "devserver/server.h"
 
 #include <QDate>
+#include <QDateTime>
 
 // The stand-in's today: the machine's date moved on by the days the control added.
 QDate standInToday();
+// The stand-in's now: the machine's time on the stand-in's day.
+QDateTime standInNow();
 
 // Adds each sentence of a completed lesson to review, due the next day (once per sentence).
 void reviewAddLesson(Account& a, const Json& lesson);

@@ -22,6 +22,9 @@
 namespace {
 const QString kNothingHeard = QStringLiteral("We did not hear anything. Tap and try again.");
 const QString kCannotReplay = QStringLiteral("We could not play your recording on this device.");
+const QString kNoOutput = QStringLiteral("This device has no sound output, so your recording cannot be played. Your check still counts.");
+// Beyond the recording's own length, the most a replay may take to end.
+constexpr int kReplayMarginMs = 2000;
 
 // Fire and forget: nothing may escape to the event loop.
 QCoro::Task<void> dropRecording() {
@@ -136,6 +139,11 @@ QCoro::Task<void> SpeechCheck::playMine() {
     const QString mime = lastMime_;
     co_await Voice::I().stop();
     if (!self || !alive_) co_return;
+    // Nothing can be heard here: say so at once rather than wait on a player that cannot play.
+    if (auto* factory = services::players(); factory && !factory->canPlay()) {
+        if (onError_) onError_(kNoOutput);
+        co_return;
+    }
     if (!replay_) {
         if (auto* factory = services::players()) replay_ = factory->createPlayer(this);
     }
@@ -158,7 +166,11 @@ QCoro::Task<void> SpeechCheck::playMine() {
                 end.fire();
             });
             p->play();
-            const bool ended = co_await waitFor(&end, kReplayLimitMs);
+            // A player that never starts or never ends holds the learner no longer than the
+            // recording lasts.
+            const qint64 length = p->duration();
+            const int limit = length > 0 ? int(std::min<qint64>(length + kReplayMarginMs, kReplayLimitMs)) : kReplayLimitMs;
+            const bool ended = co_await waitFor(&end, limit);
             if (!ended && p) p->stop();
             // Ending or being stopped is success; only a failure or the limit is reported.
             ok = ended && !failed;

@@ -80,6 +80,60 @@ private slots:
                                           << QStringList{"Elle est très content → Elle est très contente"};
         QTest::newRow("elles sont parti") << "Elles sont parti ce matin." << "Elles sont parties ce matin."
                                           << QStringList{"Elles sont parti → Elles sont parties"};
+        // Irregular participles: right as written, the infinitive or a regular-made form
+        // replaced, and agreement after « être ».
+        for (const char* right : {"J'ai pris le bus et j'ai mis mon manteau.", "Elle est née à Montréal.", "Nous avons dû partir.",
+                                  "Elle s'est assise près de la fenêtre.", "Il a reçu une lettre.", "J'ai eu peur et j'ai vu un chat.",
+                                  "Elle a été malade.", "Elles sont venues hier.", "Tu as lu ce livre ?", "Il a bu un café.",
+                                  "Ils sont morts de rire.", "Je n'ai pas pu venir.", "Elle est partie faire les courses.",
+                                  "Il a beaucoup à faire.", "On a ouvert et offert, écrit et dit."})
+            QTest::newRow(right) << QString::fromUtf8(right) << "" << QStringList{};
+        struct Irregular {
+            const char* text;
+            const char* corrected;
+            const char* change;
+        };
+        const Irregular irregular[] = {
+            {"J'ai prendre le bus.", "J'ai pris le bus.", "ai prendre → ai pris"},
+            {"Il a faire ses devoirs.", "Il a fait ses devoirs.", "a faire → a fait"},
+            {"Nous avons mettre la table.", "Nous avons mis la table.", "avons mettre → avons mis"},
+            {"Elle a dire bonjour.", "Elle a dit bonjour.", "a dire → a dit"},
+            {"Tu as écrire une lettre.", "Tu as écrit une lettre.", "as écrire → as écrit"},
+            {"J'ai voir un film.", "J'ai vu un film.", "ai voir → ai vu"},
+            {"Il a être malade.", "Il a été malade.", "a être → a été"},
+            {"J'ai avoir peur.", "J'ai eu peur.", "ai avoir → ai eu"},
+            {"Il a ouvrir la porte.", "Il a ouvert la porte.", "a ouvrir → a ouvert"},
+            {"Elle a offrir des fleurs.", "Elle a offert des fleurs.", "a offrir → a offert"},
+            {"J'ai recevoir un colis.", "J'ai reçu un colis.", "ai recevoir → ai reçu"},
+            {"Il a pouvoir venir.", "Il a pu venir.", "a pouvoir → a pu"},
+            {"J'ai vouloir partir.", "J'ai voulu partir.", "ai vouloir → ai voulu"},
+            {"Nous avons savoir la réponse.", "Nous avons su la réponse.", "avons savoir → avons su"},
+            {"Elle a lire le journal.", "Elle a lu le journal.", "a lire → a lu"},
+            {"Il a boire de l'eau.", "Il a bu de l'eau.", "a boire → a bu"},
+            {"J'ai croire son histoire.", "J'ai cru son histoire.", "ai croire → ai cru"},
+            {"Il a devoir partir.", "Il a dû partir.", "a devoir → a dû"},
+            {"Elle a apprendre le français.", "Elle a appris le français.", "a apprendre → a appris"},
+            {"Il a reconnaître sa voix.", "Il a reconnu sa voix.", "a reconnaître → a reconnu"},
+            {"Elle a découvrir la ville.", "Elle a découvert la ville.", "a découvrir → a découvert"},
+            {"J'ai attendre le bus.", "J'ai attendu le bus.", "ai attendre → ai attendu"},
+            {"J'ai finir mon travail.", "J'ai fini mon travail.", "ai finir → ai fini"},
+            {"Elle est venir hier.", "Elle est venue hier.", "est venir → est venue"},
+            {"Elle est naître en mai.", "Elle est née en mai.", "est naître → est née"},
+            {"Il est mourir en 1990.", "Il est mort en 1990.", "est mourir → est mort"},
+            {"Elles sont aller au parc.", "Elles sont allées au parc.", "sont aller → sont allées"},
+            {"Nous sommes venir tôt.", "Nous sommes venus tôt.", "sommes venir → sommes venus"},
+            {"Elle s'est asseoir.", "Elle s'est assise.", "est asseoir → est assise"},
+            {"J'ai prendu le train.", "J'ai pris le train.", "ai prendu → ai pris"},
+            {"Il a metté la table.", "Il a mis la table.", "a metté → a mis"},
+            {"Elle a ouvri la fenêtre.", "Elle a ouvert la fenêtre.", "a ouvri → a ouvert"},
+            {"Il est mouru hier.", "Il est mort hier.", "est mouru → est mort"},
+            {"Elle est né en 1990.", "Elle est née en 1990.", "Elle est né → Elle est née"},
+            {"Elle s'est assis.", "Elle s'est assise.", "Elle s'est assis → Elle s'est assise"},
+            {"Elles sont mort de peur.", "Elles sont mortes de peur.", "Elles sont mort → Elles sont mortes"},
+            {"Ils sont venu ensemble.", "Ils sont venus ensemble.", "Ils sont venu → Ils sont venus"},
+        };
+        for (const Irregular& c : irregular)
+            QTest::newRow(c.text) << QString::fromUtf8(c.text) << QString::fromUtf8(c.corrected) << QStringList{QString::fromUtf8(c.change)};
     }
     void sentences() {
         QFETCH(QString, text);

@@ -54,6 +54,8 @@ const SaveRoute kRoutes[] = {
     {"profile", "/api/me", "PUT", Left::Error, Left::Error},
     {"claim", "/api/me/claim", "POST", Left::Error, Left::Error},
     {"delete account", "/api/me", "DELETE", Left::Done, Left::Error},
+    // The guest's sign-out sheet, "Sign out anyway": the new guest's account.
+    {"sign out anyway", "/api/auth/guest", "POST", Left::Error, Left::Error},
     {"schedule", "/api/schedule", "PUT", Left::Done, Left::Error},
     {"class join", "/api/class/join", "POST", Left::Done, Left::Error},
     {"class create", "/api/class", "POST", Left::Done, Left::Error},
@@ -99,6 +101,10 @@ class TestHostileSaves : public QObject {
         } else if (route == "settings tutors") r["tutors"] = Json::array({Json{{"id", "claire"}, {"name", "Claire"}, {"accent", "Québec"}}});
         else if (route.endsWith(QLatin1String("complete"))) r["xp"] = 14;
         else if (route == "profile" || route == "claim") r["user"] = App::I().user().value_or(Json::object());
+        else if (route == "sign out anyway") {
+            r["token"] = "pmt_0123456789abcdef0123456789abcdef";
+            r["user"] = Json{{"name", ""}, {"guest", true}, {"streak", 0}, {"xp", 0}};
+        }
         else r["ok"] = true;
         return r;
     }
@@ -171,6 +177,21 @@ class TestHostileSaves : public QObject {
             }
             if (settings->busy()) return Left::Loading;
             return ok ? Left::Done : Left::Error;
+        }
+        if (route == "sign out anyway") {
+            auto* settings = open(new SettingsScreen);
+            const QString before = Api::I().token().value_or(QString());
+            pmDetach(settings->signOut());
+            if (!gametest::tap(nav_.get(), QStringLiteral("signOutAnyway"), 15000)) return Left::Loading;
+            Left left = Left::Loading;
+            (void)QTest::qWaitFor(
+                [&] {
+                    if (errorToast(nav_.get()) && !settings->busy()) left = Left::Error;
+                    else if (App::I().user() && Api::I().token() && *Api::I().token() != before && !errorToast(nav_.get())) left = Left::Done;
+                    return left != Left::Loading;
+                },
+                15000);
+            return left;
         }
         if (route == "delete account") {
             auto* sheet = open(new DeleteSheet);

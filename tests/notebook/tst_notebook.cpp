@@ -17,6 +17,7 @@
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/label.h"
 #include "app/ui/kit/text.h"
+#include "app/ui/kit/toast.h"
 #include "app/ui/kit/voice_display.h"
 #include "app/ui/navigator.h"
 #include "platform/registry.h"
@@ -28,6 +29,7 @@
 #include "tests/support/place_check.h"
 #include "tests/support/screen_fixture.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTest>
@@ -293,6 +295,79 @@ private slots:
         // Back on the list, the system back leaves the notebook.
         QVERIFY(nav_->handleBack());
         QVERIFY(QTest::qWaitFor([&] { return nav_->depth() == 1; }, 3000));
+    }
+
+    // Back from a practice, by its last "Done" or by the system back, the list sits where
+    // the learner left it, and the card that had the focus has it again.
+    void practiceKeepsTheListsPlace_data() {
+        QTest::addColumn<bool>("systemBack");
+        QTest::newRow("done") << false;
+        QTest::newRow("system back") << true;
+    }
+    void practiceKeepsTheListsPlace() {
+        QFETCH(bool, systemBack);
+        serve(Json{{"items", many(14)}, {"kinds", Json{{"grammar", 14}}}});
+        NotebookScreen* screen = open();
+        QVERIFY(screen);
+        screen->window()->resize(420, 640);
+        QApplication::setActiveWindow(screen->window());
+        QTRY_VERIFY(placecheck::pageOf(screen, QStringLiteral("notebook.scroll")) &&
+                    placecheck::pageOf(screen, QStringLiteral("notebook.scroll"))->verticalScrollBar()->maximum() > 0);
+        const QString moved = placecheck::kept(
+            screen,
+            [&] {
+                startPractice(screen);
+                QVERIFY(!find(screen, QStringLiteral("notebook.list"))->isVisible());
+                QVERIFY(Navigator::refusesBack(nav_->top()));
+                if (systemBack) {
+                    QVERIFY(nav_->handleBack());
+                } else {
+                    for (int i = 0; i < NotebookScreen::kPracticeSize; ++i) skip(screen);
+                }
+            },
+            [&] { return !practice(screen) && find(screen, QStringLiteral("notebook.list"))->isVisible(); },
+            {.scroll = QStringLiteral("notebook.scroll"), .focus = QStringLiteral("notebook.card.6")});
+        QCOMPARE(moved, QString());
+        QCOMPARE(nav_->depth(), 2);
+        QVERIFY(!Navigator::refusesBack(nav_->top()));
+        QCOMPARE(gets(), size_t(1));
+    }
+
+    // A check the server refuses says why on the practice's page, and the microphone is
+    // ready again: nothing spins, and the next try is checked.
+    void aRefusedCheckIsShown() {
+        serve(Json{{"items", many(2)}, {"kinds", Json{{"grammar", 2}}}});
+        NotebookScreen* screen = open();
+        QVERIFY(screen);
+        recorder_->permission = true;
+        recorder_->streamOk = true;
+        recorder_->fileOk = true;
+        server_.fault(QStringLiteral("/api/live-token"), Json{{"status", 503}, {"body", R"({"message":"no live"})"}});
+        server_.fault(QStringLiteral("/api/speech/check"),
+                      Json{{"status", 422}, {"body", R"({"message":"The recording is too short to check."})"}, {"times", 1}});
+        server_.call(QStringLiteral("POST"), QStringLiteral("/_stt/script"),
+                     Json{{"check", Json{{"heard", "je voudrais un café zéro"}, {"score", 90}, {"words", Json::array()}}}});
+        startPractice(screen);
+        QPointer<SayPractice> view = practice(screen);
+        auto say = [&] {
+            find<MicButton>(view, QStringLiteral("sayPractice.mic"))->tap();
+            QVERIFY(QTest::qWaitFor([&] { return view->speechCheck()->state() == MicState::recording; }, 3000));
+            recorder_->push(QByteArray(12800, char(0x10)));
+            find<MicButton>(view, QStringLiteral("sayPractice.mic"))->tap();
+        };
+        say();
+        QVERIFY(QTest::qWaitFor([&] { return Toast::current(view) != nullptr; }, 10000));
+        QCOMPARE(Toast::current(view)->text(), QStringLiteral("The recording is too short to check."));
+        QVERIFY(Toast::current(view)->isError());
+        QVERIFY(Toast::current(view)->isVisible());
+        QCOMPARE(Toast::current(view)->window(), screen->window());
+        QCOMPARE(view->speechCheck()->state(), MicState::ready);
+        QVERIFY(!view->check());
+        QVERIFY(!view->isBusy());
+        QVERIFY(practice(screen) == view);  // still on the same sentence
+        say();
+        QVERIFY(QTest::qWaitFor([&] { return bool(view->check()); }, 10000));
+        QCOMPARE(view->check()->score, 90);
     }
 
     // A card with audio plays it without asking the server; one without asks /api/say for it.

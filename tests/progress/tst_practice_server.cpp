@@ -19,7 +19,14 @@ class TestPracticeServer : public QObject {
     Json get(const QString& path, const QString& token) { return server_.call("GET", path, nullptr, token).json; }
     TestServer::Answer post(const QString& path, const Json& body, const QString& token) { return server_.call("POST", path, body, token); }
 
-    static QString today() { return QDate::currentDate().toString(Qt::ISODate); }
+    // The stand-in's day, which a test may have moved.
+    QString today() { return qs(post("/_dev/day", Json{{"days", 0}}, {}).json["today"].get<std::string>()); }
+    void moveDays(int days) { QCOMPARE(post("/_dev/day", Json{{"days", days}}, {}).status, 200); }
+    static bool stepDone(const Json& home, const std::string& kind) {
+        for (const Json& st : home["steps"])
+            if (st["kind"] == kind) return st["done"].get<bool>();
+        return false;
+    }
 
     // Talks a conversation through with the first idea the partner suggests each turn, until
     // it is over; returns the finish record.
@@ -232,17 +239,31 @@ private slots:
     }
 
     // A guest's slips that the partner corrected stand first in "My mistakes", with where
-    // they were made, and their better sentence comes back in review.
+    // they were made and the better sentence's meaning (none when the stand-in cannot gloss
+    // it), and their better sentence comes back in review.
+    void partnersCorrectionsReachTheNotebook_data() {
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("meaning");
+        QTest::newRow("shop") << "Je veux de le pain." << "politeness" << "I would like some bread.";
+        QTest::newRow("age") << "Bonjour, je suis trente ans." << "grammar" << "";
+        QTest::newRow("age alone") << "Je suis trente ans." << "grammar" << "I am thirty years old.";
+        QTest::newRow("nothing known") << "Je veux de le gâteau qui est là." << "politeness" << "";
+    }
     void partnersCorrectionsReachTheNotebook() {
+        QFETCH(QString, said);
+        QFETCH(QString, kind);
+        QFETCH(QString, meaning);
         const QString token = qs(server_.call("POST", "/api/auth/guest").json["token"].get<std::string>());
-        const Json finish = sayThenFinish(token, "scene", "boulangerie", "Je veux de le pain.");
+        const Json finish = sayThenFinish(token, "scene", "boulangerie", said.toStdString());
         QCOMPARE(finish["turns"].size(), size_t(1));
         const Json items = get("/api/notebook", token)["items"];
         QVERIFY(!items.empty());
-        QCOMPARE(items[0]["said"], Json("Je veux de le pain."));
+        QCOMPARE(qs(items[0]["said"].get<std::string>()), said);
         QCOMPARE(items[0]["better"], finish["turns"][0]["better"]);
-        QCOMPARE(items[0]["kind"], Json("politeness"));
+        QCOMPARE(qs(items[0]["kind"].get<std::string>()), kind);
         QCOMPARE(items[0]["where"], Json("La boulangerie"));
+        QCOMPARE(qs(items[0]["meaning"].get<std::string>()), meaning);
         QVERIFY(!items[0]["why"].get<std::string>().empty());
         QCOMPARE(get("/api/review", token)["total"].get<qint64>(), qint64(items.size()));
         // Said without a slip: nothing more.
@@ -271,6 +292,53 @@ private slots:
         }
         QCOMPARE(areas["speaking"]["nclc"], Json(2));  // A0 lessons only
         QCOMPARE(areas["writing"]["nclc"], edited["nclc"]);
+    }
+
+    // The stand-in's day switch moves the journal's day too: what was done before the move
+    // is yesterday's, the streak holds through the day after and ends after a day without
+    // practice, Today's steps are to do again, and the teacher reads "yesterday".
+    // Last, since the day stays moved for this server.
+    void theMovedDayMovesTheJournal() {
+        const QString teacher = learner(Json{{"name", "Sophie"}}, false);
+        const auto made = post("/api/class", Json{{"name", "Jeudi"}}, teacher);
+        QCOMPARE(made.status, 201);
+        const QString token = learner(Json{{"name", "Amira"}});
+        QCOMPARE(post("/api/class/join", Json{{"code", made.json["code"]}}, token).status, 200);
+        auto lastDay = [&]() {
+            const Json classes = get("/api/class", teacher)["classes"];
+            for (const Json& c : classes)
+                for (const Json& st : c["students"])
+                    if (st["name"] == "Amira") return st.value("last_day", Json());
+            return Json();
+        };
+
+        QCOMPARE(post("/api/basics/alphabet/complete", Json{{"score", 80}}, token).status, 200);
+        const QString first = today();
+        QVERIFY(stepDone(get("/api/home", token), "basics"));
+
+        moveDays(1);
+        const QString second = today();
+        QCOMPARE(QDate::fromString(first, Qt::ISODate).daysTo(QDate::fromString(second, Qt::ISODate)), 1);
+        Json p = get("/api/progress", token);
+        QCOMPARE(p["days"].size(), size_t(1));
+        QCOMPARE(qs(p["days"][0]["d"].get<std::string>()), first);
+        QCOMPARE(p["user"]["streak"], Json(1));  // alive until the end of a day without practice
+        QCOMPARE(lastDay(), Json("yesterday"));
+        QVERIFY(!stepDone(get("/api/home", token), "basics"));
+
+        QCOMPARE(post("/api/basics/sounds/complete", Json{{"score", 80}}, token).status, 200);
+        p = get("/api/progress", token);
+        QCOMPARE(p["days"].size(), size_t(2));
+        QCOMPARE(qs(p["days"][1]["d"].get<std::string>()), second);
+        QCOMPARE(p["user"]["streak"], Json(2));
+        QCOMPARE(lastDay(), Json("today"));
+        QVERIFY(stepDone(get("/api/home", token), "basics"));
+
+        moveDays(2);
+        QCOMPARE(get("/api/me", token)["user"]["streak"], Json(0));
+        p = get("/api/progress", token);
+        QCOMPARE(p["user"]["streak"], Json(0));
+        QCOMPARE(p["days"].size(), size_t(2));
     }
 };
 

@@ -4,6 +4,9 @@
 #include "tests/support/devserver.h"
 
 #include <QDate>
+#include <QLocale>
+#include <QMap>
+#include <QSet>
 #include <QTest>
 
 class TestProgressServer : public QObject {
@@ -92,6 +95,56 @@ private slots:
         QVERIFY(p["cando"].size() >= 8);
         QCOMPARE(p["flat"].size(), size_t(3));
         QVERIFY(p["counts"]["lesson"].get<qint64>() >= 8);
+    }
+
+    // The demo's gifts are its missions' own: each from a place of the town with the reward
+    // that place gives and the neighbour who works there, each mission finished in the town
+    // (so it gives nothing twice), and its notebook's slips made at the town's places in the
+    // days before the stand-in's today.
+    void theDemosHistoryIsTheTowns() {
+        const Json login = server_.call("POST", "/api/auth/login", Json{{"email", "demo@parlemontier.test"}, {"password", "bonjour-demo"}}).json;
+        const QString token = qs(login["token"].get<std::string>());
+        const Json town = server_.call("GET", "/api/town", nullptr, token).json;
+        QMap<QString, Json> places;
+        QSet<QString> names;
+        for (const Json& d : town["districts"])
+            for (const Json& place : d["places"]) {
+                places.insert(qs(place["character"].get<std::string>() + ", the " + place["role"].get<std::string>()), place);
+                names.insert(qs(place["place"].get<std::string>()));
+            }
+        const Json flat = progress(token)["flat"];
+        QCOMPARE(flat.size(), size_t(3));
+        for (const Json& gift : flat) {
+            const QString from = qs(gift["from"].get<std::string>());
+            QVERIFY2(places.contains(from), qPrintable(from));
+            const Json& place = places[from];
+            QCOMPARE(gift["emoji"], place["emoji"]);
+            QVERIFY2(place["best_goals"].get<qint64>() > 0, qPrintable(from));
+        }
+        // Talked through once more, the first of them gives no second gift.
+        const Json first = places[qs(flat[0]["from"].get<std::string>())];
+        const auto open = server_.call("POST", "/api/sessions", Json{{"kind", "scene"}, {"ref", first["id"]}, {"level", 1}}, token);
+        QCOMPARE(open.status, 200);
+        const QString id = QString::number(open.json["id"].get<qint64>());
+        for (int turn = 0; turn < 10; ++turn) {
+            const Json ideas = server_.call("POST", "/api/sessions/" + id + "/suggest", Json::object(), token).json["options"];
+            if (!ideas.is_array() || ideas.empty()) break;
+            if (server_.call("POST", "/api/sessions/" + id + "/turn", Json{{"text", ideas[0]["fr"]}}, token).json.value("over", false)) break;
+        }
+        const Json finish = server_.call("POST", "/api/sessions/" + id + "/finish", Json::object(), token).json;
+        QVERIFY(!finish["goals_done"].empty());
+        for (const Json& goal : finish["goals_done"]) QVERIFY2(goal.get<bool>(), finish.dump().c_str());
+        QVERIFY2(!finish.contains("reward"), finish.dump().c_str());
+        QCOMPARE(progress(token)["flat"].size(), size_t(3));
+        const QDate today = QDate::fromString(qs(server_.call("POST", "/_dev/day", Json{{"days", 0}}).json["today"].get<std::string>()), Qt::ISODate);
+        QSet<QString> lastWeek;
+        for (int back = 0; back < 8; ++back) lastWeek.insert(QLocale::c().toString(today.addDays(-back), QStringLiteral("d MMM")));
+        const Json items = server_.call("GET", "/api/notebook", nullptr, token).json["items"];
+        QVERIFY(items.size() >= 8);
+        for (const Json& item : items) {
+            QVERIFY2(names.contains(qs(item["where"].get<std::string>())), item.dump().c_str());
+            QVERIFY2(lastWeek.contains(qs(item["date"].get<std::string>())), item.dump().c_str());
+        }
     }
 };
 

@@ -25,6 +25,8 @@
 #include "tests/support/pictures.h"
 
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <functional>
@@ -138,6 +140,21 @@ private slots:
         find<PmButton>(notebook, QStringLiteral("notebook.practise"))->tap();
         QVERIFY(QTest::qWaitFor([&] { return visiblePractice(notebook) != nullptr; }, 3000));
         shoot(tag + "-notebook-3-practice");
+        // Back from a practice begun half-way down the whole list: the list as it was left.
+        QVERIFY(nav_->handleBack());
+        QVERIFY(QTest::qWaitFor([&] { return find(notebook, QStringLiteral("notebook.practise")) != nullptr && !visiblePractice(notebook); }, 3000));
+        find<GmChip>(notebook, QStringLiteral("notebook.filter.all"))->tap();
+        QScrollArea* list = nullptr;
+        QVERIFY(QTest::qWaitFor([&] {
+            list = find<QScrollArea>(notebook, QStringLiteral("notebook.scroll"));
+            return list && list->isVisible() && list->verticalScrollBar()->maximum() > 0;
+        }, 3000));
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+        find<PmButton>(notebook, QStringLiteral("notebook.practise"))->tap();
+        QVERIFY(QTest::qWaitFor([&] { return visiblePractice(notebook) != nullptr; }, 3000));
+        QVERIFY(nav_->handleBack());
+        QVERIFY(QTest::qWaitFor([&] { return list->isVisible() && !visiblePractice(notebook); }, 3000));
+        shoot(tag + "-notebook-5-back-from-practice-scrolled");
         server_.clearFaults();
         server_.fault(QStringLiteral("/api/notebook"), Json{{"status", 200}, {"body", R"({"items":[],"kinds":{}})"}, {"method", "GET"}});
         QWidget* emptyBook = open(width, &Nav::notebook);

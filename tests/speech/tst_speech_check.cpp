@@ -15,6 +15,7 @@
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
@@ -307,6 +308,7 @@ private slots:
         QTest::newRow("stopped by the learner") << "stop" << false;
         QTest::newRow("player fails") << "fail" << true;
         QTest::newRow("cannot load") << "load" << true;
+        QTest::newRow("never ends") << "hang" << true;
     }
     void replay() {
         QFETCH(QString, ending);
@@ -337,7 +339,8 @@ private slots:
         if (ending == QLatin1String("complete")) mine->complete();
         if (ending == QLatin1String("stop")) harness::run(check.stopMine());
         if (ending == QLatin1String("fail")) mine->breakDown();
-        QTRY_VERIFY(done);
+        // A player that neither ends nor fails lets go once the recording's length is past.
+        QTRY_VERIFY_WITH_TIMEOUT(done, int(mine->durationMs) + 3000);
         QCOMPARE(errors, error ? QStringList{QStringLiteral("We could not play your recording on this device.")} : QStringList{});
         // The replay file is the WAV in the private folder, and it goes with the checker.
         const QString file = mine->sources.last().toLocalFile();
@@ -346,6 +349,32 @@ private slots:
         QCOMPARE(QFileInfo(recording::privateDir()).permissions() & 0x0077, QFileDevice::Permissions());
         check.dispose();
         QVERIFY(!QFileInfo::exists(file));
+    }
+
+    // With no sound output the replay says so at once, loads nothing, and the check goes on:
+    // the next tap records again.
+    void replayWithoutOutput() {
+        script(Json{{"committed", "bonjour"}});
+        SpeechCheck check([this](const QString& m) { errors << m; });
+        startRecording(check);
+        QVERIFY(harness::run(check.tap(QStringLiteral("Bonjour"))));
+        players->hasOutput = false;
+        players->completeAfterMs = -1;
+        QElapsedTimer t;
+        t.start();
+        harness::run(check.playMine());
+        QVERIFY2(t.elapsed() < 300, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].contains(QLatin1String("no sound output")), qPrintable(errors[0]));
+        for (const auto& p : players->made) QVERIFY(!p || p->parent() != &check || p->sources.isEmpty());
+        QCOMPARE(check.state(), MicState::ready);
+        QVERIFY(check.hasRecording());
+        script(Json{{"committed", "bonjour"}});
+        startRecording(check);
+        QCOMPARE(check.state(), MicState::recording);
+        const auto again = harness::run(check.tap(QStringLiteral("Bonjour")));
+        QVERIFY(again);
+        QCOMPARE(again->score, 100);
     }
 
     // ---- the server's verdict, read leniently ----

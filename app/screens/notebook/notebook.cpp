@@ -19,6 +19,7 @@
 #include "app/ui/navigator.h"
 #include "app/ui/theme.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -95,26 +96,47 @@ private:
 
     // A new filter shows its list with the chips where they were and the focus kept.
     void rebuild() {
-        place_->keep([this] { build(); });
+        place_->keep([this] { buildList(); });
     }
 
-    void build() {
-        if (shown_) {
-            outer_->removeWidget(shown_);
-            shown_->hide();
-            shown_->deleteLater();
+    void buildList() {
+        if (list_) {
+            outer_->removeWidget(list_);
+            list_->hide();
+            list_->deleteLater();
         }
-        shown_ = practice_ ? round() : list();
-        outer_->addWidget(shown_);
-        shown_->show();
+        list_ = list();
+        outer_->addWidget(list_);
+        list_->setVisible(!practice_);
     }
 
-    // The screen whose route this is, for the back guard.
-    QWidget* routePage() const {
-        QWidget* page = const_cast<Notebook*>(this);
-        for (QWidget* w = page; w; w = w->parentWidget())
-            if (qobject_cast<NotebookScreen*>(w)) return w;
-        return page;
+    // The practice stands over the list, which waits hidden with its scroll and its focus;
+    // the practice refuses back on its own page, so the refusal goes with it.
+    void showRound(bool takeFocus = false) {
+        const bool focusInside = takeFocus || (round_ && round_->isAncestorOf(QApplication::focusWidget()));
+        if (round_) {
+            outer_->removeWidget(round_);
+            round_->hide();
+            round_->deleteLater();
+        }
+        round_ = round();
+        outer_->addWidget(round_);
+        round_->show();
+        QPointer<Notebook> self(this);
+        Navigator::refuseBack(round_, [self] {
+            if (self) self->leavePractice();
+        });
+        if (focusInside) focusFirstIn(round_);
+    }
+
+    static void focusFirstIn(QWidget* root) {
+        for (QWidget* w = root->nextInFocusChain(); w && w != root; w = w->nextInFocusChain()) {
+            if (!root->isAncestorOf(w)) break;
+            if (w->isVisibleTo(root) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+                w->setFocus(Qt::TabFocusReason);
+                return;
+            }
+        }
     }
 
     QWidget* filterRow() {
@@ -247,11 +269,10 @@ private:
         pmDetach(Voice::I().stop());
         practice_ = std::move(items);
         at_ = 0;
-        QPointer<Notebook> self(this);
-        Navigator::refuseBack(routePage(), [self] {
-            if (self) self->leavePractice();
-        });
-        rebuild();
+        QWidget* focused = QApplication::focusWidget();
+        opener_ = list_ && list_->isAncestorOf(focused) ? focused : nullptr;
+        if (list_) list_->hide();
+        showRound(opener_ != nullptr);
     }
 
     void leavePractice() {
@@ -259,8 +280,17 @@ private:
         pmDetach(Voice::I().stop());
         practice_.reset();
         at_ = 0;
-        Navigator::allowBack(routePage());
-        rebuild();
+        const bool focusInside = round_ && round_->isAncestorOf(QApplication::focusWidget());
+        if (round_) {
+            outer_->removeWidget(round_);
+            round_->hide();
+            round_->deleteLater();
+        }
+        if (list_) list_->show();
+        // Back where the learner left the list: its scroll was kept while hidden; the focus
+        // goes back to what opened the practice.
+        if (opener_ && (focusInside || !QApplication::focusWidget())) opener_->setFocus(Qt::OtherFocusReason);
+        opener_ = nullptr;
     }
 
     QWidget* practiceHeader(const Json& item, int n) {
@@ -320,7 +350,7 @@ private:
         if (!practice_ || at != at_) return;  // a late tap of an item already left
         if (at_ + 1 < int(practice_->size())) {
             ++at_;
-            rebuild();
+            showRound();
         } else {
             leavePractice();
         }
@@ -352,7 +382,9 @@ private:
     int at_ = 0;
     bool talking_ = false;
     QVBoxLayout* outer_;
-    QPointer<QWidget> shown_;
+    QPointer<QWidget> list_;
+    QPointer<QWidget> round_;
+    QPointer<QWidget> opener_;  // what had the focus on the list when the practice began
 };
 
 }  // namespace
