@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 #include <QWidget>
@@ -17,7 +18,8 @@ namespace {
 // Findings let through, each with why: what is drawn so on purpose, and what waits for a
 // mend by the owner of the screen or part named in its comment (remove the entry when the
 // mend lands). An entry matches a finding of its kind whose widget path contains `widget`
-// and whose text contains `text` (either any when empty); for contrast, when `colour` is
+// and whose text contains `text` (either any when empty); for a glyph, `text` lists the
+// characters let through and the finding may miss no other; for contrast, when `colour` is
 // given, only a text told to be that colour (alpha aside) measured at `floor`:1 or better.
 struct Known {
     const char* kind;
@@ -52,9 +54,7 @@ const Known kKnown[] = {
     {.kind = "cut", .widget = "topBar/title"},
     // No face the app loads or the package depends on has ✓, ✕ or ▸ (owner: lead — carry
     // a face with them, DejaVu Sans has all three, or draw them as icons).
-    {.kind = "glyph", .widget = "", .text = "✓"},
-    {.kind = "glyph", .widget = "", .text = "✕"},
-    {.kind = "glyph", .widget = "", .text = "▸"},
+    {.kind = "glyph", .widget = "", .text = "✓✕▸"},
     // The counter's size hint measures "30" a pixel narrower than its text needs, in the
     // kit's CountUp (owner: lead, app/ui/kit/game.cpp).
     {.kind = "cut", .widget = "resultScore/PmText"},
@@ -88,11 +88,28 @@ const Known kKnown[] = {
     {.kind = "contrast", .widget = "notebook."},
 };
 
+// Every character the glyph finding names ("… for ✓ U+2713 ▸ U+25B8") is one of chars.
+bool onlyMissing(const layoutcheck::Finding& f, const QString& chars) {
+    static const QRegularExpression code(QStringLiteral("U\\+([0-9A-F]+)"));
+    const QList<uint> allowed = chars.toUcs4();
+    bool any = false;
+    for (auto it = code.globalMatch(f.detail); it.hasNext();) {
+        const char32_t c = char32_t(it.next().captured(1).toUInt(nullptr, 16));
+        if (!allowed.contains(uint(c))) return false;
+        any = true;
+    }
+    return any;
+}
+
 bool known(const layoutcheck::Finding& f) {
     for (const Known& k : kKnown) {
         if (f.kind != QLatin1String(k.kind)) continue;
         if (!f.widget.contains(QString::fromUtf8(k.widget))) continue;
-        if (*k.text && !f.text.contains(QString::fromUtf8(k.text))) continue;
+        if (*k.text && f.kind == QLatin1String("glyph")) {
+            if (!onlyMissing(f, QString::fromUtf8(k.text))) continue;
+        } else if (*k.text && !f.text.contains(QString::fromUtf8(k.text))) {
+            continue;
+        }
         if (*k.colour && (f.colour.rgb() != QColor(QLatin1String(k.colour)).rgb() || f.ratio < k.floor)) continue;
         return true;
     }

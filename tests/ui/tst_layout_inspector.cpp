@@ -103,6 +103,10 @@ private slots:
         QTest::newRow("a character no loaded font has")
             << Build([](QWidget* p) { text(p, "code", QStringLiteral("K7Q2 ⧉"), {20, 20, 200, 24}); })
             << "glyph" << "code" << "K7Q2" << QColor(Pm::cream);
+        // ✓ is let through while the package carries no face for it; ⧉ beside it is not.
+        QTest::newRow("a missing character beside one let through")
+            << Build([](QWidget* p) { text(p, "code", QStringLiteral("✓ K7Q2 ⧉"), {20, 20, 200, 24}); })
+            << "glyph" << "code" << "K7Q2" << QColor(Pm::cream);
     }
     void findsEachFault() {
         QFETCH(Build, build);
