@@ -1,6 +1,6 @@
 // Pictures of the pages a new learner meets first, with the checks that keep their look:
-// quiz options, the lesson's done page, the dark result page, a toast in the wide frame and
-// a page not open yet. With PM_SHOTS_DIR set, each is written there as a PNG:
+// quiz options, the lesson's done page, the dark result page, a toast in the page column and
+// a page not open yet, phone and wide. With PM_SHOTS_DIR set, each is written there as a PNG:
 //     PM_SHOTS_DIR=/tmp/shots build/tests/tst_activity_pictures
 
 #include "app/base/api.h"
@@ -31,6 +31,13 @@ class TestActivityPictures : public QObject {
     // Brightness of a dark page's background at a height, sampled at its left edge.
     static int lightAt(const QImage& img, int x, int y) { return qGray(img.pixel(x, y)); }
 
+    static void widths() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("phone") << 420;
+        QTest::newRow("wide") << 1280;
+    }
+    static QString suffix() { return qstrcmp(QTest::currentDataTag(), "wide") == 0 ? QStringLiteral("_wide") : QString(); }
+
 private slots:
     void initTestCase() {
         QVERIFY(server_.start());
@@ -42,7 +49,9 @@ private slots:
     }
 
     // Each option: 14 px at the sides, 13 above and below a 26 px disc, and 10 px to the text.
+    void quizOptions_data() { widths(); }
     void quizOptions() {
+        QFETCH(int, width);
         GmScreen page;
         auto* quiz = new Quiz({.question = QStringLiteral("Which word means “bread”?"),
                                .options = {QStringLiteral("le pain"), QStringLiteral("la pomme"), QStringLiteral("le lait")},
@@ -54,7 +63,7 @@ private slots:
         col->addWidget(quiz);
         col->addStretch(1);
         page.column()->addWidget(holder, 1);
-        page.resize(420, 700);
+        page.resize(width, 700);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         QTest::qWait(400);
@@ -64,7 +73,7 @@ private slots:
         auto* text = option->findChild<PmText*>();
         QVERIFY(text);
         QCOMPARE(text->geometry().left(), 14 + 26 + 10);
-        pictures::save(page.grab().toImage(), QStringLiteral("quiz"));
+        pictures::snap(&page, QStringLiteral("quiz") + suffix());
     }
 
     // Night gradient from dusk at the top; confetti only inside the phone card.
@@ -84,29 +93,36 @@ private slots:
         const QPoint top = screen->page()->mapTo(done.get(), QPoint(4, 30));
         const QPoint bottom = screen->page()->mapTo(done.get(), QPoint(4, screen->page()->height() - 30));
         QVERIFY2(lightAt(img, top.x(), top.y()) > lightAt(img, bottom.x(), bottom.y()) + 8, "the page is one flat colour");
-        pictures::save(img, QStringLiteral("lesson_done_wide"));
+        pictures::snap(done.get(), QStringLiteral("lesson_done_wide"));
         done->resize(420, 860);
         QTest::qWait(200);
-        pictures::save(done->grab().toImage(), QStringLiteral("lesson_done_phone"));
+        pictures::snap(done.get(), QStringLiteral("lesson_done_phone"));
     }
 
+    void darkResultPage_data() { widths(); }
     void darkResultPage() {
+        QFETCH(int, width);
         GmScreen page(nullptr, {.dark = true});
         const QList<QWidget*> rows{new ResultRow(QStringLiteral("✅  Right answers"), {.value = QStringLiteral("8 of 10"), .dark = true})};
         page.column()->addWidget(new GameResult({.game = QStringLiteral("gender"), .score = 85, .dark = true, .xp = 20, .onAgain = [] {}, .rows = rows}), 1);
-        page.resize(420, 860);
+        page.resize(width, 860);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         QTest::qWait(1500);
         const QImage img = page.grab().toImage();
-        QVERIFY2(lightAt(img, 4, 30) > lightAt(img, 4, page.height() - 30) + 8, "the page is one flat colour");
-        pictures::save(img, QStringLiteral("result_dark"));
+        // Sampled on the page itself: in the wide layout it is a card on the sand.
+        const QPoint top = page.page()->mapTo(&page, QPoint(4, 30));
+        const QPoint bottom = page.page()->mapTo(&page, QPoint(4, page.page()->height() - 30));
+        QVERIFY2(lightAt(img, top.x(), top.y()) > lightAt(img, bottom.x(), bottom.y()) + 8, "the page is one flat colour");
+        pictures::snap(&page, QStringLiteral("result_dark") + suffix());
     }
 
-    // In the wide frame a toast belongs to the page column, clear of the sidebar.
-    void toastInTheWideFrame() {
+    // A toast belongs to the page column: in the wide frame, clear of the sidebar.
+    void toastInThePageColumn_data() { widths(); }
+    void toastInThePageColumn() {
+        QFETCH(int, width);
         Shell shell;
-        shell.resize(1280, 820);
+        shell.resize(width, 820);
         shell.show();
         QVERIFY(QTest::qWaitForWindowExposed(&shell));
         auto* page = new PlaceholderPage(QStringLiteral("Review"));
@@ -122,7 +138,7 @@ private slots:
         QCOMPARE(page->findChild<QWidget*>(QStringLiteral("pageNote"))->property("text").toString(),
                  QStringLiteral("This part of Parlemontier is not open yet."));
         QVERIFY(page->findChild<GmTopBar*>());
-        pictures::save(shell.grab().toImage(), QStringLiteral("toast_wide"));
+        pictures::snap(&shell, QStringLiteral("toast") + suffix());
         shell.navigator()->pop();
     }
 };

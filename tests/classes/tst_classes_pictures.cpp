@@ -29,13 +29,13 @@ class TestClassesPictures : public QObject {
 
     void shoot(QWidget* w, const QString& name) { pictures::shoot(w, name, 900); }
 
-    std::unique_ptr<Navigator> open(const QString& token, int height) {
+    std::unique_ptr<Navigator> open(const QString& token, int width, int height) {
         harness::installFakes();
         harness::store()->values.insert(QStringLiteral("token"), token);
         Api::I().setBase(server_.origin());
         harness::run(App::I().start());
         auto nav = std::make_unique<Navigator>(new QWidget);
-        nav->resize(430, height);
+        nav->resize(width, height);
         nav->show();
         pmDetach(pushOn(nav.get(), new ClassScreen));
         (void)QTest::qWaitFor([&] { return onbtest::shown<ClassBody>(nav.get()) != nullptr; }, 5000);
@@ -45,19 +45,26 @@ class TestClassesPictures : public QObject {
 private slots:
     void initTestCase() { QVERIFY(server_.start()); }
 
+    void pages_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("phone") << 430;
+        QTest::newRow("wide") << 1200;
+    }
     void pages() {
+        QFETCH(int, width);
+        const QString wide = width >= 1000 ? QStringLiteral("-wide") : QString();
         server_.reset();
         const QString guest = qs(server_.account(Json{{"name", "Ana"}, {"start_level", "A2"}}, true)["token"].get<std::string>());
-        auto nav = open(guest, 900);
+        auto nav = open(guest, width, 900);
         QVERIFY(onbtest::shown<ClassBody>(nav.get()));
         onbtest::shown<ClassBody>(nav.get())->codeField()->setText(QStringLiteral("MTL4"));
-        shoot(nav.get(), "class-learner");
+        shoot(nav.get(), "class-learner" + wide);
         QCOMPARE(server_.call("POST", "/api/class/join", Json{{"code", "MTL4RB"}}, guest).status, 200);
-        nav = open(guest, 900);
-        shoot(nav.get(), "class-joined");
+        nav = open(guest, width, 900);
+        shoot(nav.get(), "class-joined" + wide);
         const Json login = server_.call("POST", "/api/auth/login", Json{{"email", "demo@parlemontier.test"}, {"password", "bonjour-demo"}}).json;
-        nav = open(qs(login["token"].get<std::string>()), 1900);
-        shoot(nav.get(), "class-teacher");
+        nav = open(qs(login["token"].get<std::string>()), width, 1900);
+        shoot(nav.get(), "class-teacher" + wide);
     }
 };
 

@@ -34,6 +34,7 @@ private slots:
         QTest::newRow("list") << 420 << false;
         QTest::newRow("list-wide") << 1200 << false;
         QTest::newRow("empty") << 420 << true;
+        QTest::newRow("empty-wide") << 1200 << true;
     }
     void list() {
         QFETCH(int, width);

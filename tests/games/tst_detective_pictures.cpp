@@ -63,13 +63,17 @@ private slots:
     void verdicts_data() {
         QTest::addColumn<int>("suspect");
         QTest::addColumn<QString>("name");
-        QTest::newRow("right") << 2 << "verdict-right";
-        QTest::newRow("wrong") << 0 << "verdict-wrong";
+        QTest::addColumn<int>("width");
+        QTest::newRow("right") << 2 << "verdict-right" << 420;
+        QTest::newRow("wrong") << 0 << "verdict-wrong" << 420;
+        QTest::newRow("right-wide") << 2 << "verdict-right-wide" << 1200;
+        QTest::newRow("wrong-wide") << 0 << "verdict-wrong-wide" << 1200;
     }
     void verdicts() {
         QFETCH(int, suspect);
         QFETCH(QString, name);
-        auto* d = open();
+        QFETCH(int, width);
+        auto* d = open({width, 860});
         QVERIFY(d);
         d->open(QStringLiteral("c2"));
         d->showSheet(true);
@@ -79,14 +83,16 @@ private slots:
     }
 
     // The interview the case page opens, as the learner first sees it.
+    void interview_data() { pages_data(); }
     void interview() {
+        QFETCH(int, width);
         fakes_.speech->finishAfterMs = 30;
-        auto* d = open();
+        auto* d = open({width, 860});
         QVERIFY(d);
         d->open(QStringLiteral("c1"));
         d->question(2);
         QVERIFY(QTest::qWaitFor([&] { return nav_->depth() == 3 && !nav_->isAnimating(); }, 5000));
-        shoot(nav_.get(), QStringLiteral("interview"), 1500);
+        shoot(nav_.get(), QStringLiteral("interview") + (width > 1000 ? QStringLiteral("-wide") : QString()), 1500);
     }
 };
 

@@ -31,10 +31,14 @@ class TestGamesPictures : public QObject {
     Fakes fakes_;
     std::unique_ptr<Navigator> nav_;
 
-    void shoot(QWidget* w, const QString& name, int settleMs = 700) { pictures::shoot(w, QStringLiteral("games-") + name, settleMs); }
+    // Each game is drawn phone and wide: the data row names the width and ends the picture's name.
+    static bool wide() { return QTest::currentDataTag() && qstrcmp(QTest::currentDataTag(), "wide") == 0; }
+    void shoot(QWidget* w, const QString& name, int settleMs = 700) {
+        pictures::shoot(w, QStringLiteral("games-") + name + (wide() ? QStringLiteral("-wide") : QString()), settleMs);
+    }
     template <class Play>
     Play* openGame(const QString& id) {
-        nav_ = show(gameScreen(id), {420, 860});
+        nav_ = show(gameScreen(id), {wide() ? 1280 : 420, 860});
         auto* frame = qobject_cast<GameFrame*>(nav_->top());
         if (auto* radio = qobject_cast<ListeningGame*>(nav_->top())) frame = radio->frame();
         if (!frame || !QTest::qWaitFor([&] { return frame->body() != nullptr; }, 5000)) return nullptr;
@@ -66,9 +70,10 @@ private slots:
         auto* hub = qobject_cast<GamesScreen*>(shell->tabScreen(2));
         QVERIFY(hub);
         QVERIFY(QTest::qWaitFor([&] { return hub->games().has_value(); }, 5000));
-        shoot(shell.get(), QStringLiteral("hub-") + QString::fromLatin1(QTest::currentDataTag()));
+        shoot(shell.get(), QStringLiteral("hub"));
     }
 
+    void sniper_data() { hub_data(); }
     void sniper() {
         auto* play = openGame<SniperPlay>(QStringLiteral("sniper"));
         QVERIFY(play);
@@ -86,6 +91,7 @@ private slots:
         shoot(nav_.get(), QStringLiteral("sniper-3-result"), 1500);
     }
 
+    void reading_data() { hub_data(); }
     void reading() {
         auto* play = openGame<ReadingPlay>(QStringLiteral("reading"));
         QVERIFY(play);
@@ -103,6 +109,7 @@ private slots:
         shoot(nav_.get(), QStringLiteral("reading-3-result"), 1500);
     }
 
+    void gender_data() { hub_data(); }
     void gender() {
         auto* play = openGame<GenderPlay>(QStringLiteral("gender"));
         QVERIFY(play);
@@ -125,6 +132,7 @@ private slots:
         shoot(nav_.get(), QStringLiteral("gender-3-result"), 1500);
     }
 
+    void listening_data() { hub_data(); }
     void listening() {
         fakes_.speech->finishAfterMs = -1;
         auto* play = openGame<ListeningPlay>(QStringLiteral("listening"));
@@ -152,6 +160,7 @@ private slots:
         shoot(nav_.get(), QStringLiteral("listening-4-result"), 1500);
     }
 
+    void dictation_data() { hub_data(); }
     void dictation() {
         auto* play = openGame<DictationPlay>(QStringLiteral("dictation"));
         QVERIFY(play);
@@ -175,6 +184,7 @@ private slots:
         shoot(nav_.get(), QStringLiteral("dictation-4-result"), 1500);
     }
 
+    void builder_data() { hub_data(); }
     void builder() {
         auto* play = openGame<BuilderPlay>(QStringLiteral("builder"));
         QVERIFY(play);

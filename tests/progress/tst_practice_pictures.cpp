@@ -60,9 +60,9 @@ class TestPracticePictures : public QObject {
     }
 
     template <class T>
-    std::unique_ptr<Navigator> draw(T* screen, int height) {
+    std::unique_ptr<Navigator> draw(T* screen, int width, int height) {
         auto nav = std::make_unique<Navigator>(screen);
-        nav->resize(420, height);
+        nav->resize(width, height);
         nav->show();
         return nav;
     }
@@ -72,11 +72,15 @@ private slots:
 
     void afterOneOfEach_data() {
         QTest::addColumn<bool>("demo");
-        QTest::newRow("demo") << true;
-        QTest::newRow("guest") << false;
+        QTest::addColumn<int>("width");
+        QTest::newRow("demo") << true << 420;
+        QTest::newRow("guest") << false << 420;
+        QTest::newRow("demo-wide") << true << 1200;
+        QTest::newRow("guest-wide") << false << 1200;
     }
     void afterOneOfEach() {
         QFETCH(bool, demo);
+        QFETCH(int, width);
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
         server_.reset();
         const QString token = demo ? qs(server_.call("POST", "/api/auth/login", Json{{"email", "demo@parlemontier.test"}, {"password", "bonjour-demo"}})
@@ -87,21 +91,21 @@ private slots:
         session(token);
 
         auto* progress = new ProgressScreen;
-        auto nav = draw(progress, 2300);
+        auto nav = draw(progress, width, 2300);
         QTRY_VERIFY(progress->data());
         const Json& flat = (*progress->data())["flat"];
         QCOMPARE(flat.back()["item"], reward);
         pictures::shoot(nav.get(), "practice-progress-" + tag, 1600);
 
         auto* hub = new GamesScreen;
-        auto nav2 = draw(hub, 1500);
+        auto nav2 = draw(hub, width, 1500);
         QTRY_VERIFY(hub->games().has_value());
         for (const Json& g : *hub->games())
             if (g["id"] == "newsroom") QVERIFY(g["plays"].get<qint64>() >= 1);
         pictures::shoot(nav2.get(), "practice-games-" + tag, 1200);
 
         auto* home = new HomeScreen;
-        auto nav3 = draw(home, 1500);
+        auto nav3 = draw(home, width, 1500);
         QTRY_VERIFY(App::I().home().has_value());
         pictures::shoot(nav3.get(), "practice-today-" + tag, 1200);
     }

@@ -35,7 +35,7 @@ private slots:
     void pages_data() {
         QTest::addColumn<int>("width");
         QTest::newRow("narrow") << 420;
-        QTest::newRow("wide") << 900;
+        QTest::newRow("wide") << 1200;
     }
     void pages() {
         QFETCH(int, width);

@@ -2,6 +2,7 @@
 
 #include "app/ui/kit/text.h"
 #include "app/ui/kit/phone_frame.h"
+#include "app/ui/kit/shadow.h"
 
 #include <QAbstractScrollArea>
 #include <QFontInfo>
@@ -63,6 +64,7 @@ struct TextItem {
     QWidget* w = nullptr;
     QString text;
     QFont font;
+    QColor colour;  // the colour the widget is told to draw its text in
     qreal pixelSize = 14;
     int weight = 400;
     QRect ink;      // painted glyphs, in root coordinates
@@ -88,8 +90,8 @@ public:
     }
 
 private:
-    void add(const QWidget* w, const QString& kind, const QString& text, const QString& detail) {
-        findings_.push_back({kind, nameOf(w, root_), text, detail});
+    void add(const QWidget* w, const QString& kind, const QString& text, const QString& detail, const QColor& colour = {}) {
+        findings_.push_back({kind, nameOf(w, root_), text, detail, colour});
     }
 
     QRect inRoot(const QWidget* w) const { return QRect(w->mapTo(root_, QPoint(0, 0)), w->size()); }
@@ -113,7 +115,7 @@ private:
     // contents run past its viewport by design.
     void checkInside(QWidget* w) {
         QWidget* p = w->parentWidget();
-        if (!p) return;
+        if (!p || qobject_cast<PmShadow*>(w)) return;  // a shadow reaches past its card by design
         const QRect g = w->geometry();
         const QRect room = p->rect();
         if (!g.intersects(room) || room.contains(g.adjusted(1, 1, -1, -1))) return;
@@ -128,7 +130,7 @@ private:
     void checkFrame(PhoneFrame* frame) {
         const QRect card = QRect(frame->mapTo(root_, frame->pageRect().topLeft()), frame->pageRect().size());
         for (QWidget* w : shown_) {
-            if (w == root_ || w == frame || isAncestor(w, frame) || isAncestor(frame, w)) continue;
+            if (w == root_ || w == frame || isAncestor(w, frame) || isAncestor(frame, w) || qobject_cast<PmShadow*>(w)) continue;
             const QRect box = inRoot(w);
             if (!box.intersects(card) || card.contains(box.adjusted(1, 1, -1, -1))) continue;
             // Only what lies over the card: the frame's own backdrop siblings sit beside it.
@@ -166,6 +168,7 @@ private:
         if (auto* pm = qobject_cast<PmText*>(w)) {
             t.text = pm->text();
             t.font = pm->style().font();
+            t.colour = pm->style().color;
             t.pixelSize = pm->style().size;
             t.weight = pm->style().weight;
         } else if (auto* l = qobject_cast<QLabel*>(w)) {
@@ -173,6 +176,7 @@ private:
                          ? QTextDocumentFragment::fromHtml(l->text()).toPlainText()
                          : l->text();
             t.font = l->font();
+            t.colour = l->palette().color(l->foregroundRole());
             t.pixelSize = QFontInfo(l->font()).pixelSize();
             t.weight = l->font().weight();
         } else {
@@ -272,7 +276,8 @@ private:
     bool coveredAt(const TextItem& t, const QWidget* except = nullptr) const {
         for (QWidget* s : shown_) {
             if (s == t.w || s == root_ || isAncestor(s, t.w) || isAncestor(t.w, s)) continue;
-            if (except && (s == except || isAncestor(s, except))) continue;
+            // The other text itself does not hide this one; a panel it sits on does.
+            if (except && (s == except || isAncestor(except, s))) continue;
             if (s->testAttribute(Qt::WA_TransparentForMouseEvents)) continue;
             if (!inRoot(s).intersects(t.ink) || !isAbove(s, t.w)) continue;
             // Only widgets directly above a branch of the text count, not their children twice.
@@ -294,21 +299,47 @@ private:
 
     void checkContrast(const TextItem& t) {
         if (t.ink.isEmpty() || picture_.isNull()) return;
+        // Emoji and signs alone are pictures, not text to read.
+        if (std::none_of(t.text.cbegin(), t.text.cend(), [](QChar c) { return c.isLetterOrNumber(); })) return;
         const QRect area = t.ink & t.visible & picture_.rect();
         if (area.width() < 2 || area.height() < 2 || coveredAt(t)) return;
         const QPoint origin = t.w->mapTo(root_, QPoint(0, 0));
+        // The text's own glyphs are those painted in the colour it is told to be (the
+        // commonest opaque colour when it is not known): an emoji among the words paints other
+        // colours, which are no measure of the text.
+        const auto near = [](QRgb a, QRgb b) {
+            return qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b)) <= 36;
+        };
+        QRgb inkKey = t.colour.isValid() ? t.colour.rgb() : 0;
+        // A colour told translucent (white at 70 %) paints its glyphs' cores that translucent.
+        const int core = t.colour.isValid() ? qMax(40, t.colour.alpha() * 9 / 10) : 230;
+        bool told = false;
+        QHash<QRgb, int> inks;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QRgb m = qUnpremultiply(t.mask.pixel(x - origin.x(), y - origin.y()));
+                if (qAlpha(m) < core) continue;
+                ++inks[m & 0xFFF8F8F8];
+                told |= t.colour.isValid() && near(m, inkKey);
+            }
+        if (!told) {
+            int most = -1;
+            for (auto it = inks.cbegin(); it != inks.cend(); ++it)
+                if (it.value() > most) most = it.value(), inkKey = it.key();
+        }
+        const auto isInk = [&](QRgb m) { return told ? near(m, inkKey) : (m & 0xFFF8F8F8) == inkKey; };
         QHash<QRgb, int> counts;
         qint64 r = 0, g = 0, b = 0;
         int cores = 0, bgCount = 0;
         for (int y = area.top(); y <= area.bottom(); ++y) {
             for (int x = area.left(); x <= area.right(); ++x) {
-                const QRgb m = t.mask.pixel(x - origin.x(), y - origin.y());
+                const QRgb m = qUnpremultiply(t.mask.pixel(x - origin.x(), y - origin.y()));
                 const QRgb px = picture_.pixel(x, y);
                 if (qAlpha(m) == 0) {
                     const QRgb q = qRgb(qRed(px) & 0xF8, qGreen(px) & 0xF8, qBlue(px) & 0xF8);
                     ++counts[q];
                     ++bgCount;
-                } else if (qAlpha(m) >= 230) {
+                } else if (qAlpha(m) >= core && isInk(m)) {
                     r += qRed(px), g += qGreen(px), b += qBlue(px);
                     ++cores;
                 }
@@ -325,12 +356,15 @@ private:
         const bool large = t.pixelSize >= 24 || (t.pixelSize >= 18.66 && t.weight >= 700);
         const double need = large ? 3.0 : 4.5;
         const double ratio = contrast(fg, bg);
-        if (ratio + 0.05 < need)
+        if (ratio + 0.05 < need) {
             add(t.w, QStringLiteral("contrast"), t.text,
-                QStringLiteral("%1:1 (text %2 on %3, %4 text needs %5:1)")
+                QStringLiteral("%1:1 (text %2, told %3, on %4, %5 text needs %6:1)")
                     .arg(ratio, 0, 'f', 2)
-                    .arg(QColor(fg).name(), QColor(bg).name(), large ? QStringLiteral("large") : QStringLiteral("body"))
-                    .arg(need, 0, 'f', 1));
+                    .arg(QColor(fg).name(), t.colour.name(), QColor(bg).name(), large ? QStringLiteral("large") : QStringLiteral("body"))
+                    .arg(need, 0, 'f', 1),
+                t.colour);
+            findings_.back().ratio = ratio;
+        }
     }
 
     void checkOverlaps() {

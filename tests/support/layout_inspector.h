@@ -8,6 +8,7 @@
 //   glyph    a character that none of the app's fonts can draw
 // The pictures suites run it on every picture; screen tests may call it on any shown widget.
 
+#include <QColor>
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -21,6 +22,8 @@ struct Finding {
     QString widget;  // the widget's object name, with its named ancestors: "review.summary/PmText"
     QString text;    // the text concerned, or empty
     QString detail;  // what was measured
+    QColor colour;   // for contrast: the colour the text is told to be drawn in
+    double ratio = 0;  // for contrast: the ratio measured
     QString line() const;
 };
 

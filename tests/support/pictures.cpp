@@ -1,11 +1,134 @@
 #include "tests/support/pictures.h"
 
+#include "tests/support/layout_inspector.h"
+
+#include <QColor>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 #include <QWidget>
 
 namespace pictures {
+
+namespace {
+
+// Findings let through, each with why: what is drawn so on purpose, and what waits for a
+// mend by the owner of the screen or part named in its comment (remove the entry when the
+// mend lands). An entry matches a finding of its kind whose widget path contains `widget`
+// and whose text contains `text` (either any when empty); for a glyph, `text` lists the
+// characters let through and the finding may miss no other; for contrast, when `colour` is
+// given, only a text told to be that colour (alpha aside) measured at `floor`:1 or better.
+struct Known {
+    const char* kind;
+    const char* widget;
+    const char* text = "";
+    const char* colour = "";
+    double floor = 0;
+};
+
+const Known kKnown[] = {
+    // The palette's accents on light surfaces, as designed: the coral eyebrows and
+    // counters (2.4:1 at worst), the red of faults and warnings (3.1:1), white captions on
+    // the coral, red and green fills (2.4:1; their small second lines at 70-80 % white
+    // 1.7:1), slate and the deep green of counts (4.1:1). Brought to 4.5:1 they would be
+    // other colours: the palette is the lead's to change.
+    {.kind = "contrast", .widget = "", .colour = "#ff6b4a", .floor = 2.3},
+    {.kind = "contrast", .widget = "", .colour = "#ef4444", .floor = 3.0},
+    {.kind = "contrast", .widget = "", .colour = "#ffffff", .floor = 1.7},
+    {.kind = "contrast", .widget = "", .colour = "#7a748f", .floor = 4.0},
+    {.kind = "contrast", .widget = "", .colour = "#0b7a58", .floor = 4.0},
+    {.kind = "contrast", .widget = "", .colour = "#12b886", .floor = 2.3},
+    // Options left after the answer, and the accused suspects' rivals, are dimmed on
+    // purpose: no longer to be chosen.
+    {.kind = "contrast", .widget = "quiz.option."},
+    {.kind = "contrast", .widget = "basics.option."},
+    {.kind = "contrast", .widget = "detective.accuse."},
+    // A chip row fades its chips out at the edge where it scrolls on.
+    {.kind = "contrast", .widget = "chipRowContent"},
+    // The mascot peeks over the top of the games hero card.
+    {.kind = "outside", .widget = "gameHero/Bob"},
+    // A top bar keeps a long title on one line and ends it with "…".
+    {.kind = "cut", .widget = "topBar/title"},
+    // No face the app loads or the package depends on has ✓, ✕ or ▸ (owner: lead — carry
+    // a face with them, DejaVu Sans has all three, or draw them as icons).
+    {.kind = "glyph", .widget = "", .text = "✓✕▸"},
+    // The counter's size hint measures "30" a pixel narrower than its text needs, in the
+    // kit's CountUp (owner: lead, app/ui/kit/game.cpp).
+    {.kind = "cut", .widget = "resultScore/PmText"},
+
+    // Sheets and toasts run past the phone frame in the wide layout (owner: looks).
+    {.kind = "outside", .widget = "pmSheetRoute"},
+    {.kind = "outside", .widget = "pmToast"},
+    // The exam's stop sheet has no panel under its text (owner: looks).
+    {.kind = "contrast", .widget = "exam.stopSheet"},
+    // Conversation, replay and town (owner: looks): dark ink on the dark band, the goal
+    // discs not drawn, the mood and partner lines on their card, the chips on the stage.
+    {.kind = "contrast", .widget = "talk."},
+    {.kind = "contrast", .widget = "replay."},
+    {.kind = "contrast", .widget = "town."},
+    {.kind = "contrast", .widget = "place."},
+    // Settings (owner: looks): the languages' own scripts have no face in the app.
+    {.kind = "glyph", .widget = "lang:"},
+    // First run (owner: looks): the goal's caption wraps in its narrow box.
+    {.kind = "wrap", .widget = "target7"},
+    // Today (owner: looks): the note card's line is elided.
+    {.kind = "cut", .widget = "noteCard"},
+    {.kind = "contrast", .widget = "planCard"},
+    {.kind = "contrast", .widget = "planSteps"},
+    // The links grid of Today and the games hub (owner: looks): "Picture dictionary" wraps.
+    {.kind = "wrap", .widget = "link_dictionary/linkTitle"},
+    // Stories (owner: looks).
+    {.kind = "contrast", .widget = "story."},
+    // Review and notebook (owner: leftovers): the summary's confetti past the phone frame,
+    // the notebook's filter chips.
+    {.kind = "outside", .widget = "review.confetti"},
+    {.kind = "contrast", .widget = "notebook."},
+};
+
+// Every character the glyph finding names ("… for ✓ U+2713 ▸ U+25B8") is one of chars.
+bool onlyMissing(const layoutcheck::Finding& f, const QString& chars) {
+    static const QRegularExpression code(QStringLiteral("U\\+([0-9A-F]+)"));
+    const QList<uint> allowed = chars.toUcs4();
+    bool any = false;
+    for (auto it = code.globalMatch(f.detail); it.hasNext();) {
+        const char32_t c = char32_t(it.next().captured(1).toUInt(nullptr, 16));
+        if (!allowed.contains(uint(c))) return false;
+        any = true;
+    }
+    return any;
+}
+
+bool known(const layoutcheck::Finding& f) {
+    for (const Known& k : kKnown) {
+        if (f.kind != QLatin1String(k.kind)) continue;
+        if (!f.widget.contains(QString::fromUtf8(k.widget))) continue;
+        if (*k.text && f.kind == QLatin1String("glyph")) {
+            if (!onlyMissing(f, QString::fromUtf8(k.text))) continue;
+        } else if (*k.text && !f.text.contains(QString::fromUtf8(k.text))) {
+            continue;
+        }
+        if (*k.colour && (f.colour.rgb() != QColor(QLatin1String(k.colour)).rgb() || f.ratio < k.floor)) continue;
+        return true;
+    }
+    return false;
+}
+
+void log(const QString& name, const QList<layoutcheck::Finding>& all) {
+    const QString path = qEnvironmentVariable("PM_LAYOUT_LOG");
+    if (path.isEmpty() || all.isEmpty()) return;
+    QFile f(path);
+    if (!f.open(QIODevice::Append | QIODevice::Text)) return;
+    const QString suite = QCoreApplication::applicationName();
+    for (const auto& x : all)
+        f.write((suite + QLatin1Char(' ') + name + QStringLiteral(": ") + (known(x) ? QStringLiteral("[known] ") : QString()) + x.line() +
+                 QLatin1Char('\n'))
+                    .toUtf8());
+}
+
+}  // namespace
 
 void save(const QImage& img, const QString& name) {
     const QString dir = qEnvironmentVariable("PM_SHOTS_DIR");
@@ -21,12 +144,25 @@ bool showsSomething(const QImage& img) {
     return colours.size() > 8;
 }
 
+QString layoutFaults(QWidget* w, const QImage& picture, const QString& name) {
+    const auto all = layoutcheck::inspect(w, picture);
+    log(name, all);
+    QStringList out;
+    for (const auto& f : all) {
+        if (known(f)) qInfo("%s: known finding: %s", qPrintable(name), qPrintable(f.line()));
+        else out << f.line();
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
 void snap(QWidget* w, const QString& name) {
     QVERIFY2(w, qPrintable(name));
     const QImage img = w->grab().toImage();
     QVERIFY2(!img.isNull(), qPrintable(name));
     QVERIFY2(showsSomething(img), qPrintable(name));
     save(img, name);
+    const QString faults = layoutFaults(w, img, name);
+    QVERIFY2(faults.isEmpty(), qPrintable(name + QStringLiteral(" is laid out wrong:\n") + faults));
 }
 
 void shoot(QWidget* w, const QString& name, int settleMs) {

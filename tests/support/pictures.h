@@ -1,7 +1,9 @@
 #pragma once
-// Pictures of screens for the pictures suites: each is checked to show something and, with
-// PM_SHOTS_DIR set, written there as <name>.png (nothing is written otherwise):
+// Pictures of screens for the pictures suites: each is checked to show something, looked
+// over by the layout inspector (tests/support/layout_inspector.h) and, with PM_SHOTS_DIR
+// set, written there as <name>.png (nothing is written otherwise):
 //     PM_SHOTS_DIR=/tmp/shots build/tests/tst_<area>_pictures
+// With PM_LAYOUT_LOG set, every finding, known ones included, is appended to that file.
 
 #include <QImage>
 #include <QString>
@@ -16,7 +18,12 @@ void save(const QImage& img, const QString& name);
 // Something is drawn: more than eight colours on a 7 px grid.
 bool showsSomething(const QImage& img);
 
-// Grabs w as it is laid out now, checks that the picture shows something and saves it.
+// The inspector's findings on w as it is shown now that are not known ones (see
+// pictures.cpp), one per line; empty when it is laid out right.
+QString layoutFaults(QWidget* w, const QImage& picture, const QString& name);
+
+// Grabs w as it is laid out now, checks that the picture shows something and that the
+// inspector finds nothing new in it, and saves it.
 void snap(QWidget* w, const QString& name);
 
 // Waits settleMs (entrances and counters end), then snaps w.

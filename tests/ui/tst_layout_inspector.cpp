@@ -7,6 +7,7 @@
 #include "app/ui/theme.h"
 #include "tests/support/harness.h"
 #include "tests/support/layout_inspector.h"
+#include "tests/support/pictures.h"
 
 #include <QApplication>
 #include <QTest>
@@ -102,6 +103,10 @@ private slots:
         QTest::newRow("a character no loaded font has")
             << Build([](QWidget* p) { text(p, "code", QStringLiteral("K7Q2 ⧉"), {20, 20, 200, 24}); })
             << "glyph" << "code" << "K7Q2" << QColor(Pm::cream);
+        // ✓ is let through while the package carries no face for it; ⧉ beside it is not.
+        QTest::newRow("a missing character beside one let through")
+            << Build([](QWidget* p) { text(p, "code", QStringLiteral("✓ K7Q2 ⧉"), {20, 20, 200, 24}); })
+            << "glyph" << "code" << "K7Q2" << QColor(Pm::cream);
     }
     void findsEachFault() {
         QFETCH(Build, build);
@@ -117,6 +122,8 @@ private slots:
         bool found = false;
         for (const auto& f : all) found |= f.kind == kind && f.widget.endsWith(widget) && f.text.contains(text);
         QVERIFY2(found, qPrintable(QStringLiteral("wanted %1 on %2, got:\n%3").arg(kind, widget, lines(all))));
+        // The pictures suites fail on it: it is no known finding.
+        QVERIFY(!pictures::layoutFaults(p.get(), p->grab().toImage(), QStringLiteral("fault")).isEmpty());
     }
 
     // Texts that fit, apart, dark on light, large and faint enough for large text, accents
@@ -136,6 +143,18 @@ private slots:
         QTest::qWait(50);
         const auto all = layoutcheck::inspect(p.get());
         QVERIFY2(all.isEmpty(), qPrintable(lines(all)));
+
+        // A text on a panel of its own over another text hides it: no overlap.
+        auto* panel = new QWidget(p.get());
+        panel->setAutoFillBackground(true);
+        panel->setGeometry(title->geometry().adjusted(0, 0, 0, 10));
+        panel->show();
+        auto* onPanel = text(panel, "onPanel", "Choose carefully.", {4, 4, 240, 24});
+        onPanel->show();
+        QTest::qWait(50);
+        const auto covered = layoutcheck::inspect(p.get());
+        QVERIFY2(covered.isEmpty(), qPrintable(lines(covered)));
+        delete panel;
 
         // A dim layer over the whole page hides what is under it from every check.
         auto* dim = new QWidget(p.get());

@@ -512,7 +512,8 @@ QWidget* Detective::verdictPage(const Json& c) {
     fl->addWidget(done);
     screen->column()->addWidget(footer);
     if (won) {
-        auto* confetti = new Confetti(screen, 60);
+        // On the page: in the wide layout it falls inside the phone card, not over the sand.
+        auto* confetti = new Confetti(screen->page(), 60);
         confetti->setObjectName(QStringLiteral("detective.confetti"));
     }
     return screen;

@@ -99,6 +99,7 @@ public:
         col->addWidget(w);
         auto* m = new PmText(meaning, Pm::text(12.5, {.color = Pm::alpha(Pm::white, 0.7)}), this);
         m->setObjectName(QStringLiteral("meaning"));
+        meaning_ = m;
         m->setAlignment(Qt::AlignHCenter);
         col->addWidget(m);
         col->addStretch(1);
@@ -122,6 +123,9 @@ public:
         setProperty("look", QString::fromLatin1(names[int(look)]));
         from_ = shown_;
         to_ = coloursFor(look);
+        // On the green or red fill a 70 % white meaning fades into it: full white there.
+        const bool filled = look == Look::right || look == Look::wrong;
+        meaning_->setColor(filled ? Pm::white : Pm::alpha(Pm::white, 0.7));
         clock_->forward();
     }
     Look look() const { return look_; }
@@ -156,6 +160,7 @@ private:
     }
 
     QString side_;
+    PmText* meaning_ = nullptr;
     Look look_ = Look::plain;
     Colours from_, to_, shown_;
     PmClock* clock_;
