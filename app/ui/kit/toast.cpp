@@ -5,6 +5,7 @@
 #include "app/ui/theme.h"
 
 #include <QPainter>
+#include <cmath>
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QSequentialAnimationGroup>
@@ -50,9 +51,12 @@ Toast* Toast::show(QWidget* context, const QString& text, bool error) {
     fade->setDuration(180);
     fade->setStartValue(0.0);
     fade->setEndValue(1.0);
-    QObject::connect(fade, &QVariantAnimation::valueChanged, t, [effect](const QVariant& v) {
+    // It rises by moving, not by an offset of its picture: a picture drawn past the
+    // widget's box leaves a trail of its frames at the window's foot.
+    const QPoint at = t->pos();
+    QObject::connect(fade, &QVariantAnimation::valueChanged, t, [t, effect, at](const QVariant& v) {
         effect->setOpacity(v.toReal());
-        effect->setOffset({0, (1 - v.toReal()) * 12});
+        t->move(at + QPoint(0, int(std::lround((1 - v.toReal()) * 12))));
     });
     fade->start(QAbstractAnimation::DeleteWhenStopped);
     QTimer::singleShot(kShownMs, t, [t] {
