@@ -58,6 +58,22 @@ private slots:
         QTest::qWait(300);
         QVERIFY2(onScreen(&window) == before, "the toast left a strip at the window's foot");
     }
+
+    void toastPlacedAnewRisesToItsNewPlace() {
+        // A screen that keeps its controls in sight places the toast above them at once.
+        QWidget window;
+        window.resize(420, 820);
+        QWidget* page = filled(&window, Pm::cream, window.rect());
+        page->setProperty("pmPage", true);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QPointer<Toast> toast = Toast::show(page, QStringLiteral("✓ Order a coffee"), false);
+        QVERIFY(toast);
+        const QRect placed(16, 500, toast->width(), toast->height());
+        toast->setGeometry(placed);
+        QTest::qWait(300);
+        QCOMPARE(toast->geometry(), placed);
+    }
 };
 
 QTEST_MAIN(TestKitToast)

@@ -6,6 +6,7 @@
 
 #include <QPainter>
 #include <cmath>
+#include <memory>
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QSequentialAnimationGroup>
@@ -52,11 +53,22 @@ Toast* Toast::show(QWidget* context, const QString& text, bool error) {
     fade->setStartValue(0.0);
     fade->setEndValue(1.0);
     // It rises by moving, not by an offset of its picture: a picture drawn past the
-    // widget's box leaves a trail of its frames at the window's foot.
-    const QPoint at = t->pos();
-    QObject::connect(fade, &QVariantAnimation::valueChanged, t, [t, effect, at](const QVariant& v) {
+    // widget's box leaves a trail of its frames at the window's foot. A screen may place
+    // it anew while it rises (above its own controls): it then rises to that place.
+    struct Rise {
+        QPoint set;
+        int shift = 0;
+        bool moved = false;
+    };
+    auto rise = std::make_shared<Rise>();
+    QObject::connect(fade, &QVariantAnimation::valueChanged, t, [t, effect, rise](const QVariant& v) {
         effect->setOpacity(v.toReal());
-        t->move(at + QPoint(0, int(std::lround((1 - v.toReal()) * 12))));
+        const int shift = int(std::lround((1 - v.toReal()) * 12));
+        const QPoint rest = rise->moved && t->pos() == rise->set ? rise->set - QPoint(0, rise->shift) : t->pos();
+        rise->set = rest + QPoint(0, shift);
+        rise->shift = shift;
+        rise->moved = true;
+        t->move(rise->set);
     });
     fade->start(QAbstractAnimation::DeleteWhenStopped);
     QTimer::singleShot(kShownMs, t, [t] {
