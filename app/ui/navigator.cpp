@@ -92,7 +92,7 @@ public:
     void setShown(qreal v) {
         shown_ = v;
         if (isSheet()) {
-            placeSheet();
+            placeSheet(false);
             update();
         }
     }
@@ -104,9 +104,10 @@ public:
     }
     bool animating() const { return anim_ && anim_->state() == QAbstractAnimation::Running; }
 
-    void placeSheet() {
+    // The area is looked for again unless the sheet only moves (it rises or falls).
+    void placeSheet(bool findArea = true) {
         if (!page_) return;
-        area_ = sheetArea();
+        if (findArea || area_.isEmpty()) area_ = sheetArea();
         // A sheet's content may ask for less width than the standard.
         const int w = qMin(qMin(area_.width(), kSheetMaxWidth), page_->maximumWidth());
         int h = page_->hasHeightForWidth() ? page_->heightForWidth(w) : page_->sizeHint().height();
@@ -114,14 +115,13 @@ public:
         h = qBound(0, h, int(area_.height() * 0.92));
         const int y = area_.bottom() + 1 - int(h * shown_);
         page_->setGeometry(area_.left() + (area_.width() - w) / 2, y, w, h);
-        // The wide layout's page is a card with round corners: the sheet's foot keeps to them.
-        const bool round = area_ != rect() && pmWide(this);
-        const QRect local = page_->rect();
-        const QRect cut = QRect(area_.topLeft() - page_->pos(), area_.size()) & local;
-        if (round || cut != local) {
+        // A page smaller than the stack keeps the sheet inside it, and the wide layout's page
+        // is a card with round corners: the sheet's foot keeps to them.
+        if (area_ != rect()) {
+            const qreal r = pmWide(this) ? kPageRadius : 0;
             QPainterPath card;
-            card.addRoundedRect(QRectF(area_.translated(-page_->pos())), round ? kPageRadius : 0, round ? kPageRadius : 0);
-            const QRegion shape = QRegion(card.toFillPolygon().toPolygon()) & local;
+            card.addRoundedRect(QRectF(area_.translated(-page_->pos())), r, r);
+            const QRegion shape = QRegion(card.toFillPolygon().toPolygon()) & page_->rect();
             if (page_->mask() != shape) page_->setMask(shape);
         } else if (!page_->mask().isEmpty()) {
             page_->clearMask();

@@ -5,14 +5,15 @@
 #include "app/ui/theme.h"
 
 #include <QPainter>
-#include <cmath>
-#include <memory>
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QSequentialAnimationGroup>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+
+#include <cmath>
+#include <memory>
 
 namespace {
 const char* const kName = "pmToast";
