@@ -10,6 +10,7 @@
 #include <QKeySequence>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QShortcut>
 #include <QVariantAnimation>
 
@@ -32,6 +33,7 @@ constexpr int kConversationMs = 450;
 constexpr int kSheetInMs = 280;
 constexpr int kSheetOutMs = 220;
 constexpr int kSheetMaxWidth = 560;
+constexpr qreal kPageRadius = 28;  // the wide layout's page card
 
 // A page's refusal of the back request, kept on the page itself.
 class BackRefusal : public QObject {
@@ -76,6 +78,8 @@ public:
         page->setParent(this);
         page->show();
         if (t != Transition::Sheet) setAttribute(Qt::WA_NoSystemBackground);
+        // A sheet whose content grows or shrinks (an error line shown) takes its new height.
+        if (t == Transition::Sheet) page->installEventFilter(this);
     }
 
     bool isSheet() const { return t_ == Transition::Sheet; }
@@ -88,7 +92,7 @@ public:
     void setShown(qreal v) {
         shown_ = v;
         if (isSheet()) {
-            placeSheet();
+            placeSheet(false);
             update();
         }
     }
@@ -100,14 +104,28 @@ public:
     }
     bool animating() const { return anim_ && anim_->state() == QAbstractAnimation::Running; }
 
-    void placeSheet() {
+    // The area is looked for again unless the sheet only moves (it rises or falls).
+    void placeSheet(bool findArea = true) {
         if (!page_) return;
+        if (findArea || area_.isEmpty()) area_ = sheetArea();
         // A sheet's content may ask for less width than the standard.
-        const int w = qMin(qMin(width(), kSheetMaxWidth), page_->maximumWidth());
+        const int w = qMin(qMin(area_.width(), kSheetMaxWidth), page_->maximumWidth());
         int h = page_->hasHeightForWidth() ? page_->heightForWidth(w) : page_->sizeHint().height();
-        h = qBound(0, h, int(height() * 0.92));
-        const int y = height() - int(h * shown_);
-        page_->setGeometry((width() - w) / 2, y, w, h);
+        // Taller content scrolls inside the sheet (SheetPanel), the sheet stays in its page.
+        h = qBound(0, h, int(area_.height() * 0.92));
+        const int y = area_.bottom() + 1 - int(h * shown_);
+        page_->setGeometry(area_.left() + (area_.width() - w) / 2, y, w, h);
+        // A page smaller than the stack keeps the sheet inside it, and the wide layout's page
+        // is a card with round corners: the sheet's foot keeps to them.
+        if (area_ != rect()) {
+            const qreal r = pmWide(this) ? kPageRadius : 0;
+            QPainterPath card;
+            card.addRoundedRect(QRectF(area_.translated(-page_->pos())), r, r);
+            const QRegion shape = QRegion(card.toFillPolygon().toPolygon()) & page_->rect();
+            if (page_->mask() != shape) page_->setMask(shape);
+        } else if (!page_->mask().isEmpty()) {
+            page_->clearMask();
+        }
     }
 
 protected:
@@ -119,7 +137,24 @@ protected:
     void paintEvent(QPaintEvent*) override {
         if (!isSheet()) return;
         QPainter p(this);
-        p.fillRect(rect(), Pm::alpha(Pm::ink, 0.45 * shown_));
+        const QColor dim = Pm::alpha(Pm::ink, 0.45 * shown_);
+        if (area_ == rect() || !pmWide(this)) {
+            p.fillRect(area_.isEmpty() ? rect() : area_, dim);
+            return;
+        }
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath card;
+        card.addRoundedRect(QRectF(area_), kPageRadius, kPageRadius);
+        p.fillPath(card, dim);
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == page_ && e->type() == QEvent::LayoutRequest && isSheet()) placeSheet();
+        return QWidget::eventFilter(watched, e);
+    }
+    bool event(QEvent* e) override {
+        // The sheet's content asked for another size (updateGeometry).
+        if (e->type() == QEvent::LayoutRequest && isSheet()) placeSheet();
+        return QWidget::event(e);
     }
     bool focusNextPrevChild(bool next) override {
         // Tab stays inside a sheet, as inside a dialog; a page leaves Tab to the window.
@@ -140,9 +175,42 @@ protected:
     }
 
 private:
+    // Where the sheet sits and dims: over the page under it (the phone card, or the wide
+    // layout's panel beside the link column), not over the whole window.
+    QRect sheetArea() const {
+        if (!nav_) return rect();
+        QWidget* under = nullptr;
+        for (int i = 1; i < nav_->depth(); ++i)
+            if (nav_->pageAt(i) == page_) under = nav_->pageAt(i - 1);
+        if (!under || !under->isVisible()) return rect();
+        // The outermost pages shown inside it; one alone is the page the sheet belongs to.
+        QWidget* found = nullptr;
+        QList<QWidget*> level{under};
+        while (!level.isEmpty()) {
+            QList<QWidget*> next;
+            for (QWidget* w : level)
+                for (QObject* o : w->children()) {
+                    auto* c = qobject_cast<QWidget*>(o);
+                    if (!c || c->isWindow() || !c->isVisible()) continue;
+                    if (!c->property("pmPage").toBool()) {
+                        next.append(c);
+                        continue;
+                    }
+                    if (found) return rect();
+                    found = c;
+                }
+            if (found) break;
+            level = next;
+        }
+        if (!found) return rect();
+        const QRect r = QRect(found->mapTo(nav_, QPoint(0, 0)) - pos(), found->size()) & rect();
+        return r.isEmpty() ? rect() : r;
+    }
+
     QPointer<Navigator> nav_;
     QPointer<QWidget> page_;
     Transition t_;
+    QRect area_;
     qreal shown_ = 1;
     QVariantAnimation* anim_ = nullptr;
 };

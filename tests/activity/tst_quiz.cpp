@@ -3,6 +3,7 @@
 #include "app/ui/kit/button.h"
 #include "app/base/api.h"
 #include "app/ui/kit/effects.h"
+#include "app/ui/kit/shadow.h"
 #include "app/ui/kit/text.h"
 #include "app/speech/meaning.h"
 #include "app/screens/activity/quiz.h"
@@ -52,6 +53,29 @@ private slots:
         next->tap();
         next->tap();
         QCOMPARE(done, (QVector<bool>{true, true}));
+    }
+
+    // The next button's glow shows whole: the widget it is painted in leaves it room below
+    // the button instead of cutting it square under the round corners.
+    void nextButtonGlowIsNotCut() {
+        Quiz quiz({.question = "Capital?", .options = {"Lyon", "Paris", "Nice"}, .answer = 1, .nextLabel = "Next question"});
+        quiz.resize(380, 600);
+        quiz.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&quiz));
+        option(quiz, 1)->tap();
+        auto* next = quiz.findChild<PmButton*>("quiz.next");
+        QVERIFY(next);
+        QVERIFY(QTest::qWaitFor([&] { return next->isVisible() && next->glows(); }, 2000));
+        PmShadow* glow = PmShadow::of(next);
+        QVERIFY(glow && glow->parentWidget());
+        const PmShadowSpec spec = glow->spec();
+        QWidget* holder = glow->parentWidget();
+        const QRectF box(next->mapTo(holder, QPoint(0, 0)), next->size());
+        const QRectF reach = box.adjusted(-spec.spread, -spec.spread, spec.spread, spec.spread)
+                                 .translated(spec.offset)
+                                 .adjusted(-spec.blur, -spec.blur, spec.blur, spec.blur);
+        QVERIFY2(reach.bottom() <= holder->height(),
+                 qPrintable(QStringLiteral("glow to %1, holder %2").arg(reach.bottom()).arg(holder->height())));
     }
 
     void wrongPickRevealsLater() {

@@ -101,6 +101,15 @@ private slots:
         QVERIFY(line);
         QCOMPARE(line->style().color, Pm::red);
         QVERIFY(button(sheet)->enabledLook());
+        {
+            // The sheet grows for the line: the line and the button stay in the sheet and the window.
+            QWidget* win = f.window.get();
+            auto inside = [&](QWidget* w) {
+                const QRect r(w->mapTo(win, QPoint(0, 0)), w->size());
+                return win->rect().contains(r) && QRect(sheet->mapTo(win, QPoint(0, 0)), sheet->size()).contains(r);
+            };
+            QTRY_VERIFY(inside(line) && inside(button(sheet)));
+        }
         QCOMPARE(Api::I().token(), guestToken);
         QCOMPARE(*::App::I().user(), guest);
         sheet->findChild<QLineEdit*>("password")->setText(QStringLiteral("right"));

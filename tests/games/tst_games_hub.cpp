@@ -3,6 +3,7 @@
 // after a game (none after the exam), a double tap, pull-to-refresh and the registry.
 
 #include "app/screens/activity/game_frame.h"
+#include "app/screens/frame/shell.h"
 #include "app/screens/games/games.h"
 #include "app/screens/games/live_badge.h"
 #include "app/screens/games/registry.h"
@@ -89,6 +90,31 @@ private slots:
     void initTestCase() { QVERIFY(server_.start()); }
     void init() { fakes_ = startSession(server_); }
     void cleanup() { nav_.reset(); }
+
+    // In the phone layout the list's end leaves room for the floating tab bar: scrolled to
+    // the end, the last card lies above the bar and the tutor button over it.
+    void lastCardClearsTheTabBar() {
+        Shell shell;
+        shell.resize(420, 820);
+        shell.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shell));
+        shell.goTo(2);
+        auto* hub = qobject_cast<GamesScreen*>(shell.tabScreen(2));
+        QVERIFY(hub);
+        QVERIFY(QTest::qWaitFor([&] { return hub->games() && shown(hub, QStringLiteral("examPop")); }, 10000));
+        auto* scroll = hub->findChild<QScrollArea*>(QStringLiteral("gamesScroll"));
+        QVERIFY(scroll);
+        QTest::qWait(100);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QWidget* last = shown(hub, QStringLiteral("examPop"));
+        const int cardFoot = last->mapTo(&shell, QPoint(0, last->height())).y();
+        int barTop = shell.height();
+        for (auto* w : shell.findChildren<QWidget*>())
+            if (w->isVisible() && (w->objectName().startsWith(QLatin1String("barTab")) || w->objectName() == QLatin1String("tutorButton")))
+                barTop = std::min(barTop, w->mapTo(&shell, QPoint(0, 0)).y());
+        QVERIFY(barTop < shell.height());
+        QVERIFY2(cardFoot <= barTop, qPrintable(QStringLiteral("card to %1, bar from %2").arg(cardFoot).arg(barTop)));
+    }
 
     void readsTheList_data() {
         QTest::addColumn<QString>("body");

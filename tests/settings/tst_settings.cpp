@@ -7,6 +7,7 @@
 #include "app/screens/settings/parts.h"
 #include "app/speech/voice.h"
 #include "app/ui/kit/button.h"
+#include "app/ui/kit/look_fade.h"
 #include "app/ui/kit/problem.h"
 #include "app/ui/kit/text.h"
 
@@ -70,6 +71,27 @@ private slots:
         QVERIFY(!p.toastIsError());
         // The record of the reply is what the page shows now.
         QTRY_VERIFY(shown<QWidget>(p.screen, control));
+    }
+
+    // The control of a new choice fades to its new look on the kit's clock, and nothing of
+    // the fade stays once it is over.
+    void aNewChoiceFadesIn_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("holder");
+        QTest::newRow("exam") << "exam:tcf" << "seg:exam:";
+        QTest::newRow("speed") << "speed:1" << "speed:1";
+        QTest::newRow("tutor") << "tutor:lefevre" << "tutor:lefevre";
+    }
+    void aNewChoiceFadesIn() {
+        QFETCH(QString, control);
+        QFETCH(QString, holder);
+        Page p = open();
+        QVERIFY(!pmLookFading(shown<QWidget>(p.screen, holder)));
+        QVERIFY(tap(p.screen, control));
+        QVERIFY2(QTest::qWaitFor([&] { return pmLookFading(shown<QWidget>(p.screen, holder)); }, 5000),
+                 "the new choice shows at once");
+        QTRY_VERIFY(idle(p));
+        QVERIFY(QTest::qWaitFor([&] { return p.screen->findChildren<QWidget*>(QStringLiteral("pmLookFade")).isEmpty(); }, 2000));
     }
 
     void theStoredChoiceSendsNothing_data() {

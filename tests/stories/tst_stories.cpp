@@ -16,6 +16,8 @@
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/kit/toast.h"
+#include "app/ui/motion.h"
+#include "app/ui/theme.h"
 #include "app/ui/navigator.h"
 #include "platform/registry.h"
 #include "tests/support/devserver.h"
@@ -173,6 +175,41 @@ private slots:
         QTest::qWait(600);
         QCOMPARE(speech_->spoken.size(), 2);
         QVERIFY(speech_->spoken[1].contains(QStringLiteral("phrase 3")));
+    }
+
+    // The sentence read becomes the current one by fading its butter in over 200 ms, and the
+    // one before fades out; no clock runs once the fade is over.
+    void currentSentenceFades() {
+        serve(QStringLiteral("/api/stories/five"), story("five", 5, 3));
+        auto* s = open(QStringLiteral("five"));
+        QVERIFY(s);
+        speech_->finishAfterMs = 2000;
+        // How much of the butter covers the block at its right edge, half way down, from 0
+        // (the page, as under sentence 4, never read) to 1.
+        auto pixel = [&](int i) {
+            const QImage shot = sentence(s, i)->grab().toImage();
+            return shot.pixelColor(shot.width() - 4, shot.height() / 2);
+        };
+        auto distance = [](const QColor& a, const QColor& b) {
+            return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue());
+        };
+        const QColor page = pixel(4);
+        const int full = distance(Pm::butter, page);
+        QVERIFY(full > 20);
+        auto butter = [&](int i) { return double(distance(pixel(i), page)) / full; };
+        static_cast<Pressable*>(sentence(s, 1))->tap();
+        QVERIFY2(butter(1) < 0.5, "the current sentence shows at once");
+        QTest::qWait(400);
+        QVERIFY(butter(1) > 0.95);
+        QVERIFY(sentence(s, 1)->findChildren<PmClock*>().isEmpty());
+
+        static_cast<Pressable*>(sentence(s, 3))->tap();
+        QVERIFY2(butter(1) > 0.5, "the sentence left loses its butter at once");
+        QVERIFY(butter(3) < 0.5);
+        QTest::qWait(400);
+        QVERIFY(butter(1) < 0.05);
+        QVERIFY(butter(3) > 0.95);
+        for (int i = 0; i < 5; ++i) QVERIFY(sentence(s, i)->findChildren<PmClock*>().isEmpty());
     }
 
     void wordLookups() {

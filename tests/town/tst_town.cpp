@@ -4,6 +4,7 @@
 
 #include "app/base/api.h"
 #include "app/screens/conversation/conversation.h"
+#include "app/screens/frame/shell.h"
 #include "app/screens/town/place_sheet.h"
 #include "app/screens/town/town.h"
 #include "app/screens/town/town_parts.h"
@@ -309,6 +310,32 @@ private slots:
         App::I().setUser(*App::I().user());
         QTest::qWait(200);
         QCOMPARE(townGets(), 0);
+    }
+
+    // In the wide layout the place sheet sits over the town's panel, centred on it, and
+    // not over the link column beside it.
+    void placeSheetSitsOverTheTownPanelInTheWideLayout() {
+        server_.fault(QStringLiteral("/api/town"), serve(j(kTown), 0, -1));
+        Shell shell;
+        shell.resize(1400, 820);
+        shell.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shell));
+        QVERIFY(shell.showsLinkColumn());
+        shell.goTo(1);
+        QTRY_VERIFY(find(&shell, "town.place.7") && find(&shell, "town.place.7")->isVisible());
+        find<Pressable>(&shell, "town.place.7")->tap();
+        PlaceSheet* sheet = nullptr;
+        QTRY_VERIFY((sheet = find<PlaceSheet>(&shell, "placeSheet")) != nullptr);
+        QVERIFY(QTest::qWaitFor([&] { return !shell.navigator()->isAnimating(); }, 3000));
+        auto* panel = find(&shell, "tabPanel");
+        QVERIFY(panel);
+        const QRect panelBox(panel->mapTo(&shell, QPoint(0, 0)), panel->size());
+        const QRect sheetBox(sheet->mapTo(&shell, QPoint(0, 0)), sheet->size());
+        QVERIFY2(panelBox.contains(sheetBox), "the sheet straddles the town panel and the link column");
+        QVERIFY(qAbs(sheetBox.center().x() - panelBox.center().x()) <= 1);
+        QCOMPARE(sheetBox.bottom(), panelBox.bottom());
+        QVERIFY(shell.navigator()->handleBack());
+        QTRY_VERIFY(!find(&shell, "placeSheet"));
     }
 
     void walkInSendsThePlaceAndReloadsAfter() {

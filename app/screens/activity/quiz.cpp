@@ -36,6 +36,7 @@ QColor blend(const QColor& a, const QColor& b, qreal t) {
 }
 
 constexpr int kDisc = 26;
+constexpr int kGlowRoom = 24;  // a button's glow reaches 9 + 18 px below it, less its -8 spread
 constexpr int kChangeMs = 250;
 }  // namespace
 
@@ -182,7 +183,8 @@ void Quiz::pick(int option) {
 
     auto* after = new QWidget;
     auto* column = new QVBoxLayout(after);
-    column->setContentsMargins(0, 12, 0, 0);
+    // Room under the button for its glow, which its holder would otherwise cut square.
+    column->setContentsMargins(0, 12, 0, kGlowRoom);
     column->setSpacing(8);
     auto* line = new PmText(right ? QStringLiteral("✓ That is right.") : QStringLiteral("Not this time. The right answer is in green."),
                             Pm::text(12.5, {.color = right ? Pm::deepGreen : Pm::muted, .weight = 800}), after);

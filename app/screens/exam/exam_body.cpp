@@ -13,6 +13,7 @@
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/label.h"
 #include "app/ui/kit/progress.h"
+#include "app/ui/kit/sheet_panel.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/motion.h"
 #include "app/ui/navigator.h"
@@ -179,11 +180,9 @@ QCoro::Task<void> ExamBody::leave() {
     QPointer<ExamBody> self(this);
     Navigator* nav = Navigator::of(this);
     if (!nav) co_return;
-    auto* sheet = new QWidget;
+    auto* sheet = new SheetPanel(false);
     sheet->setObjectName(QStringLiteral("exam.stopSheet"));
-    auto* col = new QVBoxLayout(sheet);
-    col->setContentsMargins(20, 22, 20, 20);
-    col->setSpacing(12);
+    QVBoxLayout* col = sheet->column();
     col->addWidget(text(QStringLiteral("Stop the rehearsal?"), Pm::display(20)));
     col->addWidget(text(QStringLiteral("You can see your levels for the parts you have finished."), Pm::text(14, {.color = Pm::muted})));
     QPointer<QWidget> s(sheet);

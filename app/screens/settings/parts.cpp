@@ -6,6 +6,7 @@
 #include "app/ui/kit/effect.h"
 #include "app/ui/kit/image.h"
 #include "app/ui/kit/label.h"
+#include "app/ui/kit/look_fade.h"
 #include "app/ui/kit/spinner.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/motion.h"
@@ -20,6 +21,11 @@
 #include <algorithm>
 
 namespace settings {
+
+namespace {
+// How long a control takes to show a new choice.
+constexpr int kLookMs = 200;
+}  // namespace
 
 PmCard* section(const QString& title, const QString& subtitle, QWidget* content) {
     auto* card = new PmCard(nullptr, {.padding = {16, 16, 16, 16}, .radius = 22});
@@ -73,7 +79,10 @@ QWidget* fieldLabel(const QString& text, bool optional) {
 Seg::Seg(QVector<Item> items, const QString& selected, std::function<void(const QString&)> onChange,
          const QString& namePrefix, QWidget* parent)
     : QWidget(parent), items_(std::move(items)), selected_(selected) {
+    setObjectName(QStringLiteral("seg:") + namePrefix);
     setFixedHeight(44);
+    // A new choice fades in as the settings show it.
+    pmFadeAcrossRebuild(this, kLookMs);
     for (int i = 0; i < items_.size(); ++i) {
         auto* cell = new Pressable(this);
         cell->setObjectName(namePrefix + items_[i].value);
@@ -126,6 +135,7 @@ void Seg::paintEvent(QPaintEvent*) {
 // ---- Option
 
 Option::Option(QWidget* child, bool selected, int padding, QWidget* parent) : Pressable(parent), selected_(selected) {
+    pmFadeAcrossRebuild(this, kLookMs);
     pmSetRole(this, PmRole::Choice);
     pmSetChecked(this, selected);
     auto* l = new QVBoxLayout(this);

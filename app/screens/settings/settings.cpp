@@ -15,6 +15,7 @@
 #include "app/ui/kit/effect.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/icon.h"
+#include "app/ui/kit/look_fade.h"
 #include "app/ui/kit/phone_frame.h"
 #include "app/ui/kit/place.h"
 #include "app/ui/kit/problem.h"
@@ -397,6 +398,7 @@ QWidget* SettingsScreen::tutorSection() {
             const bool on = id == current;
             auto* tile = new Pressable;
             tile->setObjectName(QStringLiteral("tutor:") + id);
+            pmFadeAcrossRebuild(tile, 200);  // the ring and the name take the new choice's colours
             tile->setAccessibleName(tutors::nameOf(t));
             auto* tl = new QVBoxLayout(tile);
             tl->setContentsMargins(3, 3, 3, 3);

@@ -12,10 +12,9 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-TimePicker::TimePicker(int hour, int minute, QWidget* parent) : QWidget(parent) {
+TimePicker::TimePicker(int hour, int minute, QWidget* parent) : SheetPanel(false, parent) {
     setObjectName(QStringLiteral("timePicker"));
-    setMaximumWidth(480);
-    auto* l = new QVBoxLayout(this);
+    QVBoxLayout* l = column();
     l->setContentsMargins(22, 20, 22, 24);
     l->setSpacing(14);
     l->addWidget(new PmText(QStringLiteral("Study time"), Pm::display(22)));
@@ -39,8 +38,6 @@ TimePicker::TimePicker(int hour, int minute, QWidget* parent) : QWidget(parent) 
     buttons->addWidget(ok);
     l->addLayout(buttons);
 }
-
-QSize TimePicker::sizeHint() const { return {480, layout()->sizeHint().height()}; }
 
 void TimePicker::choose() {
     if (auto* nav = Navigator::of(this)) nav->close(this, Json(ss(edit_->time().toString(QStringLiteral("HH:mm")))));

@@ -1,17 +1,16 @@
 #pragma once
 // A 24-hour clock-time picker in a bottom sheet; it closes with "HH:MM", or nothing when cancelled.
 
-#include <QWidget>
+#include "app/ui/kit/sheet_panel.h"
 
 class QTimeEdit;
 
-class TimePicker : public QWidget {
+class TimePicker : public SheetPanel {
     Q_OBJECT
 public:
     TimePicker(int hour, int minute, QWidget* parent = nullptr);
     QTimeEdit* editor() const { return edit_; }
     void choose();
-    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;

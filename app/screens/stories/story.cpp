@@ -18,6 +18,7 @@
 #include "app/ui/kit/scroll.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/kit/voice_display.h"
+#include "app/ui/motion.h"
 #include "app/ui/navigator.h"
 #include "app/ui/theme.h"
 
@@ -103,22 +104,47 @@ private:
     QString word_;
 };
 
+// A sentence's block: butter while it is the current one. The blocks are built anew at
+// each change, so a block that becomes (or stops being) current fades its background in
+// (or out) over 200 ms from what the last build showed.
 class Block : public Pressable {
 public:
-    explicit Block(bool current) : current_(current) { setProperty("current", current); }
+    Block(bool current, bool wasCurrent) : current_(current) {
+        setProperty("current", current);
+        if (current != wasCurrent) {
+            clock_ = new PmClock(this, kLookMs);
+            connect(clock_, &PmClock::ticked, this, [this] { update(); });
+            connect(clock_, &PmClock::finished, this, [this] {
+                clock_->deleteLater();
+                clock_ = nullptr;
+                update();
+            });
+            clock_->forward();
+        }
+    }
+    static constexpr int kLookMs = 200;
+    // How much of the butter shows now, 0 to 1.
+    qreal butter() const {
+        if (!clock_) return current_ ? 1.0 : 0.0;
+        const qreal v = ease::outCubic(clock_->value());
+        return current_ ? v : 1.0 - v;
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        if (!current_) return;
+        const qreal b = butter();
+        if (b <= 0) return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath box;
         box.addRoundedRect(QRectF(rect()), 14, 14);
+        p.setOpacity(b);
         p.fillPath(box, Pm::butter);
     }
 
 private:
     bool current_;
+    PmClock* clock_ = nullptr;
 };
 
 class Story : public QWidget {
@@ -288,6 +314,7 @@ private:
             paperColumn_->addWidget(b);
             b->show();
         }
+        shownCurrent_ = current_;
         refreshCard();
     }
 
@@ -295,7 +322,7 @@ private:
         const Json& sen = s_[size_t(i)];
         const QString fr = str(field(sen, "fr")), meaning = str(field(sen, "meaning"));
         const bool current = i == current_;
-        auto* block = new Block(current);
+        auto* block = new Block(current, i == shownCurrent_);
         block->setObjectName(QStringLiteral("story.sentence.%1").arg(i));
         auto* col = new QVBoxLayout(block);
         col->setContentsMargins(10, 6, 10, 6);
@@ -602,6 +629,7 @@ private:
     std::vector<Json> s_, qs_;
     QString id_, emoji_, titleFr_, titleEn_, level_;
     int current_ = -1;
+    int shownCurrent_ = -1;  // the current sentence of the blocks on screen
     double progress_ = 1.0;
     bool playing_ = false;
     bool showMeanings_ = false;

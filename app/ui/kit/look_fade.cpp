@@ -11,6 +11,7 @@
 namespace {
 
 const char* const kName = "pmLookFade";
+const char* const kRebuildProperty = "pmFadeAcrossRebuild";
 
 // The old look over the widget, fading out; it takes no presses and goes when done.
 class LookFade : public QWidget {
@@ -71,8 +72,7 @@ LookFade* fadeOf(const QWidget* w) {
 
 }  // namespace
 
-void pmFadeLook(QWidget* w, int ms) {
-    if (!w || !w->isVisible() || w->size().isEmpty() || ms <= 0) return;
+QPixmap pmLookOf(QWidget* w) {
     // What the widget paints now, a fade under way included; not the window's background
     // around its rounded corners.
     const qreal dpr = w->devicePixelRatioF();
@@ -80,9 +80,30 @@ void pmFadeLook(QWidget* w, int ms) {
     look.setDevicePixelRatio(dpr);
     look.fill(Qt::transparent);
     w->render(&look, QPoint(), QRegion(), QWidget::DrawChildren);
+    return look;
+}
+
+void pmFadeLook(QWidget* w, int ms) {
+    if (!w || !w->isVisible() || w->size().isEmpty() || ms <= 0) return;
+    const QPixmap look = pmLookOf(w);
     LookFade* fade = fadeOf(w);
     if (!fade) fade = new LookFade(w, ms);
     fade->restart(look, ms);
 }
+
+void pmFadeLookFrom(QWidget* w, const QPixmap& before, int ms) {
+    if (!w || !w->isVisible() || w->size().isEmpty() || ms <= 0 || before.isNull()) return;
+    if (before.deviceIndependentSize().toSize() != w->size()) return;
+    if (before.toImage() == pmLookOf(w).toImage()) return;
+    LookFade* fade = fadeOf(w);
+    if (!fade) fade = new LookFade(w, ms);
+    fade->restart(before, ms);
+}
+
+void pmFadeAcrossRebuild(QWidget* w, int ms) {
+    if (w) w->setProperty(kRebuildProperty, ms);
+}
+
+int pmFadeAcrossRebuildMs(const QWidget* w) { return w ? w->property(kRebuildProperty).toInt() : 0; }
 
 bool pmLookFading(const QWidget* w) { return w && fadeOf(w); }

@@ -1,9 +1,12 @@
 #include "app/ui/kit/place.h"
 
+#include "app/ui/kit/look_fade.h"
+
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -250,8 +253,23 @@ void PmPlace::restore(const Snapshot& snapshot) {
 
 void PmPlace::keep(const std::function<void()>& change) {
     const Snapshot s = capture();
+    // The looks of the controls marked to fade, by name, before the change.
+    QHash<QString, QPixmap> looks;
+    if (screen_ && screen_->isVisible())
+        walk(screen_, [&](QWidget* x, const QString& key) {
+            if (pmFadeAcrossRebuildMs(x) > 0 && x->isVisible() && !x->size().isEmpty()) looks.insert(key, pmLookOf(x));
+            return true;
+        });
     change();
     restore(s);
+    if (looks.isEmpty() || !screen_) return;
+    walk(screen_, [&](QWidget* x, const QString& key) {
+        const int ms = pmFadeAcrossRebuildMs(x);
+        if (ms <= 0) return true;
+        const auto it = looks.constFind(key);
+        if (it != looks.cend()) pmFadeLookFrom(x, *it, ms);
+        return true;
+    });
 }
 
 bool PmPlace::firstTime(const QString& key) {

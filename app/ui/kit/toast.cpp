@@ -12,6 +12,9 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <cmath>
+#include <memory>
+
 namespace {
 const char* const kName = "pmToast";
 
@@ -50,9 +53,23 @@ Toast* Toast::show(QWidget* context, const QString& text, bool error) {
     fade->setDuration(180);
     fade->setStartValue(0.0);
     fade->setEndValue(1.0);
-    QObject::connect(fade, &QVariantAnimation::valueChanged, t, [effect](const QVariant& v) {
+    // It rises by moving, not by an offset of its picture: a picture drawn past the
+    // widget's box leaves a trail of its frames at the window's foot. A screen may place
+    // it anew while it rises (above its own controls): it then rises to that place.
+    struct Rise {
+        QPoint set;
+        int shift = 0;
+        bool moved = false;
+    };
+    auto rise = std::make_shared<Rise>();
+    QObject::connect(fade, &QVariantAnimation::valueChanged, t, [t, effect, rise](const QVariant& v) {
         effect->setOpacity(v.toReal());
-        effect->setOffset({0, (1 - v.toReal()) * 12});
+        const int shift = int(std::lround((1 - v.toReal()) * 12));
+        const QPoint rest = rise->moved && t->pos() == rise->set ? rise->set - QPoint(0, rise->shift) : t->pos();
+        rise->set = rest + QPoint(0, shift);
+        rise->shift = shift;
+        rise->moved = true;
+        t->move(rise->set);
     });
     fade->start(QAbstractAnimation::DeleteWhenStopped);
     QTimer::singleShot(kShownMs, t, [t] {

@@ -1,0 +1,80 @@
+// A toast goes without a trace: once it is gone, the window's foot shows the page again,
+// on the screen (the window's backing store), not only in a fresh picture.
+
+#include "app/ui/kit/toast.h"
+#include "app/ui/theme.h"
+#include "tests/support/harness.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QTest>
+
+namespace {
+
+QWidget* filled(QWidget* parent, QColor colour, QRect box) {
+    auto* w = new QWidget(parent);
+    w->setAutoFillBackground(true);
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, colour);
+    w->setPalette(pal);
+    w->setGeometry(box);
+    return w;
+}
+
+QImage onScreen(QWidget* window) { return QGuiApplication::primaryScreen()->grabWindow(window->winId()).toImage(); }
+
+}  // namespace
+
+class TestKitToast : public QObject {
+    Q_OBJECT
+
+private slots:
+    void toastLeavesNoStripBehind_data() {
+        QTest::addColumn<bool>("error");
+        QTest::addColumn<bool>("panelAtFoot");
+        QTest::newRow("message over a bare page") << false << false;
+        QTest::newRow("failure over a bare page") << true << false;
+        QTest::newRow("message over a panel at the page's foot") << false << true;
+    }
+    void toastLeavesNoStripBehind() {
+        QFETCH(bool, error);
+        QFETCH(bool, panelAtFoot);
+        QWidget window;
+        window.resize(420, 820);
+        QWidget* page = filled(&window, Pm::cream, window.rect());
+        page->setProperty("pmPage", true);
+        if (panelAtFoot) filled(page, Pm::sand, QRect(0, 640, 420, 180));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::qWait(50);
+        const QImage before = onScreen(&window);
+
+        QPointer<Toast> toast = Toast::show(page, QStringLiteral("Saved ✓"), error);
+        QVERIFY(toast);
+        QTest::qWait(300);  // risen
+        QVERIFY(onScreen(&window) != before);
+        QVERIFY(QTest::qWaitFor([&] { return !toast; }, Toast::kShownMs + 2000));
+        QTest::qWait(300);
+        QVERIFY2(onScreen(&window) == before, "the toast left a strip at the window's foot");
+    }
+
+    void toastPlacedAnewRisesToItsNewPlace() {
+        // A screen that keeps its controls in sight places the toast above them at once.
+        QWidget window;
+        window.resize(420, 820);
+        QWidget* page = filled(&window, Pm::cream, window.rect());
+        page->setProperty("pmPage", true);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QPointer<Toast> toast = Toast::show(page, QStringLiteral("✓ Order a coffee"), false);
+        QVERIFY(toast);
+        const QRect placed(16, 500, toast->width(), toast->height());
+        toast->setGeometry(placed);
+        QTest::qWait(300);
+        QCOMPARE(toast->geometry(), placed);
+    }
+};
+
+QTEST_MAIN(TestKitToast)
+#include "tst_kit_toast.moc"
