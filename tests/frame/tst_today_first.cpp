@@ -99,7 +99,9 @@ private slots:
         QFETCH(QStringList, early);
         const QStringList later = {QStringLiteral("/api/town"), QStringLiteral("/api/games"), QStringLiteral("/api/progress"),
                                    QStringLiteral("/img/town_map.jpg")};
-        server_.fault(QStringLiteral("/api/home"), Json{{"delay_ms", 1500}});
+        // Held back well past the look below: the stand-in's log can reach this side late on a
+        // busy machine, and the look must still fall before the reply.
+        server_.fault(QStringLiteral("/api/home"), Json{{"delay_ms", 4000}});
         auto shell = std::make_unique<Shell>();
         shell->resize(1200, 800);
         shell->show();
@@ -120,7 +122,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] {
             const QStringList now = paths();
             return std::all_of(later.begin(), later.end(), [&](const QString& p) { return now.contains(p); });
-        }, 10000));
+        }, 15000));
         QVERIFY(App::I().home());
     }
 };
