@@ -355,6 +355,37 @@ private slots:
         QCOMPARE(Glass(nullptr, {.light = true}).textColour(), Pm::ink);
     }
 
+    // Widgets that fill no background of their own (a column holding the panel, the wrapper
+    // of a panel before it) are see-through on screen: the panel frosts the dark picture
+    // beneath them, not the page's window colour.
+    void glassFrostsThroughSeeThroughWidgets() {
+        class Night : public QWidget {
+        public:
+            using QWidget::QWidget;
+
+        protected:
+            void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::black); }
+        };
+        QWidget window;
+        window.resize(300, 300);
+        QPalette pal = window.palette();
+        pal.setColor(QPalette::Window, Qt::white);
+        window.setPalette(pal);
+        window.setAutoFillBackground(true);
+        (new Night(&window))->setGeometry(window.rect());
+        auto* column = new QWidget(&window);
+        column->setGeometry(window.rect());
+        (new QWidget(column))->setGeometry(20, 20, 260, 60);  // a see-through sibling under the panel
+        auto* panel = new Glass(nullptr, {.light = false}, column);
+        panel->setGeometry(40, 100, 220, 120);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QImage pic = window.grab().toImage();
+        // Night at 55 % over black stays near black; over the white page it would be light grey.
+        QVERIFY2(qGray(pic.pixel(150, 160)) < 40, qPrintable(QString::number(qGray(pic.pixel(150, 160)))));
+        QVERIFY2(qGray(pic.pixel(60, 110)) < 40, qPrintable(QString::number(qGray(pic.pixel(60, 110)))));
+    }
+
     void glassGivesUncolouredTextsItsColour() {
         Glass glass(nullptr, {.light = false});
         auto* own = new PmText("own", Pm::text(15, {.color = Pm::coral}));

@@ -7,6 +7,7 @@
 #include "app/screens/town/town_parts.h"
 #include "app/session/state.h"
 #include "app/ui/start_order.h"
+#include "app/ui/kit/blur.h"
 #include "app/ui/kit/effects.h"
 #include "app/ui/kit/glass.h"
 #include "app/ui/kit/image.h"
@@ -48,52 +49,116 @@ PmText* text(const QString& t, const Pm::TextStyle& style, const QString& name =
     return w;
 }
 
+// The night shade over the map, darker at the top and the bottom, drawn once per size: a
+// gradient filled at each of the zoom's frames costs as much as the picture.
+const QImage& shadeFor(QImage& kept, const QSize& size, qreal dpr) {
+    const QSize want = (QSizeF(size) * dpr).toSize();
+    if (kept.size() != want || kept.devicePixelRatio() != dpr) {
+        kept = QImage(want.expandedTo({1, 1}), QImage::Format_ARGB32_Premultiplied);
+        kept.setDevicePixelRatio(dpr);
+        kept.fill(Qt::transparent);
+        QPainter p(&kept);
+        QLinearGradient g(0, 0, 0, size.height());
+        g.setColorAt(0, Pm::alpha(Pm::night, 0.85));
+        g.setColorAt(0.3, Pm::alpha(Pm::night, 0.35));
+        g.setColorAt(0.7, Pm::alpha(Pm::night, 0.45));
+        g.setColorAt(1, Pm::alpha(Pm::night, 0.9));
+        p.fillRect(QRect(QPoint(0, 0), size), g);
+    }
+    return kept;
+}
+
+// The frosted panels' blur: sigma 14 on screen, the frosted copy being drawn at half size
+// under the zoom, which stays within 1.03 and 1.14.
+constexpr qreal kFrostScale = 0.5;
+constexpr qreal kFrostSigma = 14.0 * kFrostScale / 1.085;
+
 // The map picture under everything, with a night shade darker at the top and the bottom.
+// The shade is painted with the picture into its kept frame, so that what moves over the map
+// copies both at once.
 class MapBackdrop : public QWidget {
 public:
     explicit MapBackdrop(QWidget* parent) : QWidget(parent) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        map_ = new PmImage(QStringLiteral("/img/town_map.jpg"), {.emoji = QStringLiteral("🗺️")}, this);
+        map_ = new PmImage(QStringLiteral("/img/town_map.jpg"),
+                           {.emoji = QStringLiteral("🗺️"), .over = [this](QPainter& p, const QRectF& box) {
+                                p.drawImage(box.topLeft(), shadeFor(shade_, box.size().toSize(), devicePixelRatioF()));
+                            }},
+                           this);
         map_->setObjectName(QStringLiteral("town.map"));
         pmSlowZoom(map_);
-        shade_ = new QWidget(this);
-        shade_->setAttribute(Qt::WA_TransparentForMouseEvents);
-        shade_->installEventFilter(this);
+    }
+
+    // Paints what lies behind a frosted panel: the map blurred once per size, drawn under
+    // the zoom like the picture itself, and the shade. The map's slow zoom then costs no
+    // blur at each of its frames. Until the picture is there, the panel blurs for itself.
+    bool paintFrost(QPainter& p, const QWidget& panel) {
+        if (!map_->hasPicture() || map_->showsFallback()) return false;
+        const QImage& picture = map_->picture();
+        const QSize box = map_->size();
+        if (box.isEmpty() || picture.isNull()) return false;
+        if (frost_.isNull() || frostFor_ != box || frostOf_ != picture.cacheKey()) {
+            QImage f((QSizeF(box) * kFrostScale).toSize().expandedTo({1, 1}), QImage::Format_ARGB32_Premultiplied);
+            f.fill(Pm::night);
+            QPainter fp(&f);
+            fp.setRenderHint(QPainter::SmoothPixmapTransform);
+            fp.scale(kFrostScale, kFrostScale);
+            // Cover, centred, as the picture places itself.
+            const qreal k = std::max(box.width() / qreal(picture.width()), box.height() / qreal(picture.height()));
+            const QSizeF size = QSizeF(picture.size()) * k;
+            fp.drawImage(QRectF(QPointF((box.width() - size.width()) / 2, (box.height() - size.height()) / 2), size), picture);
+            fp.end();
+            pmBlur(f, kFrostSigma);
+            frost_ = std::move(f);
+            frostFor_ = box;
+            frostOf_ = picture.cacheKey();
+        }
+        const QRectF area(QPointF(0, 0), QSizeF(box));
+        QWidget* top = window();
+        const QPoint at = panel.mapTo(top, QPoint(0, 0)) - map_->mapTo(top, QPoint(0, 0));
+        const QRect part = QRect(at, panel.size()) & QRect(QPoint(0, 0), box);
+        if (part.isEmpty()) return true;
+        p.translate(-at);
+        p.save();
+        const qreal opacity = map_->opacity();
+        if (opacity < 1) p.fillRect(part, Pm::night);  // the page, while the picture fades in
+        const QPointF c = area.center();
+        QTransform zoom;
+        zoom.translate(c.x() + map_->zoomOffset().x(), c.y() + map_->zoomOffset().y());
+        zoom.scale(map_->zoomScale(), map_->zoomScale());
+        zoom.translate(-c.x(), -c.y());
+        // Only the frosted copy's part behind the panel is resampled.
+        const QRectF source = zoom.inverted().mapRect(QRectF(part)).adjusted(-2, -2, 2, 2) & area;
+        p.setTransform(zoom, true);
+        p.setOpacity(opacity);
+        p.drawImage(source, frost_, QRectF(source.topLeft() * kFrostScale, source.size() * kFrostScale));
+        p.restore();
+        const QImage& shade = shadeFor(shade_, box, devicePixelRatioF());
+        const qreal dpr = shade.devicePixelRatio();
+        p.drawImage(QRectF(part), shade, QRectF(QPointF(part.topLeft()) * dpr, QSizeF(part.size()) * dpr));
+        return true;
     }
 
 protected:
-    void resizeEvent(QResizeEvent*) override {
-        map_->setGeometry(rect());
-        shade_->setGeometry(rect());
-    }
+    void resizeEvent(QResizeEvent*) override { map_->setGeometry(rect()); }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), Pm::night);
     }
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (o == shade_ && e->type() == QEvent::Paint) {
-            QPainter p(shade_);
-            QLinearGradient g(0, 0, 0, shade_->height());
-            g.setColorAt(0, Pm::alpha(Pm::night, 0.85));
-            g.setColorAt(0.3, Pm::alpha(Pm::night, 0.35));
-            g.setColorAt(0.7, Pm::alpha(Pm::night, 0.45));
-            g.setColorAt(1, Pm::alpha(Pm::night, 0.9));
-            p.fillRect(shade_->rect(), g);
-            return true;
-        }
-        return QWidget::eventFilter(o, e);
-    }
 
 private:
     PmImage* map_;
-    QWidget* shade_;
+    QImage shade_;
+    QImage frost_;
+    QSize frostFor_;
+    qint64 frostOf_ = 0;
 };
 
 // Clips the map to the page and lays the column over it.
 class TownPage : public QWidget {
 public:
     explicit TownPage(QWidget* parent) : QWidget(parent) { backdrop_ = new MapBackdrop(this); }
-    QWidget* backdrop() const { return backdrop_; }
+    MapBackdrop* backdrop() const { return backdrop_; }
 
 protected:
     void resizeEvent(QResizeEvent*) override {
@@ -102,10 +167,18 @@ protected:
     }
 
 private:
-    QWidget* backdrop_;
+    MapBackdrop* backdrop_;
 };
 
-Glass* nightPanel() { return new Glass(nullptr, {.padding = {16, 14, 16, 14}, .light = false}); }
+// A frosted panel over the map, frosted by the map's own copy.
+Glass* nightPanel(QWidget* page) {
+    QPointer<TownPage> town(static_cast<TownPage*>(page));
+    return new Glass(nullptr, {.padding = {16, 14, 16, 14},
+                               .light = false,
+                               .backdrop = [town](QPainter& p, const Glass& panel) {
+                                   return town && town->backdrop()->paintFrost(p, panel);
+                               }});
+}
 
 }  // namespace
 
@@ -267,7 +340,7 @@ void TownScreen::build() {
 
 QWidget* TownScreen::header() {
     const Json town = data_.value_or(Json::object());
-    auto* panel = nightPanel();
+    auto* panel = nightPanel(page_);
     panel->setObjectName(QStringLiteral("town.header"));
     auto* row = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
@@ -329,7 +402,7 @@ QWidget* TownScreen::body() {
     col->setSpacing(14);
     const auto districts = maps(field(town, "districts"));
     if (districts.empty()) {
-        auto* panel = nightPanel();
+        auto* panel = nightPanel(page_);
         panel->setObjectName(QStringLiteral("town.empty"));
         panel->column()->addWidget(text(QStringLiteral("The town is still waking up. Come back in a moment."),
                                         Pm::text(14.5, {.color = Pm::white, .weight = 600}), QStringLiteral("town.emptyText")));
@@ -381,7 +454,7 @@ QWidget* TownScreen::districtPanel(const Json& d, const Json& town) {
         for (const Json& p : places) panel->column()->addWidget(placeTile(p));
         return panel;
     }
-    auto* panel = nightPanel();
+    auto* panel = nightPanel(page_);
     panel->setObjectName(QStringLiteral("town.district.") + id);
     panel->setProperty("open", false);
     auto* row = new QHBoxLayout;

@@ -1,6 +1,7 @@
 #include "app/ui/kit/image.h"
 
 #include "app/base/api.h"
+#include "app/base/teardown.h"
 #include "app/ui/kit/glyphs.h"
 #include "app/ui/motion.h"
 #include "app/ui/start_order.h"
@@ -25,6 +26,14 @@ QCache<QString, QImage>& cache() {
     // Decoded pictures by address; the cost is their size in bytes.
     static QCache<QString, QImage> c(48 * 1024 * 1024);
     return c;
+}
+
+// Pictures decode on a pool of their own: the global pool serves the painter's fills, which
+// must not wait behind a decode.
+QThreadPool& decoders() {
+    static QPointer<QThreadPool> pool;
+    if (!pool) pool = teardown::beforeApplication(new QThreadPool);
+    return *pool;
 }
 
 QRectF placed(const QSizeF& picture, const QRectF& box, PmFit fit, Qt::Alignment align) {
@@ -121,7 +130,7 @@ void PmImage::finish(QNetworkReply* reply, int generation) {
     }
     // Decoding is done off the UI thread; the result comes back only if this picture still wants it.
     QPointer<PmImage> self(this);
-    QThreadPool::globalInstance()->start([self, bytes, address, generation] {
+    decoders().start([self, bytes, address, generation] {
         QBuffer buffer;
         buffer.setData(bytes);
         buffer.open(QIODevice::ReadOnly);
