@@ -7,7 +7,6 @@
 #include "app/screens/town/town_parts.h"
 #include "app/session/state.h"
 #include "app/ui/start_order.h"
-#include "app/ui/kit/blur.h"
 #include "app/ui/kit/effects.h"
 #include "app/ui/kit/glass.h"
 #include "app/ui/kit/image.h"
@@ -68,14 +67,9 @@ const QImage& shadeFor(QImage& kept, const QSize& size, qreal dpr) {
     return kept;
 }
 
-// The frosted panels' blur: sigma 14 on screen, the frosted copy being drawn at half size
-// under the zoom, which stays within 1.03 and 1.14.
-constexpr qreal kFrostScale = 0.5;
-constexpr qreal kFrostSigma = 14.0 * kFrostScale / 1.085;
-
 // The map picture under everything, with a night shade darker at the top and the bottom.
 // The shade is painted with the picture into its kept frame, so that what moves over the map
-// copies both at once.
+// copies both at once, and over the frosted panels' backdrop.
 class MapBackdrop : public QWidget {
 public:
     explicit MapBackdrop(QWidget* parent) : QWidget(parent) {
@@ -89,55 +83,8 @@ public:
         pmSlowZoom(map_);
     }
 
-    // Paints what lies behind a frosted panel: the map blurred once per size, drawn under
-    // the zoom like the picture itself, and the shade. The map's slow zoom then costs no
-    // blur at each of its frames. Until the picture is there, the panel blurs for itself.
-    bool paintFrost(QPainter& p, const QWidget& panel) {
-        if (!map_->hasPicture() || map_->showsFallback()) return false;
-        const QImage& picture = map_->picture();
-        const QSize box = map_->size();
-        if (box.isEmpty() || picture.isNull()) return false;
-        if (frost_.isNull() || frostFor_ != box || frostOf_ != picture.cacheKey()) {
-            QImage f((QSizeF(box) * kFrostScale).toSize().expandedTo({1, 1}), QImage::Format_ARGB32_Premultiplied);
-            f.fill(Pm::night);
-            QPainter fp(&f);
-            fp.setRenderHint(QPainter::SmoothPixmapTransform);
-            fp.scale(kFrostScale, kFrostScale);
-            // Cover, centred, as the picture places itself.
-            const qreal k = std::max(box.width() / qreal(picture.width()), box.height() / qreal(picture.height()));
-            const QSizeF size = QSizeF(picture.size()) * k;
-            fp.drawImage(QRectF(QPointF((box.width() - size.width()) / 2, (box.height() - size.height()) / 2), size), picture);
-            fp.end();
-            pmBlur(f, kFrostSigma);
-            frost_ = std::move(f);
-            frostFor_ = box;
-            frostOf_ = picture.cacheKey();
-        }
-        const QRectF area(QPointF(0, 0), QSizeF(box));
-        QWidget* top = window();
-        const QPoint at = panel.mapTo(top, QPoint(0, 0)) - map_->mapTo(top, QPoint(0, 0));
-        const QRect part = QRect(at, panel.size()) & QRect(QPoint(0, 0), box);
-        if (part.isEmpty()) return true;
-        p.translate(-at);
-        p.save();
-        const qreal opacity = map_->opacity();
-        if (opacity < 1) p.fillRect(part, Pm::night);  // the page, while the picture fades in
-        const QPointF c = area.center();
-        QTransform zoom;
-        zoom.translate(c.x() + map_->zoomOffset().x(), c.y() + map_->zoomOffset().y());
-        zoom.scale(map_->zoomScale(), map_->zoomScale());
-        zoom.translate(-c.x(), -c.y());
-        // Only the frosted copy's part behind the panel is resampled.
-        const QRectF source = zoom.inverted().mapRect(QRectF(part)).adjusted(-2, -2, 2, 2) & area;
-        p.setTransform(zoom, true);
-        p.setOpacity(opacity);
-        p.drawImage(source, frost_, QRectF(source.topLeft() * kFrostScale, source.size() * kFrostScale));
-        p.restore();
-        const QImage& shade = shadeFor(shade_, box, devicePixelRatioF());
-        const qreal dpr = shade.devicePixelRatio();
-        p.drawImage(QRectF(part), shade, QRectF(QPointF(part.topLeft()) * dpr, QSizeF(part.size()) * dpr));
-        return true;
-    }
+    // What lies behind a frosted panel: the map blurred once, under its zoom, and the shade.
+    bool paintFrost(QPainter& p, const QWidget& panel) { return map_->paintFrost(p, panel, 14); }
 
 protected:
     void resizeEvent(QResizeEvent*) override { map_->setGeometry(rect()); }
@@ -149,9 +96,6 @@ protected:
 private:
     PmImage* map_;
     QImage shade_;
-    QImage frost_;
-    QSize frostFor_;
-    qint64 frostOf_ = 0;
 };
 
 // Clips the map to the page and lays the column over it.
