@@ -13,6 +13,7 @@
 #include "app/ui/kit/pressable.h"
 
 #include <QApplication>
+#include <QThreadPool>
 #include <QCursor>
 #include <QHash>
 #include <QDateTime>
@@ -211,6 +212,11 @@ extern "C" bool parlemontier_app_main(platform::Registry* registry, QWidget* vie
     // 1. UI bindings: services, typefaces and palette, and where the server is.
     services::install(registry);
     Pm::theme(*app);
+    // The raster engine cuts each large fill into pieces for the global pool's threads and
+    // waits for them all: at rest (a backdrop's slow zoom) handing the pieces over cost more
+    // than painting them. With one worker a fill is handed over once. Nothing else of the
+    // app runs on this pool (pictures decode on their own), so a fill never waits behind it.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     const Origins origins = Origins::fromSettings();
     Origins::setCurrent(origins);
     if (origins.error.isEmpty()) Api::I().setBase(origins.server);

@@ -43,14 +43,40 @@ PmClock::PmClock(QWidget* owner, int durationMs) : QObject(owner), owner_(owner)
     owner_->installEventFilter(this);
 }
 
-PmClock::~PmClock() { unpace(); }
-
 // ---- paced clocks: one timer for all of them ------------------------------------------
 
 namespace {
 QList<PmClock*>& pacedClocks() {
     static QList<PmClock*> clocks;
     return clocks;
+}
+
+// Every clock that loops, paced or not: a window minimised or brought back tells them all.
+QList<PmClock*>& loopingClocks() {
+    static QList<PmClock*> clocks;
+    return clocks;
+}
+
+// Watches the windows' state for the looping clocks: a minimised window shows nothing, so
+// nothing in it moves. Qt keeps its widgets "visible" meanwhile; only the state tells.
+class WindowWatch : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::WindowStateChange && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
+            const QList<PmClock*> clocks = loopingClocks();
+            for (PmClock* c : clocks)
+                if (loopingClocks().contains(c)) c->follow();
+        }
+        return false;
+    }
+};
+
+void watchWindows() {
+    static QPointer<WindowWatch> watch;
+    if (watch || !QCoreApplication::instance()) return;
+    watch = new WindowWatch(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(watch);
 }
 
 QTimer* pacer(void (*tick)()) {
@@ -63,6 +89,37 @@ QTimer* pacer(void (*tick)()) {
     return timer;
 }
 }  // namespace
+
+PmClock::~PmClock() {
+    loopingClocks().removeAll(this);
+    unpace();
+}
+
+bool PmClock::shows() const {
+    const QWidget* w = owner_->window();
+    return owner_->isVisible() && !(w && w->isMinimized());
+}
+
+void PmClock::loop(bool on) {
+    if (on) {
+        watchWindows();
+        if (!loopingClocks().contains(this)) loopingClocks().append(this);
+    } else {
+        loopingClocks().removeAll(this);
+    }
+}
+
+void PmClock::follow() { run(shows()); }
+
+void PmClock::run(bool show) {
+    if (paced_) {
+        setPacedRunning(show);
+    } else if (looping_ && anim_) {
+        if (!show && anim_->state() == QAbstractAnimation::Running) anim_->pause();
+        else if (show && anim_->state() == QAbstractAnimation::Paused) anim_->resume();
+        else if (show && anim_->state() == QAbstractAnimation::Stopped) anim_->start();
+    }
+}
 
 void PmClock::retime() {
     int interval = 0;
@@ -112,7 +169,8 @@ void PmClock::pace(bool bouncing) {
         pacedClocks().append(this);
     }
     pacedRunning_ = false;
-    setPacedRunning(owner_->isVisible());
+    loop(true);
+    setPacedRunning(shows());
 }
 
 void PmClock::setPacedRunning(bool run) {
@@ -124,6 +182,7 @@ void PmClock::setPacedRunning(bool run) {
 }
 
 void PmClock::unpace() {
+    loop(false);
     if (!paced_) return;
     paced_ = false;
     pacedRunning_ = false;
@@ -181,7 +240,8 @@ void PmClock::repeat() {
     anim_->setDuration(duration_);
     anim_->setLoopCount(-1);
     value_ = 0;
-    if (owner_->isVisible()) anim_->start();
+    loop(true);
+    if (shows()) anim_->start();
 }
 
 void PmClock::bounce() {
@@ -197,7 +257,8 @@ void PmClock::bounce() {
     anim_->setDuration(2 * duration_);
     anim_->setLoopCount(-1);
     value_ = 0;
-    if (owner_->isVisible()) anim_->start();
+    loop(true);
+    if (shows()) anim_->start();
 }
 
 void PmClock::stop() {
@@ -214,13 +275,9 @@ void PmClock::stopAt(double value) {
 
 bool PmClock::eventFilter(QObject* watched, QEvent* e) {
     // A repeating clock costs nothing while its widget is off screen.
-    if (watched == owner_ && paced_) {
-        if (e->type() == QEvent::Hide) setPacedRunning(false);
-        else if (e->type() == QEvent::Show) setPacedRunning(true);
-    } else if (watched == owner_ && looping_ && anim_) {
-        if (e->type() == QEvent::Hide && anim_->state() == QAbstractAnimation::Running) anim_->pause();
-        else if (e->type() == QEvent::Show && anim_->state() == QAbstractAnimation::Paused) anim_->resume();
-        else if (e->type() == QEvent::Show && anim_->state() == QAbstractAnimation::Stopped) anim_->start();
+    if (watched == owner_ && (paced_ || (looping_ && anim_))) {
+        if (e->type() == QEvent::Hide) run(false);
+        else if (e->type() == QEvent::Show) follow();
     }
     return false;
 }

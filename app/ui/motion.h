@@ -1,7 +1,7 @@
 #pragma once
 // The one animation approach of the kit. Every animated component owns PmClock objects
 // (children of the widget, so they die with it); a clock that repeats pauses while its
-// widget is hidden. Delays go through pmAfter, which does nothing once its owner is gone.
+// widget is hidden or its window minimised. Delays go through pmAfter, which does nothing once its owner is gone.
 
 #include <QElapsedTimer>
 #include <QList>
@@ -53,6 +53,9 @@ public:
     // once always ticks every frame.
     void setFrameInterval(int ms);
     int frameInterval() const { return frameMs_; }
+    // Runs or pauses a repeating clock as its widget shows: hidden, or in a minimised
+    // window, it stands still.
+    void follow();
 
 signals:
     void ticked(double value);
@@ -63,6 +66,9 @@ protected:
 
 private:
     void ensure();
+    bool shows() const;
+    void run(bool show);
+    void loop(bool on);
     void pace(bool bouncing);
     void setPacedRunning(bool run);
     void unpace();

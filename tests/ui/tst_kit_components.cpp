@@ -356,6 +356,76 @@ private slots:
         QCOMPARE(Glass(nullptr, {.light = true}).textColour(), Pm::ink);
     }
 
+    // Widgets that fill no background of their own (a column holding the panel, the wrapper
+    // of a panel before it) are see-through on screen: the panel frosts the dark picture
+    // beneath them, not the page's window colour.
+    void glassFrostsThroughSeeThroughWidgets() {
+        class Night : public QWidget {
+        public:
+            using QWidget::QWidget;
+
+        protected:
+            void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::black); }
+        };
+        QWidget window;
+        window.resize(300, 300);
+        QPalette pal = window.palette();
+        pal.setColor(QPalette::Window, Qt::white);
+        window.setPalette(pal);
+        window.setAutoFillBackground(true);
+        (new Night(&window))->setGeometry(window.rect());
+        auto* column = new QWidget(&window);
+        column->setGeometry(window.rect());
+        (new QWidget(column))->setGeometry(20, 20, 260, 60);  // a see-through sibling under the panel
+        auto* panel = new Glass(nullptr, {.light = false}, column);
+        panel->setGeometry(40, 100, 220, 120);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QImage pic = window.grab().toImage();
+        // Night at 55 % over black stays near black; over the white page it would be light grey.
+        QVERIFY2(qGray(pic.pixel(150, 160)) < 40, qPrintable(QString::number(qGray(pic.pixel(150, 160)))));
+        QVERIFY2(qGray(pic.pixel(60, 110)) < 40, qPrintable(QString::number(qGray(pic.pixel(60, 110)))));
+    }
+
+    // A panel over a zoomed picture frosts the picture's own blurred copy: it shows the
+    // picture's colour under what is painted over it, as the panel frosting for itself does,
+    // and until the picture is there the panel frosts for itself.
+    void glassFrostsAZoomedPictureFromItsCopy() {
+        PictureServer server;
+        Api::I().setBase(QStringLiteral("http://127.0.0.1:%1").arg(server.port()));
+        PmImage::clearCache();
+        QWidget page;
+        page.resize(300, 300);
+        auto* picture = new PmImage("/ok.png", {.over = [](QPainter& p, const QRectF& box) {
+                                                    p.fillRect(box, QColor(0, 0, 0, 100));
+                                                }},
+                                    &page);
+        picture->setGeometry(page.rect());
+        picture->setZoom(1.05, {3, -2});
+        QPointer<PmImage> source(picture);
+        const auto frost = [source](QPainter& p, const Glass& panel) { return source && source->paintFrost(p, panel, 14); };
+        auto* copied = new Glass(nullptr, {.light = false, .backdrop = frost}, &page);
+        copied->setGeometry(30, 40, 240, 100);
+        auto* own = new Glass(nullptr, {.light = false}, &page);
+        own->setGeometry(30, 170, 240, 100);
+        QPainter idle;
+        QVERIFY(!picture->paintFrost(idle, *copied, 14));  // nothing to frost yet
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QSignalSpy loaded(picture, &PmImage::loaded);
+        QVERIFY(loaded.wait(3000));
+        QTRY_COMPARE(picture->opacity(), 1.0);
+        QTest::qWait(20);
+        picture->setZoom(1.1, {-4, 5});
+        page.update();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        const QImage shot = page.grab().toImage();
+        const QColor a = shot.pixelColor(150, 90), b = shot.pixelColor(150, 220);
+        QVERIFY2(a.green() > a.red() + 20 && a.green() > a.blue() + 20, qPrintable(a.name()));
+        QVERIFY2(qAbs(a.red() - b.red()) <= 6 && qAbs(a.green() - b.green()) <= 6 && qAbs(a.blue() - b.blue()) <= 6,
+                 qPrintable(a.name() + QLatin1Char(' ') + b.name()));
+    }
+
     void glassGivesUncolouredTextsItsColour() {
         Glass glass(nullptr, {.light = false});
         auto* own = new PmText("own", Pm::text(15, {.color = Pm::coral}));

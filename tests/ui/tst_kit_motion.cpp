@@ -81,17 +81,41 @@ private slots:
         QVERIFY(std::is_sorted(seen.begin(), seen.end()));
     }
 
-    void repeatingClockPausesWhileHidden() {
-        QWidget w;
-        w.show();
-        auto* c = new PmClock(&w, 200);
+    // A repeating clock, on the animation timer or paced, stands still while its widget is
+    // hidden and while its window is minimised (its widgets stay "visible" then), and goes
+    // on when shown again; a widget in another window is not held.
+    void repeatingClockPausesWhileNotShown_data() {
+        QTest::addColumn<int>("frameMs");
+        QTest::addColumn<bool>("minimise");
+        QTest::newRow("hidden") << 0 << false;
+        QTest::newRow("hidden, paced") << 40 << false;
+        QTest::newRow("minimised") << 0 << true;
+        QTest::newRow("minimised, paced") << 40 << true;
+    }
+    void repeatingClockPausesWhileNotShown() {
+        QFETCH(int, frameMs);
+        QFETCH(bool, minimise);
+        QWidget window, other;
+        auto* w = new QWidget(&window);
+        window.show();
+        other.show();
+        auto* c = new PmClock(w, 200);
+        auto* elsewhere = new PmClock(&other, 200);
+        c->setFrameInterval(frameMs);
+        elsewhere->setFrameInterval(frameMs);
         c->repeat();
+        elsewhere->repeat();
         QVERIFY(c->isRunning());
-        w.hide();
-        const double at = c->value();
-        QTest::qWait(60);
+        QTRY_VERIFY(c->value() > 0);
+        if (minimise) window.showMinimized();
+        else w->hide();
+        QVERIFY(window.isMinimized() == minimise);
+        const double at = c->value(), there = elsewhere->value();
+        QTest::qWait(150);
         QCOMPARE(c->value(), at);
-        w.show();
+        QVERIFY(elsewhere->value() != there);
+        if (minimise) window.showNormal();
+        else w->show();
         QTRY_VERIFY(c->value() != at);
     }
 

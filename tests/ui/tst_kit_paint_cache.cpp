@@ -2,7 +2,8 @@
 // drawText drew, text lines cached per width read as freshly shaped ones and draw as
 // drawText would, a zoomed picture and a chip repaint from what they kept, the leaves
 // repaint only where they pass, a long list builds its rows as they come into view, an
-// effect on long content draws its visible part in the right place, and a frosted panel
+// effect on long content draws its visible part in the right place, an effect moving a small
+// widget repaints only where it was and is, and a frosted panel
 // frosts its backdrop again only when all of it is repainted.
 
 #include "app/ui/kit/chip.h"
@@ -340,6 +341,52 @@ private slots:
         QVERIFY(built < 100);
         QVERIFY(list->realize(500));
         QCOMPARE(list->realize(500), list->rowAt(500));
+    }
+
+    // A small widget moved by its effect (a bobbing emoji) repaints where it was and where
+    // it is, not the whole of its parent; and nothing of it is left behind where it was.
+    void effectRepaintsOnlyWhereItsWidgetWasAndIs() {
+        QWidget page;
+        page.resize(400, 300);
+        page.setAutoFillBackground(true);
+        QPalette pal = page.palette();
+        pal.setColor(QPalette::Window, Qt::white);
+        page.setPalette(pal);
+        auto* dot = new TwoTone(20);
+        dot->setParent(&page);
+        dot->setGeometry(100, 100, 20, 20);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QRegion painted;
+        struct Spy : QObject {
+            QRegion* out;
+            explicit Spy(QRegion* o) : out(o) {}
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::Paint) *out += static_cast<QPaintEvent*>(e)->region();
+                return false;
+            }
+        } spy(&painted);
+        // Switching the effect on or off repaints all of the parent (the framework's own
+        // doing); moving it while on must not.
+        PmEffect::of(dot)->setOffset({0, -0.1});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        page.installEventFilter(&spy);
+        for (qreal lift : {0.4, 3.0, 5.0, 1.0}) {
+            painted = QRegion();
+            PmEffect::of(dot)->setOffset({0, -lift});
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+            QVERIFY(!painted.isEmpty());
+            const QRect box = painted.boundingRect();
+            QVERIFY2(box.width() <= 30 && box.height() <= 36, qPrintable(QStringLiteral("%1: %2x%3").arg(lift).arg(box.width()).arg(box.height())));
+        }
+        // Back in place after a lift of 5: the rows it left show the page again.
+        PmEffect::of(dot)->setOffset({0, -5});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        PmEffect::of(dot)->setOffset({0, 0});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        const QImage shot = page.grab().toImage();
+        QCOMPARE(shot.pixelColor(110, 97), QColor(Qt::white));
+        QCOMPARE(shot.pixelColor(110, 102), QColor(Qt::red));
     }
 
     // An effect over content much longer than its view draws the part in view, in place.

@@ -61,23 +61,27 @@ protected:
     }
 };
 
-// Night at the top and the bottom, clear in between, so texts and controls stay readable.
-class Shade : public QWidget {
-public:
-    explicit Shade(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        QLinearGradient g(0, 0, 0, height());
+// Night at the top and the bottom, clear in between, so texts and controls stay readable;
+// drawn once per size and painted with the picture into its kept frame: a gradient filled
+// at each of the zoom's frames costs as much as the picture.
+void paintShade(QPainter& p, const QRectF& box, QImage& kept, qreal dpr) {
+    const QSize size = box.size().toSize();
+    const QSize want = (QSizeF(size) * dpr).toSize().expandedTo({1, 1});
+    if (kept.size() != want || kept.devicePixelRatio() != dpr) {
+        kept = QImage(want, QImage::Format_ARGB32_Premultiplied);
+        kept.setDevicePixelRatio(dpr);
+        kept.fill(Qt::transparent);
+        QPainter kp(&kept);
+        QLinearGradient g(0, 0, 0, size.height());
         g.setColorAt(0, Pm::alpha(Pm::night, 0.65));
         g.setColorAt(0.22, Pm::alpha(Pm::night, 0));
         g.setColorAt(0.42, Pm::alpha(Pm::night, 0));
         g.setColorAt(0.78, Pm::alpha(Pm::night, 0.94));
         g.setColorAt(1, Pm::alpha(Pm::night, 0.94));
-        p.fillRect(rect(), g);
+        kp.fillRect(QRect(QPoint(0, 0), size), g);
     }
-};
+    p.drawImage(box.topLeft(), kept);
+}
 
 }  // namespace
 
@@ -255,7 +259,6 @@ QWidget* ConversationView::buildStage() {
     auto* stage = new Layers;
     stage->setObjectName(QStringLiteral("talk.stage"));
     makePicture(stage, QString(), QStringLiteral("🍁"));
-    new Shade(stage);
     buildColumn(stage);
     return stage;
 }
@@ -264,7 +267,8 @@ void ConversationView::makePicture(QWidget* stage, const QString& path, const QS
     const bool tutor = s_->kind == QLatin1String("tutor");
     delete picture_;
     picture_ = new PmImage(path, {.emoji = emoji, .fit = PmFit::cover,
-                                  .alignment = tutor ? (Qt::AlignTop | Qt::AlignHCenter) : Qt::AlignCenter},
+                                  .alignment = tutor ? (Qt::AlignTop | Qt::AlignHCenter) : Qt::AlignCenter,
+                                  .over = [this](QPainter& p, const QRectF& box) { paintShade(p, box, shade_, devicePixelRatioF()); }},
                            stage);
     picture_->setObjectName(QStringLiteral("talk.picture"));
     picture_->setProperty("emoji", emoji);
@@ -280,6 +284,16 @@ void ConversationView::makePicture(QWidget* stage, const QString& path, const QS
     zoom->setFrameInterval(150);
     connect(zoom, &PmClock::ticked, picture, [picture](double z) { picture->setZoom(1.03 + 0.09 * z, {}); });
     zoom->bounce();
+}
+
+GlassOptions ConversationView::frosted(GlassOptions options) {
+    // The panels frost the picture's own blurred copy under its zoom, not the page rendered
+    // and blurred again at each of the zoom's frames.
+    QPointer<ConversationView> self(this);
+    options.backdrop = [self](QPainter& p, const Glass& panel) {
+        return self && self->picture_ && self->picture_->paintFrost(p, panel, 14);
+    };
+    return options;
 }
 
 QWidget* ConversationView::buildColumn(QWidget* parent) {
@@ -316,7 +330,7 @@ QWidget* ConversationView::buildColumn(QWidget* parent) {
     col->addStretch(1);
 
     // Partner bubble.
-    partner_ = new Glass(nullptr, {.padding = {14, 12, 14, 12}, .light = true, .radius = PmCorners(20, 20, 20, 6)});
+    partner_ = new Glass(nullptr, frosted({.padding = {14, 12, 14, 12}, .light = true, .radius = PmCorners(20, 20, 20, 6)}));
     partner_->setObjectName(QStringLiteral("talk.partner"));
     auto* who = new QHBoxLayout;
     who->setSpacing(8);
@@ -341,7 +355,7 @@ QWidget* ConversationView::buildColumn(QWidget* parent) {
     col->addWidget(partner_);
 
     // Hint.
-    hintPanel_ = new Glass(nullptr, {.padding = {12, 10, 8, 10}, .light = true});
+    hintPanel_ = new Glass(nullptr, frosted({.padding = {12, 10, 8, 10}, .light = true}));
     hintPanel_->setObjectName(QStringLiteral("talk.hintPanel"));
     auto* hrow = new QHBoxLayout;
     hrow->setSpacing(8);
@@ -371,7 +385,7 @@ QWidget* ConversationView::buildColumn(QWidget* parent) {
     col->addWidget(learner_, 0, Qt::AlignRight);
 
     // Ideas.
-    ideasPanel_ = new Glass(nullptr, {.padding = {14, 10, 8, 10}, .light = true});
+    ideasPanel_ = new Glass(nullptr, frosted({.padding = {14, 10, 8, 10}, .light = true}));
     ideasPanel_->setObjectName(QStringLiteral("talk.ideasPanel"));
     auto* irow = new QHBoxLayout;
     irow->addWidget(new PmLabel(QStringLiteral("You could say"), Pm::coral));
@@ -387,7 +401,7 @@ QWidget* ConversationView::buildColumn(QWidget* parent) {
     col->addWidget(ideasPanel_);
 
     // "Say this".
-    guidePanel_ = new Glass(nullptr, {.padding = {14, 10, 8, 12}, .light = true});
+    guidePanel_ = new Glass(nullptr, frosted({.padding = {14, 10, 8, 12}, .light = true}));
     guidePanel_->setObjectName(QStringLiteral("talk.guidePanel"));
     auto* grow = new QHBoxLayout;
     grow->addWidget(new PmLabel(QStringLiteral("Say this"), Pm::coral));
@@ -421,7 +435,7 @@ QWidget* ConversationView::buildColumn(QWidget* parent) {
     connect(&Live::I(), &Live::textChanged, this, [this] { renderGuideHeard(); });
 
     // Next goal.
-    nextGoal_ = new Glass(nullptr, {.padding = {14, 9, 14, 9}, .light = false, .radius = PmCorners(14)});
+    nextGoal_ = new Glass(nullptr, frosted({.padding = {14, 9, 14, 9}, .light = false, .radius = PmCorners(14)}));
     nextGoal_->setObjectName(QStringLiteral("talk.nextGoal"));
     nextGoalText_ = new RunsText(Pm::text(13.5, {.color = Pm::white, .weight = 600}), Qt::AlignLeft);
     nextGoalText_->setObjectName(QStringLiteral("talk.nextGoalText"));

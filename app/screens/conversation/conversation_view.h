@@ -5,6 +5,7 @@
 
 #include "app/base/json.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -13,6 +14,7 @@
 class ConversationScreen;
 class GmChip;
 class Glass;
+struct GlassOptions;
 class Karaoke;
 class LiveWords;
 class Meaning;
@@ -58,6 +60,7 @@ private:
     QWidget* buildStage();
     void makePicture(QWidget* stage, const QString& path, const QString& emoji);
     QWidget* buildColumn(QWidget* parent);
+    GlassOptions frosted(GlassOptions options);
     void renderIdeas();
     void renderGuideHeard();
 
@@ -67,6 +70,7 @@ private:
     QWidget* errorPage_ = nullptr;
     PmProblem* problem_ = nullptr;
     PmImage* picture_ = nullptr;
+    QImage shade_;  // the night shade over the picture, drawn once per size
 
     PmText* place_ = nullptr;
     PmText* title_ = nullptr;

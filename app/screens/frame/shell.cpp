@@ -279,17 +279,27 @@ protected:
         for (const QPoint& at : {QPoint(0, 0), QPoint(width() - c, 0), QPoint(0, height() - c), QPoint(width() - c, height() - c)})
             corners += QRect(at, QSize(c, c));
         setMask(corners);
+        // The four pieces outside the rounded card, shaped once per size: filled as one
+        // path over the whole panel, the outside would be scanned down all its height.
+        const QRectF r(rect());
+        QPainterPath card;
+        card.addRoundedRect(r, kPanelRadius, kPanelRadius);
+        QPainterPath pieces;
+        for (const QRect& corner : corners) {
+            QPainterPath box;
+            box.addRect(QRectF(corner));
+            pieces.addPath(box.subtracted(card));
+        }
+        pieces_ = pieces;
     }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r(rect());
-        QPainterPath outside;
-        outside.addRect(r);
-        QPainterPath card;
-        card.addRoundedRect(r, kPanelRadius, kPanelRadius);
-        p.fillPath(outside.subtracted(card), Pm::sand);
+        p.fillPath(pieces_, Pm::sand);
     }
+
+private:
+    QPainterPath pieces_;
 };
 
 // The cream panel that holds the tab screens beside the sidebar.

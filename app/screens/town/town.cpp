@@ -48,52 +48,61 @@ PmText* text(const QString& t, const Pm::TextStyle& style, const QString& name =
     return w;
 }
 
+// The night shade over the map, darker at the top and the bottom, drawn once per size: a
+// gradient filled at each of the zoom's frames costs as much as the picture.
+const QImage& shadeFor(QImage& kept, const QSize& size, qreal dpr) {
+    const QSize want = (QSizeF(size) * dpr).toSize();
+    if (kept.size() != want || kept.devicePixelRatio() != dpr) {
+        kept = QImage(want.expandedTo({1, 1}), QImage::Format_ARGB32_Premultiplied);
+        kept.setDevicePixelRatio(dpr);
+        kept.fill(Qt::transparent);
+        QPainter p(&kept);
+        QLinearGradient g(0, 0, 0, size.height());
+        g.setColorAt(0, Pm::alpha(Pm::night, 0.85));
+        g.setColorAt(0.3, Pm::alpha(Pm::night, 0.35));
+        g.setColorAt(0.7, Pm::alpha(Pm::night, 0.45));
+        g.setColorAt(1, Pm::alpha(Pm::night, 0.9));
+        p.fillRect(QRect(QPoint(0, 0), size), g);
+    }
+    return kept;
+}
+
 // The map picture under everything, with a night shade darker at the top and the bottom.
+// The shade is painted with the picture into its kept frame, so that what moves over the map
+// copies both at once, and over the frosted panels' backdrop.
 class MapBackdrop : public QWidget {
 public:
     explicit MapBackdrop(QWidget* parent) : QWidget(parent) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        map_ = new PmImage(QStringLiteral("/img/town_map.jpg"), {.emoji = QStringLiteral("🗺️")}, this);
+        map_ = new PmImage(QStringLiteral("/img/town_map.jpg"),
+                           {.emoji = QStringLiteral("🗺️"), .over = [this](QPainter& p, const QRectF& box) {
+                                p.drawImage(box.topLeft(), shadeFor(shade_, box.size().toSize(), devicePixelRatioF()));
+                            }},
+                           this);
         map_->setObjectName(QStringLiteral("town.map"));
         pmSlowZoom(map_);
-        shade_ = new QWidget(this);
-        shade_->setAttribute(Qt::WA_TransparentForMouseEvents);
-        shade_->installEventFilter(this);
     }
 
+    // What lies behind a frosted panel: the map blurred once, under its zoom, and the shade.
+    bool paintFrost(QPainter& p, const QWidget& panel) { return map_->paintFrost(p, panel, 14); }
+
 protected:
-    void resizeEvent(QResizeEvent*) override {
-        map_->setGeometry(rect());
-        shade_->setGeometry(rect());
-    }
+    void resizeEvent(QResizeEvent*) override { map_->setGeometry(rect()); }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), Pm::night);
     }
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (o == shade_ && e->type() == QEvent::Paint) {
-            QPainter p(shade_);
-            QLinearGradient g(0, 0, 0, shade_->height());
-            g.setColorAt(0, Pm::alpha(Pm::night, 0.85));
-            g.setColorAt(0.3, Pm::alpha(Pm::night, 0.35));
-            g.setColorAt(0.7, Pm::alpha(Pm::night, 0.45));
-            g.setColorAt(1, Pm::alpha(Pm::night, 0.9));
-            p.fillRect(shade_->rect(), g);
-            return true;
-        }
-        return QWidget::eventFilter(o, e);
-    }
 
 private:
     PmImage* map_;
-    QWidget* shade_;
+    QImage shade_;
 };
 
 // Clips the map to the page and lays the column over it.
 class TownPage : public QWidget {
 public:
     explicit TownPage(QWidget* parent) : QWidget(parent) { backdrop_ = new MapBackdrop(this); }
-    QWidget* backdrop() const { return backdrop_; }
+    MapBackdrop* backdrop() const { return backdrop_; }
 
 protected:
     void resizeEvent(QResizeEvent*) override {
@@ -102,10 +111,18 @@ protected:
     }
 
 private:
-    QWidget* backdrop_;
+    MapBackdrop* backdrop_;
 };
 
-Glass* nightPanel() { return new Glass(nullptr, {.padding = {16, 14, 16, 14}, .light = false}); }
+// A frosted panel over the map, frosted by the map's own copy.
+Glass* nightPanel(QWidget* page) {
+    QPointer<TownPage> town(static_cast<TownPage*>(page));
+    return new Glass(nullptr, {.padding = {16, 14, 16, 14},
+                               .light = false,
+                               .backdrop = [town](QPainter& p, const Glass& panel) {
+                                   return town && town->backdrop()->paintFrost(p, panel);
+                               }});
+}
 
 }  // namespace
 
@@ -267,7 +284,7 @@ void TownScreen::build() {
 
 QWidget* TownScreen::header() {
     const Json town = data_.value_or(Json::object());
-    auto* panel = nightPanel();
+    auto* panel = nightPanel(page_);
     panel->setObjectName(QStringLiteral("town.header"));
     auto* row = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
@@ -329,7 +346,7 @@ QWidget* TownScreen::body() {
     col->setSpacing(14);
     const auto districts = maps(field(town, "districts"));
     if (districts.empty()) {
-        auto* panel = nightPanel();
+        auto* panel = nightPanel(page_);
         panel->setObjectName(QStringLiteral("town.empty"));
         panel->column()->addWidget(text(QStringLiteral("The town is still waking up. Come back in a moment."),
                                         Pm::text(14.5, {.color = Pm::white, .weight = 600}), QStringLiteral("town.emptyText")));
@@ -381,7 +398,7 @@ QWidget* TownScreen::districtPanel(const Json& d, const Json& town) {
         for (const Json& p : places) panel->column()->addWidget(placeTile(p));
         return panel;
     }
-    auto* panel = nightPanel();
+    auto* panel = nightPanel(page_);
     panel->setObjectName(QStringLiteral("town.district.") + id);
     panel->setProperty("open", false);
     auto* row = new QHBoxLayout;

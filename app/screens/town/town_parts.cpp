@@ -20,11 +20,20 @@ LightPanel::LightPanel(QWidget* parent) : QWidget(parent), column_(new QVBoxLayo
 }
 
 void LightPanel::paintEvent(QPaintEvent*) {
+    const qreal dpr = devicePixelRatioF();
+    const QSize want = (QSizeF(size()) * dpr).toSize();
+    if (look_.size() != want || look_.devicePixelRatio() != dpr) {
+        look_ = QImage(want, QImage::Format_ARGB32_Premultiplied);
+        look_.setDevicePixelRatio(dpr);
+        look_.fill(Qt::transparent);
+        QPainter lp(&look_);
+        lp.setRenderHint(QPainter::Antialiasing);
+        lp.setPen(QPen(Pm::alpha(Pm::white, 0.9), 1));
+        lp.setBrush(Pm::alpha(Pm::white, 0.95));
+        lp.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
+    }
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Pm::alpha(Pm::white, 0.9), 1));
-    p.setBrush(Pm::alpha(Pm::white, 0.95));
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
+    p.drawImage(0, 0, look_);
 }
 
 Pill::Pill(const QString& text, QColor background, QColor ink, std::optional<QColor> border, QWidget* parent)

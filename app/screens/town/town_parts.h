@@ -4,6 +4,7 @@
 #include "app/ui/theme.h"
 
 #include <QColor>
+#include <QImage>
 #include <QString>
 #include <QWidget>
 
@@ -26,6 +27,7 @@ protected:
 
 private:
     QVBoxLayout* column_;
+    QImage look_;  // the panel drawn once per size: the map's zoom repaints it at each frame
 };
 
 // A small fully rounded label.

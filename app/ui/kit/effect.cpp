@@ -19,8 +19,20 @@ bool PmEffect::identity() const {
 void PmEffect::changed() {
     // While it changes nothing the effect stays off, so the widget paints directly.
     setEnabled(!identity());
-    updateBoundingRect();
-    update();
+    auto* w = qobject_cast<QWidget*>(parent());
+    QWidget* host = w ? w->parentWidget() : nullptr;
+    if (!host) {
+        updateBoundingRect();
+        update();
+    } else {
+        // Where the widget was drawn and where it is drawn now, and no more: telling the
+        // framework that the bounding box moved repaints all of the parent, so a small
+        // bobbing emoji repainted its whole card at every frame.
+        const QRectF now = isEnabled() ? boundingRectFor(QRectF(w->rect())) : QRectF(w->rect());
+        const QRectF dirty = shown_.isNull() ? now : now.united(shown_);
+        shown_ = now;
+        host->update(dirty.translated(w->pos()).toAlignedRect().adjusted(-2, -2, 2, 2));
+    }
     emit lookChanged();
 }
 

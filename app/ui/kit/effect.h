@@ -5,6 +5,7 @@
 
 #include <QGraphicsEffect>
 #include <QPointF>
+#include <QRectF>
 #include <QTransform>
 
 class PmEffect : public QGraphicsEffect {
@@ -41,4 +42,5 @@ private:
     qreal opacity_ = 1;
     QPointF offset_;
     qreal rotation_ = 0;
+    QRectF shown_;  // the box last drawn, in the widget's coordinates
 };

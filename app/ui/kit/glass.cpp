@@ -76,7 +76,11 @@ QImage Glass::backdrop() {
         const QPoint at = -mapTo(ancestor, QPoint(0, 0));
         const QRect region = QRect(area.topLeft() - at, area.size()).intersected(ancestor->rect());
         if (region.isEmpty()) continue;
-        ancestor->render(&p, at + region.topLeft(), QRegion(region), QWidget::DrawWindowBackground);
+        // Only the window's background is laid under everything: a widget that does not
+        // fill its own background is see-through on screen, and must be here too, or the
+        // panel frosts the page's colour instead of the picture behind it.
+        ancestor->render(&p, at + region.topLeft(), QRegion(region),
+                         ancestor->isWindow() ? QWidget::RenderFlags(QWidget::DrawWindowBackground) : QWidget::RenderFlags());
         for (QObject* o : ancestor->children()) {
             auto* sibling = qobject_cast<QWidget*>(o);
             if (!sibling) continue;
@@ -86,7 +90,7 @@ QImage Glass::backdrop() {
             if (sr.isEmpty()) continue;
             const QPoint sat = at + sibling->pos();
             sibling->render(&p, sat + (sr.topLeft() - sibling->pos()), QRegion(sr.translated(-sibling->pos())),
-                            QWidget::DrawWindowBackground | QWidget::DrawChildren);
+                            QWidget::DrawChildren);
         }
     }
     p.end();

@@ -1,6 +1,8 @@
 #include "app/ui/kit/image.h"
 
 #include "app/base/api.h"
+#include "app/base/teardown.h"
+#include "app/ui/kit/blur.h"
 #include "app/ui/kit/glyphs.h"
 #include "app/ui/motion.h"
 #include "app/ui/start_order.h"
@@ -25,6 +27,14 @@ QCache<QString, QImage>& cache() {
     // Decoded pictures by address; the cost is their size in bytes.
     static QCache<QString, QImage> c(48 * 1024 * 1024);
     return c;
+}
+
+// Pictures decode on a pool of their own: the global pool serves the painter's fills, which
+// must not wait behind a decode.
+QThreadPool& decoders() {
+    static QPointer<QThreadPool> pool;
+    if (!pool) pool = teardown::beforeApplication(new QThreadPool);
+    return *pool;
 }
 
 QRectF placed(const QSizeF& picture, const QRectF& box, PmFit fit, Qt::Alignment align) {
@@ -121,7 +131,7 @@ void PmImage::finish(QNetworkReply* reply, int generation) {
     }
     // Decoding is done off the UI thread; the result comes back only if this picture still wants it.
     QPointer<PmImage> self(this);
-    QThreadPool::globalInstance()->start([self, bytes, address, generation] {
+    decoders().start([self, bytes, address, generation] {
         QBuffer buffer;
         buffer.setData(bytes);
         buffer.open(QIODevice::ReadOnly);
@@ -206,6 +216,56 @@ void PmImage::paintEvent(QPaintEvent*) {
         frameStale_ = false;
     }
     p.drawImage(0, 0, frame_);
+}
+
+bool PmImage::paintFrost(QPainter& p, const QWidget& panel, qreal sigma) {
+    // While it fades in, what lies beneath shows through: the panel frosts for itself.
+    if (showsFallback() || image_.isNull() || opacity_ < 1) return false;
+    const QRectF box = rect();
+    if (box.isEmpty()) return false;
+    // At half size: at such a blur nothing finer survives.
+    constexpr qreal k = 0.5;
+    if (frost_.isNull() || frostSize_ != size() || frostOf_ != image_.cacheKey()) {
+        QImage f((box.size() * k).toSize().expandedTo({1, 1}), QImage::Format_ARGB32_Premultiplied);
+        f.fill(Qt::transparent);
+        QPainter fp(&f);
+        fp.setRenderHint(QPainter::SmoothPixmapTransform);
+        fp.scale(k, k);
+        fp.setClipRect(box);
+        fp.drawImage(placed(image_.size(), box, options_.fit, options_.alignment), image_);
+        fp.end();
+        // Drawn under the zoom, the blur grows with it: made for the zoom of the moment.
+        pmBlur(f, sigma * k / (zoomed_ ? zoom_ : 1.0));
+        frost_ = std::move(f);
+        frostSize_ = size();
+        frostOf_ = image_.cacheKey();
+    }
+    QWidget* top = window();
+    const QPoint at = panel.mapTo(top, QPoint(0, 0)) - mapTo(top, QPoint(0, 0));
+    const QRect part = QRect(at, panel.size()) & rect();
+    if (part.isEmpty()) return true;
+    p.save();
+    p.translate(-at);
+    p.save();
+    QTransform zoom;
+    if (zoomed_) {
+        const QPointF c = box.center();
+        zoom.translate(c.x() + zoomOffset_.x(), c.y() + zoomOffset_.y());
+        zoom.scale(zoom_, zoom_);
+        zoom.translate(-c.x(), -c.y());
+    }
+    // Only the part of the blurred copy behind the panel is resampled.
+    const QRectF source = zoom.inverted().mapRect(QRectF(part)).adjusted(-2, -2, 2, 2) & box;
+    p.setTransform(zoom, true);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(source, frost_, QRectF(source.topLeft() * k, source.size() * k));
+    p.restore();
+    if (options_.over) {
+        p.setClipRect(part, Qt::IntersectClip);
+        options_.over(p, box);
+    }
+    p.restore();
+    return true;
 }
 
 void PmImage::paintOver(QPainter& p) {

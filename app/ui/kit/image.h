@@ -45,6 +45,13 @@ public:
     qreal zoomScale() const { return zoom_; }
     QPointF zoomOffset() const { return zoomOffset_; }
 
+    // Paints what a frosted panel laid over this picture shows behind it: the picture blurred
+    // by sigma (on-screen pixels) under the current zoom, then what is painted over it, in the
+    // panel's coordinates. The blurred copy is made once per size and picture, so the zoom
+    // costs the panel no blur at each frame. False while no picture shows (loading, or the
+    // fallback): the panel then frosts for itself.
+    bool paintFrost(QPainter& p, const QWidget& panel, qreal sigma);
+
     // The in-memory cache shared by every picture (address → decoded image).
     static void clearCache();
 
@@ -84,4 +91,7 @@ private:
     qreal frameOpacity_ = -1;
     bool frameFallback_ = false;
     bool frameStale_ = true;
+    QImage frost_;  // the picture blurred, at half size, for frosted panels over it
+    QSize frostSize_;
+    qint64 frostOf_ = 0;
 };
