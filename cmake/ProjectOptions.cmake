@@ -35,3 +35,12 @@ function(pm_program target)
     target_compile_options(${target} PRIVATE -O1 -fsanitize=${PARLEMONTIER_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
   endif()
 endfunction()
+
+# Every suite is a program of its own: gold links each in well under a second, the default
+# linker in two to three (measured on a suite here), which over some 150 links and two builds
+# is minutes of CI on two cores.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=gold PM_HAVE_GOLD)
+if(PM_HAVE_GOLD)
+  add_link_options(-fuse-ld=gold)
+endif()
