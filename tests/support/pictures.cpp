@@ -50,14 +50,13 @@ const Known kKnown[] = {
     {.kind = "contrast", .widget = "chipRowContent"},
     // The mascot peeks over the top of the games hero card.
     {.kind = "outside", .widget = "gameHero/Bob"},
+    // A toast floats over the page for a moment: it may lie over the page's texts.
+    {.kind = "overlap", .widget = "pmToast"},
     // A top bar keeps a long title on one line and ends it with "…".
     {.kind = "cut", .widget = "topBar/title"},
     // No face the app loads or the package depends on has ✓, ✕ or ▸ (owner: lead — carry
     // a face with them, DejaVu Sans has all three, or draw them as icons).
     {.kind = "glyph", .widget = "", .text = "✓✕▸"},
-    // The counter's size hint measures "30" a pixel narrower than its text needs, in the
-    // kit's CountUp (owner: lead, app/ui/kit/game.cpp).
-    {.kind = "cut", .widget = "resultScore/PmText"},
 
     // Sheets and toasts run past the phone frame in the wide layout (owner: looks).
     {.kind = "outside", .widget = "pmSheetRoute"},

@@ -47,6 +47,14 @@ class TestTaxiPictures : public QObject {
         pictures::snap(w, name);
     }
 
+    // The result comes once the round's end is saved, in real time; its entrance then plays
+    // on the hand-driven clock.
+    bool resultShown(QWidget* w) {
+        if (!QTest::qWaitFor([&] { return w->findChild<QWidget*>(QStringLiteral("resultLine")) != nullptr; }, 5000)) return false;
+        clock_->advance(1500);
+        return true;
+    }
+
 private slots:
     void initTestCase() { QVERIFY(server_.start()); }
     void init() {
@@ -93,7 +101,7 @@ private slots:
                 clock_->advance(1600);
             }
             QVERIFY(ride.over());
-            clock_->advance(1500);
+            QVERIFY(resultShown(&ride));
             shoot(&ride, tag + "-taxi-5-result");
             clock_.reset();
         }
@@ -133,7 +141,7 @@ private slots:
             play->advance(false);
             clock_->advance(1600);
             QVERIFY(play->over());
-            clock_->advance(1500);
+            QVERIFY(resultShown(&frame));
             shoot(&frame, tag + "-runner-4-result");
             clock_.reset();
         }
