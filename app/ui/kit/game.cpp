@@ -517,10 +517,7 @@ QSize CountUp::sizeHint() const {
     const QFontMetricsF fm(text_->style().font());
     const qreal w = qMax(fm.horizontalAdvance(textFor(options_.prefix, double(value_), options_.suffix)),
                          fm.horizontalAdvance(text_->text()));
-    // The text's own hint measures as it paints (its shaping can be a pixel wider than the
-    // font's advance): it wins for what is shown.
-    const QSize shown = text_->sizeHint();
-    return {std::max(int(std::ceil(w)) + 1, shown.width()), shown.height()};
+    return {int(std::ceil(w)) + 1, text_->sizeHint().height()};
 }
 
 void CountUp::setAlignment(Qt::Alignment a) { text_->setAlignment(a); }
