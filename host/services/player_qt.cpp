@@ -61,7 +61,13 @@ public:
             }
         });
     }
-    ~QtPlayer() override { settle(false); }
+    ~QtPlayer() override {
+        settle(false);
+        // Stopped and emptied while the player is whole: tearing down a pipeline that still
+        // streams could deadlock inside GStreamer (seen at exit, a sound just begun).
+        player_->stop();
+        player_->setSource(QUrl());
+    }
 
     QFuture<bool> load(const QUrl& source) override {
         settle(false);

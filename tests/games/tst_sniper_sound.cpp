@@ -39,6 +39,17 @@ Json roundsWithAudio() {
 
 }  // namespace
 
+// Whether one of the registry's media players is still loading, buffering or stalled
+// (QMediaPlayer's statuses 1, 3 and 4), read through its properties.
+bool anyPlayerLoading() {
+    for (QObject* o : services::registry()->findChildren<QObject*>()) {
+        if (!o->inherits("QMediaPlayer")) continue;
+        const int status = o->property("mediaStatus").toInt();
+        if (status == 1 || status == 3 || status == 4) return true;
+    }
+    return false;
+}
+
 class TestSniperSound : public QObject {
     Q_OBJECT
     TestServer server_;
@@ -74,6 +85,9 @@ private slots:
         // The pause, and room for a loaded machine; the player's first set-up took a second and more.
         QVERIFY2(ms < SniperPlay::kHearMs + 600, qPrintable(QStringLiteral("first sound asked for after %1 ms").arg(ms)));
         QVERIFY(ms >= SniperPlay::kHearMs - 50);
+        // The sound is left to load before the suite ends: GStreamer can deadlock tearing
+        // down a player that is still loading its first sound (seen about once in six runs).
+        QVERIFY(QTest::qWaitFor([] { return !anyPlayerLoading(); }, 10000));
     }
 };
 

@@ -1,11 +1,13 @@
 #include "tests/support/layout_inspector.h"
 
+#include "app/ui/kit/effect.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/kit/phone_frame.h"
 #include "app/ui/kit/shadow.h"
 
 #include <QAbstractScrollArea>
 #include <QFontInfo>
+#include <QGraphicsOpacityEffect>
 #include <QHash>
 #include <QLabel>
 #include <QPainter>
@@ -297,12 +299,23 @@ private:
         return false;
     }
 
+    // A text still fading in (or out) is no measure of its look: on a busy machine a picture
+    // can catch an entrance before its end.
+    bool fading(const QWidget* w) const {
+        for (; w && w != root_->parentWidget(); w = w->parentWidget()) {
+            const QGraphicsEffect* e = w->graphicsEffect();
+            if (const auto* pm = qobject_cast<const PmEffect*>(e); pm && pm->isEnabled() && pm->opacity() < 0.999) return true;
+            if (const auto* o = qobject_cast<const QGraphicsOpacityEffect*>(e); o && o->isEnabled() && o->opacity() < 0.999) return true;
+        }
+        return false;
+    }
+
     void checkContrast(const TextItem& t) {
         if (t.ink.isEmpty() || picture_.isNull()) return;
         // Emoji and signs alone are pictures, not text to read.
         if (std::none_of(t.text.cbegin(), t.text.cend(), [](QChar c) { return c.isLetterOrNumber(); })) return;
         const QRect area = t.ink & t.visible & picture_.rect();
-        if (area.width() < 2 || area.height() < 2 || coveredAt(t)) return;
+        if (area.width() < 2 || area.height() < 2 || coveredAt(t) || fading(t.w)) return;
         const QPoint origin = t.w->mapTo(root_, QPoint(0, 0));
         // The text's own glyphs are those painted in the colour it is told to be (the
         // commonest opaque colour when it is not known): an emoji among the words paints other
