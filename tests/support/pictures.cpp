@@ -61,11 +61,10 @@ const Known kKnown[] = {
     // a face with them, DejaVu Sans has all three, or draw them as icons).
     {.kind = "glyph", .widget = "", .text = "✓✕▸"},
 
-    // Sheets and toasts run past the phone frame in the wide layout (owner: looks).
+    // In the wide layout a sheet's route and a toast still span the whole window: the sheet's
+    // panel and dim keep to the page under it, the route widget does not (not mended yet).
     {.kind = "outside", .widget = "pmSheetRoute"},
     {.kind = "outside", .widget = "pmToast"},
-    // The exam's stop sheet has no panel under its text (owner: looks).
-    {.kind = "contrast", .widget = "exam.stopSheet"},
     // Conversation, replay and town (owner: looks): dark ink on the dark band, the goal
     // discs not drawn, the mood and partner lines on their card, the chips on the stage.
     {.kind = "contrast", .widget = "talk."},
