@@ -4,6 +4,7 @@
 #include "app/screens/conversation/goal_text.h"
 #include "app/speech/live.h"
 #include "app/speech/meaning.h"
+#include "app/ui/kit/kept.h"
 #include "app/ui/kit/effect.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/glass.h"
@@ -66,12 +67,7 @@ protected:
 // at each of the zoom's frames costs as much as the picture.
 void paintShade(QPainter& p, const QRectF& box, QImage& kept, qreal dpr) {
     const QSize size = box.size().toSize();
-    const QSize want = (QSizeF(size) * dpr).toSize().expandedTo({1, 1});
-    if (kept.size() != want || kept.devicePixelRatio() != dpr) {
-        kept = QImage(want, QImage::Format_ARGB32_Premultiplied);
-        kept.setDevicePixelRatio(dpr);
-        kept.fill(Qt::transparent);
-        QPainter kp(&kept);
+    p.drawImage(box.topLeft(), pmKept(kept, size, dpr, [&size](QPainter& kp) {
         QLinearGradient g(0, 0, 0, size.height());
         g.setColorAt(0, Pm::alpha(Pm::night, 0.65));
         g.setColorAt(0.22, Pm::alpha(Pm::night, 0));
@@ -79,8 +75,7 @@ void paintShade(QPainter& p, const QRectF& box, QImage& kept, qreal dpr) {
         g.setColorAt(0.78, Pm::alpha(Pm::night, 0.94));
         g.setColorAt(1, Pm::alpha(Pm::night, 0.94));
         kp.fillRect(QRect(QPoint(0, 0), size), g);
-    }
-    p.drawImage(box.topLeft(), kept);
+    }));
 }
 
 }  // namespace

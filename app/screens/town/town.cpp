@@ -7,6 +7,7 @@
 #include "app/screens/town/town_parts.h"
 #include "app/session/state.h"
 #include "app/ui/start_order.h"
+#include "app/ui/kit/kept.h"
 #include "app/ui/kit/effects.h"
 #include "app/ui/kit/glass.h"
 #include "app/ui/kit/image.h"
@@ -51,20 +52,14 @@ PmText* text(const QString& t, const Pm::TextStyle& style, const QString& name =
 // The night shade over the map, darker at the top and the bottom, drawn once per size: a
 // gradient filled at each of the zoom's frames costs as much as the picture.
 const QImage& shadeFor(QImage& kept, const QSize& size, qreal dpr) {
-    const QSize want = (QSizeF(size) * dpr).toSize();
-    if (kept.size() != want || kept.devicePixelRatio() != dpr) {
-        kept = QImage(want.expandedTo({1, 1}), QImage::Format_ARGB32_Premultiplied);
-        kept.setDevicePixelRatio(dpr);
-        kept.fill(Qt::transparent);
-        QPainter p(&kept);
+    return pmKept(kept, size, dpr, [&size](QPainter& p) {
         QLinearGradient g(0, 0, 0, size.height());
         g.setColorAt(0, Pm::alpha(Pm::night, 0.85));
         g.setColorAt(0.3, Pm::alpha(Pm::night, 0.35));
         g.setColorAt(0.7, Pm::alpha(Pm::night, 0.45));
         g.setColorAt(1, Pm::alpha(Pm::night, 0.9));
         p.fillRect(QRect(QPoint(0, 0), size), g);
-    }
-    return kept;
+    });
 }
 
 // The map picture under everything, with a night shade darker at the top and the bottom.

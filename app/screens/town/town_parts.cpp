@@ -1,5 +1,6 @@
 #include "app/screens/town/town_parts.h"
 
+#include "app/ui/kit/kept.h"
 #include "app/ui/kit/effect.h"
 #include "app/ui/kit/place.h"
 #include "app/ui/kit/shadow.h"
@@ -20,20 +21,13 @@ LightPanel::LightPanel(QWidget* parent) : QWidget(parent), column_(new QVBoxLayo
 }
 
 void LightPanel::paintEvent(QPaintEvent*) {
-    const qreal dpr = devicePixelRatioF();
-    const QSize want = (QSizeF(size()) * dpr).toSize();
-    if (look_.size() != want || look_.devicePixelRatio() != dpr) {
-        look_ = QImage(want, QImage::Format_ARGB32_Premultiplied);
-        look_.setDevicePixelRatio(dpr);
-        look_.fill(Qt::transparent);
-        QPainter lp(&look_);
+    QPainter p(this);
+    p.drawImage(0, 0, pmKept(look_, size(), devicePixelRatioF(), [this](QPainter& lp) {
         lp.setRenderHint(QPainter::Antialiasing);
         lp.setPen(QPen(Pm::alpha(Pm::white, 0.9), 1));
         lp.setBrush(Pm::alpha(Pm::white, 0.95));
         lp.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
-    }
-    QPainter p(this);
-    p.drawImage(0, 0, look_);
+    }));
 }
 
 Pill::Pill(const QString& text, QColor background, QColor ink, std::optional<QColor> border, QWidget* parent)

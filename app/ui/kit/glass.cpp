@@ -1,3 +1,4 @@
+#include "app/ui/kit/kept.h"
 #include "app/ui/kit/glass.h"
 
 #include "app/ui/kit/blur.h"
@@ -138,18 +139,11 @@ void Glass::paintEvent(QPaintEvent* e) {
         p.drawImage(QRectF(-margin, -margin, width() + 2 * margin, height() + 2 * margin), behind);
     }
     p.setClipping(false);
-    const qreal dpr = devicePixelRatioF();
-    const QSize want = (QSizeF(size()) * dpr).toSize();
-    if (chrome_.size() != want || chrome_.devicePixelRatio() != dpr) {
-        chrome_ = QImage(want, QImage::Format_ARGB32_Premultiplied);
-        chrome_.setDevicePixelRatio(dpr);
-        chrome_.fill(Qt::transparent);
-        QPainter cp(&chrome_);
+    p.drawImage(0, 0, pmKept(chrome_, size(), devicePixelRatioF(), [&](QPainter& cp) {
         cp.setRenderHint(QPainter::Antialiasing);
         cp.fillPath(shape, options_.light ? Pm::alpha(Pm::white, 0.93) : Pm::alpha(Pm::night, 0.55));
         cp.setPen(QPen(options_.light ? Pm::alpha(Pm::white, 0.60) : Pm::alpha(Pm::white, 0.18), 1));
         cp.setBrush(Qt::NoBrush);
         cp.drawPath(roundedPath(box.adjusted(0.5, 0.5, -0.5, -0.5), options_.radius));
-    }
-    p.drawImage(0, 0, chrome_);
+    }));
 }

@@ -6,6 +6,7 @@
 #include "app/screens/activity/result.h"
 #include "app/speech/meaning.h"
 #include "app/speech/voice.h"
+#include "app/ui/kit/kept.h"
 #include "app/ui/kit/blur.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/effect.h"
@@ -105,15 +106,7 @@ QLinearGradient shadeOf(qreal height) {
 // The shade drawn once for a size: copied over the street into its kept frame, and laid over
 // the frosted panels' backdrop.
 const QImage& shadeFor(QImage& kept, const QSize& size, qreal dpr) {
-    const QSize want = (QSizeF(size) * dpr).toSize();
-    if (kept.size() != want || kept.devicePixelRatio() != dpr) {
-        kept = QImage(want, QImage::Format_ARGB32_Premultiplied);
-        kept.setDevicePixelRatio(dpr);
-        kept.fill(Qt::transparent);
-        QPainter p(&kept);
-        p.fillRect(QRect(QPoint(0, 0), size), shadeOf(size.height()));
-    }
-    return kept;
+    return pmKept(kept, size, dpr, [&size](QPainter& p) { p.fillRect(QRect(QPoint(0, 0), size), shadeOf(size.height())); });
 }
 
 // The frosted panels' blur, as the street shows it: sigma 14 on screen, the street being
