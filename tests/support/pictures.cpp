@@ -57,22 +57,13 @@ const Known kKnown[] = {
     {.kind = "overlap", .widget = "pmToast"},
     // A top bar keeps a long title on one line and ends it with "…".
     {.kind = "cut", .widget = "topBar/title"},
-    // No face the app loads or the package depends on has ✓, ✕ or ▸ (owner: lead — carry
-    // a face with them, DejaVu Sans has all three, or draw them as icons).
-    {.kind = "glyph", .widget = "", .text = "✓✕▸"},
 
-    // In the wide layout a sheet's route and a toast still span the whole window: the sheet's
-    // panel and dim keep to the page under it, the route widget does not (not mended yet).
-    {.kind = "outside", .widget = "pmSheetRoute"},
-    {.kind = "outside", .widget = "pmToast"},
     // Conversation, replay and town (owner: looks): dark ink on the dark band, the goal
     // discs not drawn, the mood and partner lines on their card, the chips on the stage.
     {.kind = "contrast", .widget = "talk."},
     {.kind = "contrast", .widget = "replay."},
     {.kind = "contrast", .widget = "town."},
     {.kind = "contrast", .widget = "place."},
-    // Settings (owner: looks): the languages' own scripts have no face in the app.
-    {.kind = "glyph", .widget = "lang:"},
     // First run (owner: looks): the goal's caption wraps in its narrow box.
     {.kind = "wrap", .widget = "target7"},
     // Today (owner: looks): the note card's line is elided.
