@@ -236,7 +236,8 @@ private:
                 add(pm, QStringLiteral("cut"), t.text, QStringLiteral("a word broken across lines: \"%1|%2\"").arg(a.right(12), b.left(12)));
         }
         const QStringList words = t.text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-        if (lines.size() > 1 && words.size() <= 3 && !t.text.contains(QLatin1Char('\n')))
+        // A caption given a limit of two lines or more may take them (a title in a narrow card).
+        if (lines.size() > 1 && words.size() <= 3 && !t.text.contains(QLatin1Char('\n')) && pm->property("pmMaxLines").toInt() < 2)
             add(pm, QStringLiteral("wrap"), t.text, QStringLiteral("a caption of %1 words on %2 lines at width %3").arg(words.size()).arg(lines.size()).arg(pm->width()));
     }
 
@@ -280,7 +281,8 @@ private:
             if (s == t.w || s == root_ || isAncestor(s, t.w) || isAncestor(t.w, s)) continue;
             // The other text itself does not hide this one; a panel it sits on does.
             if (except && (s == except || isAncestor(except, s))) continue;
-            if (s->testAttribute(Qt::WA_TransparentForMouseEvents)) continue;
+            // A toast lets taps through, yet it paints over what lies under it for its moment.
+            if (s->testAttribute(Qt::WA_TransparentForMouseEvents) && s->objectName() != QLatin1String("pmToast")) continue;
             if (!inRoot(s).intersects(t.ink) || !isAbove(s, t.w)) continue;
             // Only widgets directly above a branch of the text count, not their children twice.
             return true;
