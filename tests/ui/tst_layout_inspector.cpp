@@ -10,6 +10,7 @@
 #include "tests/support/pictures.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -43,6 +44,18 @@ QString lines(const QList<layoutcheck::Finding>& all) {
 }
 
 using Build = std::function<void(QWidget*)>;
+
+// A white veil that lets taps through, as a decoration over a page does.
+class Veil : public QWidget {
+public:
+    explicit Veil(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(255, 255, 255, 225)); }
+};
 
 }  // namespace
 
@@ -195,6 +208,23 @@ private slots:
         p->findChild<PmText*>(QStringLiteral("target"))->setMaxLines(0);
         const auto unlimited = layoutcheck::inspect(p.get());
         QVERIFY2(lines(unlimited).contains(QStringLiteral("wrap: target")), qPrintable(lines(unlimited)));
+    }
+
+    // A passing decoration over a text's glyphs (falling confetti, a control's old look fading
+    // out) is no measure of the text's contrast; the same veil as a lasting layer is one.
+    void aPassingDecorationIsNoMeasure() {
+        auto p = page(Qt::white);
+        text(p.get(), "bravo", QStringLiteral("Bravo, c'est juste"), {20, 20, 240, 24});
+        auto* veil = new Veil(p.get());
+        veil->setGeometry(10, 10, 260, 44);
+        p->show();
+        QVERIFY(QTest::qWaitForWindowExposed(p.get()));
+        QTest::qWait(50);
+        const auto lasting = layoutcheck::inspect(p.get());
+        QVERIFY2(lines(lasting).contains(QStringLiteral("contrast: bravo")), qPrintable(lines(lasting)));
+        veil->setObjectName(QStringLiteral("pmLookFade"));
+        const auto passing = layoutcheck::inspect(p.get());
+        QVERIFY2(passing.isEmpty(), qPrintable(lines(passing)));
     }
 
     // In the wide layout the page is a card on sand: a layer of the screen that spills past
