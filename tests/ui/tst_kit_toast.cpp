@@ -98,8 +98,8 @@ private slots:
         QVERIFY(toast);
         const QRect placed(16, 500, toast->width(), toast->height());
         toast->setGeometry(placed);
-        QTest::qWait(300);
-        QCOMPARE(toast->geometry(), placed);
+        // Where its rise ends (a busy machine runs the 180 ms rise late).
+        QTRY_COMPARE(toast->geometry(), placed);
     }
 };
 
