@@ -64,10 +64,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Debug information stays in the build folder; the package carries stripped files.
 set(CPACK_STRIP_FILES ON)
 # Linked libraries come from dpkg-shlibdeps; these are loaded at run time, where it cannot see:
-# the French voice, the sound back end and its codecs, the emoji face.
+# the French voice, the sound back end and its codecs, the faces the text falls back on (emoji,
+# the marks ✓ ✕ ▸, the Hindi and Punjabi language names).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-speech-speechd-plugin, gstreamer1.0-plugins-good, gstreamer1.0-plugins-bad, gstreamer1.0-libav, gstreamer1.0-pulseaudio, fonts-noto-color-emoji")
+    "qt6-speech-speechd-plugin, gstreamer1.0-plugins-good, gstreamer1.0-plugins-bad, gstreamer1.0-libav, gstreamer1.0-pulseaudio, fonts-noto-color-emoji, fonts-dejavu-core, fonts-lohit-deva, fonts-lohit-guru")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "speech-dispatcher-espeak-ng")
 set(CPACK_SOURCE_GENERATOR "")
 include(CPack)

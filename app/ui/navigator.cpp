@@ -104,23 +104,24 @@ public:
     }
     bool animating() const { return anim_ && anim_->state() == QAbstractAnimation::Running; }
 
-    // The area is looked for again unless the sheet only moves (it rises or falls).
+    // The area is looked for again unless the sheet only moves (it rises or falls). A sheet's
+    // route keeps to that area, the page it belongs to: nothing of it lies over the rest of
+    // the window (the sand around the phone card, the column beside the wide panel).
     void placeSheet(bool findArea = true) {
-        if (!page_) return;
+        if (!page_ || !nav_) return;
         if (findArea || area_.isEmpty()) area_ = sheetArea();
+        if (geometry() != area_) setGeometry(area_);
         // A sheet's content may ask for less width than the standard.
-        const int w = qMin(qMin(area_.width(), kSheetMaxWidth), page_->maximumWidth());
+        const int w = qMin(qMin(width(), kSheetMaxWidth), page_->maximumWidth());
         int h = page_->hasHeightForWidth() ? page_->heightForWidth(w) : page_->sizeHint().height();
         // Taller content scrolls inside the sheet (SheetPanel), the sheet stays in its page.
-        h = qBound(0, h, int(area_.height() * 0.92));
-        const int y = area_.bottom() + 1 - int(h * shown_);
-        page_->setGeometry(area_.left() + (area_.width() - w) / 2, y, w, h);
-        // A page smaller than the stack keeps the sheet inside it, and the wide layout's page
-        // is a card with round corners: the sheet's foot keeps to them.
-        if (area_ != rect()) {
-            const qreal r = pmWide(this) ? kPageRadius : 0;
+        h = qBound(0, h, int(height() * 0.92));
+        const int y = height() - int(h * shown_);
+        page_->setGeometry((width() - w) / 2, y, w, h);
+        // The wide layout's page is a card with round corners: the sheet's foot keeps to them.
+        if (roundCard()) {
             QPainterPath card;
-            card.addRoundedRect(QRectF(area_.translated(-page_->pos())), r, r);
+            card.addRoundedRect(QRectF(rect().translated(-page_->pos())), kPageRadius, kPageRadius);
             const QRegion shape = QRegion(card.toFillPolygon().toPolygon()) & page_->rect();
             if (page_->mask() != shape) page_->setMask(shape);
         } else if (!page_->mask().isEmpty()) {
@@ -131,20 +132,21 @@ public:
 protected:
     void resizeEvent(QResizeEvent*) override {
         if (!page_) return;
-        if (isSheet()) placeSheet();
+        // A sheet's route sizes itself (placeSheet): only its content follows.
+        if (isSheet()) placeSheet(false);
         else page_->setGeometry(rect());
     }
     void paintEvent(QPaintEvent*) override {
         if (!isSheet()) return;
         QPainter p(this);
         const QColor dim = Pm::alpha(Pm::ink, 0.45 * shown_);
-        if (area_ == rect() || !pmWide(this)) {
-            p.fillRect(area_.isEmpty() ? rect() : area_, dim);
+        if (!roundCard()) {
+            p.fillRect(rect(), dim);
             return;
         }
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath card;
-        card.addRoundedRect(QRectF(area_), kPageRadius, kPageRadius);
+        card.addRoundedRect(QRectF(rect()), kPageRadius, kPageRadius);
         p.fillPath(card, dim);
     }
     bool eventFilter(QObject* watched, QEvent* e) override {
@@ -167,22 +169,33 @@ protected:
         // Only the backdrop reaches here: the sheet's own widgets take their clicks.
         if (isSheet() && page_ && !page_->geometry().contains(e->position().toPoint())) {
             e->accept();
-            // A sheet that refuses the back request (busy) refuses this dismissal too.
-            if (nav_ && !Navigator::refusesBack(page_)) nav_->close(this);
+            dismiss();
             return;
         }
         QWidget::mousePressEvent(e);
     }
 
+public:
+    // A tap beside the sheet, on its dim or past its page (the stack's event filter sees
+    // those): the sheet closes, unless it refuses the back request (busy), which refuses
+    // this dismissal too.
+    void dismiss() {
+        if (nav_ && page_ && !Navigator::refusesBack(page_)) nav_->close(this);
+    }
+
 private:
+    // The page under the sheet is smaller than the stack and is the wide layout's round card.
+    bool roundCard() const { return nav_ && area_ != nav_->rect() && pmWide(this); }
+
     // Where the sheet sits and dims: over the page under it (the phone card, or the wide
     // layout's panel beside the link column), not over the whole window.
+    // In the stack's coordinates.
     QRect sheetArea() const {
-        if (!nav_) return rect();
+        const QRect whole = nav_->rect();
         QWidget* under = nullptr;
         for (int i = 1; i < nav_->depth(); ++i)
             if (nav_->pageAt(i) == page_) under = nav_->pageAt(i - 1);
-        if (!under || !under->isVisible()) return rect();
+        if (!under || !under->isVisible()) return whole;
         // The outermost pages shown inside it; one alone is the page the sheet belongs to.
         QWidget* found = nullptr;
         QList<QWidget*> level{under};
@@ -196,15 +209,15 @@ private:
                         next.append(c);
                         continue;
                     }
-                    if (found) return rect();
+                    if (found) return whole;
                     found = c;
                 }
             if (found) break;
             level = next;
         }
-        if (!found) return rect();
-        const QRect r = QRect(found->mapTo(nav_, QPoint(0, 0)) - pos(), found->size()) & rect();
-        return r.isEmpty() ? rect() : r;
+        if (!found) return whole;
+        const QRect r = QRect(found->mapTo(nav_, QPoint(0, 0)), found->size()) & whole;
+        return r.isEmpty() ? whole : r;
     }
 
     QPointer<Navigator> nav_;
@@ -575,10 +588,16 @@ void Navigator::updateVisibility() {
 }
 
 void Navigator::resizeEvent(QResizeEvent*) {
+    // Pages first: a sheet over them then finds its page where it now is.
     for (auto& r : routes_)
-        if (r.host) r.host->setGeometry(rect());
-    for (auto& l : leaving_)
-        if (l) l->setGeometry(rect());
+        if (r.host && !hostOf(r.host)->isSheet()) r.host->setGeometry(rect());
+    for (auto& r : routes_)
+        if (r.host && hostOf(r.host)->isSheet()) hostOf(r.host)->placeSheet();
+    for (auto& l : leaving_) {
+        if (!l) continue;
+        if (hostOf(l)->isSheet()) hostOf(l)->placeSheet(false);
+        else l->setGeometry(rect());
+    }
 }
 
 bool Navigator::event(QEvent* e) {
@@ -619,6 +638,26 @@ bool Navigator::eventFilter(QObject* watched, QEvent* e) {
     }
     // A page still coming in takes no presses.
     for (Navigator* n = of(w); n && !drop; n = of(n->parentWidget())) drop = n->arriving(w);
+    // A sheet's route covers only its page: a press beside it, on what the stack shows under
+    // it, is a tap beside the sheet and reaches nothing under it.
+    if (!drop && type == QEvent::MouseButtonPress && pressed_ == w) {
+        for (Navigator* n = of(w); n && !drop; n = of(n->parentWidget())) {
+            if (n->routes_.size() < 2) continue;
+            auto* sheet = hostOf(n->routes_.back().host);
+            if (!sheet || !sheet->isSheet() || !sheet->isVisible()) continue;
+            // The sheet itself, or a parent it handed an ignored press on to.
+            if (sheet == w || sheet->isAncestorOf(w) || w->isAncestorOf(sheet)) continue;
+            drop = true;
+            QPointer<QWidget> keep(sheet);
+            sheet->dismiss();
+            // A sheet that stays keeps the keyboard: a field pressed beside it took the focus.
+            if (keep && keep->isVisible()) {
+                const QWidget* focused = QApplication::focusWidget();
+                if (focused && !keep->isAncestorOf(focused))
+                    if (QWidget* to = tabStopIn(hostOf(keep)->page(), nullptr, true)) to->setFocus(Qt::TabFocusReason);
+            }
+        }
+    }
     if (drop) {
         e->accept();
         return true;

@@ -72,8 +72,11 @@ const FaceOf& faceOf(const TextStyle& s) {
     if (auto it = cache.constFind(key); it != cache.constEnd()) return *it;
     if (cache.size() >= 256) cache.clear();
     QFont f;
-    // Emoji come from the colour emoji face when the text face has no glyph for them.
-    f.setFamilies({s.family, QStringLiteral("Noto Color Emoji")});
+    // What the text face lacks comes from faces the package depends on, never from whatever
+    // the machine happens to have: emoji in colour, then the marks (✓ ✕ ▸) and the scripts
+    // of the languages' own names (हिंदी, ਪੰਜਾਬੀ).
+    f.setFamilies({s.family, QStringLiteral("Noto Color Emoji"), QStringLiteral("DejaVu Sans"), QStringLiteral("Lohit Devanagari"),
+                   QStringLiteral("Lohit Gurmukhi")});
     // Sizes are logical pixels; a point size keeps fractional ones such as 10.5 and 13.5 exact.
     f.setPointSizeF(qMax(1.0, s.size) * 72.0 / logicalDpi());
     f.setWeight(QFont::Weight(qBound(100, s.weight, 900)));

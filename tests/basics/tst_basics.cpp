@@ -581,6 +581,13 @@ private slots:
         for (int c : q.opts)
             if (c != q.i) wrong = c;
         quiz->choose(wrong);
+        // The options fade to their new looks on the kit's clock: none has switched yet.
+        for (int pos = 0; pos < q.opts.size(); ++pos) {
+            auto* option = find<Pressable>(quiz, QStringLiteral("basics.option.%1").arg(pos));
+            QVERIFY(option);
+            QCOMPARE(PmEffect::of(option)->opacity(), 1.0);
+            QCOMPARE(find<PmText>(option, QStringLiteral("basics.optionText"))->style().color, Pm::ink);
+        }
         QTRY_VERIFY(quiz->revealed());
         QApplication::processEvents();
         for (int pos = 0; pos < q.opts.size(); ++pos) {
@@ -593,7 +600,7 @@ private slots:
             QVERIFY2(std::abs(textMiddle - option->height() / 2.0) <= 1.5, qPrintable(QString::number(textMiddle)));
             const int c = q.opts[pos];
             const qreal expected = (c == q.i || c == wrong) ? 1.0 : 0.5;
-            QCOMPARE(PmEffect::of(option)->opacity(), expected);
+            QTRY_COMPARE(PmEffect::of(option)->opacity(), expected);
         }
         auto* line = find<RunsText>(quiz, QStringLiteral("basics.soundsLikeLine"));
         QVERIFY(line);

@@ -1,6 +1,7 @@
 #include "tests/support/layout_inspector.h"
 
 #include "app/ui/kit/effect.h"
+#include "app/ui/kit/effects.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/kit/phone_frame.h"
 #include "app/ui/kit/shadow.h"
@@ -236,7 +237,8 @@ private:
                 add(pm, QStringLiteral("cut"), t.text, QStringLiteral("a word broken across lines: \"%1|%2\"").arg(a.right(12), b.left(12)));
         }
         const QStringList words = t.text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-        if (lines.size() > 1 && words.size() <= 3 && !t.text.contains(QLatin1Char('\n')))
+        // A caption given a limit of two lines or more may take them (a title in a narrow card).
+        if (lines.size() > 1 && words.size() <= 3 && !t.text.contains(QLatin1Char('\n')) && pm->property("pmMaxLines").toInt() < 2)
             add(pm, QStringLiteral("wrap"), t.text, QStringLiteral("a caption of %1 words on %2 lines at width %3").arg(words.size()).arg(lines.size()).arg(pm->width()));
     }
 
@@ -280,10 +282,37 @@ private:
             if (s == t.w || s == root_ || isAncestor(s, t.w) || isAncestor(t.w, s)) continue;
             // The other text itself does not hide this one; a panel it sits on does.
             if (except && (s == except || isAncestor(except, s))) continue;
-            if (s->testAttribute(Qt::WA_TransparentForMouseEvents)) continue;
+            // A toast lets taps through, yet it paints over what lies under it for its moment.
+            if (s->testAttribute(Qt::WA_TransparentForMouseEvents) && s->objectName() != QLatin1String("pmToast")) continue;
             if (!inRoot(s).intersects(t.ink) || !isAbove(s, t.w)) continue;
             // Only widgets directly above a branch of the text count, not their children twice.
             return true;
+        }
+        return false;
+    }
+
+    // A passing decoration paints over the text's glyphs: falling confetti, the old look of a
+    // control fading out. The picture then measures the decoration as much as the text.
+    bool decoratedAt(const TextItem& t) {
+        const QPoint textAt = t.w->mapTo(root_, QPoint(0, 0));
+        for (QWidget* s : shown_) {
+            if (s == t.w || isAncestor(s, t.w) || isAncestor(t.w, s)) continue;
+            if (!qobject_cast<Confetti*>(s) && s->objectName() != QLatin1String("pmLookFade")) continue;
+            const QRect both = inRoot(s) & t.ink;
+            if (both.isEmpty() || !isAbove(s, t.w)) continue;
+            auto it = decorations_.find(s);
+            if (it == decorations_.end()) {
+                QImage look(s->size(), QImage::Format_ARGB32_Premultiplied);
+                look.fill(Qt::transparent);
+                QPainter p(&look);
+                s->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+                p.end();
+                it = decorations_.insert(s, look);
+            }
+            const QPoint at = s->mapTo(root_, QPoint(0, 0));
+            for (int y = both.top(); y <= both.bottom(); ++y)
+                for (int x = both.left(); x <= both.right(); ++x)
+                    if (qAlpha(it->pixel(x - at.x(), y - at.y())) > 0 && qAlpha(t.mask.pixel(x - textAt.x(), y - textAt.y())) > 0) return true;
         }
         return false;
     }
@@ -315,7 +344,7 @@ private:
         // Emoji and signs alone are pictures, not text to read.
         if (std::none_of(t.text.cbegin(), t.text.cend(), [](QChar c) { return c.isLetterOrNumber(); })) return;
         const QRect area = t.ink & t.visible & picture_.rect();
-        if (area.width() < 2 || area.height() < 2 || coveredAt(t) || fading(t.w)) return;
+        if (area.width() < 2 || area.height() < 2 || coveredAt(t) || fading(t.w) || decoratedAt(t)) return;
         const QPoint origin = t.w->mapTo(root_, QPoint(0, 0));
         // The text's own glyphs are those painted in the colour it is told to be (the
         // commonest opaque colour when it is not known): an emoji among the words paints other
@@ -406,6 +435,7 @@ private:
     QList<TextItem> texts_;
     QList<Finding> findings_;
     QHash<QString, QRawFont> raw_;
+    QHash<const QWidget*, QImage> decorations_;
 };
 
 }  // namespace

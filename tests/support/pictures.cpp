@@ -50,43 +50,23 @@ const Known kKnown[] = {
     {.kind = "contrast", .widget = "chipRowContent"},
     // The mascot peeks over the top of the games hero card.
     {.kind = "outside", .widget = "gameHero/Bob"},
-    // The score counter inside the result's ring is laid out a pixel narrower than "30"
-    // needs (app/ui/kit/game.cpp, CountUp in PmRing): not found yet.
-    {.kind = "cut", .widget = "resultScore/PmText"},
     // A toast floats over the page for a moment: it may lie over the page's texts.
     {.kind = "overlap", .widget = "pmToast"},
     // A top bar keeps a long title on one line and ends it with "…".
     {.kind = "cut", .widget = "topBar/title"},
-    // No face the app loads or the package depends on has ✓, ✕ or ▸ (owner: lead — carry
-    // a face with them, DejaVu Sans has all three, or draw them as icons).
-    {.kind = "glyph", .widget = "", .text = "✓✕▸"},
 
-    // In the wide layout a sheet's route and a toast still span the whole window: the sheet's
-    // panel and dim keep to the page under it, the route widget does not (not mended yet).
-    {.kind = "outside", .widget = "pmSheetRoute"},
-    {.kind = "outside", .widget = "pmToast"},
-    // Conversation, replay and town (owner: looks): dark ink on the dark band, the goal
-    // discs not drawn, the mood and partner lines on their card, the chips on the stage.
-    {.kind = "contrast", .widget = "talk."},
-    {.kind = "contrast", .widget = "replay."},
-    {.kind = "contrast", .widget = "town."},
-    {.kind = "contrast", .widget = "place."},
-    // Settings (owner: looks): the languages' own scripts have no face in the app.
-    {.kind = "glyph", .widget = "lang:"},
-    // First run (owner: looks): the goal's caption wraps in its narrow box.
-    {.kind = "wrap", .widget = "target7"},
-    // Today (owner: looks): the note card's line is elided.
-    {.kind = "cut", .widget = "noteCard"},
-    {.kind = "contrast", .widget = "planCard"},
-    {.kind = "contrast", .widget = "planSteps"},
-    // The links grid of Today and the games hub (owner: looks): "Picture dictionary" wraps.
-    {.kind = "wrap", .widget = "link_dictionary/linkTitle"},
-    // Stories (owner: looks).
-    {.kind = "contrast", .widget = "story."},
-    // Review and notebook (owner: leftovers): the summary's confetti past the phone frame,
-    // the notebook's filter chips.
+    // The place's name and the hint's start are violet (display face, 3.5:1 on the town's
+    // box and the light panel), as the design gives them.
+    {.kind = "contrast", .widget = "town.placeName", .colour = "#8f5bff", .floor = 3.4},
+    {.kind = "contrast", .widget = "talk.hintStart", .colour = "#8f5bff", .floor = 3.6},
+    // The muted mood and partner lines on the frosted partner card and the town's place box
+    // measure 4.4:1, within the sampling's error of 4.5.
+    {.kind = "contrast", .widget = "talk.mood", .colour = "#6b6485", .floor = 4.3},
+    {.kind = "contrast", .widget = "town.placeWho", .colour = "#6b6485", .floor = 4.3},
+    // A done step of the plan shows at 60 % on purpose.
+    {.kind = "contrast", .widget = "planSteps/step", .colour = "#6b6485", .floor = 2.2},
+    // Review (owner: leftovers): the summary's confetti past the phone frame.
     {.kind = "outside", .widget = "review.confetti"},
-    {.kind = "contrast", .widget = "notebook."},
 };
 
 // Every character the glyph finding names ("… for ✓ U+2713 ▸ U+25B8") is one of chars.

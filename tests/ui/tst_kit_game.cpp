@@ -166,6 +166,30 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(c.text(), QStringLiteral("+%1 XP").arg(value + 10), 3000);
     }
 
+    void countUpHasRoomForEveryNumberOnTheWay_data() {
+        QTest::addColumn<qint64>("value");
+        QTest::addColumn<QString>("suffix");
+        // The result ring's score: "30" and "20" on the way to "33" are wider than "33".
+        QTest::newRow("33") << qint64(33) << QString();
+        QTest::newRow("91 %") << qint64(91) << QStringLiteral("%");
+        QTest::newRow("111 XP") << qint64(111) << QStringLiteral(" XP");
+    }
+    void countUpHasRoomForEveryNumberOnTheWay() {
+        QFETCH(qint64, value);
+        QFETCH(QString, suffix);
+        const Pm::TextStyle style = Pm::text(24, {.height = 1.1, .weight = 800});
+        CountUp c(value, style, {.suffix = suffix});
+        const int room = c.sizeHint().width();
+        PmText probe(QString(), style);
+        probe.setWrap(false);
+        for (qint64 n = 0; n <= value; ++n) {
+            probe.setText(CountUp::textFor(QString(), double(n), suffix));
+            const auto lines = probe.lines(room);
+            QVERIFY2(lines.size() == 1 && lines[0].text == probe.text(),
+                     qPrintable(QStringLiteral("\"%1\" is cut in %2 px").arg(probe.text()).arg(room)));
+        }
+    }
+
     void countUpRoundsHalvesAway() {
         QCOMPARE(CountUp::textFor("", 2.5, ""), QStringLiteral("3"));
         QCOMPARE(CountUp::textFor("", 2.49, "%"), QStringLiteral("2%"));

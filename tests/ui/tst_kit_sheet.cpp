@@ -6,8 +6,11 @@
 #include "app/ui/navigator.h"
 #include "tests/support/harness.h"
 
+#include <QApplication>
 #include <QCoroTask>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -30,6 +33,43 @@ SheetPanel* rowsSheet(int rows) {
 }
 
 QRect inWindow(const QWidget* w) { return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()); }
+
+// Counts the presses that reach it.
+class PressCount : public QWidget {
+public:
+    using QWidget::QWidget;
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        ++presses;
+        e->accept();
+    }
+};
+
+// The wide layout in small: a window wider than its page, with a control beside the page
+// (a sidebar link, a field) under the stack's first route.
+struct WidePage {
+    QWidget window;
+    QWidget* page = nullptr;
+    PressCount* beside = nullptr;
+    QLineEdit* field = nullptr;
+    Navigator* nav = nullptr;
+    WidePage() {
+        window.resize(1200, 800);
+        auto* first = new QWidget;
+        page = new QWidget(first);
+        page->setProperty("pmPage", true);
+        page->setGeometry(300, 20, 560, 760);
+        beside = new PressCount(first);
+        beside->setGeometry(20, 300, 200, 200);
+        field = new QLineEdit(first);
+        field->setGeometry(900, 300, 200, 30);
+        nav = new Navigator(first, &window);
+        nav->setGeometry(window.rect());
+        window.show();
+    }
+};
 
 }  // namespace
 
@@ -126,6 +166,59 @@ private slots:
         QVERIFY2(outside != under, "the dim layer covers the whole window, or not the page");
         const QColor bare = window.palette().color(QPalette::Window);
         QCOMPARE(outside.rgb(), bare.rgb());
+        // The sheet's route itself keeps to the page: nothing of it lies over the window beside.
+        auto* route = nav->findChild<QWidget*>(QStringLiteral("pmSheetRoute"));
+        QVERIFY(route);
+        QCOMPARE(inWindow(route), pageBox);
+    }
+
+    void tapBesideThePageClosesTheSheetAndReachesNothingUnder_data() {
+        QTest::addColumn<bool>("refuses");
+        QTest::newRow("a sheet that may close") << false;
+        QTest::newRow("a busy sheet that refuses") << true;
+    }
+    void tapBesideThePageClosesTheSheetAndReachesNothingUnder() {
+        QFETCH(bool, refuses);
+        WidePage w;
+        w.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        SheetPanel* sheet = rowsSheet(2);
+        auto* ok = new QLineEdit;
+        sheet->column()->addWidget(ok);
+        if (refuses) Navigator::refuseBack(sheet);
+        auto t = openSheet(w.nav, sheet);
+        QVERIFY(QTest::qWaitFor([&] { return !w.nav->isAnimating() && sheet->isVisible(); }));
+        ok->setFocus();
+
+        QTest::mouseClick(w.beside, Qt::LeftButton, {}, QPoint(80, 100));
+        QCOMPARE(w.beside->presses, 0);
+        QCOMPARE(w.nav->depth(), refuses ? 2 : 1);
+        // A field beside a sheet that stays does not take the keyboard from it.
+        QTest::mouseClick(w.field, Qt::LeftButton, {}, QPoint(50, 15));
+        if (refuses) {
+            QVERIFY(sheet->isAncestorOf(QApplication::focusWidget()));
+            QCOMPARE(w.nav->depth(), 2);
+        }
+        QCOMPARE(w.beside->presses, 0);
+    }
+
+    void tabStaysInsideASheetOverAPage() {
+        WidePage w;
+        w.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        SheetPanel* sheet = rowsSheet(1);
+        auto* a = new QLineEdit;
+        auto* b = new QLineEdit;
+        sheet->column()->addWidget(a);
+        sheet->column()->addWidget(b);
+        auto t = openSheet(w.nav, sheet);
+        QVERIFY(QTest::qWaitFor([&] { return !w.nav->isAnimating() && sheet->isVisible(); }));
+        a->setFocus();
+        for (int i = 0; i < 5; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY2(sheet->isAncestorOf(QApplication::focusWidget()), "Tab left the sheet");
+        }
+        QVERIFY(!w.field->hasFocus());
     }
 };
 

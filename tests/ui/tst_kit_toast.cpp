@@ -59,6 +59,33 @@ private slots:
         QVERIFY2(onScreen(&window) == before, "the toast left a strip at the window's foot");
     }
 
+    void toastKeepsToThePageOfItsScreen_data() {
+        QTest::addColumn<QString>("from");
+        QTest::newRow("the screen holding its card") << QStringLiteral("screen");
+        QTest::newRow("a control on the card") << QStringLiteral("control");
+    }
+    void toastKeepsToThePageOfItsScreen() {
+        // The wide layout: a column (itself a page) holds a screen that shows its own phone
+        // card in the middle; the toast keeps to the card, not to the column.
+        QFETCH(QString, from);
+        QWidget window;
+        window.resize(1300, 820);
+        QWidget* column = filled(&window, Pm::sand, QRect(260, 0, 1040, 820));
+        column->setProperty("pmPage", true);
+        QWidget* screen = filled(column, Pm::sand, column->rect());
+        QWidget* card = filled(screen, Pm::cream, QRect(240, 18, 560, 784));
+        card->setProperty("pmPage", true);
+        QWidget* control = filled(card, Pm::white, QRect(20, 100, 200, 40));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QPointer<Toast> toast = Toast::show(from == QLatin1String("screen") ? screen : control, QStringLiteral("Saved ✓"), false);
+        QVERIFY(toast);
+        QTest::qWait(300);
+        const QRect cardBox(card->mapTo(&window, QPoint(0, 0)), card->size());
+        const QRect box(toast->mapTo(&window, QPoint(0, 0)), toast->size());
+        QVERIFY2(cardBox.contains(box), "the toast spans more than the screen's card");
+    }
+
     void toastPlacedAnewRisesToItsNewPlace() {
         // A screen that keeps its controls in sight places the toast above them at once.
         QWidget window;
@@ -71,8 +98,8 @@ private slots:
         QVERIFY(toast);
         const QRect placed(16, 500, toast->width(), toast->height());
         toast->setGeometry(placed);
-        QTest::qWait(300);
-        QCOMPARE(toast->geometry(), placed);
+        // Where its rise ends (a busy machine runs the 180 ms rise late).
+        QTRY_COMPARE(toast->geometry(), placed);
     }
 };
 

@@ -10,6 +10,7 @@
 #include "tests/support/pictures.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -43,6 +44,18 @@ QString lines(const QList<layoutcheck::Finding>& all) {
 }
 
 using Build = std::function<void(QWidget*)>;
+
+// A white veil that lets taps through, as a decoration over a page does.
+class Veil : public QWidget {
+public:
+    explicit Veil(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(255, 255, 255, 225)); }
+};
 
 }  // namespace
 
@@ -103,7 +116,7 @@ private slots:
         QTest::newRow("a character no loaded font has")
             << Build([](QWidget* p) { text(p, "code", QStringLiteral("K7Q2 ⧉"), {20, 20, 200, 24}); })
             << "glyph" << "code" << "K7Q2" << QColor(Pm::cream);
-        // ✓ is let through while the package carries no face for it; ⧉ beside it is not.
+        // ✓ draws from a face the package depends on; ⧉ beside it has none.
         QTest::newRow("a missing character beside one let through")
             << Build([](QWidget* p) { text(p, "code", QStringLiteral("✓ K7Q2 ⧉"), {20, 20, 200, 24}); })
             << "glyph" << "code" << "K7Q2" << QColor(Pm::cream);
@@ -168,6 +181,50 @@ private slots:
         QTest::qWait(50);
         const auto under = layoutcheck::inspect(p.get());
         QVERIFY2(under.isEmpty(), qPrintable(lines(under)));
+    }
+
+    // What is laid out so by choice: a caption given two lines, a text under a toast for its
+    // moment, the marks and the languages' own names in the faces the package depends on.
+    void quietOnWhatIsChosen() {
+        auto p = page(Qt::white);
+        text(p.get(), "target", QStringLiteral("Most common goal"), {20, 20, 80, 40}, Pm::text(11.5, {.weight = 700}))->setMaxLines(2);
+        text(p.get(), "marks", QStringLiteral("✓ Saved · ✕ · Play ▸"), {20, 70, 300, 24});
+        text(p.get(), "lang:hi", QStringLiteral("हिंदी · ਪੰਜਾਬੀ"), {20, 100, 300, 28});
+        text(p.get(), "status", QStringLiteral("Your turn. Tap to speak"), {20, 200, 300, 24}, Pm::text(15, {.color = Pm::white}));
+        auto* toast = new QWidget(p.get());
+        toast->setObjectName(QStringLiteral("pmToast"));
+        toast->setAttribute(Qt::WA_TransparentForMouseEvents);
+        toast->setAutoFillBackground(true);
+        QPalette pal = toast->palette();
+        pal.setColor(QPalette::Window, Pm::white);
+        toast->setPalette(pal);
+        toast->setGeometry(10, 190, 340, 40);
+        p->show();
+        QVERIFY(QTest::qWaitForWindowExposed(p.get()));
+        QTest::qWait(50);
+        const auto all = layoutcheck::inspect(p.get());
+        QVERIFY2(all.isEmpty(), qPrintable(lines(all)));
+        // The same caption without its limit is a wrapped caption.
+        p->findChild<PmText*>(QStringLiteral("target"))->setMaxLines(0);
+        const auto unlimited = layoutcheck::inspect(p.get());
+        QVERIFY2(lines(unlimited).contains(QStringLiteral("wrap: target")), qPrintable(lines(unlimited)));
+    }
+
+    // A passing decoration over a text's glyphs (falling confetti, a control's old look fading
+    // out) is no measure of the text's contrast; the same veil as a lasting layer is one.
+    void aPassingDecorationIsNoMeasure() {
+        auto p = page(Qt::white);
+        text(p.get(), "bravo", QStringLiteral("Bravo, c'est juste"), {20, 20, 240, 24});
+        auto* veil = new Veil(p.get());
+        veil->setGeometry(10, 10, 260, 44);
+        p->show();
+        QVERIFY(QTest::qWaitForWindowExposed(p.get()));
+        QTest::qWait(50);
+        const auto lasting = layoutcheck::inspect(p.get());
+        QVERIFY2(lines(lasting).contains(QStringLiteral("contrast: bravo")), qPrintable(lines(lasting)));
+        veil->setObjectName(QStringLiteral("pmLookFade"));
+        const auto passing = layoutcheck::inspect(p.get());
+        QVERIFY2(passing.isEmpty(), qPrintable(lines(passing)));
     }
 
     // In the wide layout the page is a card on sand: a layer of the screen that spills past

@@ -14,6 +14,7 @@
 #include "app/ui/kit/icon.h"
 #include "app/ui/kit/label.h"
 #include "app/ui/kit/text.h"
+#include "app/ui/motion.h"
 #include "app/ui/runs_text.h"
 #include "app/ui/theme.h"
 
@@ -124,6 +125,7 @@ void SayTab::moveOn(int from) {
 class QuizOption : public Pressable {
 public:
     enum class Look { plain, right, wrong, dimmed };
+    static constexpr int kChangeMs = 200;
     QuizOption(int position, int item, const QString& text, bool display) : item_(item) {
         setObjectName(QStringLiteral("basics.option.%1").arg(position));
         letter_ = QString(QChar(u'A' + position));
@@ -137,33 +139,43 @@ public:
         text_ = new PmText(text, display ? Pm::display(18, {.weight = 700}) : Pm::text(15, {.weight = 700}));
         text_->setObjectName(QStringLiteral("basics.optionText"));
         row->addWidget(text_, 1, Qt::AlignVCenter);
+        clock_ = new PmClock(this, kChangeMs);
+        connect(clock_, &PmClock::ticked, this, [this](double v) { apply(v); });
+        from_ = to_ = shown_ = coloursOf(Look::plain);
     }
     int item() const { return item_; }
     Look look() const { return look_; }
     QString letter() const { return letter_; }
-    void setLook(Look l) {
+    // Fades from the look shown to the new one on the kit's clock; at once when asked (a
+    // question's first build) or while the option is not on screen yet.
+    void setLook(Look l, bool fade) {
+        if (l == look_ && !clock_->isRunning()) return;
         look_ = l;
         setProperty("look", int(l));
-        text_->setColor(l == Look::right ? Pm::deepGreen : l == Look::wrong ? QColor::fromRgba(0xFFB42318) : Pm::ink);
-        // Dimmed as a whole, its text with it: the option shares the press effect.
-        PmEffect::of(this)->setOpacity(l == Look::dimmed ? 0.5 : 1.0);
-        update();
+        from_ = shown_;
+        to_ = coloursOf(l);
+        if (fade && isVisible()) {
+            clock_->forward(0);
+            return;
+        }
+        clock_->stop();
+        apply(1);
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QColor fill = Pm::white, border = Pm::line, disc = Pm::lilac, ink = Pm::purple;
         QString sign = letter_;
-        if (look_ == Look::right) fill = Pm::mint, border = Pm::green, disc = Pm::green, ink = Pm::white, sign = QStringLiteral("✓");
-        if (look_ == Look::wrong) fill = QColor::fromRgba(0xFFFDE8E8), border = Pm::red, disc = Pm::red, ink = Pm::white, sign = QStringLiteral("✕");
-        p.setPen(QPen(border, 1.5));
-        p.setBrush(fill);
+        QColor ink = Pm::purple;
+        if (look_ == Look::right) ink = Pm::white, sign = QStringLiteral("✓");
+        if (look_ == Look::wrong) ink = Pm::white, sign = QStringLiteral("✕");
+        p.setPen(QPen(shown_.border, 1.5));
+        p.setBrush(shown_.fill);
         p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 16, 16);
         const QRectF d(14, (height() - 26) / 2.0, 26, 26);
         p.setPen(Qt::NoPen);
-        p.setBrush(disc);
+        p.setBrush(shown_.disc);
         p.drawEllipse(d);
         p.setFont(Pm::text(12, {.weight = 800}).font());
         p.setPen(ink);
@@ -171,10 +183,42 @@ protected:
     }
 
 private:
+    struct Colours {
+        QColor fill, border, disc, text;
+        qreal opacity = 1;
+    };
+    static Colours coloursOf(Look l) {
+        switch (l) {
+        case Look::right: return {Pm::mint, Pm::green, Pm::green, Pm::deepGreen};
+        case Look::wrong: return {QColor::fromRgba(0xFFFDE8E8), Pm::red, Pm::red, QColor::fromRgba(0xFFB42318)};
+        // Dimmed as a whole, its text with it.
+        case Look::dimmed: return {Pm::white, Pm::line, Pm::lilac, Pm::ink, 0.5};
+        case Look::plain: break;
+        }
+        return {Pm::white, Pm::line, Pm::lilac, Pm::ink};
+    }
+    static QColor blend(const QColor& a, const QColor& b, qreal t) {
+        return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+                                float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+    }
+    void apply(double v) {
+        shown_.fill = blend(from_.fill, to_.fill, v);
+        shown_.border = blend(from_.border, to_.border, v);
+        shown_.disc = blend(from_.disc, to_.disc, v);
+        shown_.text = blend(from_.text, to_.text, v);
+        shown_.opacity = from_.opacity + (to_.opacity - from_.opacity) * v;
+        text_->setColor(shown_.text);
+        // The option shares the press effect, so its fade never needs a second effect.
+        PmEffect::of(this)->setOpacity(shown_.opacity);
+        update();
+    }
+
     int item_;
     QString letter_;
     Look look_ = Look::plain;
     PmText* text_;
+    PmClock* clock_;
+    Colours from_, to_, shown_;
 };
 
 namespace {
@@ -214,7 +258,7 @@ QuizRound::QuizRound(const Json& topic, OnScore onScore, QWidget* parent)
     revealTimer_->setInterval(kRevealMs);
     connect(revealTimer_, &QTimer::timeout, this, [this] {
         reveal_ = true;
-        refreshOptions();
+        refreshOptions(true);
     });
     auto rng = pmNewRandom();
     qs_ = quizQuestions(items_, kind_, *rng);
@@ -290,7 +334,7 @@ QCoro::Task<void> QuizRound::next() {
     button_->setBusy(false);
 }
 
-void QuizRound::refreshOptions() {
+void QuizRound::refreshOptions(bool fade) {
     const Question& q = qs_[index_];
     for (QuizOption* o : options_) {
         const int c = o->item();
@@ -300,7 +344,7 @@ void QuizRound::refreshOptions() {
             else if (*picked_ == c) look = QuizOption::Look::wrong;
             else look = QuizOption::Look::dimmed;
         }
-        o->setLook(look);
+        o->setLook(look, fade);
         o->setTapEnabled(!picked_);
     }
 }
@@ -378,7 +422,8 @@ void QuizRound::rebuild() {
     page_ = page;
     list_->addWidget(page);
     page->show();
-    refreshOptions();
+    // After a pick the options were shown plain a moment ago: they fade to their new looks.
+    refreshOptions(picked_.has_value());
     button_->setLabel(index_ + 1 < count ? QStringLiteral("Next") : QStringLiteral("See my score"));
     button_->setAction(picked_ ? std::function<void()>([self] { if (self) pmDetach(self->next()); }) : std::function<void()>());
 }

@@ -64,7 +64,8 @@ public:
 private:
     void cue();
     void rebuild();
-    void refreshOptions();
+    // fade: the options change their look over a moment, as after a pick.
+    void refreshOptions(bool fade);
 
     std::vector<Json> items_;
     QString kind_;

@@ -702,6 +702,8 @@ QWidget* OnboardingScreen::stepGoal() {
         cl->addWidget(number);
         auto* label = new PmText(t.label, Pm::text(11.5, {.color = Pm::muted, .height = 1.25, .weight = 700}), content);
         label->setAlignment(Qt::AlignHCenter);
+        // Three cards to a row leave a phone's "Most common goal" two lines.
+        label->setMaxLines(2);
         cl->addWidget(label);
         auto* option = new onb::Option(content, t.value == target_, nullptr, 10);
         option->setObjectName(QStringLiteral("target%1").arg(t.value));

@@ -43,6 +43,8 @@ QWidget* card(const PmLink& link, int i, const std::function<void(const PmLink&)
     texts->addStretch(1);
     auto* title = new PmText(link.title, Pm::text(13.5, {.height = 1.25, .weight = 800}), content);
     title->setObjectName(QStringLiteral("linkTitle"));
+    // Two cards to a row leave a phone's "Picture dictionary" two lines.
+    title->setMaxLines(2);
     texts->addWidget(title);
     texts->addWidget(new PmText(link.subtitle, Pm::text(11.5, {.color = Pm::muted, .height = 1.3}), content));
     texts->addStretch(1);

@@ -675,8 +675,8 @@ QWidget* HomeScreen::noteCard(const Json& note) {
     from->setWrap(false);
     from->setMaxLines(1);
     fromRow->addWidget(from);
+    // One line cut with an ellipsis, on purpose: the line limit elides, not a lack of width.
     auto* role = new PmText(str(field(note, "role")), Pm::text(15, {.color = Pm::muted, .weight = 600}), box);
-    role->setWrap(false);
     role->setMaxLines(1);
     role->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     fromRow->addWidget(role, 1);

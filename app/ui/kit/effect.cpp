@@ -18,8 +18,18 @@ bool PmEffect::identity() const {
 
 void PmEffect::changed() {
     // While it changes nothing the effect stays off, so the widget paints directly.
+    const bool was = isEnabled();
     setEnabled(!identity());
     auto* w = qobject_cast<QWidget*>(parent());
+    if (w && was && !isEnabled()) {
+        // Qt repaints the area around an effect turned off, but not the opaque widgets inside
+        // it (a filled panel, a picture): they would show what lay under them, or black, until
+        // they change. Once, at the end of an entrance or a press.
+        const auto opaque = [](const QWidget* x) { return x->autoFillBackground() || x->testAttribute(Qt::WA_OpaquePaintEvent); };
+        if (opaque(w)) w->update();
+        for (QWidget* c : w->findChildren<QWidget*>())
+            if (opaque(c)) c->update();
+    }
     QWidget* host = w ? w->parentWidget() : nullptr;
     if (!host) {
         updateBoundingRect();

@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -513,10 +514,16 @@ QString CountUp::textFor(const QString& prefix, double number, const QString& su
 QString CountUp::text() const { return text_->text(); }
 
 QSize CountUp::sizeHint() const {
-    // Room for the final number, so the counter does not jump about while it counts.
+    // Room for every number on the way to the final one, so the counter neither jumps about
+    // nor is cut while it counts: the face's figures are proportional, and "30" on the way to
+    // "33" is wider than "33". As many of the widest figure as the final number has digits.
     const QFontMetricsF fm(text_->style().font());
-    const qreal w = qMax(fm.horizontalAdvance(textFor(options_.prefix, double(value_), options_.suffix)),
-                         fm.horizontalAdvance(text_->text()));
+    qreal digit = 0;
+    for (char c = '0'; c <= '9'; ++c) digit = qMax(digit, fm.horizontalAdvance(QLatin1Char(c)));
+    const QString final = textFor(options_.prefix, double(value_), options_.suffix);
+    const qsizetype digits = std::count_if(final.cbegin(), final.cend(), [](QChar c) { return c.isDigit(); });
+    const qreal room = fm.horizontalAdvance(options_.prefix + options_.suffix + (value_ < 0 ? QStringLiteral("-") : QString())) + digits * digit;
+    const qreal w = std::max({room, fm.horizontalAdvance(final), fm.horizontalAdvance(text_->text())});
     return {int(std::ceil(w)) + 1, text_->sizeHint().height()};
 }
 

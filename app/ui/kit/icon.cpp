@@ -109,6 +109,15 @@ void PmIcon::paint(QPainter& p, Kind kind, const QRectF& box, const QColor& colo
         p.drawPath(c);
         break;
     }
+    case Kind::chevron: {
+        // A row's "go on" mark, on the box's middle line (a "›" glyph sits below it).
+        QPainterPath c;
+        c.moveTo(9, 5.5);
+        c.lineTo(15.5, 12);
+        c.lineTo(9, 18.5);
+        p.drawPath(c);
+        break;
+    }
     }
     p.restore();
 }

@@ -7,7 +7,7 @@
 class PmIcon : public QWidget {
     Q_OBJECT
 public:
-    enum class Kind { back, mic, stop, speaker, play, close, check };
+    enum class Kind { back, mic, stop, speaker, play, close, check, chevron };
     PmIcon(Kind kind, const QColor& colour, qreal size, QWidget* parent = nullptr);
 
     void setColour(const QColor& c);

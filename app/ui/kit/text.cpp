@@ -52,6 +52,8 @@ void PmText::setAlignment(Qt::Alignment alignment) {
 
 void PmText::setMaxLines(int lines) {
     maxLines_ = qMax(0, lines);
+    // Seen by the layout checks: a text given a line limit takes those lines on purpose.
+    setProperty("pmMaxLines", maxLines_);
     invalidate();
 }
 

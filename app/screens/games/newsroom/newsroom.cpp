@@ -8,6 +8,7 @@
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/effects.h"
 #include "app/ui/kit/game.h"
+#include "app/ui/kit/icon.h"
 #include "app/ui/kit/label.h"
 #include "app/ui/kit/progress.h"
 #include "app/ui/kit/text.h"
@@ -343,9 +344,9 @@ QWidget* Newsroom::listPage() {
                                   QStringLiteral("newsroom.target")));
             row->addLayout(texts, 1);
             row->addWidget(new GmChip(str(field(t, "level"))), 0, Qt::AlignVCenter);
-            // In the body face: the display face's "›" sits below the middle of its line.
-            auto* chevron = text(QStringLiteral("›"), Pm::text(22, {.color = Pm::muted, .height = 1.0, .weight = 700}));
-            chevron->setWrap(false);
+            // Drawn, not a "›" glyph: a face's glyph sits below the middle of its line.
+            auto* chevron = new PmIcon(PmIcon::Kind::chevron, Pm::muted, 20);
+            chevron->setObjectName(QStringLiteral("newsroom.chevron"));
             row->addWidget(chevron, 0, Qt::AlignVCenter);
             card->column()->addLayout(row);
             col->addWidget(card);
