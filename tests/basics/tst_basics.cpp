@@ -645,5 +645,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestBasics)
+PM_TEST_MAIN(TestBasics)
 #include "tst_basics.moc"
