@@ -44,3 +44,43 @@ check_linker_flag(CXX -fuse-ld=gold PM_HAVE_GOLD)
 if(PM_HAVE_GOLD)
   add_link_options(-fuse-ld=gold)
 endif()
+
+# The files of one folder are compiled together, up to eight in one unit: most of a file's
+# compile is the Qt, QCoro and nlohmann headers it shares with its neighbours, so a folder's
+# unit costs little more than its largest file. Files named APART are compiled alone: each
+# defines a local helper of the same name as a neighbour of its folder. A file added to a
+# folder that does the same fails to compile with "redefinition of …": rename the helper, or
+# name the file here.
+option(PARLEMONTIER_UNITY "Compile the files of each folder together, eight at a time" ON)
+function(pm_unity target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "APART")
+  if(NOT PARLEMONTIER_UNITY)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(base ${target} SOURCE_DIR)
+  set(apart)
+  foreach(file IN LISTS arg_APART)
+    cmake_path(ABSOLUTE_PATH file BASE_DIRECTORY ${base} OUTPUT_VARIABLE file)
+    list(APPEND apart ${file})
+  endforeach()
+  foreach(source IN LISTS sources)
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${base} OUTPUT_VARIABLE source)
+    if(NOT source MATCHES "\\.cpp$" OR source IN_LIST apart)
+      continue()
+    endif()
+    cmake_path(GET source PARENT_PATH folder)
+    cmake_path(RELATIVE_PATH folder BASE_DIRECTORY ${CMAKE_SOURCE_DIR})
+    string(MAKE_C_IDENTIFIER "${folder}" key)
+    if(NOT DEFINED count_${key})
+      set(count_${key} 0)
+    endif()
+    math(EXPR chunk "${count_${key}} / 8")
+    math(EXPR count_${key} "${count_${key}} + 1")
+    set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP "${key}_${chunk}")
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # GCC takes every file of a unit but the first for a header, and warns of a coroutine's
+  # frame that holds a type of the file's own unnamed namespace.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+endfunction()

@@ -143,5 +143,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestActivityPictures)
+PM_TEST_MAIN(TestActivityPictures)
 #include "tst_activity_pictures.moc"

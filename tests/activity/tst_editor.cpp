@@ -129,5 +129,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestEditor)
+PM_TEST_MAIN(TestEditor)
 #include "tst_editor.moc"

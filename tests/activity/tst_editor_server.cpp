@@ -193,5 +193,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestEditorServer)
+PM_TEST_MAIN(TestEditorServer)
 #include "tst_editor_server.moc"

@@ -280,5 +280,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestGameFrame)
+PM_TEST_MAIN(TestGameFrame)
 #include "tst_game_frame.moc"

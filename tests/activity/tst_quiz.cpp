@@ -161,5 +161,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestQuiz)
+PM_TEST_MAIN(TestQuiz)
 #include "tst_quiz.moc"

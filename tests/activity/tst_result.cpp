@@ -99,5 +99,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestResult)
+PM_TEST_MAIN(TestResult)
 #include "tst_result.moc"

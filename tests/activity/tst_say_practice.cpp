@@ -308,5 +308,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSayPractice)
+PM_TEST_MAIN(TestSayPractice)
 #include "tst_say_practice.moc"

@@ -231,5 +231,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestApi)
+PM_TEST_MAIN(TestApi)
 #include "tst_api.moc"

@@ -78,5 +78,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestHostileAccount)
+PM_TEST_MAIN(TestHostileAccount)
 #include "tst_hostile_account.moc"

@@ -53,5 +53,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestHostileGames)
+PM_TEST_MAIN(TestHostileGames)
 #include "tst_hostile_games.moc"

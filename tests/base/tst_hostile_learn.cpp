@@ -73,5 +73,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestHostileLearn)
+PM_TEST_MAIN(TestHostileLearn)
 #include "tst_hostile_learn.moc"

@@ -420,5 +420,5 @@ private slots:
 
 };
 
-QTEST_MAIN(TestHostileReplies)
+PM_TEST_MAIN(TestHostileReplies)
 #include "tst_hostile_replies.moc"

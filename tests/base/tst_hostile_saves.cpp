@@ -370,5 +370,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestHostileSaves)
+PM_TEST_MAIN(TestHostileSaves)
 #include "tst_hostile_saves.moc"

@@ -343,5 +343,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestHostileTalk)
+PM_TEST_MAIN(TestHostileTalk)
 #include "tst_hostile_talk.moc"

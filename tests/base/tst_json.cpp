@@ -74,5 +74,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestJson)
+PM_TEST_GUILESS_MAIN(TestJson)
 #include "tst_json.moc"

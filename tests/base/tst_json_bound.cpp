@@ -110,5 +110,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestJsonBound)
+PM_TEST_GUILESS_MAIN(TestJsonBound)
 #include "tst_json_bound.moc"

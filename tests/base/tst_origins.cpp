@@ -57,5 +57,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestOrigins)
+PM_TEST_GUILESS_MAIN(TestOrigins)
 #include "tst_origins.moc"

@@ -652,5 +652,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestBasics)
+PM_TEST_MAIN(TestBasics)
 #include "tst_basics.moc"

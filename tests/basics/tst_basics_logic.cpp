@@ -280,5 +280,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBasicsLogic)
+PM_TEST_GUILESS_MAIN(TestBasicsLogic)
 #include "tst_basics_logic.moc"

@@ -109,5 +109,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestBasicsPictures)
+PM_TEST_MAIN(TestBasicsPictures)
 #include "tst_basics_pictures.moc"

@@ -124,5 +124,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestBasicsRoad)
+PM_TEST_MAIN(TestBasicsRoad)
 #include "tst_basics_road.moc"

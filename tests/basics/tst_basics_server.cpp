@@ -111,5 +111,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBasicsServer)
+PM_TEST_GUILESS_MAIN(TestBasicsServer)
 #include "tst_basics_server.moc"

@@ -266,5 +266,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestClasses)
+PM_TEST_MAIN(TestClasses)
 #include "tst_classes.moc"

@@ -68,5 +68,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestClassesPictures)
+PM_TEST_MAIN(TestClassesPictures)
 #include "tst_classes_pictures.moc"

@@ -68,5 +68,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestClassesServer)
+PM_TEST_MAIN(TestClassesServer)
 #include "tst_classes_server.moc"

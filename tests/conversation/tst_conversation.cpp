@@ -744,5 +744,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestConversation)
+PM_TEST_MAIN(TestConversation)
 #include "tst_conversation.moc"

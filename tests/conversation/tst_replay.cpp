@@ -223,5 +223,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestReplay)
+PM_TEST_MAIN(TestReplay)
 #include "tst_replay.moc"

@@ -188,5 +188,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTalkPictures)
+PM_TEST_MAIN(TestTalkPictures)
 #include "tst_talk_pictures.moc"

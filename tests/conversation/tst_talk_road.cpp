@@ -136,5 +136,5 @@ private:
     static QString goalTextFor(const Json& goal) { return str(field(goal, "en")); }
 };
 
-QTEST_MAIN(TestTalkRoad)
+PM_TEST_MAIN(TestTalkRoad)
 #include "tst_talk_road.moc"

@@ -275,5 +275,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTalkServer)
+PM_TEST_MAIN(TestTalkServer)
 #include "tst_talk_server.moc"

@@ -259,5 +259,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDictionary)
+PM_TEST_MAIN(TestDictionary)
 #include "tst_dictionary.moc"

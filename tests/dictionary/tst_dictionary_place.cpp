@@ -182,5 +182,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDictionaryPlace)
+PM_TEST_MAIN(TestDictionaryPlace)
 #include "tst_dictionary_place.moc"

@@ -439,5 +439,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestExam)
+PM_TEST_MAIN(TestExam)
 #include "tst_exam.moc"

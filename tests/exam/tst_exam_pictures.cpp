@@ -133,5 +133,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestExamPictures)
+PM_TEST_MAIN(TestExamPictures)
 #include "tst_exam_pictures.moc"

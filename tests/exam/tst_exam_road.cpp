@@ -257,5 +257,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestExamRoad)
+PM_TEST_MAIN(TestExamRoad)
 #include "tst_exam_road.moc"

@@ -109,5 +109,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestExamRules)
+PM_TEST_MAIN(TestExamRules)
 #include "tst_exam_rules.moc"

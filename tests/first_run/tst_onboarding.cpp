@@ -428,5 +428,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestOnboarding)
+PM_TEST_MAIN(TestOnboarding)
 #include "tst_onboarding.moc"

@@ -232,5 +232,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestOnboardingCheck)
+PM_TEST_MAIN(TestOnboardingCheck)
 #include "tst_onboarding_check.moc"

@@ -70,5 +70,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestOnboardingPictures)
+PM_TEST_MAIN(TestOnboardingPictures)
 #include "tst_onboarding_pictures.moc"

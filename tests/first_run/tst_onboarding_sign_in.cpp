@@ -229,5 +229,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestOnboardingSignIn)
+PM_TEST_MAIN(TestOnboardingSignIn)
 #include "tst_onboarding_sign_in.moc"

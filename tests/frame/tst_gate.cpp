@@ -129,5 +129,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestGate)
+PM_TEST_MAIN(TestGate)
 #include "tst_gate.moc"

@@ -144,5 +144,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestNav)
+PM_TEST_MAIN(TestNav)
 #include "tst_nav.moc"

@@ -288,5 +288,5 @@ private:
     }
 };
 
-QTEST_MAIN(TestShell)
+PM_TEST_MAIN(TestShell)
 #include "tst_shell.moc"

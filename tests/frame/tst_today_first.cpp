@@ -127,5 +127,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTodayFirst)
+PM_TEST_MAIN(TestTodayFirst)
 #include "tst_today_first.moc"

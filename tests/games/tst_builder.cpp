@@ -224,5 +224,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestBuilder)
+PM_TEST_MAIN(TestBuilder)
 #include "tst_builder.moc"

@@ -133,5 +133,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDebate)
+PM_TEST_MAIN(TestDebate)
 #include "tst_debate.moc"

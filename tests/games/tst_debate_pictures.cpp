@@ -47,5 +47,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDebatePictures)
+PM_TEST_MAIN(TestDebatePictures)
 #include "tst_debate_pictures.moc"

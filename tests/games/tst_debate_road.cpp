@@ -59,5 +59,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDebateRoad)
+PM_TEST_MAIN(TestDebateRoad)
 #include "tst_debate_road.moc"

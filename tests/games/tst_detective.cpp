@@ -496,5 +496,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDetective)
+PM_TEST_MAIN(TestDetective)
 #include "tst_detective.moc"

@@ -96,5 +96,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDetectivePictures)
+PM_TEST_MAIN(TestDetectivePictures)
 #include "tst_detective_pictures.moc"

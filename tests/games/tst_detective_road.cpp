@@ -75,5 +75,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDetectiveRoad)
+PM_TEST_MAIN(TestDetectiveRoad)
 #include "tst_detective_road.moc"

@@ -286,5 +286,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDictation)
+PM_TEST_MAIN(TestDictation)
 #include "tst_dictation.moc"

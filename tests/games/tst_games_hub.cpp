@@ -442,5 +442,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestGamesHub)
+PM_TEST_MAIN(TestGamesHub)
 #include "tst_games_hub.moc"

@@ -216,5 +216,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestGamesPictures)
+PM_TEST_MAIN(TestGamesPictures)
 #include "tst_games_pictures.moc"

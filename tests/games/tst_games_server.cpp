@@ -418,5 +418,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestGamesServer)
+PM_TEST_MAIN(TestGamesServer)
 #include "tst_games_server.moc"

@@ -294,5 +294,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestGender)
+PM_TEST_MAIN(TestGender)
 #include "tst_gender.moc"

@@ -252,5 +252,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestListening)
+PM_TEST_MAIN(TestListening)
 #include "tst_listening.moc"

@@ -206,5 +206,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestReading)
+PM_TEST_MAIN(TestReading)
 #include "tst_reading.moc"

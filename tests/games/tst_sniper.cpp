@@ -223,5 +223,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSniper)
+PM_TEST_MAIN(TestSniper)
 #include "tst_sniper.moc"

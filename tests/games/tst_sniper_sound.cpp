@@ -91,5 +91,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSniperSound)
+PM_TEST_MAIN(TestSniperSound)
 #include "tst_sniper_sound.moc"

@@ -134,5 +134,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestHostInstall)
+PM_TEST_GUILESS_MAIN(TestHostInstall)
 #include "tst_host_install.moc"

@@ -61,5 +61,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestHostStore)
+PM_TEST_GUILESS_MAIN(TestHostStore)
 #include "tst_host_store.moc"

@@ -190,5 +190,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestHostWindow)
+PM_TEST_MAIN(TestHostWindow)
 #include "tst_host_window.moc"

@@ -267,5 +267,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestNotificationsLinux)
+PM_TEST_MAIN(TestNotificationsLinux)
 #include "tst_notifications_linux.moc"

@@ -510,5 +510,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLesson)
+PM_TEST_MAIN(TestLesson)
 #include "tst_lesson.moc"

@@ -157,5 +157,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLessonKeysRoad)
+PM_TEST_MAIN(TestLessonKeysRoad)
 #include "tst_lesson_keys_road.moc"

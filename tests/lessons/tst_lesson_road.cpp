@@ -134,5 +134,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLessonRoad)
+PM_TEST_MAIN(TestLessonRoad)
 #include "tst_lesson_road.moc"

@@ -324,5 +324,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLessons)
+PM_TEST_MAIN(TestLessons)
 #include "tst_lessons.moc"

@@ -153,5 +153,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLessonsServer)
+PM_TEST_GUILESS_MAIN(TestLessonsServer)
 #include "tst_lessons_server.moc"

@@ -450,5 +450,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestNotebook)
+PM_TEST_MAIN(TestNotebook)
 #include "tst_notebook.moc"

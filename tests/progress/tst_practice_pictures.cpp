@@ -111,5 +111,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPracticePictures)
+PM_TEST_MAIN(TestPracticePictures)
 #include "tst_practice_pictures.moc"

@@ -342,5 +342,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPracticeServer)
+PM_TEST_MAIN(TestPracticeServer)
 #include "tst_practice_server.moc"

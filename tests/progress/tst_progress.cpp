@@ -316,5 +316,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestProgress)
+PM_TEST_MAIN(TestProgress)
 #include "tst_progress.moc"

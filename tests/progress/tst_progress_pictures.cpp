@@ -60,5 +60,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestProgressPictures)
+PM_TEST_MAIN(TestProgressPictures)
 #include "tst_progress_pictures.moc"

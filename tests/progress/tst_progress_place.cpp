@@ -132,5 +132,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestProgressPlace)
+PM_TEST_MAIN(TestProgressPlace)
 #include "tst_progress_place.moc"

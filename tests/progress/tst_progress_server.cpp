@@ -148,5 +148,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestProgressServer)
+PM_TEST_MAIN(TestProgressServer)
 #include "tst_progress_server.moc"

@@ -362,5 +362,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestReview)
+PM_TEST_MAIN(TestReview)
 #include "tst_review.moc"

@@ -165,5 +165,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestReviewPictures)
+PM_TEST_MAIN(TestReviewPictures)
 #include "tst_review_pictures.moc"

@@ -154,5 +154,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestReviewRoad)
+PM_TEST_MAIN(TestReviewRoad)
 #include "tst_review_road.moc"

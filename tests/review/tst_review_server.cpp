@@ -172,5 +172,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestReviewServer)
+PM_TEST_MAIN(TestReviewServer)
 #include "tst_review_server.moc"

@@ -125,5 +125,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFrench)
+PM_TEST_GUILESS_MAIN(TestFrench)
 #include "tst_french.moc"

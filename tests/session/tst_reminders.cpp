@@ -325,5 +325,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestReminders)
+PM_TEST_MAIN(TestReminders)
 #include "tst_reminders.moc"

@@ -180,5 +180,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSession)
+PM_TEST_MAIN(TestSession)
 #include "tst_session.moc"

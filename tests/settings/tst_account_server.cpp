@@ -148,5 +148,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAccountServer)
+PM_TEST_MAIN(TestAccountServer)
 #include "tst_account_server.moc"

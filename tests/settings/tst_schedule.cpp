@@ -399,5 +399,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSchedule)
+PM_TEST_MAIN(TestSchedule)
 #include "tst_schedule.moc"

@@ -346,5 +346,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSettings)
+PM_TEST_MAIN(TestSettings)
 #include "tst_settings.moc"

@@ -301,5 +301,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSettingsAccount)
+PM_TEST_MAIN(TestSettingsAccount)
 #include "tst_settings_account.moc"

@@ -102,5 +102,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSettingsPictures)
+PM_TEST_MAIN(TestSettingsPictures)
 #include "tst_settings_pictures.moc"

@@ -111,5 +111,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSettingsPlace)
+PM_TEST_MAIN(TestSettingsPlace)
 #include "tst_settings_place.moc"

@@ -182,5 +182,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLive)
+PM_TEST_GUILESS_MAIN(TestLive)
 #include "tst_live.moc"

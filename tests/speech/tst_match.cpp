@@ -68,5 +68,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMatch)
+PM_TEST_GUILESS_MAIN(TestMatch)
 #include "tst_match.moc"

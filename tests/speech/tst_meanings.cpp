@@ -301,5 +301,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMeanings)
+PM_TEST_MAIN(TestMeanings)
 #include "tst_meanings.moc"

@@ -103,5 +103,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRecording)
+PM_TEST_GUILESS_MAIN(TestRecording)
 #include "tst_recording.moc"

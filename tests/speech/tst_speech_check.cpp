@@ -488,5 +488,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSpeechCheck)
+PM_TEST_MAIN(TestSpeechCheck)
 #include "tst_speech_check.moc"

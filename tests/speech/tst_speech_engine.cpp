@@ -144,5 +144,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSpeechEngine)
+PM_TEST_MAIN(TestSpeechEngine)
 #include "tst_speech_engine.moc"

@@ -123,5 +123,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSpeechRoad)
+PM_TEST_MAIN(TestSpeechRoad)
 #include "tst_speech_road.moc"

@@ -324,5 +324,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestVoice)
+PM_TEST_GUILESS_MAIN(TestVoice)
 #include "tst_voice.moc"

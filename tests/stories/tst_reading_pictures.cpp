@@ -119,5 +119,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestReadingPictures)
+PM_TEST_MAIN(TestReadingPictures)
 #include "tst_reading_pictures.moc"

@@ -127,5 +127,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestReadingRoad)
+PM_TEST_MAIN(TestReadingRoad)
 #include "tst_reading_road.moc"

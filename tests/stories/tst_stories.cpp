@@ -336,5 +336,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestStories)
+PM_TEST_MAIN(TestStories)
 #include "tst_stories.moc"

@@ -4,3 +4,5 @@
 #pragma once
 #include <QTest>
 #include <QtCore/qfloat16.h>
+// PM_TEST_MAIN: a suite's entry in its folder's program.
+#include "tests/support/suite_main.h"

@@ -482,5 +482,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestHome)
+PM_TEST_MAIN(TestHome)
 #include "tst_home.moc"

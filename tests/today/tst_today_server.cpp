@@ -120,5 +120,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTodayServer)
+PM_TEST_MAIN(TestTodayServer)
 #include "tst_today_server.moc"

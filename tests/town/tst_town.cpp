@@ -369,5 +369,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTown)
+PM_TEST_MAIN(TestTown)
 #include "tst_town.moc"

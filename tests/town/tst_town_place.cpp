@@ -130,5 +130,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTownPlace)
+PM_TEST_MAIN(TestTownPlace)
 #include "tst_town_place.moc"

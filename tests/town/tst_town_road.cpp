@@ -87,5 +87,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTownRoad)
+PM_TEST_MAIN(TestTownRoad)
 #include "tst_town_road.moc"

@@ -128,5 +128,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTownServer)
+PM_TEST_MAIN(TestTownServer)
 #include "tst_town_server.moc"

@@ -458,5 +458,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestKitAccessible)
+PM_TEST_MAIN(TestKitAccessible)
 #include "tst_kit_accessible.moc"

@@ -78,5 +78,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestKitBench)
+PM_TEST_MAIN(TestKitBench)
 #include "tst_kit_bench.moc"

@@ -481,5 +481,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestKitComponents)
+PM_TEST_MAIN(TestKitComponents)
 #include "tst_kit_components.moc"

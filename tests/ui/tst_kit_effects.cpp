@@ -170,5 +170,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestKitEffects)
+PM_TEST_MAIN(TestKitEffects)
 #include "tst_kit_effects.moc"

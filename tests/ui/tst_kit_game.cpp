@@ -289,5 +289,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestKitGame)
+PM_TEST_MAIN(TestKitGame)
 #include "tst_kit_game.moc"

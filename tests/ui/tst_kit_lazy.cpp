@@ -230,5 +230,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestKitLazy)
+PM_TEST_MAIN(TestKitLazy)
 #include "tst_kit_lazy.moc"

@@ -217,5 +217,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestKitMotion)
+PM_TEST_MAIN(TestKitMotion)
 #include "tst_kit_motion.moc"

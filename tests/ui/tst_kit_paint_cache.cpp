@@ -415,5 +415,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestKitPaintCache)
+PM_TEST_MAIN(TestKitPaintCache)
 #include "tst_kit_paint_cache.moc"

@@ -287,5 +287,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestKitPlace)
+PM_TEST_MAIN(TestKitPlace)
 #include "tst_kit_place.moc"

@@ -222,5 +222,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestKitSheet)
+PM_TEST_MAIN(TestKitSheet)
 #include "tst_kit_sheet.moc"

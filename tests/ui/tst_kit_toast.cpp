@@ -103,5 +103,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestKitToast)
+PM_TEST_MAIN(TestKitToast)
 #include "tst_kit_toast.moc"

@@ -112,5 +112,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestKitVoice)
+PM_TEST_MAIN(TestKitVoice)
 #include "tst_kit_voice.moc"

@@ -253,5 +253,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLayoutInspector)
+PM_TEST_MAIN(TestLayoutInspector)
 #include "tst_layout_inspector.moc"

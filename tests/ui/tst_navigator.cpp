@@ -290,5 +290,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestNavigator)
+PM_TEST_MAIN(TestNavigator)
 #include "tst_navigator.moc"

@@ -69,5 +69,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestNavigatorWatch)
+PM_TEST_MAIN(TestNavigatorWatch)
 #include "tst_navigator_watch.moc"

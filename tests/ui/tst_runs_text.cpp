@@ -64,5 +64,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestRunsText)
+PM_TEST_MAIN(TestRunsText)
 #include "tst_runs_text.moc"

@@ -73,5 +73,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTheme)
+PM_TEST_MAIN(TestTheme)
 #include "tst_theme.moc"

@@ -276,5 +276,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestVerbs)
+PM_TEST_MAIN(TestVerbs)
 #include "tst_verbs.moc"

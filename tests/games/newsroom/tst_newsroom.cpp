@@ -311,5 +311,5 @@ private:
     }
 };
 
-QTEST_MAIN(TestNewsroom)
+PM_TEST_MAIN(TestNewsroom)
 #include "tst_newsroom.moc"

@@ -75,5 +75,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestNewsroomPictures)
+PM_TEST_MAIN(TestNewsroomPictures)
 #include "tst_newsroom_pictures.moc"

@@ -362,5 +362,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestRunner)
+PM_TEST_MAIN(TestRunner)
 #include "tst_runner.moc"

@@ -71,5 +71,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestRunnerRoad)
+PM_TEST_MAIN(TestRunnerRoad)
 #include "tst_runner_road.moc"

@@ -379,5 +379,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTaxi)
+PM_TEST_MAIN(TestTaxi)
 #include "tst_taxi.moc"

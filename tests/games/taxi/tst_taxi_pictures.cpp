@@ -148,5 +148,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTaxiPictures)
+PM_TEST_MAIN(TestTaxiPictures)
 #include "tst_taxi_pictures.moc"

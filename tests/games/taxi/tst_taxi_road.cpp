@@ -61,5 +61,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTaxiRoad)
+PM_TEST_MAIN(TestTaxiRoad)
 #include "tst_taxi_road.moc"
