@@ -136,5 +136,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestKitEntrances)
+PM_TEST_MAIN(TestKitEntrances)
 #include "tst_kit_entrances.moc"
