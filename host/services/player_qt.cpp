@@ -34,10 +34,8 @@ public:
     static void retire(QMediaPlayer* player) {
         if (!player) return;
         player->setParent(nullptr);
-        if (auto* out = player->audioOutput()) {
-            out->setParent(player);  // the pipeline keeps its sink until it goes
-            out->setMuted(true);
-        }
+        // Its output is its child: the pipeline keeps its sink until it goes.
+        if (auto* out = player->audioOutput()) out->setMuted(true);
         if (player->playbackState() == QMediaPlayer::PlayingState) player->pause();
         new Retirement(player);
     }

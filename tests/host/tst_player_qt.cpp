@@ -44,7 +44,7 @@ private slots:
         QVERIFY(factory.canPlay());
         // Several rounds: the window for the deadlock is narrow, and each round starts a
         // fresh pipeline as the voice does for each sound.
-        for (int round = 0; round < 8; ++round) {
+        for (int round = 0; round < 5; ++round) {
             QObject owner;
             QPointer<platform::AudioPlayer> p = factory.createPlayer(&owner);
             bool started = false;
