@@ -94,7 +94,12 @@ public:
         startLimit_.stop();
         // A player that had a source may still be busy with it: a fresh one takes the new
         // sound, with the output in use now (the one of the last player may be gone).
-        if (!player_ || !player_->source().isEmpty()) fresh();
+        if (!player_ || !player_->source().isEmpty()) {
+            fresh();
+        } else if (QAudioOutput* out = player_->audioOutput()) {
+            const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+            if (!device.isNull() && out->device() != device) out->setDevice(device);
+        }
         loading_ = std::make_shared<QPromise<bool>>();
         loading_->start();
         auto future = loading_->future();
