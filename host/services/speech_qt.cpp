@@ -4,6 +4,7 @@
 
 #include <QTextToSpeech>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -12,6 +13,11 @@ void finishPromise(const std::shared_ptr<QPromise<bool>>& p, bool value) {
     if (!p) return;
     p->addResult(value);
     p->finish();
+}
+// Deletes a thread once it has wholly ended, looking again a moment later while it has not.
+void deleteWhenEnded(QThread* t) {
+    if (t->isFinished()) delete t;
+    else QTimer::singleShot(200, t, [t] { deleteWhenEnded(t); });
 }
 }  // namespace
 
@@ -37,7 +43,9 @@ SpeechWorker* QtSpeechSynthesis::worker() {
     auto* w = new SpeechWorker(generation_);
     w->moveToThread(thread_);
     connect(thread_, &QThread::finished, w, &QObject::deleteLater);
-    connect(thread_, &QThread::finished, thread_, &QObject::deleteLater);
+    // Not deleteLater: the thread's last step (the worker closing the engine) may block in the
+    // speech library after finished(), and ~QThread would wait for it on the UI thread.
+    connect(thread_, &QThread::finished, thread_, [t = thread_] { deleteWhenEnded(t); });
     connect(w, &SpeechWorker::answered, this, &QtSpeechSynthesis::onAnswered, Qt::QueuedConnection);
     connect(w, &SpeechWorker::stateChanged, this, &QtSpeechSynthesis::onState, Qt::QueuedConnection);
     worker_ = w;

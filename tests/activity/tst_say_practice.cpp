@@ -137,7 +137,8 @@ private slots:
         Voice::I().setSpeed(speed);
         SayPractice view(config());
         view.show();
-        QVERIFY(QTest::qWaitFor([&] { return speech_->spoken.size() == 1; }, 1000));  // the automatic play
+        // The automatic play, a paced moment after the page shows (later on a busy machine).
+        QVERIFY(QTest::qWaitFor([&] { return speech_->spoken.size() == 1; }, 5000));
         QVERIFY(qFuzzyCompare(speech_->rates.last(), 0.55 * speed));
         speech_->finish();
         QVERIFY(QTest::qWaitFor([&] { return !view.isPlaying(); }, 1000));

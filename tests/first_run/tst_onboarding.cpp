@@ -69,7 +69,7 @@ private slots:
         QVERIFY(waitForStep(f, 5));
         QCOMPARE(f.next()->label(), QStringLiteral("Enter Parlemontier →"));
         QVERIFY(tap(f.window.get(), "next"));
-        QTRY_COMPARE(f.gate->showing(), Gate::Showing::Shell);
+        QVERIFY(waitForShell(f));
 
         const auto puts = server_.requests("/api/me", "PUT");
         QCOMPARE(puts.size(), size_t(1));
@@ -410,7 +410,7 @@ private slots:
         QVERIFY(f.next()->enabledLook());
         QCOMPARE(f.gate->showing(), Gate::Showing::Onboarding);
         QVERIFY(tap(f.window.get(), "next"));
-        QTRY_COMPARE(f.gate->showing(), Gate::Showing::Shell);
+        QVERIFY(waitForShell(f));
         QCOMPARE(server_.requests("/api/me", "PUT").size(), size_t(2));
     }
 

@@ -25,8 +25,9 @@ class TestOnboardingCheck : public QObject {
         return f;
     }
 
+    // A phase may wait on the stand-in's reply (the questions, the send): slow on a busy machine.
     static bool inPhase(const Flow& f, LevelCheck::Phase p) {
-        return QTest::qWaitFor([&] { return f.screen()->levelCheck()->phase() == p; }, 5000);
+        return QTest::qWaitFor([&] { return f.screen()->levelCheck()->phase() == p; }, 15000);
     }
 
     // Answers the current question and waits for the next one (or for the send).

@@ -54,7 +54,7 @@ private slots:
         QVERIFY(sheet);
         fill(sheet, QStringLiteral("  demo@parlemontier.test "), QStringLiteral("bonjour-demo"));
         QVERIFY(tap(sheet, "signIn"));
-        QTRY_COMPARE(f.gate->showing(), Gate::Showing::Shell);
+        QVERIFY(waitForShell(f));
         QVERIFY(!f.sheetOpen());
         const auto logins = server_.requests("/api/auth/login", "POST");
         QCOMPARE(logins.size(), size_t(1));
@@ -116,7 +116,7 @@ private slots:
         QVERIFY(shown<PmText>(sheet, "signInError"));  // kept until the next attempt
         QVERIFY(tap(sheet, "signIn"));
         QVERIFY(!sheet->error());
-        QTRY_COMPARE(f.gate->showing(), Gate::Showing::Shell);
+        QVERIFY(waitForShell(f));
     }
 
     void readyNeedsAnAddressAndAnyPassword() {
@@ -136,7 +136,7 @@ private slots:
         fill(sheet, QStringLiteral("sp@example.test"), QStringLiteral("   "));
         QVERIFY(button(sheet)->enabledLook());
         QVERIFY(tap(sheet, "signIn"));
-        QTRY_COMPARE(f.gate->showing(), Gate::Showing::Shell);
+        QVERIFY(waitForShell(f));
     }
 
     void secondSubmitAndDismissalWhileBusy() {

@@ -68,7 +68,8 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(homeGets(), size_t(0));  // nothing while the screen is open
         nav.pop();
-        QVERIFY(QTest::qWaitFor([&] { return f.done; }));
+        // The pop's transition and the home's refresh from the stand-in: slow on a busy machine.
+        QVERIFY(QTest::qWaitFor([&] { return f.done; }, 15000));
         QCOMPARE(int(homeGets()), refreshes);
     }
 

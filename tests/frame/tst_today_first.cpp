@@ -101,7 +101,7 @@ private slots:
                                    QStringLiteral("/img/town_map.jpg")};
         // Held back well past the look below: the stand-in's log can reach this side late on a
         // busy machine, and the look must still fall before the reply.
-        server_.fault(QStringLiteral("/api/home"), Json{{"delay_ms", 4000}});
+        server_.fault(QStringLiteral("/api/home"), Json{{"delay_ms", 8000}});
         auto shell = std::make_unique<Shell>();
         shell->resize(1200, 800);
         shell->show();

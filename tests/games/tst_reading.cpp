@@ -143,7 +143,8 @@ private slots:
             QTest::qWait(10);
         }
         QVERIFY(turned);
-        QVERIFY(std::abs(PmEffect::of(notice)->rotation()) < 1e-9);
+        // It comes to rest upright (later on a busy machine, whose frames come late).
+        QVERIFY(QTest::qWaitFor([&] { return std::abs(PmEffect::of(notice)->rotation()) < 1e-9; }, 5000));
     }
 
     // Only a new notice brings the list back to its top.

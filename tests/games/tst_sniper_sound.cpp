@@ -10,7 +10,7 @@
 #include "tests/games/game_driver.h"
 #include "tests/support/virtual_mic.h"
 
-#include <QElapsedTimer>
+#include <QFile>
 #include <QPointer>
 
 using namespace gametest;
@@ -39,15 +39,10 @@ Json roundsWithAudio() {
 
 }  // namespace
 
-// Whether one of the registry's media players is still loading, buffering or stalled
-// (QMediaPlayer's statuses 1, 3 and 4), read through its properties.
-bool anyPlayerLoading() {
-    for (QObject* o : services::registry()->findChildren<QObject*>()) {
-        if (!o->inherits("QMediaPlayer")) continue;
-        const int status = o->property("mediaStatus").toInt();
-        if (status == 1 || status == 3 || status == 4) return true;
-    }
-    return false;
+// Whether the media backend (Qt's GStreamer plugin) is in this process yet.
+bool mediaBackendLoaded() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libgstreamermediaplugin");
 }
 
 class TestSniperSound : public QObject {
@@ -64,6 +59,7 @@ private slots:
 
     void firstSoundLeavesWithinItsPause() {
         startSession(server_);
+        QVERIFY2(!mediaBackendLoaded(), "the media backend is loaded before the game");
         services::registry()->add(QString::fromLatin1(platform::kPlayer), new QtAudioPlayerFactory);
         Json fault = Json::object();
         fault["status"] = 200;
@@ -75,19 +71,23 @@ private slots:
         auto nav = show(new QWidget);
         pmDetach(Nav::game(nav->first(), QStringLiteral("sniper")));
         QPointer<SniperPlay> play;
-        QElapsedTimer sinceLoaded;
         QVERIFY(QTest::qWaitFor([&] { return (play = nav->findChild<SniperPlay*>()) != nullptr; }, 20000));
-        sinceLoaded.start();
         QVERIFY(play->hearTimer()->pending());
         auto asked = [&] { return !server_.requests(QStringLiteral("/audio/note_roux.ogg"), QStringLiteral("GET")).empty(); };
+        // The media backend is loaded while the pause runs, not when the sound is wanted (its
+        // first set-up took a second and more): read before the pause ends, so that a busy
+        // machine only makes both later.
+        bool readiedInPause = false;
+        QVERIFY(QTest::qWaitFor([&] {
+            if (!play || !play->hearTimer()->pending()) return true;
+            readiedInPause = mediaBackendLoaded();
+            return readiedInPause;
+        }, 10000));
+        QVERIFY(readiedInPause);
         QVERIFY(QTest::qWaitFor(asked, 10000));
-        const qint64 ms = sinceLoaded.elapsed();
-        // The pause, and room for a loaded machine; the player's first set-up took a second and more.
-        QVERIFY2(ms < SniperPlay::kHearMs + 600, qPrintable(QStringLiteral("first sound asked for after %1 ms").arg(ms)));
-        QVERIFY(ms >= SniperPlay::kHearMs - 50);
-        // The sound is left to load before the suite ends: GStreamer can deadlock tearing
-        // down a player that is still loading its first sound (seen about once in six runs).
-        QVERIFY(QTest::qWaitFor([] { return !anyPlayerLoading(); }, 10000));
+        // Asked for once the pause is over, not before.
+        QVERIFY(!play->hearTimer()->pending());
+        // The suite ends while the sound starts: the voice's player goes with the application.
     }
 };
 

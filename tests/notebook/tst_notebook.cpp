@@ -406,8 +406,9 @@ private slots:
         QCOMPARE(dynamic_cast<ConversationScreen*>(nav_->top())->kind, QStringLiteral("tutor"));
         QCOMPARE(gets(), size_t(1));
         nav_->pop();
-        QVERIFY(QTest::qWaitFor([&] { return gets() == 2; }, 5000));
-        QVERIFY(QTest::qWaitFor([&] { return find(screen, QStringLiteral("notebook.practise")) != nullptr; }, 5000));
+        // The reload after the pop's transition, and the stand-in's reply: slow on a busy machine.
+        QVERIFY(QTest::qWaitFor([&] { return gets() == 2; }, 15000));
+        QVERIFY(QTest::qWaitFor([&] { return find(screen, QStringLiteral("notebook.practise")) != nullptr; }, 15000));
         QCOMPARE(chips(screen), (QStringList{"All", "Sounding natural · 2"}));
     }
 

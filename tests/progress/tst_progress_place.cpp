@@ -87,7 +87,8 @@ private slots:
 
     void aReloadKeepsThePlaceAndTheCount() {
         ProgressScreen* s = open();
-        QCOMPARE(counters(s), (QStringList{"4", "120", "25", "3"}));
+        // The first count runs on the real clock: on a busy machine it ends later.
+        QTRY_COMPARE_WITH_TIMEOUT(counters(s), (QStringList{"4", "120", "25", "3"}), 10000);
         const QString moved = placecheck::kept(s, [&] { s->reloadSoon(); }, rebuilt());
         QCOMPARE(moved, QString());
         // At once, not counted up from 0 again.

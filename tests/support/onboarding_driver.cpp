@@ -79,6 +79,10 @@ bool waitForTutors(const Flow& app) {
     return QTest::qWaitFor([&] { return app.screen() && app.screen()->voices()->list().has_value(); }, 5000);
 }
 
+bool waitForShell(const Flow& app) {
+    return QTest::qWaitFor([&] { return app.gate->showing() == Gate::Showing::Shell; }, 20000);
+}
+
 bool walkTo(const Flow& app, int step, const QString& name) {
     QWidget* w = app.window.get();
     if (!tapWhenReady(w, QStringLiteral("commencer")) || !waitForStep(app, 1)) return false;

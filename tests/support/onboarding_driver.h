@@ -61,6 +61,10 @@ Flow open(TestServer& server, const QString& token = {});
 bool waitForStep(const Flow& app, int step);
 // Waits until the tutors are on step 2.
 bool waitForTutors(const Flow& app);
+
+// Waits until the gate shows the shell: the profile's save and the whole main frame with
+// its first page, slow by nature on a loaded machine.
+bool waitForShell(const Flow& app);
 // From the welcome page to a step by the plain path (name typed, the shown tutor, the
 // goal's defaults, starting from zero); false when it got stuck on the way.
 bool walkTo(const Flow& app, int step, const QString& name = QStringLiteral("Lou"));

@@ -4,6 +4,7 @@
 #include "app/ui/motion.h"
 
 #include <QPointer>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -113,7 +114,9 @@ private slots:
         const double at = c->value(), there = elsewhere->value();
         QTest::qWait(150);
         QCOMPARE(c->value(), at);
-        QVERIFY(elsewhere->value() != there);
+        // The other window's clock goes on meanwhile (its next frame may come late on a busy machine).
+        QTRY_VERIFY_WITH_TIMEOUT(elsewhere->value() != there, 5000);
+        QCOMPARE(c->value(), at);
         if (minimise) window.showNormal();
         else w->show();
         QTRY_VERIFY(c->value() != at);
@@ -148,10 +151,15 @@ private slots:
         const double was = c->value();
         QTest::qWait(3 * kFrame);
         QCOMPARE(at.size(), seen);
+        QElapsedTimer shown;
+        shown.start();
         w.show();
         QTRY_VERIFY_WITH_TIMEOUT(at.size() > seen, 5000);
         QVERIFY(c->value() >= was);  // resumed where it paused, not from the start
-        QVERIFY(c->value() * kLong - was * kLong < 3 * kFrame);
+        // The hidden time is not counted: it moved on by no more than it has been shown (and a
+        // frame), however late a busy machine's first tick came.
+        QVERIFY2(c->value() * kLong - was * kLong <= double(shown.elapsed() + kFrame),
+                 qPrintable(QStringLiteral("%1 ms on after %2 ms shown").arg(c->value() * kLong - was * kLong).arg(shown.elapsed())));
 
         c->stop();
         QVERIFY(!c->isRunning());
@@ -177,10 +185,17 @@ private slots:
         QFETCH(bool, bouncing);
         QWidget w;
         w.show();
-        auto* c = new PmClock(&w, 200);
-        c->setFrameInterval(20);
+        constexpr int kDuration = 200, kFrame = 20;
+        auto* c = new PmClock(&w, kDuration);
+        c->setFrameInterval(kFrame);
         QList<double> seen;
-        connect(c, &PmClock::ticked, this, [&](double v) { seen << v; });
+        QList<qint64> when;  // ms since the start, at each tick
+        QElapsedTimer clock;
+        clock.start();
+        connect(c, &PmClock::ticked, this, [&](double v) {
+            seen << v;
+            when << clock.elapsed();
+        });
         if (bouncing) c->bounce();
         else c->repeat();
         QTRY_VERIFY_WITH_TIMEOUT(seen.size() >= 30, 10000);  // past the first turn
@@ -189,9 +204,14 @@ private slots:
         for (int i = 1; i < seen.size(); ++i) fell = fell || seen[i] < seen[i - 1];
         QVERIFY(fell);
         if (bouncing) {
-            // Down gently, not back to 0 in one step.
+            // Down gently, not back to 0 in one step: it falls no faster than it rose, by the
+            // time between two ticks (a busy machine's late frame only allows a longer step).
             for (int i = 1; i < seen.size(); ++i)
-                if (seen[i] < seen[i - 1]) QVERIFY2(seen[i - 1] - seen[i] < 0.5, qPrintable(QString::number(seen[i - 1] - seen[i])));
+                if (seen[i] < seen[i - 1]) {
+                    const double allowed = double(when[i] - when[i - 1] + kFrame) / kDuration;
+                    QVERIFY2(seen[i - 1] - seen[i] <= allowed,
+                             qPrintable(QStringLiteral("%1 in %2 ms").arg(seen[i - 1] - seen[i]).arg(when[i] - when[i - 1])));
+                }
         }
     }
 

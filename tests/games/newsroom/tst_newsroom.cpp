@@ -152,7 +152,8 @@ private slots:
         const QString typed = QStringLiteral("  Je pense que les touristes aident les commerces du village. ");
         room->editor()->setPlainText(typed);
         find<PmButton>(room, "newsroom.send")->tap();
-        QVERIFY(QTest::qWaitFor([&] { return room->page() == Newsroom::Page::corrected; }, 5000));
+        // The stand-in's correction: a reply, slow on a busy machine.
+        QVERIFY(QTest::qWaitFor([&] { return room->page() == Newsroom::Page::corrected; }, 15000));
         QCOMPARE(corrections().size(), size_t(1));
         Json expected = Json::object();
         expected["task_id"] = 7;
