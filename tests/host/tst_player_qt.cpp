@@ -88,5 +88,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPlayerQt)
+PM_TEST_MAIN(TestPlayerQt)
 #include "tst_player_qt.moc"
