@@ -255,13 +255,14 @@ private slots:
 
     void aReplyAfterThePageClosedIsIgnored() {
         session();
-        server_.fault("/api/class/join", Json{{"method", "POST"}, {"delay_ms", 300}, {"times", 1}});
+        // The reply is held well past the page's close, even on a busy machine, then waited out.
+        server_.fault("/api/class/join", Json{{"method", "POST"}, {"delay_ms", 1500}, {"times", 1}});
         ClassBody* b = open();
         b->codeField()->setText(QStringLiteral("MTL4RB"));
         QVERIFY(tap(b, "joinClass"));
         nav_->pop();
         QTRY_VERIFY(!screen_);
-        QTest::qWait(450);
+        QTest::qWait(1800);
         QCOMPARE(loads(), 0);
     }
 };

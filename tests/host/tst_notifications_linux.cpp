@@ -228,7 +228,8 @@ private slots:
     // came due while no service ran is not shown late; cancelling clears it for good.
     void scheduleIsKeptAcrossRuns() {
         if (!haveBus_) QSKIP("dbus-daemon is not installed");
-        const QDateTime soon = QDateTime::currentDateTime().addMSecs(2500);
+        // Far enough ahead that the second service starts before it, even on a busy machine.
+        const QDateTime soon = QDateTime::currentDateTime().addMSecs(6000);
         const QDateTime missed = QDateTime::currentDateTime().addMSecs(200);
         {
             LinuxNotifications first(client());
@@ -248,7 +249,7 @@ private slots:
         QCOMPARE(pending[0].firstFire, soon);
         QCOMPARE(pending[1].id, 105);
         QVERIFY(pending[1].firstFire > QDateTime::currentDateTime().addDays(6));
-        QVERIFY(QTest::qWaitFor([&] { return !server_->calls.isEmpty(); }, 6000));
+        QVERIFY(QTest::qWaitFor([&] { return !server_->calls.isEmpty(); }, 12000));
         QTest::qWait(300);
         QCOMPARE(server_->calls.size(), 1);
         QCOMPARE(server_->calls[0].body, QStringLiteral("soon"));
