@@ -3,6 +3,7 @@
 
 #include "app/ui/kit/blur.h"
 #include "app/ui/kit/icon.h"
+#include "app/ui/kit/kept.h"
 #include "app/ui/kit/spinner.h"
 #include "app/ui/motion.h"
 
@@ -291,12 +292,28 @@ void MicButton::paintEvent(QPaintEvent*) {
         p.drawEllipse(c, d / 2, d / 2);
     }
     const QRectF face(c.x() - face_ / 2, c.y() - face_ / 2, face_, face_);
-    const bool changing = faceClock_->isRunning();
-    if (changing && lookFrom_ != lookTo_) paintFace(p, face, lookFrom_, 1);
-    paintFace(p, face, lookTo_, changing && lookFrom_ != lookTo_ ? look_ : 1);
-    if (state_ != MicState::thinking) {
-        const qreal icon = 31.68 * k;
-        PmIcon::paint(p, state_ == MicState::recording ? PmIcon::Kind::stop : PmIcon::Kind::mic,
-                      QRectF(c.x() - icon / 2, c.y() - icon / 2, icon, icon), Pm::white);
+    auto paintAll = [&](QPainter& fp) {
+        const bool changing = faceClock_->isRunning();
+        if (changing && lookFrom_ != lookTo_) paintFace(fp, face, lookFrom_, 1);
+        paintFace(fp, face, lookTo_, changing && lookFrom_ != lookTo_ ? look_ : 1);
+        if (state_ != MicState::thinking) {
+            const qreal icon = 31.68 * k;
+            PmIcon::paint(fp, state_ == MicState::recording ? PmIcon::Kind::stop : PmIcon::Kind::mic,
+                          QRectF(c.x() - icon / 2, c.y() - icon / 2, icon, icon), Pm::white);
+        }
+    };
+    if (faceClock_->isRunning()) {
+        paintAll(p);
+        return;
     }
+    // At rest only the halo changes, at every frame of its pulse: the face, its glow and
+    // its icon are drawn once per state and size.
+    const qreal dpr = devicePixelRatioF();
+    if (keptState_ != state_ || keptFace_ != face_) kept_ = QImage();
+    keptState_ = state_;
+    keptFace_ = face_;
+    p.drawImage(0, 0, pmKept(kept_, size(), dpr, [&](QPainter& fp) {
+        fp.setRenderHint(QPainter::Antialiasing);
+        paintAll(fp);
+    }));
 }
