@@ -208,6 +208,8 @@ GmChip* controlChip(const QString& label, const QString& name, std::function<voi
     auto* chip = new GmChip(label, {.background = background, .ink = ink, .bordered = true, .onTap = std::move(onTap),
                                    .padding = {12, 8, 12, 8}, .fontSize = 12.5});
     chip->setObjectName(name);
+    // The picture's zoom repaints the controls over it at each of its frames.
+    PmEffect::keep(chip);
     return chip;
 }
 
@@ -323,6 +325,10 @@ QWidget* ConversationView::buildColumn(QWidget* parent) {
     top->addWidget(close, 0, Qt::AlignTop);
     top->addLayout(titles, 1);
     top->addWidget(captionsChip_, 0, Qt::AlignTop);
+    PmEffect::keep(close);
+    PmEffect::keep(captionsChip_);
+    PmEffect::keep(place_);
+    PmEffect::keep(title_);
     col->addLayout(top);
     bars_ = new GoalBars(column);
     col->addWidget(bars_);
@@ -445,6 +451,7 @@ QWidget* ConversationView::buildColumn(QWidget* parent) {
     status_->setAlignment(Qt::AlignHCenter);
     // A server's message can be any length: the microphone below must stay in view.
     status_->setMaxLines(ConversationView::kStatusLines);
+    PmEffect::keep(status_);
     col->addWidget(status_);
 
     // Typing.

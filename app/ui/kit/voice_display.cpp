@@ -285,11 +285,25 @@ void MicButton::paintEvent(QPaintEvent*) {
     const QPointF c = QRectF(rect()).center();
     const qreal k = options_.size / 72.0;
     if (isActive()) {
-        const qreal d = options_.size + 44 * k * pulse_;
-        const QColor halo = Pm::alpha(state_ == MicState::recording ? Pm::red : Pm::coral, 0.35 * (1 - pulse_));
-        p.setPen(Qt::NoPen);
-        p.setBrush(halo);
-        p.drawEllipse(c, d / 2, d / 2);
+        // The halo of each of its frames is drawn once and copied after: a soft disc filled at
+        // every frame is handed to the painter's threads, which costs more than the fill.
+        constexpr int kSteps = 40;
+        const qreal dpr = devicePixelRatioF();
+        if (halosState_ != state_ || halosSize_ != size() || halosDpr_ != dpr) {
+            halos_ = QVector<QImage>(kSteps + 1);
+            halosState_ = state_;
+            halosSize_ = size();
+            halosDpr_ = dpr;
+        }
+        const int step = qBound(0, int(std::lround(pulse_ * kSteps)), kSteps);
+        const qreal v = qreal(step) / kSteps;
+        p.drawImage(0, 0, pmKept(halos_[step], size(), dpr, [&](QPainter& hp) {
+            hp.setRenderHint(QPainter::Antialiasing);
+            const qreal d = options_.size + 44 * k * v;
+            hp.setPen(Qt::NoPen);
+            hp.setBrush(Pm::alpha(state_ == MicState::recording ? Pm::red : Pm::coral, 0.35 * (1 - v)));
+            hp.drawEllipse(c, d / 2, d / 2);
+        }));
     }
     const QRectF face(c.x() - face_ / 2, c.y() - face_ / 2, face_, face_);
     auto paintAll = [&](QPainter& fp) {
