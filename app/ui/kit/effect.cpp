@@ -1,6 +1,7 @@
 #include "app/ui/kit/effect.h"
 
 #include <QPaintEngine>
+#include <QPixmapCache>
 #include <QPainter>
 #include <QWidget>
 
@@ -14,6 +15,10 @@ PmEffect* PmEffect::of(QWidget* w) {
 }
 
 PmEffect* PmEffect::keep(QWidget* w) {
+    // Kept layers live in the pixmap cache (see picture()): room for a few screens of them,
+    // so that one does not push another out and render it again at every frame.
+    constexpr int kLayersKb = 32 * 1024;
+    if (QPixmapCache::cacheLimit() < kLayersKb) QPixmapCache::setCacheLimit(kLayersKb);
     PmEffect* e = of(w);
     e->keep_ = true;
     e->setEnabled(true);
