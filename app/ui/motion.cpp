@@ -58,25 +58,34 @@ QList<PmClock*>& loopingClocks() {
 }
 
 // Watches the windows' state for the looping clocks: a minimised window shows nothing, so
-// nothing in it moves. Qt keeps its widgets "visible" meanwhile; only the state tells.
+// nothing in it moves. Qt keeps its widgets "visible" meanwhile; only the state tells. It
+// filters the windows that hold a looping clock, not every event of the application.
 class WindowWatch : public QObject {
 public:
     using QObject::QObject;
-    bool eventFilter(QObject* watched, QEvent* e) override {
-        if (e->type() == QEvent::WindowStateChange && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
+    void watch(QWidget* window) {
+        if (!window || watched_.contains(window)) return;
+        watched_.append(window);
+        window->installEventFilter(this);
+        connect(window, &QObject::destroyed, this, [this, window] { watched_.removeAll(window); });
+    }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::WindowStateChange) {
             const QList<PmClock*> clocks = loopingClocks();
             for (PmClock* c : clocks)
                 if (loopingClocks().contains(c)) c->follow();
         }
         return false;
     }
+
+private:
+    QList<const QObject*> watched_;
 };
 
-void watchWindows() {
+WindowWatch* windowWatch() {
     static QPointer<WindowWatch> watch;
-    if (watch || !QCoreApplication::instance()) return;
-    watch = new WindowWatch(QCoreApplication::instance());
-    QCoreApplication::instance()->installEventFilter(watch);
+    if (!watch && QCoreApplication::instance()) watch = new WindowWatch(QCoreApplication::instance());
+    return watch;
 }
 
 QTimer* pacer(void (*tick)()) {
@@ -102,14 +111,23 @@ bool PmClock::shows() const {
 
 void PmClock::loop(bool on) {
     if (on) {
-        watchWindows();
+        watchWindow();
         if (!loopingClocks().contains(this)) loopingClocks().append(this);
     } else {
         loopingClocks().removeAll(this);
     }
 }
 
-void PmClock::follow() { run(shows()); }
+void PmClock::watchWindow() {
+    // The window the owner shows in now: a clock made before its widget found its place
+    // asks again when it is shown.
+    if (WindowWatch* watch = windowWatch()) watch->watch(owner_->window());
+}
+
+void PmClock::follow() {
+    if (looping_) watchWindow();
+    run(shows());
+}
 
 void PmClock::run(bool show) {
     if (paced_) {
@@ -141,14 +159,22 @@ void PmClock::paceAll() {
         const qint64 t = c->bankedMs_ + c->runSince_.elapsed();
         // Half a display frame early is on time: ticks of the shared timer jitter.
         if (c->lastTickMs_ >= 0 && t - c->lastTickMs_ < c->frameMs_ - 8) continue;
-        c->lastTickMs_ = t;
         const double d = c->duration_;
+        double value;
         if (c->bouncing_) {
             const double p = std::fmod(double(t), 2 * d) / d;
-            c->value_ = p <= 1 ? p : 2 - p;
+            value = p <= 1 ? p : 2 - p;
         } else {
-            c->value_ = std::fmod(double(t), d) / d;
+            value = std::fmod(double(t), d) / d;
         }
+        if (c->position_) {
+            // Still where it was painted, to the step: no tick, and no frame.
+            const double at = c->position_(value);
+            if (c->lastTickMs_ >= 0 && std::abs(at - c->lastPosition_) < c->step_) continue;
+            c->lastPosition_ = at;
+        }
+        c->lastTickMs_ = t;
+        c->value_ = value;
         emit c->ticked(c->value_);
     }
     // What the ticks asked to be painted is painted now, in this wake-up, in one pass per
@@ -206,6 +232,11 @@ void PmClock::ensure() {
 void PmClock::setDuration(int ms) { duration_ = qMax(1, ms); }
 
 void PmClock::setFrameInterval(int ms) { frameMs_ = qMax(0, ms); }
+
+void PmClock::setStep(std::function<double(double value)> position, double step) {
+    position_ = std::move(position);
+    step_ = qMax(0.0, step);
+}
 
 bool PmClock::isRunning() const { return paced_ || (anim_ && anim_->state() != QAbstractAnimation::Stopped); }
 
@@ -306,9 +337,12 @@ void pmSlowZoom(QWidget* child) {
         };
         apply(0);
         auto* clock = new PmClock(image, 24000);
-        // Under seven frames a second: at its fastest the picture's edge moves half a pixel
-        // between two, and each frame repaints the whole picture and all above it.
+        // Under seven frames a second at its fastest (each frame repaints the whole picture
+        // and all above it), and near the turns, where the ease barely moves, a frame only
+        // once a corner of the picture (what moves most) has gone half a pixel.
         clock->setFrameInterval(150);
+        clock->setStep([image](double v) { return ease::inOut(v) * std::hypot(0.075 * image->width(), 0.07 * image->height()); },
+                       0.5);
         QObject::connect(clock, &PmClock::ticked, image, apply);
         clock->bounce();
         return;

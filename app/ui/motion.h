@@ -53,6 +53,11 @@ public:
     // once always ticks every frame.
     void setFrameInterval(int ms);
     int frameInterval() const { return frameMs_; }
+    // For a paced clock that drives a known motion: position maps a value to where the
+    // motion stands (in pixels, at its fastest-moving point), and a tick comes only once it
+    // has gone step pixels since the last one. An ease that barely moves near its turns then
+    // wakes nothing there, and no frame moves further than the frame interval allowed.
+    void setStep(std::function<double(double value)> position, double step);
     // Runs or pauses a repeating clock as its widget shows: hidden, or in a minimised
     // window, it stands still.
     void follow();
@@ -69,6 +74,7 @@ private:
     bool shows() const;
     void run(bool show);
     void loop(bool on);
+    void watchWindow();
     void pace(bool bouncing);
     void setPacedRunning(bool run);
     void unpace();
@@ -80,6 +86,9 @@ private:
     bool looping_ = false;  // paused while hidden, resumed when shown
     int frameMs_ = 0;
     qint64 lastTickMs_ = -1;  // clock time of the last paced tick
+    std::function<double(double)> position_;
+    double step_ = 0;
+    double lastPosition_ = 0;  // where the motion stood at the last paced tick
     bool paced_ = false;      // looping on the shared timer, not on an animation
     bool bouncing_ = false;
     bool pacedRunning_ = false;  // false while the owner is hidden

@@ -192,7 +192,7 @@ private slots:
     }
 
     // A plan of hundreds of steps builds the rows near the view; once the entrance has
-    // played nothing on the screen goes through a graphics effect.
+    // played nothing on the screen goes through a graphics effect but the kept layers.
     void longPlanBuildsRowsAsTheyComeAndRestsWithoutEffects() {
         Json steps = Json::array();
         for (int i = 0; i < 400; ++i)
@@ -207,10 +207,17 @@ private slots:
         QVERIFY(scroll);
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         QTRY_VERIFY(allShown(nav.get(), "step").size() > built.size());
+        // A kept layer (the greeting row over the moving picture) draws its kept picture, not
+        // its widgets again: that one is meant to stay.
+        auto isKeptLayer = [](QWidget* w) {
+            auto* e = qobject_cast<PmEffect*>(w->graphicsEffect());
+            return e && e->keeps() && qFuzzyCompare(e->scale(), 1.0) && qFuzzyCompare(e->opacity(), 1.0) && e->offset().isNull();
+        };
         auto withEffects = [&] {
             QStringList out;
             for (QWidget* w : nav->findChildren<QWidget*>())
-                if (w->isVisibleTo(nav.get()) && w->graphicsEffect() && w->graphicsEffect()->isEnabled()) out << w->objectName();
+                if (w->isVisibleTo(nav.get()) && w->graphicsEffect() && w->graphicsEffect()->isEnabled() && !isKeptLayer(w))
+                    out << w->objectName();
             return out;
         };
         QVERIFY(QTest::qWaitFor([&] { return withEffects().isEmpty(); }, 3000));  // once the entrances end

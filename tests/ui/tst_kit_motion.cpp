@@ -85,19 +85,25 @@ private slots:
     // A repeating clock, on the animation timer or paced, stands still while its widget is
     // hidden and while its window is minimised (its widgets stay "visible" then), and goes
     // on when shown again; a widget in another window is not held.
+    // A clock started before its widget joined its window (a part built, then laid in
+    // place) follows that window too.
     void repeatingClockPausesWhileNotShown_data() {
         QTest::addColumn<int>("frameMs");
         QTest::addColumn<bool>("minimise");
-        QTest::newRow("hidden") << 0 << false;
-        QTest::newRow("hidden, paced") << 40 << false;
-        QTest::newRow("minimised") << 0 << true;
-        QTest::newRow("minimised, paced") << 40 << true;
+        QTest::addColumn<bool>("joinsLater");
+        QTest::newRow("hidden") << 0 << false << false;
+        QTest::newRow("hidden, paced") << 40 << false << false;
+        QTest::newRow("minimised") << 0 << true << false;
+        QTest::newRow("minimised, paced") << 40 << true << false;
+        QTest::newRow("minimised, started before joining its window") << 0 << true << true;
+        QTest::newRow("minimised, paced, started before joining its window") << 40 << true << true;
     }
     void repeatingClockPausesWhileNotShown() {
         QFETCH(int, frameMs);
         QFETCH(bool, minimise);
+        QFETCH(bool, joinsLater);
         QWidget window, other;
-        auto* w = new QWidget(&window);
+        auto* w = new QWidget(joinsLater ? nullptr : &window);
         window.show();
         other.show();
         auto* c = new PmClock(w, 200);
@@ -106,6 +112,10 @@ private slots:
         elsewhere->setFrameInterval(frameMs);
         c->repeat();
         elsewhere->repeat();
+        if (joinsLater) {
+            w->setParent(&window);
+            w->show();
+        }
         QVERIFY(c->isRunning());
         QTRY_VERIFY(c->value() > 0);
         if (minimise) window.showMinimized();
@@ -173,6 +183,36 @@ private slots:
         QVERIFY(done.wait(2000));
         QCOMPARE(c->value(), 1.0);
         QVERIFY(at.size() >= stopped + 3);
+    }
+
+    // A paced clock given its motion ticks only once the motion has gone its step since the
+    // last tick: standing still it wakes nothing, a move under the step is not painted, a
+    // move of a step is.
+    void steppedClockTicksOnlyAsItsMotionMoves() {
+        QWidget w;
+        w.show();
+        auto* c = new PmClock(&w, 100000);
+        c->setFrameInterval(20);
+        double where = 0;
+        c->setStep([&where](double) { return where; }, 1.0);
+        int ticks = 0;
+        connect(c, &PmClock::ticked, this, [&] { ++ticks; });
+        c->bounce();
+        QTRY_COMPARE(ticks, 1);  // the first tick paints where it starts
+        QTest::qWait(200);
+        QCOMPARE(ticks, 1);
+        where = 0.6;
+        QTest::qWait(200);
+        QCOMPARE(ticks, 1);
+        const double before = c->value();
+        where = 1.3;  // a step and more from where the last tick stood
+        QTRY_COMPARE(ticks, 2);
+        QVERIFY(c->value() > before);  // it shows the time of the tick, not of the last one
+        where = 0.5;
+        QTest::qWait(150);
+        QCOMPARE(ticks, 2);
+        where = 0.2;  // a step back the other way
+        QTRY_COMPARE(ticks, 3);
     }
 
     // A bouncing paced clock runs up, then down; a repeating one starts again from 0.

@@ -3,8 +3,9 @@
 // drawText would, a zoomed picture and a chip repaint from what they kept, the leaves
 // repaint only where they pass, a long list builds its rows as they come into view, an
 // effect on long content draws its visible part in the right place, an effect moving a small
-// widget repaints only where it was and is, and a frosted panel
-// frosts its backdrop again only when all of it is repainted.
+// widget repaints only where it was and is, an effect draws its widget from a picture kept
+// until something inside changes (a kept layer too), and a frosted panel frosts its backdrop
+// again only when all of it is repainted and keeps what it holds as a layer when asked.
 
 #include "app/ui/kit/chip.h"
 #include "app/ui/kit/effect.h"
@@ -387,6 +388,132 @@ private slots:
         const QImage shot = page.grab().toImage();
         QCOMPARE(shot.pixelColor(110, 97), QColor(Qt::white));
         QCOMPARE(shot.pixelColor(110, 102), QColor(Qt::red));
+    }
+
+    // An effect draws its widget from a picture kept until something inside changes: moving
+    // the widget (a floating emoji), or repainting what lies beneath a kept layer (a moving
+    // picture under a panel), renders nothing again; a child that changes its look, is
+    // shown, or is resized is rendered anew, and shows. A kept layer looks as the widget
+    // painted directly does.
+    void effectKeepsItsWidgetsPictureUntilItChanges_data() {
+        QTest::addColumn<bool>("layer");
+        QTest::newRow("moved by its effect") << false;
+        QTest::newRow("kept layer over a changing backdrop") << true;
+    }
+    void effectKeepsItsWidgetsPictureUntilItChanges() {
+        QFETCH(bool, layer);
+        struct Swatch : QWidget {
+            int paints = 0;
+            QColor colour = Qt::red;
+            using QWidget::QWidget;
+            void paintEvent(QPaintEvent*) override {
+                ++paints;
+                QPainter p(this);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.setBrush(colour);
+                p.setPen(Qt::NoPen);
+                p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+            }
+        };
+        auto build = [](QWidget& page, bool withEffect) {
+            page.resize(240, 160);
+            page.setAutoFillBackground(true);
+            QPalette pal = page.palette();
+            pal.setColor(QPalette::Window, Qt::white);
+            page.setPalette(pal);
+            auto* holder = new QWidget(&page);
+            holder->setObjectName(QStringLiteral("holder"));
+            holder->setGeometry(40, 40, 100, 60);
+            auto* swatch = new Swatch(holder);
+            swatch->setGeometry(10, 10, 60, 30);
+            if (withEffect) PmEffect::keep(holder);
+            return swatch;
+        };
+        QWidget page;
+        Swatch* swatch = build(page, layer);
+        auto* holder = page.findChild<QWidget*>(QStringLiteral("holder"));
+        PmEffect* effect = layer ? PmEffect::of(holder) : nullptr;
+        if (!layer) {
+            effect = PmEffect::of(holder);
+            effect->setOffset({0, -0.4});
+        }
+        QVERIFY(effect->isEnabled());
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        const int renders = effect->renders(), paints = swatch->paints;
+        QVERIFY(renders >= 1);
+        for (int i = 1; i <= 5; ++i) {
+            if (layer) page.update();  // what lies beneath changed
+            else effect->setOffset({0, -0.4 - 0.7 * i});
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        }
+        QCOMPARE(effect->renders(), renders);
+        QCOMPARE(swatch->paints, paints);
+
+        swatch->colour = Qt::blue;
+        swatch->update();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        QVERIFY(effect->renders() > renders);
+        const QPoint middle = holder->geometry().topLeft() + swatch->geometry().center();
+        QTRY_COMPARE(page.grab().toImage().pixelColor(middle), QColor(Qt::blue));
+
+        int was = effect->renders();
+        auto* inner = new Swatch(swatch);
+        inner->colour = Qt::green;
+        inner->setGeometry(20, 5, 20, 20);
+        inner->show();
+        QTRY_VERIFY(effect->renders() > was);
+        QTRY_COMPARE(page.grab().toImage().pixelColor(middle), QColor(Qt::green));
+
+        was = effect->renders();
+        swatch->resize(70, 30);
+        QTRY_VERIFY(effect->renders() > was);
+        QTRY_COMPARE(page.grab().toImage().pixelColor(holder->geometry().topLeft() + QPoint(10 + 66, 25)), QColor(Qt::blue));
+
+        if (layer) {
+            // Pixel for pixel what the same widgets paint without the layer.
+            QWidget plain;
+            Swatch* twin = build(plain, false);
+            twin->colour = Qt::blue;
+            twin->resize(70, 30);
+            auto* twinInner = new Swatch(twin);
+            twinInner->colour = Qt::green;
+            twinInner->setGeometry(20, 5, 20, 20);
+            plain.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&plain));
+            QCOMPARE(page.grab().toImage(), plain.grab().toImage());
+        }
+    }
+
+    // A frosted panel over a moving picture keeps what it holds as one layer: a repaint of
+    // all of it (the picture beneath moved) draws its texts from the kept picture.
+    void keptGlassDrawsWhatItHoldsFromOnePicture() {
+        struct Counting : PmText {
+            int paints = 0;
+            using PmText::PmText;
+            void paintEvent(QPaintEvent* e) override {
+                ++paints;
+                PmText::paintEvent(e);
+            }
+        };
+        QWidget page;
+        page.resize(300, 200);
+        auto* text = new Counting(QStringLiteral("Bonjour"), Pm::text(15));
+        auto* panel = new Glass(text, {.kept = true}, &page);
+        panel->setGeometry(20, 20, 220, 120);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        const int paints = text->paints;
+        for (int i = 0; i < 3; ++i) {
+            panel->update();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        }
+        QCOMPARE(text->paints, paints);
+        text->setText(QStringLiteral("Bonsoir"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        QVERIFY(text->paints > paints);
     }
 
     // An effect over content much longer than its view draws the part in view, in place.

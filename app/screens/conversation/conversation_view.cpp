@@ -28,6 +28,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
 
 // Drops the second press of a double click on the widget it watches.
@@ -206,6 +208,8 @@ GmChip* controlChip(const QString& label, const QString& name, std::function<voi
     auto* chip = new GmChip(label, {.background = background, .ink = ink, .bordered = true, .onTap = std::move(onTap),
                                    .padding = {12, 8, 12, 8}, .fontSize = 12.5});
     chip->setObjectName(name);
+    // The picture's zoom repaints the controls over it at each of its frames.
+    PmEffect::keep(chip);
     return chip;
 }
 
@@ -270,13 +274,14 @@ void ConversationView::makePicture(QWidget* stage, const QString& path, const QS
     picture_->setGeometry(stage->rect());
     picture_->lower();
     picture_->show();
-    // The picture zooms itself from a copy scaled once, a few frames a second (its edge
-    // moves about a third of a pixel between two): an effect would render it, and repaint
-    // the whole page over it, at every frame.
+    // The picture zooms itself from a copy scaled once, a few frames a second: an effect
+    // would render it, and repaint the whole page over it, at every frame. A frame comes
+    // once its corners (what moves most) have gone half a pixel.
     PmImage* picture = picture_;
     picture->setZoom(1.03, {});
     auto* zoom = new PmClock(picture, 24000);
     zoom->setFrameInterval(150);
+    zoom->setStep([picture](double z) { return 0.09 * z * 0.5 * std::hypot(picture->width(), picture->height()); }, 0.5);
     connect(zoom, &PmClock::ticked, picture, [picture](double z) { picture->setZoom(1.03 + 0.09 * z, {}); });
     zoom->bounce();
 }
@@ -285,6 +290,7 @@ GlassOptions ConversationView::frosted(GlassOptions options) {
     // The panels frost the picture's own blurred copy under its zoom, not the page rendered
     // and blurred again at each of the zoom's frames.
     QPointer<ConversationView> self(this);
+    options.kept = true;
     options.backdrop = [self](QPainter& p, const Glass& panel) {
         return self && self->picture_ && self->picture_->paintFrost(p, panel, 14);
     };
@@ -319,6 +325,10 @@ QWidget* ConversationView::buildColumn(QWidget* parent) {
     top->addWidget(close, 0, Qt::AlignTop);
     top->addLayout(titles, 1);
     top->addWidget(captionsChip_, 0, Qt::AlignTop);
+    PmEffect::keep(close);
+    PmEffect::keep(captionsChip_);
+    PmEffect::keep(place_);
+    PmEffect::keep(title_);
     col->addLayout(top);
     bars_ = new GoalBars(column);
     col->addWidget(bars_);
@@ -441,6 +451,7 @@ QWidget* ConversationView::buildColumn(QWidget* parent) {
     status_->setAlignment(Qt::AlignHCenter);
     // A server's message can be any length: the microphone below must stay in view.
     status_->setMaxLines(ConversationView::kStatusLines);
+    PmEffect::keep(status_);
     col->addWidget(status_);
 
     // Typing.

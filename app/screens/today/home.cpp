@@ -215,6 +215,9 @@ public:
         leaves_ = new Leaves(this);
         leaves_->setCovered([this] { return covered(); });
         row_ = new QWidget(this);
+        // The leaves and the zoom repaint what lies over the picture many times a second:
+        // the greeting, the streak and the gear are drawn from one kept picture.
+        PmEffect::keep(row_);
         auto* row = new QHBoxLayout(row_);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);

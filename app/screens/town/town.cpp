@@ -8,6 +8,7 @@
 #include "app/session/state.h"
 #include "app/ui/start_order.h"
 #include "app/ui/kit/kept.h"
+#include "app/ui/kit/effect.h"
 #include "app/ui/kit/effects.h"
 #include "app/ui/kit/glass.h"
 #include "app/ui/kit/image.h"
@@ -109,14 +110,16 @@ private:
     MapBackdrop* backdrop_;
 };
 
-// A frosted panel over the map, frosted by the map's own copy.
-Glass* nightPanel(QWidget* page) {
+// A frosted panel over the map, frosted by the map's own copy; kept, what it holds is drawn
+// as one layer at each of the map's frames.
+Glass* nightPanel(QWidget* page, bool kept = true) {
     QPointer<TownPage> town(static_cast<TownPage*>(page));
     return new Glass(nullptr, {.padding = {16, 14, 16, 14},
                                .light = false,
                                .backdrop = [town](QPainter& p, const Glass& panel) {
                                    return town && town->backdrop()->paintFrost(p, panel);
-                               }});
+                               },
+                               .kept = kept});
 }
 
 }  // namespace
@@ -279,17 +282,22 @@ void TownScreen::build() {
 
 QWidget* TownScreen::header() {
     const Json town = data_.value_or(Json::object());
-    auto* panel = nightPanel(page_);
+    // The floating compass would render a kept layer again at each of its frames: the
+    // titles are one layer, the compass beside them.
+    auto* panel = nightPanel(page_, false);
     panel->setObjectName(QStringLiteral("town.header"));
     auto* row = new QHBoxLayout;
-    auto* titles = new QVBoxLayout;
+    auto* layer = new QWidget;
+    PmEffect::keep(layer);
+    auto* titles = new QVBoxLayout(layer);
+    titles->setContentsMargins(0, 0, 0, 0);
     titles->setSpacing(2);
     auto* title = text(townName(town), Pm::display(24, {.color = Pm::white}), QStringLiteral("town.title"));
     title->setMaxLines(1);
     titles->addWidget(title);
     titles->addWidget(text(headerLine(town), Pm::text(13.5, {.color = Pm::alpha(Pm::white, 0.8), .weight = 600}),
                            QStringLiteral("town.line")));
-    row->addLayout(titles, 1);
+    row->addWidget(layer, 1);
     auto* compass = new PmTile(QStringLiteral("🧭"), Pm::alpha(Pm::white, 0.14), {.side = 44, .radius = 22, .emojiSize = 22});
     auto* bob = new Bob(compass);
     bob->setObjectName(QStringLiteral("town.compass"));

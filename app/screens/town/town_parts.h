@@ -26,7 +26,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    QVBoxLayout* column_;
+    QVBoxLayout* column_ = nullptr;
     QImage look_;  // the panel drawn once per size: the map's zoom repaints it at each frame
 };
 

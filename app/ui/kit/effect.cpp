@@ -1,5 +1,7 @@
 #include "app/ui/kit/effect.h"
 
+#include <QPaintEngine>
+#include <QPixmapCache>
 #include <QPainter>
 #include <QWidget>
 
@@ -12,6 +14,17 @@ PmEffect* PmEffect::of(QWidget* w) {
     return e;
 }
 
+PmEffect* PmEffect::keep(QWidget* w) {
+    // Kept layers live in the pixmap cache (see picture()): room for a few screens of them,
+    // so that one does not push another out and render it again at every frame.
+    constexpr int kLayersKb = 32 * 1024;
+    if (QPixmapCache::cacheLimit() < kLayersKb) QPixmapCache::setCacheLimit(kLayersKb);
+    PmEffect* e = of(w);
+    e->keep_ = true;
+    e->setEnabled(true);
+    return e;
+}
+
 bool PmEffect::identity() const {
     return qFuzzyCompare(scale_, 1.0) && qFuzzyCompare(opacity_, 1.0) && offset_.isNull() && rotation_ == 0;
 }
@@ -19,7 +32,8 @@ bool PmEffect::identity() const {
 void PmEffect::changed() {
     // While it changes nothing the effect stays off, so the widget paints directly.
     const bool was = isEnabled();
-    setEnabled(!identity());
+    setEnabled(keep_ || !identity());
+    if (!isEnabled()) kept_ = QPixmap();
     auto* w = qobject_cast<QWidget*>(parent());
     if (w && was && !isEnabled()) {
         // Qt repaints the area around an effect turned off, but not the opaque widgets inside
@@ -98,8 +112,23 @@ QRect shownPartOf(const QWidget* w) {
 }
 }  // namespace
 
+const QPixmap& PmEffect::picture(QPainter* painter) {
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const QRectF box = sourceBoundingRect(Qt::LogicalCoordinates);
+    // The framework holds the source's picture in the pixmap cache too, and drops it there at
+    // any update inside the widget (or when the cache needs the room): ours is then the only
+    // reference left, and the picture is rendered anew. While nothing inside changes, a move,
+    // a fade or a repaint of what lies around draws the same picture.
+    if (kept_.isNull() || kept_.isDetached() || kept_.devicePixelRatio() != dpr || keptBox_ != box) {
+        kept_ = sourcePixmap(Qt::LogicalCoordinates, &keptAt_, QGraphicsEffect::NoPad);
+        keptBox_ = box;
+        ++renders_;
+    }
+    return kept_;
+}
+
 void PmEffect::draw(QPainter* painter) {
-    if (identity()) {
+    if (identity() && !keep_) {
         drawSource(painter);
         return;
     }
@@ -108,12 +137,12 @@ void PmEffect::draw(QPainter* painter) {
     const QRectF src = sourceBoundingRect(Qt::LogicalCoordinates);
     const QTransform t = transformFor(src);
     painter->save();
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    if (!identity()) painter->setRenderHint(QPainter::SmoothPixmapTransform);
     painter->setOpacity(painter->opacity() * opacity_);
     painter->setTransform(t, true);
     // Only the part that can show is drawn into the picture: a long card entering renders
-    // a viewport's worth, not its whole length, at every frame.
-    const QRect shown = w ? shownPartOf(w) : QRect();
+    // a viewport's worth, not its whole length, at every frame. A layer is kept whole.
+    const QRect shown = w && !keep_ ? shownPartOf(w) : QRect();
     if (w && !shown.isEmpty() && shown != w->rect()) {
         bool invertible = false;
         const QTransform back = t.inverted(&invertible);
@@ -131,9 +160,29 @@ void PmEffect::draw(QPainter* painter) {
         w->render(&pix, QPoint(), QRegion(part), QWidget::DrawChildren);
         painter->drawPixmap(part.topLeft(), pix);
     } else {
-        QPoint origin;
-        const QPixmap pix = sourcePixmap(Qt::LogicalCoordinates, &origin, QGraphicsEffect::NoPad);
-        if (!pix.isNull()) painter->drawPixmap(origin, pix);
+        const QPixmap& pix = picture(painter);
+        if (!pix.isNull()) drawKept(painter, pix);
     }
     painter->restore();
+}
+
+void PmEffect::drawKept(QPainter* painter, const QPixmap& pix) const {
+    const QTransform dt = painter->deviceTransform();
+    const QRegion clip = painter->paintEngine() ? painter->paintEngine()->systemClip() : QRegion();
+    bool invertible = false;
+    const QTransform back = dt.inverted(&invertible);
+    // A layer repainted in scattered parts (leaves passing over it) is copied part by part:
+    // one copy of all of it through a clip of many pieces costs several times as much.
+    if (clip.rectCount() <= 1 || dt.type() > QTransform::TxScale || !invertible) {
+        painter->drawPixmap(keptAt_, pix);
+        return;
+    }
+    const qreal dpr = pix.devicePixelRatio();
+    const QRectF whole(keptAt_, QSizeF(pix.size()) / dpr);
+    for (const QRect& r : clip) {
+        const QRectF part = back.mapRect(QRectF(r)) & whole;
+        if (part.isEmpty()) continue;
+        const QRectF from((part.topLeft() - whole.topLeft()) * dpr, part.size() * dpr);
+        painter->drawPixmap(part, pix, from);
+    }
 }

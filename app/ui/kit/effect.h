@@ -1,9 +1,12 @@
 #pragma once
 // The one transform effect of the kit: scales, moves and fades a widget (children
 // included) about its centre, since widgets cannot transform in place. A widget carries
-// one effect at a time, so press feedback, entrances and bobbing all share this one.
+// one effect at a time, so press feedback, entrances and bobbing all share this one. The
+// picture of the widget it draws is kept until something inside the widget changes: moving
+// it (a floating emoji) renders nothing again.
 
 #include <QGraphicsEffect>
+#include <QPixmap>
 #include <QPointF>
 #include <QRectF>
 #include <QTransform>
@@ -26,6 +29,14 @@ public:
 
     // The effect of a widget, created and installed on first use.
     static PmEffect* of(QWidget* w);
+    // Makes w a kept layer: drawn from its kept picture even while the effect changes
+    // nothing, for still content over a moving picture (each of the picture's frames then
+    // draws one picture, not every widget inside). Content that moves by itself belongs
+    // beside such a layer, not in it: any change inside renders all of the layer again.
+    static PmEffect* keep(QWidget* w);
+    bool keeps() const { return keep_; }
+    // How often the widget's picture was rendered (tests).
+    int renders() const { return renders_; }
 
     QRectF boundingRectFor(const QRectF& rect) const override;
 
@@ -38,9 +49,16 @@ protected:
 private:
     bool identity() const;
     void changed();
+    const QPixmap& picture(QPainter* painter);
+    void drawKept(QPainter* painter, const QPixmap& pix) const;
     qreal scale_ = 1;
     qreal opacity_ = 1;
     QPointF offset_;
     qreal rotation_ = 0;
     QRectF shown_;  // the box last drawn, in the widget's coordinates
+    bool keep_ = false;
+    QPixmap kept_;  // the widget's picture, children included
+    QPoint keptAt_;
+    QRectF keptBox_;
+    int renders_ = 0;
 };

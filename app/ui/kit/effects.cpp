@@ -146,6 +146,9 @@ Bob::Bob(QWidget* child, QWidget* parent) : PmWrapper(child, parent) {
     // At its fastest the float moves about a third of a pixel in 40 ms: 25 frames a second
     // look as smooth as every display frame, and each renders the child again.
     clock_->setFrameInterval(40);
+    // Near the turns it barely moves: a frame only once it has gone as far as one at its
+    // fastest does.
+    clock_->setStep([](double v) { return 5 * ease::inOut(v); }, 0.35);
     connect(clock_, &PmClock::ticked, this, [this](double) { PmEffect::of(this)->setOffset({0, -lift()}); });
 }
 

@@ -2,6 +2,7 @@
 #include "app/ui/kit/glass.h"
 
 #include "app/ui/kit/blur.h"
+#include "app/ui/kit/effect.h"
 #include "app/ui/theme.h"
 
 #include <QPaintEvent>
@@ -40,7 +41,19 @@ QPainterPath roundedPath(const QRectF& r, const PmCorners& c) {
 Glass::Glass(QWidget* child, GlassOptions options, QWidget* parent) : QWidget(parent), options_(options) {
     setObjectName(QStringLiteral("glass"));
     setAttribute(Qt::WA_TranslucentBackground);
-    column_ = new QVBoxLayout(this);
+    if (options_.kept) {
+        // Over a moving picture the panel repaints at each of its frames: what it holds is
+        // drawn from one kept picture, not widget by widget.
+        auto* outer = new QVBoxLayout(this);
+        outer->setContentsMargins(0, 0, 0, 0);
+        auto* body = new QWidget(this);
+        body->setObjectName(QStringLiteral("glassBody"));
+        outer->addWidget(body);
+        PmEffect::keep(body);
+        column_ = new QVBoxLayout(body);
+    } else {
+        column_ = new QVBoxLayout(this);
+    }
     column_->setContentsMargins(options_.padding);
     column_->setSpacing(0);
     if (child) column_->addWidget(child);

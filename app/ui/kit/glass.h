@@ -29,6 +29,10 @@ struct GlassOptions {
     // camera) instead of the panel rendering and blurring it at every paint. False, or
     // none: the panel does it itself.
     std::function<bool(QPainter&, const Glass& panel)> backdrop;
+    // What the panel holds is drawn as one kept layer (PmEffect::keep): for a panel over a
+    // moving picture, which repaints it at each of the picture's frames, holding nothing
+    // that moves by itself (that would render all of the layer again at its every frame).
+    bool kept = false;
 };
 
 class Glass : public QWidget {

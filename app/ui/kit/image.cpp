@@ -14,6 +14,7 @@
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QLineF>
@@ -192,7 +193,7 @@ void PmImage::updateOpaque() {
 
 void PmImage::resizeEvent(QResizeEvent*) { updateOpaque(); }
 
-void PmImage::paintEvent(QPaintEvent*) {
+void PmImage::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     if (!zoomed_) {
         paintPicture(p);
@@ -215,7 +216,14 @@ void PmImage::paintEvent(QPaintEvent*) {
         frameFallback_ = showsFallback();
         frameStale_ = false;
     }
-    p.drawImage(0, 0, frame_);
+    // Part by part: leaves passing over the picture repaint it in many small pieces, and
+    // one copy of all of it through a clip of many pieces costs several times as much.
+    const QRegion& asked = e->region();
+    if (asked.rectCount() <= 1) {
+        p.drawImage(0, 0, frame_);
+        return;
+    }
+    for (const QRect& r : asked) p.drawImage(QRectF(r), frame_, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
 }
 
 bool PmImage::paintFrost(QPainter& p, const QWidget& panel, qreal sigma) {

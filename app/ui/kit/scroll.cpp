@@ -1,7 +1,10 @@
 #include "app/ui/kit/scroll.h"
 
+#include "app/ui/kit/kept.h"
+
 #include <QAbstractScrollArea>
 #include <QEvent>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -43,23 +46,34 @@ protected:
     void paintEvent(QPaintEvent* e) override {
         const QRectF t = thumbRect();
         if (t.isEmpty() || !e->region().intersects(t.toAlignedRect())) return;
-        QPainter p(this);
         QColor c = thumb_;
         if (dragging_) c.setAlphaF(qMin(1.0, c.alphaF() * 1.6));
-        // The page's animations repaint small parts of the bar many times a second: the
-        // straight middle is filled only where asked, a rounded end only when asked.
-        p.setRenderHint(QPainter::Antialiasing);
-        const qreal r = t.width() / 2;
-        for (const QRect& asked : e->region()) p.fillRect(t.adjusted(0, r, 0, -r) & QRectF(asked), c);
-        const QRectF top(t.left(), t.top(), t.width(), r), bottom(t.left(), t.bottom() - r, t.width(), r);
-        for (const QRectF& half : {top, bottom}) {
-            if (!e->region().intersects(half.toAlignedRect())) continue;
-            QPainterPath end;
-            end.addEllipse(QRectF(t.left(), half == top ? t.top() : t.bottom() - 2 * r, t.width(), 2 * r));
-            QPainterPath within;
-            within.addRect(half);
-            p.fillPath(end.intersected(within), c);
+        // The page's animations repaint the bar many times a second: the thumb is drawn once
+        // for where it stands, to the fraction of a pixel, and copied (a translucent fill of
+        // its height would be handed to the painter's threads at every frame).
+        const QPoint at(int(std::floor(t.left())), int(std::floor(t.top())));
+        const QRectF local = t.translated(-at);
+        const qreal dpr = devicePixelRatioF();
+        if (local != keptRect_ || c != keptColour_ || kept_.devicePixelRatio() != dpr) {
+            keptRect_ = local;
+            keptColour_ = c;
+            kept_ = QImage();
+            pmKept(kept_, local.size().toSize() + QSize(1, 1), dpr, [&](QPainter& p) {
+                p.setRenderHint(QPainter::Antialiasing);
+                const qreal r = local.width() / 2;
+                p.fillRect(local.adjusted(0, r, 0, -r), c);
+                const QRectF top(local.left(), local.top(), local.width(), r), bottom(local.left(), local.bottom() - r, local.width(), r);
+                for (const QRectF& half : {top, bottom}) {
+                    QPainterPath end;
+                    end.addEllipse(QRectF(local.left(), half == top ? local.top() : local.bottom() - 2 * r, local.width(), 2 * r));
+                    QPainterPath within;
+                    within.addRect(half);
+                    p.fillPath(end.intersected(within), c);
+                }
+            });
         }
+        QPainter p(this);
+        p.drawImage(at, kept_);
     }
 
     // The style's hit areas belong to the platform's bar: pressing and dragging follow the painted thumb.
@@ -102,6 +116,9 @@ public:
 
 private:
     QColor thumb_;
+    QImage kept_;  // the thumb as last drawn
+    QRectF keptRect_;
+    QColor keptColour_;
     qreal grab_ = 0;
     bool dragging_ = false;
 };

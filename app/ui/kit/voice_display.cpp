@@ -3,6 +3,7 @@
 
 #include "app/ui/kit/blur.h"
 #include "app/ui/kit/icon.h"
+#include "app/ui/kit/kept.h"
 #include "app/ui/kit/spinner.h"
 #include "app/ui/motion.h"
 
@@ -284,19 +285,49 @@ void MicButton::paintEvent(QPaintEvent*) {
     const QPointF c = QRectF(rect()).center();
     const qreal k = options_.size / 72.0;
     if (isActive()) {
-        const qreal d = options_.size + 44 * k * pulse_;
-        const QColor halo = Pm::alpha(state_ == MicState::recording ? Pm::red : Pm::coral, 0.35 * (1 - pulse_));
-        p.setPen(Qt::NoPen);
-        p.setBrush(halo);
-        p.drawEllipse(c, d / 2, d / 2);
+        // The halo of each of its frames is drawn once and copied after: a soft disc filled at
+        // every frame is handed to the painter's threads, which costs more than the fill.
+        constexpr int kSteps = 40;
+        const qreal dpr = devicePixelRatioF();
+        if (halosState_ != state_ || halosSize_ != size() || halosDpr_ != dpr) {
+            halos_ = QVector<QImage>(kSteps + 1);
+            halosState_ = state_;
+            halosSize_ = size();
+            halosDpr_ = dpr;
+        }
+        const int step = qBound(0, int(std::lround(pulse_ * kSteps)), kSteps);
+        const qreal v = qreal(step) / kSteps;
+        p.drawImage(0, 0, pmKept(halos_[step], size(), dpr, [&](QPainter& hp) {
+            hp.setRenderHint(QPainter::Antialiasing);
+            const qreal d = options_.size + 44 * k * v;
+            hp.setPen(Qt::NoPen);
+            hp.setBrush(Pm::alpha(state_ == MicState::recording ? Pm::red : Pm::coral, 0.35 * (1 - v)));
+            hp.drawEllipse(c, d / 2, d / 2);
+        }));
     }
     const QRectF face(c.x() - face_ / 2, c.y() - face_ / 2, face_, face_);
-    const bool changing = faceClock_->isRunning();
-    if (changing && lookFrom_ != lookTo_) paintFace(p, face, lookFrom_, 1);
-    paintFace(p, face, lookTo_, changing && lookFrom_ != lookTo_ ? look_ : 1);
-    if (state_ != MicState::thinking) {
-        const qreal icon = 31.68 * k;
-        PmIcon::paint(p, state_ == MicState::recording ? PmIcon::Kind::stop : PmIcon::Kind::mic,
-                      QRectF(c.x() - icon / 2, c.y() - icon / 2, icon, icon), Pm::white);
+    auto paintAll = [&](QPainter& fp) {
+        const bool changing = faceClock_->isRunning();
+        if (changing && lookFrom_ != lookTo_) paintFace(fp, face, lookFrom_, 1);
+        paintFace(fp, face, lookTo_, changing && lookFrom_ != lookTo_ ? look_ : 1);
+        if (state_ != MicState::thinking) {
+            const qreal icon = 31.68 * k;
+            PmIcon::paint(fp, state_ == MicState::recording ? PmIcon::Kind::stop : PmIcon::Kind::mic,
+                          QRectF(c.x() - icon / 2, c.y() - icon / 2, icon, icon), Pm::white);
+        }
+    };
+    if (faceClock_->isRunning()) {
+        paintAll(p);
+        return;
     }
+    // At rest only the halo changes, at every frame of its pulse: the face, its glow and
+    // its icon are drawn once per state and size.
+    const qreal dpr = devicePixelRatioF();
+    if (keptState_ != state_ || keptFace_ != face_) kept_ = QImage();
+    keptState_ = state_;
+    keptFace_ = face_;
+    p.drawImage(0, 0, pmKept(kept_, size(), dpr, [&](QPainter& fp) {
+        fp.setRenderHint(QPainter::Antialiasing);
+        paintAll(fp);
+    }));
 }

@@ -6,6 +6,7 @@
 #include "app/ui/theme.h"
 
 #include <QVector>
+#include <QImage>
 #include <QWidget>
 
 class PmClock;
@@ -117,4 +118,11 @@ private:
     PmClock* pulseClock_ = nullptr;
     PmClock* faceClock_ = nullptr;
     class PmSpinner* spinner_ = nullptr;
+    QVector<QImage> halos_;  // the halo at each of its steps, for halosState_ and halosSize_
+    MicState halosState_ = MicState::waiting;
+    QSize halosSize_;
+    qreal halosDpr_ = 0;
+    QImage kept_;  // the face at rest, for keptState_ and keptFace_
+    MicState keptState_ = MicState::waiting;
+    qreal keptFace_ = -1;
 };
