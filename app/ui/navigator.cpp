@@ -4,6 +4,7 @@
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/accessible.h"
 #include "app/ui/kit/pressable.h"
+#include "app/ui/pages.h"
 #include "app/ui/theme.h"
 
 #include <QApplication>
@@ -196,25 +197,8 @@ private:
         for (int i = 1; i < nav_->depth(); ++i)
             if (nav_->pageAt(i) == page_) under = nav_->pageAt(i - 1);
         if (!under || !under->isVisible()) return whole;
-        // The outermost pages shown inside it; one alone is the page the sheet belongs to.
-        QWidget* found = nullptr;
-        QList<QWidget*> level{under};
-        while (!level.isEmpty()) {
-            QList<QWidget*> next;
-            for (QWidget* w : level)
-                for (QObject* o : w->children()) {
-                    auto* c = qobject_cast<QWidget*>(o);
-                    if (!c || c->isWindow() || !c->isVisible()) continue;
-                    if (!c->property("pmPage").toBool()) {
-                        next.append(c);
-                        continue;
-                    }
-                    if (found) return whole;
-                    found = c;
-                }
-            if (found) break;
-            level = next;
-        }
+        // The one page shown inside it is the page the sheet belongs to.
+        QWidget* found = pmPageInside(under);
         if (!found) return whole;
         const QRect r = QRect(found->mapTo(nav_, QPoint(0, 0)), found->size()) & whole;
         return r.isEmpty() ? whole : r;

@@ -2,6 +2,7 @@
 
 #include "app/ui/kit/effect.h"
 #include "app/ui/kit/text.h"
+#include "app/ui/pages.h"
 #include "app/ui/theme.h"
 
 #include <QPainter>
@@ -18,34 +19,11 @@
 namespace {
 const char* const kName = "pmToast";
 
-// The outermost visible page marked inside w, when there is exactly one (the phone frame's
-// card of a screen that holds its own frame), else null.
-QWidget* pageInside(QWidget* w) {
-    QWidget* found = nullptr;
-    QList<QWidget*> level{w};
-    while (!level.isEmpty() && !found) {
-        QList<QWidget*> next;
-        for (QWidget* x : level)
-            for (QObject* o : x->children()) {
-                auto* c = qobject_cast<QWidget*>(o);
-                if (!c || c->isWindow() || !c->isVisible()) continue;
-                if (!c->property("pmPage").toBool()) {
-                    next.append(c);
-                    continue;
-                }
-                if (found) return nullptr;
-                found = c;
-            }
-        level = next;
-    }
-    return found;
-}
-
 // The page a context belongs to: the context itself when it is one, the page a screen holds
 // inside it (its phone frame's card), else the nearest page around it, else the window.
 QWidget* pageOf(QWidget* context) {
     if (context->property("pmPage").toBool()) return context;
-    if (QWidget* inner = pageInside(context)) return inner;
+    if (QWidget* inner = pmPageInside(context)) return inner;
     for (QWidget* w = context; w; w = w->parentWidget())
         if (w->property("pmPage").toBool()) return w;
     return context->window();
