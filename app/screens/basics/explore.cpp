@@ -212,12 +212,6 @@ private:
     bool selected_ = false;
 };
 
-PmText* text(const QString& t, const Pm::TextStyle& s, const char* name) {
-    auto* w = new PmText(t, s);
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
 }  // namespace
 
 Explore::Explore(const Json& topic, std::function<void()> onSay, QWidget* parent)
@@ -249,7 +243,7 @@ Explore::Explore(const Json& topic, std::function<void()> onSay, QWidget* parent
     list->setObjectName(QStringLiteral("basics.exploreList"));
     QVBoxLayout* lc = list->column();
     lc->setSpacing(8);
-    if (!intro_.isEmpty()) lc->addWidget(text(intro_, Pm::text(12.5, {.color = Pm::muted}), "basics.intro"));
+    if (!intro_.isEmpty()) lc->addWidget(pmText(intro_, Pm::text(12.5, {.color = Pm::muted}), "basics.intro"));
     auto* header = new QHBoxLayout;
     count_ = new PmLabel(QString());
     count_->setObjectName(QStringLiteral("basics.heardCount"));
@@ -317,19 +311,19 @@ void Explore::buildFocus() {
     row->setSpacing(10);
     auto* left = new QVBoxLayout;
     left->setSpacing(2);
-    left->addWidget(text(show, Pm::display(isBig(kind_) ? 44 : 25, {.color = Pm::white}), "basics.focusShow"));
+    left->addWidget(pmText(show, Pm::display(isBig(kind_) ? 44 : 25, {.color = Pm::white}), "basics.focusShow"));
     if (say != show && kind_ != QLatin1String("sounds"))
-        left->addWidget(text(say, Pm::display(18, {.color = Pm::alpha(Pm::white, 0.9), .weight = 700}), "basics.focusSay"));
+        left->addWidget(pmText(say, Pm::display(18, {.color = Pm::alpha(Pm::white, 0.9), .weight = 700}), "basics.focusSay"));
     if (!sound.isEmpty()) {
         auto* line = new QHBoxLayout;
         line->setSpacing(0);
-        auto* lead = text(QStringLiteral("Sounds like "), Pm::text(12.5, {.color = Pm::white}), "basics.soundsLike");
+        auto* lead = pmText(QStringLiteral("Sounds like "), Pm::text(12.5, {.color = Pm::white}), "basics.soundsLike");
         lead->setWrap(false);
         line->addWidget(lead);
-        line->addWidget(text(sound, Pm::text(12.5, {.color = Pm::amber, .weight = 800}), "basics.focusSound"), 1);
+        line->addWidget(pmText(sound, Pm::text(12.5, {.color = Pm::amber, .weight = 800}), "basics.focusSound"), 1);
         left->addLayout(line);
     }
-    left->addWidget(text(meaning, Pm::text(12.5, {.color = Pm::alpha(Pm::white, 0.85)}), "basics.focusMeaning"));
+    left->addWidget(pmText(meaning, Pm::text(12.5, {.color = Pm::alpha(Pm::white, 0.85)}), "basics.focusMeaning"));
     row->addLayout(left, 1);
     auto* buttons = new QVBoxLayout;
     buttons->setSpacing(8);
@@ -356,7 +350,7 @@ void Explore::buildFocus() {
                                                            .onTap = [self] { if (self) self->sayExample(); }});
         chip->setObjectName(QStringLiteral("basics.asIn"));
         ll->addWidget(chip, 0, Qt::AlignVCenter);
-        auto* ex = new Pressable(text(example, Pm::display(17, {.color = Pm::white, .weight = 700}), "basics.focusExample"), [self] {
+        auto* ex = new Pressable(pmText(example, Pm::display(17, {.color = Pm::white, .weight = 700}), "basics.focusExample"), [self] {
             if (self) self->sayExample();
         });
         ex->setCursor(Qt::PointingHandCursor);
@@ -368,7 +362,7 @@ void Explore::buildFocus() {
         m->setObjectName(QStringLiteral("basics.exampleMeaning"));
         col->addWidget(m);
     }
-    if (!tip.isEmpty()) col->addWidget(text(QStringLiteral("💡 ") + tip, Pm::text(12.5, {.color = Pm::alpha(Pm::white, 0.9)}), "basics.focusTip"));
+    if (!tip.isEmpty()) col->addWidget(pmText(QStringLiteral("💡 ") + tip, Pm::text(12.5, {.color = Pm::alpha(Pm::white, 0.9)}), "basics.focusTip"));
     col->addStretch(1);
     if (focusContent_) {
         focusContent_->hide();

@@ -33,12 +33,6 @@ namespace {
 
 bool isDone(const Json& t) { return field(t, "done").is_boolean() && field(t, "done").get<bool>(); }
 
-PmText* text(const QString& t, const Pm::TextStyle& s, const QString& name) {
-    auto* w = new PmText(t, s);
-    w->setObjectName(name);
-    return w;
-}
-
 class Hub : public QWidget {
 public:
     Hub(std::vector<Json> topics, std::function<void()> reload) : topics_(std::move(topics)), reload_(std::move(reload)) {
@@ -65,10 +59,10 @@ public:
         hero->setObjectName(QStringLiteral("basics.hero"));
         hero->column()->setSpacing(8);
         hero->column()->addWidget(new PmLabel(QStringLiteral("Start here"), Pm::amber));
-        hero->column()->addWidget(text(QStringLiteral("French from A, B, C"), Pm::display(24, {.color = Pm::white}), QStringLiteral("basics.heroTitle")));
-        hero->column()->addWidget(text(QStringLiteral("Letters, sounds, numbers, the time, the calendar and your first everyday words. Tap anything to hear "
-                                                      "it, say it back, then play the quiz."),
-                                       Pm::text(14, {.color = Pm::alpha(Pm::white, 0.88)}), QStringLiteral("basics.heroText")));
+        hero->column()->addWidget(pmText(QStringLiteral("French from A, B, C"), Pm::display(24, {.color = Pm::white}), QStringLiteral("basics.heroTitle")));
+        hero->column()->addWidget(pmText(QStringLiteral("Letters, sounds, numbers, the time, the calendar and your first everyday words. Tap anything to hear "
+                                                        "it, say it back, then play the quiz."),
+                                         Pm::text(14, {.color = Pm::alpha(Pm::white, 0.88)}), QStringLiteral("basics.heroText")));
         QPointer<Hub> self(this);
         if (next) {
             const QString id = str(field(*next, "id"));
@@ -119,16 +113,16 @@ private:
                                   {.side = 50, .radius = 16, .emojiSize = 26}),
                        0, Qt::AlignTop);
         top->addStretch(1);
-        auto* corner = text(done ? QStringLiteral("✓") : BasicsHubScreen::cornerText(field(t, "n")), Pm::text(11, {.color = done ? Pm::deepGreen : Pm::muted, .weight = 800}),
-                            QStringLiteral("basics.corner"));
+        auto* corner = pmText(done ? QStringLiteral("✓") : BasicsHubScreen::cornerText(field(t, "n")), Pm::text(11, {.color = done ? Pm::deepGreen : Pm::muted, .weight = 800}),
+                              QStringLiteral("basics.corner"));
         corner->setWrap(false);
         top->addWidget(corner, 0, Qt::AlignTop);
         c->column()->addLayout(top);
-        c->column()->addWidget(text(str(field(t, "title")), Pm::text(15, {.weight = 800}), QStringLiteral("basics.cardTitle")));
-        c->column()->addWidget(text(str(field(t, "about")), Pm::text(12.5, {.color = Pm::muted}), QStringLiteral("basics.cardAbout")));
+        c->column()->addWidget(pmText(str(field(t, "title")), Pm::text(15, {.weight = 800}), QStringLiteral("basics.cardTitle")));
+        c->column()->addWidget(pmText(str(field(t, "about")), Pm::text(12.5, {.color = Pm::muted}), QStringLiteral("basics.cardAbout")));
         const QString sample = asStrings(field(t, "sample")).join(QStringLiteral(" · "));
         if (!sample.isEmpty()) {
-            auto* s = text(sample, Pm::display(13, {.color = Pm::purple, .weight = 700}), QStringLiteral("basics.cardSample"));
+            auto* s = pmText(sample, Pm::display(13, {.color = Pm::purple, .weight = 700}), QStringLiteral("basics.cardSample"));
             s->setMaxLines(2);
             c->column()->addWidget(s);
         }

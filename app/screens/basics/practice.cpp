@@ -15,6 +15,7 @@
 #include "app/ui/kit/label.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/motion.h"
+#include "app/ui/retire.h"
 #include "app/ui/runs_text.h"
 #include "app/ui/theme.h"
 
@@ -35,13 +36,6 @@ PmText* line(const QString& t, const Pm::TextStyle& s, const QString& name, Qt::
 }
 
 // Off the page at once (out of its parent's children too), deleted once the tap that led here has ended.
-void retire(QWidget* w) {
-    if (!w) return;
-    w->hide();
-    w->setParent(nullptr);
-    w->deleteLater();
-}
-
 }  // namespace
 
 // ---- say tab ----
@@ -61,7 +55,7 @@ SayTab::SayTab(const Json& topic, std::function<void()> onQuiz, QWidget* parent)
 
 void SayTab::show(int index) {
     index_ = index;
-    retire(practice_);
+    pmRetire(practice_);
     const SayRecord& r = round_[index];
     auto* header = new QWidget;
     auto* hl = new QVBoxLayout(header);
@@ -350,7 +344,7 @@ void QuizRound::refreshOptions(bool fade) {
 }
 
 void QuizRound::rebuild() {
-    retire(page_);
+    pmRetire(page_);
     options_.clear();
     const Question& q = qs_[index_];
     const Json& item = items_[size_t(q.i)];

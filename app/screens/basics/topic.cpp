@@ -15,6 +15,7 @@
 #include "app/ui/kit/pressable.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/navigator.h"
+#include "app/ui/retire.h"
 #include "app/ui/theme.h"
 
 #include <QHBoxLayout>
@@ -42,13 +43,6 @@ namespace {
 using Mode = BasicsTopicScreen::Mode;
 
 // Off the page at once (out of its parent's children too), deleted once the tap that led here has ended.
-void retire(QWidget* w) {
-    if (!w) return;
-    w->hide();
-    w->setParent(nullptr);
-    w->deleteLater();
-}
-
 // One tab of the row: filled purple when current, pale otherwise.
 class Tab : public Pressable {
 public:
@@ -143,7 +137,7 @@ private:
     }
 
     void rebuild() {
-        retire(page_);
+        pmRetire(page_);
         body_.clear();
         tabs_.clear();
         auto* page = new GmScreen(nullptr, {.dark = false});
@@ -183,7 +177,7 @@ private:
 
     void showBody() {
         for (auto& [m, tab] : tabs_) static_cast<Tab*>(tab.data())->setCurrent(m == mode_);
-        retire(body_);
+        pmRetire(body_);
         QPointer<Topic> self(this);
         QWidget* view = nullptr;
         switch (mode_) {

@@ -17,6 +17,7 @@
 #include "app/ui/kit/text.h"
 #include "app/ui/motion.h"
 #include "app/ui/navigator.h"
+#include "app/ui/retire.h"
 #include "app/ui/theme.h"
 
 #include <QHBoxLayout>
@@ -28,18 +29,6 @@ namespace exam {
 namespace {
 
 const QString kSaveFailed = QStringLiteral("We could not save your result.");
-
-PmText* text(const QString& s, const Pm::TextStyle& style, const QString& name = {}) {
-    auto* t = new PmText(s, style);
-    if (!name.isEmpty()) t->setObjectName(name);
-    return t;
-}
-
-void retire(QWidget* w) {
-    if (!w) return;
-    w->hide();
-    w->deleteLater();
-}
 
 // One segment of the progress row: a rounded box with the part's emoji and name.
 class Segment : public QWidget {
@@ -183,8 +172,8 @@ QCoro::Task<void> ExamBody::leave() {
     auto* sheet = new SheetPanel(false);
     sheet->setObjectName(QStringLiteral("exam.stopSheet"));
     QVBoxLayout* col = sheet->column();
-    col->addWidget(text(QStringLiteral("Stop the rehearsal?"), Pm::display(20)));
-    col->addWidget(text(QStringLiteral("You can see your levels for the parts you have finished."), Pm::text(14, {.color = Pm::muted})));
+    col->addWidget(pmText(QStringLiteral("Stop the rehearsal?"), Pm::display(20)));
+    col->addWidget(pmText(QStringLiteral("You can see your levels for the parts you have finished."), Pm::text(14, {.color = Pm::muted})));
     QPointer<QWidget> s(sheet);
     auto* yes = new PmButton(QStringLiteral("Stop and see my levels"), [nav = QPointer<Navigator>(nav), s] {
         if (nav && s) nav->close(s, true);
@@ -250,7 +239,7 @@ QCoro::Task<void> ExamBody::finish() {
 
 void ExamBody::show(Step step) {
     step_ = step;
-    retire(shown_);
+    pmRetire(shown_);
     QWidget* content = nullptr;
     if (step == Step::intro) {
         content = intro();
@@ -306,11 +295,11 @@ QWidget* ExamBody::intro() {
     auto* hero = new PmCard(nullptr, {.colour = Pm::night});
     hero->column()->setSpacing(6);
     hero->column()->addWidget(new PmLabel(QStringLiteral("About 25 minutes"), Pm::amber));
-    hero->column()->addWidget(text(QStringLiteral("See where you stand"), Pm::display(24, {.color = Pm::white})));
-    hero->column()->addWidget(text(QStringLiteral("Four short parts, in the same order as a real exam day. At the end you get a rough "
-                                                  "level for each skill, next to your target of NCLC %1.")
-                                       .arg(target_),
-                                   Pm::text(14, {.color = Pm::alpha(Pm::white, 0.85)}), QStringLiteral("exam.introText")));
+    hero->column()->addWidget(pmText(QStringLiteral("See where you stand"), Pm::display(24, {.color = Pm::white})));
+    hero->column()->addWidget(pmText(QStringLiteral("Four short parts, in the same order as a real exam day. At the end you get a rough "
+                                                    "level for each skill, next to your target of NCLC %1.")
+                                         .arg(target_),
+                                     Pm::text(14, {.color = Pm::alpha(Pm::white, 0.85)}), QStringLiteral("exam.introText")));
     blocks << hero;
 
     for (const PartInfo& p : parts()) {
@@ -318,12 +307,12 @@ QWidget* ExamBody::intro() {
         card->setObjectName(QStringLiteral("exam.introPart.") + QLatin1String(p.skill));
         auto* row = new QHBoxLayout;
         row->setSpacing(12);
-        auto* emoji = text(p.emoji, Pm::text(24));
+        auto* emoji = pmText(p.emoji, Pm::text(24));
         emoji->setWrap(false);
         row->addWidget(emoji, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(text(p.name, Pm::display(17)));
+        texts->addWidget(pmText(p.name, Pm::display(17)));
         QString line;
         if (!has(p.step)) line = QStringLiteral("Not in this paper");
         else if (p.step == Step::listening)
@@ -333,14 +322,14 @@ QWidget* ExamBody::intro() {
         else if (p.step == Step::writing)
             line = QStringLiteral("Answer a reader's letter, at least %1 words")
                        .arg(asInt(field(asMap(field(paper_, "writing")), "min_words"), 120));
-        if (!line.isEmpty()) texts->addWidget(text(line, Pm::text(13, {.color = Pm::muted}), QStringLiteral("exam.introLine")));
+        if (!line.isEmpty()) texts->addWidget(pmText(line, Pm::text(13, {.color = Pm::muted}), QStringLiteral("exam.introLine")));
         row->addLayout(texts, 1);
         card->column()->addLayout(row);
         blocks << card;
     }
-    blocks << text(QStringLiteral("This is a practice paper made by Parlemontier, not an official TEF or TCF test. The levels are "
-                                  "a rough guide and can be a level or more away from a real result."),
-                   Pm::text(12, {.color = Pm::muted}));
+    blocks << pmText(QStringLiteral("This is a practice paper made by Parlemontier, not an official TEF or TCF test. The levels are "
+                                    "a rough guide and can be a level or more away from a real result."),
+                     Pm::text(12, {.color = Pm::muted}));
 
     const auto past = asMaps(field(paper_, "past"));
     if (!past.empty()) {
@@ -350,14 +339,14 @@ QWidget* ExamBody::intro() {
         card->column()->addWidget(new PmLabel(QStringLiteral("Your earlier rehearsals"), Pm::coral));
         for (const Json& entry : past) {
             auto* row = new QHBoxLayout;
-            row->addWidget(text(str(field(entry, "date")), Pm::text(13)));
+            row->addWidget(pmText(str(field(entry, "date")), Pm::text(13)));
             QStringList levels;
             const Json nclc = asMap(field(entry, "nclc"));
             for (const PartInfo& p : parts()) {
                 const Json& v = field(nclc, p.skill);
                 levels << p.emoji + QLatin1Char(' ') + (v.is_null() ? QStringLiteral("–") : str(v));
             }
-            auto* right = text(levels.join(QStringLiteral("  ")), Pm::text(13, {.weight = 800}), QStringLiteral("exam.pastLevels"));
+            auto* right = pmText(levels.join(QStringLiteral("  ")), Pm::text(13, {.weight = 800}), QStringLiteral("exam.pastLevels"));
             right->setAlignment(Qt::AlignRight);
             row->addWidget(right, 1);
             card->column()->addLayout(row);
@@ -385,13 +374,13 @@ QWidget* ExamBody::resultView() {
     auto* scroll = new FillScroll({}, {.padding = QMargins(16, 8, 16, 24)});
     hl->addWidget(scroll);
     QList<QWidget*> blocks;
-    auto* sign = text(levels.sign(), Pm::text(52), QStringLiteral("exam.sign"));
+    auto* sign = pmText(levels.sign(), Pm::text(52), QStringLiteral("exam.sign"));
     sign->setAlignment(Qt::AlignHCenter);
     blocks << sign;
-    auto* title = text(levels.title(), Pm::display(26), QStringLiteral("exam.title"));
+    auto* title = pmText(levels.title(), Pm::display(26), QStringLiteral("exam.title"));
     title->setAlignment(Qt::AlignHCenter);
     blocks << title;
-    auto* targetLine = text(QStringLiteral("Your target is NCLC %1 in every skill.").arg(target_), Pm::text(14, {.color = Pm::muted}));
+    auto* targetLine = pmText(QStringLiteral("Your target is NCLC %1 in every skill.").arg(target_), Pm::text(14, {.color = Pm::muted}));
     targetLine->setAlignment(Qt::AlignHCenter);
     blocks << targetLine;
 
@@ -419,15 +408,15 @@ QWidget* ExamBody::resultView() {
         blocks << box;
     }
     if (saveFailed_) {
-        blocks << text(QStringLiteral("Your levels were not saved yet."), Pm::text(14, {.color = Pm::coral, .weight = 700}),
-                       QStringLiteral("exam.notSaved"));
+        blocks << pmText(QStringLiteral("Your levels were not saved yet."), Pm::text(14, {.color = Pm::coral, .weight = 700}),
+                         QStringLiteral("exam.notSaved"));
         auto* retry = new PmButton(QStringLiteral("Try again"), [this] { pmDetach(finish()); });
         retry->setObjectName(QStringLiteral("exam.retry"));
         blocks << retry;
     }
-    blocks << text(QStringLiteral("These are rough levels from a short practice paper, not an official result. The black line is "
-                                  "your target. Your daily plan now leans towards the weakest skill."),
-                   Pm::text(12, {.color = Pm::muted}));
+    blocks << pmText(QStringLiteral("These are rough levels from a short practice paper, not an official result. The black line is "
+                                    "your target. Your daily plan now leans towards the weakest skill."),
+                     Pm::text(12, {.color = Pm::muted}));
     auto* done = new PmButton(QStringLiteral("Done"), [this] { closeScreen(); });
     done->setObjectName(QStringLiteral("exam.done"));
     blocks << done;

@@ -67,11 +67,6 @@ private:
     bool spent_ = false;
 };
 
-PmText* text(const QString& s, const Pm::TextStyle& style) {
-    auto* t = new PmText(s, style);
-    return t;
-}
-
 }  // namespace
 
 Papers::Papers(bool listening, std::vector<Json> items, Done done, QWidget* parent)
@@ -97,7 +92,7 @@ Papers::Papers(bool listening, std::vector<Json> items, Done done, QWidget* pare
     counter_->setObjectName(QStringLiteral("exam.counter"));
     hl->addWidget(counter_);
     hl->addStretch(1);
-    kind_ = text(QString(), Pm::text(12.5, {.color = Pm::muted, .weight = 700}));
+    kind_ = pmText(QString(), Pm::text(12.5, {.color = Pm::muted, .weight = 700}));
     kind_->setObjectName(QStringLiteral("exam.kind"));
     kind_->setWrap(false);
     kind_->setMaxLines(1);
@@ -159,10 +154,10 @@ void Papers::buildItem() {
         row->addWidget(button, 0, Qt::AlignVCenter);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(4);
-        auto* title = text(str(field(item(), "title")), Pm::display(18, {.color = Pm::white}));
+        auto* title = pmText(str(field(item(), "title")), Pm::display(18, {.color = Pm::white}));
         title->setObjectName(QStringLiteral("exam.itemTitle"));
         texts->addWidget(title);
-        statusLine_ = text(QString(), Pm::text(12.5, {.color = Pm::alpha(Pm::white, 0.75), .weight = 600}));
+        statusLine_ = pmText(QString(), Pm::text(12.5, {.color = Pm::alpha(Pm::white, 0.75), .weight = 600}));
         statusLine_->setObjectName(QStringLiteral("exam.status"));
         texts->addWidget(statusLine_);
         row->addLayout(texts, 1);
@@ -170,10 +165,10 @@ void Papers::buildItem() {
         card = night;
     } else {
         auto* paper = new GmPaper;
-        auto* title = text(str(field(item(), "title")), Pm::text(12, {.color = Pm::muted, .weight = 700}));
+        auto* title = pmText(str(field(item(), "title")), Pm::text(12, {.color = Pm::muted, .weight = 700}));
         title->setObjectName(QStringLiteral("exam.itemTitle"));
         paper->column()->addWidget(title);
-        auto* doc = text(str(field(item(), "text")), Pm::display(16, {.height = 1.45, .weight = 500}));
+        auto* doc = pmText(str(field(item(), "text")), Pm::display(16, {.height = 1.45, .weight = 500}));
         doc->setObjectName(QStringLiteral("exam.document"));
         paper->column()->addWidget(doc);
         card = paper;
@@ -203,9 +198,9 @@ void Papers::buildQuestion() {
     if (listening_ && plays_ == 0) {
         auto* card = new PmCard(nullptr, {.colour = Pm::lilac});
         card->setObjectName(QStringLiteral("exam.listenFirst"));
-        card->column()->addWidget(text(QStringLiteral("Listen first"), Pm::display(16)));
-        card->column()->addWidget(text(QStringLiteral("The questions appear when the recording starts."),
-                                       Pm::text(13, {.color = Pm::muted})));
+        card->column()->addWidget(pmText(QStringLiteral("Listen first"), Pm::display(16)));
+        card->column()->addWidget(pmText(QStringLiteral("The questions appear when the recording starts."),
+                                         Pm::text(13, {.color = Pm::muted})));
         area = card;
     } else if (!qs_.empty()) {
         area = new QWidget;

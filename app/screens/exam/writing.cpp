@@ -23,8 +23,6 @@ namespace exam {
 
 namespace {
 
-PmText* text(const QString& s, const Pm::TextStyle& style) { return new PmText(s, style); }
-
 // The learner's word as it was, in red and struck through by a half-transparent line.
 class StruckText : public PmText {
 public:
@@ -61,16 +59,16 @@ Writing::Writing(Json task, Done done, QWidget* parent) : QWidget(parent), task_
     const QString letter = str(::field(task_, "statement_fr"));
     auto* paper = new GmPaper;
     paper->column()->addWidget(new PmLabel(QStringLiteral("A reader writes"), Pm::coral));
-    auto* letterText = text(letter, Pm::display(16, {.height = 1.45, .weight = 500}));
+    auto* letterText = pmText(letter, Pm::display(16, {.height = 1.45, .weight = 500}));
     letterText->setObjectName(QStringLiteral("exam.letter"));
     paper->column()->addWidget(letterText);
     paper->column()->addWidget(new Meaning({.text = letter, .fontSize = 13}));
     col->addWidget(paper);
 
-    col->addWidget(text(QStringLiteral("Reply to this reader with your own point of view, and give reasons and examples. "
-                                       "Aim for at least %1 words.")
-                            .arg(target()),
-                        Pm::text(14, {.color = Pm::muted})));
+    col->addWidget(pmText(QStringLiteral("Reply to this reader with your own point of view, and give reasons and examples. "
+                                         "Aim for at least %1 words.")
+                              .arg(target()),
+                          Pm::text(14, {.color = Pm::muted})));
 
     field_ = new QPlainTextEdit;
     field_->setObjectName(QStringLiteral("exam.answer"));
@@ -88,13 +86,13 @@ Writing::Writing(Json task, Done done, QWidget* parent) : QWidget(parent), task_
     auto* countRow = new QWidget;
     auto* cl = new QHBoxLayout(countRow);
     cl->setContentsMargins(2, 0, 2, 0);
-    count_ = text(QString(), Pm::text(12.5, {.color = Pm::muted, .weight = 700}));
+    count_ = pmText(QString(), Pm::text(12.5, {.color = Pm::muted, .weight = 700}));
     count_->setObjectName(QStringLiteral("exam.count"));
     count_->setWrap(false);
     cl->addWidget(count_);
     cl->addStretch(1);
     // The last two words are held together: a wrap never leaves "lower" alone on a line.
-    shorter_ = text(QStringLiteral("Shorter answers are accepted but score\u00A0lower"), Pm::text(12, {.color = Pm::muted}));
+    shorter_ = pmText(QStringLiteral("Shorter answers are accepted but score\u00A0lower"), Pm::text(12, {.color = Pm::muted}));
     shorter_->setObjectName(QStringLiteral("exam.shorter"));
     shorter_->setAlignment(Qt::AlignRight);
     cl->addWidget(shorter_, 1);
@@ -177,14 +175,14 @@ void Writing::showCorrection() {
 
     auto* says = new PmCard(nullptr, {.colour = Pm::mint});
     says->column()->addWidget(new PmLabel(QStringLiteral("The editor says"), Pm::deepGreen));
-    auto* comment = text(str(::field(r, "comment")), Pm::text(14));
+    auto* comment = pmText(str(::field(r, "comment")), Pm::text(14));
     comment->setObjectName(QStringLiteral("exam.comment"));
     says->column()->addWidget(comment);
     blocks << says;
 
     auto* paper = new GmPaper;
     paper->column()->addWidget(new PmLabel(QStringLiteral("Your text, corrected"), Pm::coral));
-    auto* corrected = text(str(::field(r, "corrected")), Pm::display(16, {.height = 1.45, .weight = 500}));
+    auto* corrected = pmText(str(::field(r, "corrected")), Pm::display(16, {.height = 1.45, .weight = 500}));
     corrected->setObjectName(QStringLiteral("exam.correctedText"));
     paper->column()->addWidget(corrected);
     blocks << paper;
@@ -194,8 +192,8 @@ void Writing::showCorrection() {
         card->setObjectName(QStringLiteral("exam.change"));
         auto* from = new StruckText(str(::field(change, "from")), Pm::text(14, {.color = Pm::red, .weight = 600}));
         card->column()->addWidget(from);
-        card->column()->addWidget(text(str(::field(change, "to")), Pm::display(16, {.weight = 800})));
-        card->column()->addWidget(text(str(::field(change, "why")), Pm::text(12.5, {.color = Pm::muted})));
+        card->column()->addWidget(pmText(str(::field(change, "to")), Pm::display(16, {.weight = 800})));
+        card->column()->addWidget(pmText(str(::field(change, "why")), Pm::text(12.5, {.color = Pm::muted})));
         blocks << card;
     }
     auto* go = new PmButton(QStringLiteral("Continue to speaking"), [this] {

@@ -13,6 +13,7 @@
 #include "app/ui/motion.h"
 #include "app/ui/navigator.h"
 #include "app/session/state.h"
+#include "app/ui/retire.h"
 #include "app/ui/theme.h"
 #include "app/screens/activity/quiz.h"
 #include "app/screens/activity/say_practice.h"
@@ -70,12 +71,6 @@ using lessonparts::Tint;
 enum class Stage { understand, speak, quiz, saving, done };
 
 // Takes a widget off the page later: it may be in the middle of the tap that led here.
-void retire(QWidget* w) {
-    if (!w) return;
-    w->hide();
-    w->deleteLater();
-}
-
 PmText* line(const QString& text, const Pm::TextStyle& style, Qt::Alignment align = Qt::AlignLeft) {
     auto* t = new PmText(text, style);
     t->setAlignment(align);
@@ -168,10 +163,10 @@ private:
     }
 
     void rebuild() {
-        retire(stageView_);
+        pmRetire(stageView_);
         stageView_.clear();
         if (stage_ == Stage::done) {
-            retire(page_);
+            pmRetire(page_);
             page_.clear();
             chip_ = nullptr;
             bar_ = nullptr;

@@ -60,12 +60,6 @@ protected:
     }
 };
 
-PmText* text(const QString& t, const Pm::TextStyle& style, const QString& name) {
-    auto* w = new PmText(t, style);
-    w->setObjectName(name);
-    return w;
-}
-
 void hear(const Json& item) {
     const QString better = str(field(item, "better"));
     const QString audio = field(item, "audio").is_string() ? str(field(item, "audio")) : QString();
@@ -174,8 +168,8 @@ private:
         kind->setObjectName(QStringLiteral("notebook.kind"));
         kind->setWrap(false);
         top->addWidget(kind, 0, Qt::AlignVCenter);
-        auto* place = text(str(field(item, "where")) + QStringLiteral(" · ") + str(field(item, "date")),
-                           Pm::text(11.5, {.color = Pm::muted, .weight = 600}), QStringLiteral("notebook.where"));
+        auto* place = pmText(str(field(item, "where")) + QStringLiteral(" · ") + str(field(item, "date")),
+                             Pm::text(11.5, {.color = Pm::muted, .weight = 600}), QStringLiteral("notebook.where"));
         place->setWrap(false);
         place->setMaxLines(1);
         place->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -186,12 +180,12 @@ private:
         said->setObjectName(QStringLiteral("notebook.said"));
         col->addWidget(said);
         const QString better = str(field(item, "better"));
-        col->addWidget(text(QStringLiteral("🔊 ") + better, Pm::display(18), QStringLiteral("notebook.better")));
+        col->addWidget(pmText(QStringLiteral("🔊 ") + better, Pm::display(18), QStringLiteral("notebook.better")));
         auto* meaning = new Meaning({.text = better, .meaning = str(field(item, "meaning")), .padding = {0, 0, 0, 0}});
         meaning->setObjectName(QStringLiteral("notebook.meaning"));
         col->addWidget(meaning);
         const QString why = str(field(item, "why"));
-        if (!why.isEmpty()) col->addWidget(text(why, Pm::text(12.5, {.color = Pm::muted}), QStringLiteral("notebook.why")));
+        if (!why.isEmpty()) col->addWidget(pmText(why, Pm::text(12.5, {.color = Pm::muted}), QStringLiteral("notebook.why")));
         return card;
     }
 
@@ -204,11 +198,11 @@ private:
             t->setAlignment(Qt::AlignHCenter);
             return t;
         };
-        col->addWidget(centred(text(QStringLiteral("📓"), Pm::text(44, {.height = 1.2}), QStringLiteral("notebook.emptyEmoji"))));
-        col->addWidget(centred(text(QStringLiteral("Your notebook is empty"), Pm::text(17, {.weight = 800}), QStringLiteral("notebook.emptyTitle"))));
-        col->addWidget(centred(text(QStringLiteral("After each conversation in town, the sentences you could say better are kept here, "
-                                                   "and come back in your review."),
-                                    Pm::text(13, {.color = Pm::muted}), QStringLiteral("notebook.emptyText"))));
+        col->addWidget(centred(pmText(QStringLiteral("📓"), Pm::text(44, {.height = 1.2}), QStringLiteral("notebook.emptyEmoji"))));
+        col->addWidget(centred(pmText(QStringLiteral("Your notebook is empty"), Pm::text(17, {.weight = 800}), QStringLiteral("notebook.emptyTitle"))));
+        col->addWidget(centred(pmText(QStringLiteral("After each conversation in town, the sentences you could say better are kept here, "
+                                                     "and come back in your review."),
+                                      Pm::text(13, {.color = Pm::muted}), QStringLiteral("notebook.emptyText"))));
         col->addSpacing(6);
         QPointer<Notebook> self(this);
         auto* talk = new PmButton(QStringLiteral("Talk to your tutor"), [self] {
@@ -303,7 +297,7 @@ private:
         auto* chip = new GmChip(QStringLiteral("%1 of %2").arg(at_ + 1).arg(n), {.background = Pm::lilac, .ink = Pm::purple});
         chip->setObjectName(QStringLiteral("notebook.practiceChip"));
         row->addWidget(chip, 0, Qt::AlignVCenter);
-        auto* meaning = text(str(field(item, "meaning")), Pm::text(12.5, {.color = Pm::muted}), QStringLiteral("notebook.practiceMeaning"));
+        auto* meaning = pmText(str(field(item, "meaning")), Pm::text(12.5, {.color = Pm::muted}), QStringLiteral("notebook.practiceMeaning"));
         meaning->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         row->addWidget(meaning, 1, Qt::AlignVCenter);
         col->addLayout(row);

@@ -20,6 +20,7 @@
 #include "app/ui/kit/voice_display.h"
 #include "app/ui/motion.h"
 #include "app/ui/navigator.h"
+#include "app/ui/retire.h"
 #include "app/ui/theme.h"
 
 #include <QCoroTimer>
@@ -54,20 +55,6 @@ namespace {
 enum class Step { read, quiz, saving, done };
 
 // Off the page at once (out of its parent's children too), deleted once the tap that led here has ended.
-void retire(QWidget* w) {
-    if (!w) return;
-    w->hide();
-    w->setParent(nullptr);
-    w->deleteLater();
-}
-
-PmText* text(const QString& t, const Pm::TextStyle& s, const QString& name, Qt::Alignment a = Qt::AlignLeft) {
-    auto* w = new PmText(t, s);
-    w->setObjectName(name);
-    w->setAlignment(a);
-    return w;
-}
-
 Pm::TextStyle sentenceStyle() { return Pm::display(19, {.height = 1.5, .weight = 600}); }
 
 // One word of the current sentence: a dotted violet underline and a click cursor.
@@ -216,16 +203,16 @@ private:
     void showStep() {
         guardBack();
         if (step_ == Step::done) {
-            retire(page_);
+            pmRetire(page_);
             showResult();
             return;
         }
         if (step_ == Step::read) {
-            retire(quizPage_);
+            pmRetire(quizPage_);
             quizPage_.clear();
         }
-        retire(readPage_);
-        retire(spinner_);
+        pmRetire(readPage_);
+        pmRetire(spinner_);
         readPage_.clear();
         spinner_.clear();
         switch (step_) {
@@ -278,8 +265,8 @@ private:
         paperColumn_ = paper->column();
         scroll_->column()->addWidget(paper);
         scroll_->column()->addSpacing(10);
-        scroll_->column()->addWidget(text(QStringLiteral("Tap a sentence to hear it. Then tap any word in it for its meaning."),
-                                          Pm::text(12.5, {.color = Pm::muted}), QStringLiteral("story.hint"), Qt::AlignHCenter));
+        scroll_->column()->addWidget(pmText(QStringLiteral("Tap a sentence to hear it. Then tap any word in it for its meaning."),
+                                            Pm::text(12.5, {.color = Pm::muted}), QStringLiteral("story.hint"), Qt::AlignHCenter));
         scroll_->column()->addStretch(1);
         col->addWidget(scroll_, 1);
         auto* bottom = new QWidget;
@@ -305,7 +292,7 @@ private:
         if (showMeanings_) meaningsChip_->setColours(Pm::amber, Pm::ink);
         else meaningsChip_->setColours(Pm::lilac, Pm::purple);
         // The word handlers of the last build go first, so they never pile up.
-        for (QWidget* b : blocks_) retire(b);
+        for (QWidget* b : blocks_) pmRetire(b);
         blocks_.clear();
         karaoke_.clear();
         for (int i = 0; i < S(); ++i) {
@@ -341,7 +328,7 @@ private:
             flow->setObjectName(QStringLiteral("story.words"));
             col->addWidget(flow);
         } else {
-            col->addWidget(text(fr, sentenceStyle(), QStringLiteral("story.text")));
+            col->addWidget(pmText(fr, sentenceStyle(), QStringLiteral("story.text")));
             block->setCursor(Qt::PointingHandCursor);
             block->setOnTap([self, i] {
                 if (!self) return;
@@ -350,7 +337,7 @@ private:
             });
         }
         if (!meaning.isEmpty() && (showMeanings_ || current))
-            col->addWidget(text(meaning, Pm::text(12.5, {.color = Pm::muted}), QStringLiteral("story.meaning")));
+            col->addWidget(pmText(meaning, Pm::text(12.5, {.color = Pm::muted}), QStringLiteral("story.meaning")));
         return block;
     }
 
@@ -452,7 +439,7 @@ private:
         if (!bottomColumn_) return;
         const std::optional<QString> shownWord = card_ ? std::optional<QString>(card_->property("word").toString()) : std::nullopt;
         if (!looked_) {
-            retire(card_);
+            pmRetire(card_);
             card_.clear();
             return;
         }
@@ -460,7 +447,7 @@ private:
             if (auto* m = card_->findChild<PmText*>(QStringLiteral("story.cardMeaning"))) m->setText(QStringLiteral(" · ") + looked_->second);
             return;
         }
-        retire(card_);
+        pmRetire(card_);
         auto* box = new DarkBox();
         box->setObjectName(QStringLiteral("story.card"));
         box->setProperty("word", looked_->first);
@@ -469,10 +456,10 @@ private:
         row->setSpacing(6);
         auto* line = new QHBoxLayout;
         line->setSpacing(0);
-        auto* w = text(looked_->first, Pm::display(18, {.color = Pm::white, .weight = 700}), QStringLiteral("story.cardWord"));
+        auto* w = pmText(looked_->first, Pm::display(18, {.color = Pm::white, .weight = 700}), QStringLiteral("story.cardWord"));
         w->setWrap(false);
         line->addWidget(w);
-        line->addWidget(text(QStringLiteral(" · ") + looked_->second, Pm::text(14, {.color = Pm::alpha(Pm::white, 0.85)}), QStringLiteral("story.cardMeaning")), 1);
+        line->addWidget(pmText(QStringLiteral(" · ") + looked_->second, Pm::text(14, {.color = Pm::alpha(Pm::white, 0.85)}), QStringLiteral("story.cardMeaning")), 1);
         row->addLayout(line, 1);
         const QString word = looked_->first;
         QPointer<Story> self(this);
@@ -525,7 +512,7 @@ private:
     }
 
     void buildQuiz() {
-        retire(quizPage_);
+        pmRetire(quizPage_);
         auto* pageW = new QWidget;
         pageW->setObjectName(QStringLiteral("story.quiz"));
         auto* col = new QVBoxLayout(pageW);
@@ -609,7 +596,7 @@ private:
         page->column()->addWidget(new GmTopBar(titleFr_));
         const int count = pending_.value_or(right_);
         QList<QWidget*> rows;
-        rows << text(titleEn_, Pm::text(12.5, {.color = Pm::muted}), QStringLiteral("story.resultTitle"));
+        rows << pmText(titleEn_, Pm::text(12.5, {.color = Pm::muted}), QStringLiteral("story.resultTitle"));
         auto* r = new ResultRow(QStringLiteral("✅  Right answers"), {.value = QStringLiteral("%1 of %2").arg(count).arg(N())});
         r->setObjectName(QStringLiteral("story.rightRow"));
         rows << r;

@@ -17,6 +17,7 @@
 #include "app/ui/kit/label.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/navigator.h"
+#include "app/ui/retire.h"
 #include "app/ui/theme.h"
 
 #include <QGridLayout>
@@ -38,19 +39,6 @@ QString sayOf(const Json& form) {
 }
 
 // Off the page at once (out of its parent's children too), deleted once the tap that led here has ended.
-void retire(QWidget* w) {
-    if (!w) return;
-    w->hide();
-    w->setParent(nullptr);
-    w->deleteLater();
-}
-
-PmText* text(const QString& t, const Pm::TextStyle& s, const QString& name) {
-    auto* w = new PmText(t, s);
-    w->setObjectName(name);
-    return w;
-}
-
 }  // namespace
 
 QString VerbsScreen::sample(const Json& verb) {
@@ -110,7 +98,7 @@ public:
 
 private:
     void show(int i) {
-        retire(page_);
+        pmRetire(page_);
         index_ = i;
         auto* page = new QWidget;
         page->setObjectName(QStringLiteral("verbs.question.%1").arg(i));
@@ -167,7 +155,7 @@ private:
         if (!self || saved) co_return;
         // Not saved: the answered question again, whose button sends the same score.
         finished_ = false;
-        retire(spinner_);
+        pmRetire(spinner_);
         spinner_.clear();
         if (page_) page_->show();
     }
@@ -193,10 +181,10 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(14, 11, 14, 11);
         row->setSpacing(8);
-        auto* who = text(str(field(form, "who")), Pm::text(13.5, {.color = Pm::muted, .weight = 800}), QStringLiteral("verbs.who"));
+        auto* who = pmText(str(field(form, "who")), Pm::text(13.5, {.color = Pm::muted, .weight = 800}), QStringLiteral("verbs.who"));
         who->setFixedWidth(82);
         row->addWidget(who, 0, Qt::AlignVCenter);
-        row->addWidget(text(str(field(form, "form")), Pm::display(19, {.weight = 700}), QStringLiteral("verbs.formText")), 1, Qt::AlignVCenter);
+        row->addWidget(pmText(str(field(form, "form")), Pm::display(19, {.weight = 700}), QStringLiteral("verbs.formText")), 1, Qt::AlignVCenter);
         row->addWidget(new PmIcon(PmIcon::Kind::speaker, Pm::purple, 18), 0, Qt::AlignVCenter);
     }
 
@@ -247,7 +235,7 @@ private:
     }
 
     void rebuild() {
-        retire(page_);
+        pmRetire(page_);
         auto* page = new GmScreen(nullptr, {.dark = false});
         page_ = page;
         QPointer<Verbs> self(this);
@@ -280,8 +268,8 @@ private:
         scroll->setObjectName(QStringLiteral("verbs.scroll"));
         QVBoxLayout* col = scroll->column();
         col->setSpacing(10);
-        col->addWidget(text(QStringLiteral("The verbs you will use in every conversation, in the present. Tap one to hear every form, then test yourself."),
-                            Pm::text(13, {.color = Pm::muted, .weight = 600}), QStringLiteral("verbs.intro")));
+        col->addWidget(pmText(QStringLiteral("The verbs you will use in every conversation, in the present. Tap one to hear every form, then test yourself."),
+                              Pm::text(13, {.color = Pm::muted, .weight = 600}), QStringLiteral("verbs.intro")));
         for (size_t i = 0; i < verbs_.size(); i += 2) {
             auto* row = new QWidget;
             auto* grid = new QGridLayout(row);
@@ -309,10 +297,10 @@ private:
         c->setObjectName(QStringLiteral("verbs.card.") + str(field(v, "inf")));
         c->setCursor(Qt::PointingHandCursor);
         c->column()->setSpacing(3);
-        c->column()->addWidget(text(str(field(v, "inf")), Pm::display(19, {.weight = 700}), QStringLiteral("verbs.inf")));
-        c->column()->addWidget(text(str(field(v, "en")), Pm::text(12.5, {.color = Pm::muted}), QStringLiteral("verbs.en")));
+        c->column()->addWidget(pmText(str(field(v, "inf")), Pm::display(19, {.weight = 700}), QStringLiteral("verbs.inf")));
+        c->column()->addWidget(pmText(str(field(v, "en")), Pm::text(12.5, {.color = Pm::muted}), QStringLiteral("verbs.en")));
         const QString s = VerbsScreen::sample(v);
-        if (!s.isEmpty()) c->column()->addWidget(text(s, Pm::display(14, {.color = Pm::purple, .weight = 700}), QStringLiteral("verbs.sample")));
+        if (!s.isEmpty()) c->column()->addWidget(pmText(s, Pm::display(14, {.color = Pm::purple, .weight = 700}), QStringLiteral("verbs.sample")));
         const qint64 best = asInt(field(v, "best"));
         if (best > 0) {
             auto* star = new GmChip(QStringLiteral("★ %1").arg(best), {.background = Pm::mint, .ink = Pm::deepGreen, .padding = {9, 4, 9, 4}, .fontSize = 10.5});
@@ -353,7 +341,7 @@ private:
             ex->setCursor(Qt::PointingHandCursor);
             ex->column()->setSpacing(4);
             ex->column()->addWidget(new PmLabel(QStringLiteral("In a sentence · tap to hear"), Pm::brown));
-            ex->column()->addWidget(text(example, Pm::display(18, {.weight = 700}), QStringLiteral("verbs.exampleText")));
+            ex->column()->addWidget(pmText(example, Pm::display(18, {.weight = 700}), QStringLiteral("verbs.exampleText")));
             ex->column()->addWidget(new Meaning({.text = example, .fontSize = 13}));
             col->addSpacing(6);
             col->addWidget(ex);
@@ -436,8 +424,8 @@ private:
             self->quiz_ = true;
             self->rebuild();
         };
-        o.rows = {text(str(field(*open_, "inf")) + QStringLiteral(" · ") + str(field(*open_, "en")), Pm::text(12.5, {.color = Pm::muted}),
-                       QStringLiteral("verbs.resultRow"))};
+        o.rows = {pmText(str(field(*open_, "inf")) + QStringLiteral(" · ") + str(field(*open_, "en")), Pm::text(12.5, {.color = Pm::muted}),
+                         QStringLiteral("verbs.resultRow"))};
         return new GameResult(o);
     }
 

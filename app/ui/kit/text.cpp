@@ -21,6 +21,14 @@ PmText::PmText(const QString& text, const Pm::TextStyle& style, QWidget* parent)
     setAccessibleName(text);
 }
 
+PmText* pmText(const QString& text, const Pm::TextStyle& style, const QString& name,
+               Qt::Alignment alignment, QWidget* parent) {
+    auto* t = new PmText(text, style, parent);
+    if (!name.isEmpty()) t->setObjectName(name);
+    t->setAlignment(alignment);
+    return t;
+}
+
 void PmText::invalidate() {
     cachedWidth_ = -1;
     naturalWidth_ = -1;

@@ -51,3 +51,7 @@ private:
     mutable QVector<Line> cachedLines_;
     mutable qreal naturalWidth_ = -1;
 };
+
+// A styled text named for the suites and the inspector (an empty name leaves it unnamed).
+PmText* pmText(const QString& text, const Pm::TextStyle& style, const QString& name = {},
+               Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop, QWidget* parent = nullptr);

@@ -27,12 +27,6 @@ DebateGame::DebateGame(const GameEntry& entry)
 
 namespace {
 
-PmText* text(const QString& s, const Pm::TextStyle& style, const QString& name = {}) {
-    auto* t = new PmText(s, style);
-    if (!name.isEmpty()) t->setObjectName(name);
-    return t;
-}
-
 const QColor kPastels[] = {Pm::lilac, Pm::peach, Pm::mint, Pm::butter};
 
 // The friend's initial on a pastel rounded square.
@@ -116,12 +110,12 @@ QWidget* DebateGame::card(DebateList* list, const Json& debate, int position) {
     auto* label = new PmLabel(convinceLabel(debate), Pm::coral);
     label->setObjectName(QStringLiteral("debate.convince"));
     texts->addWidget(label);
-    texts->addWidget(text(str(field(debate, "title")), Pm::text(15.5, {.weight = 800}), QStringLiteral("debate.title")));
-    texts->addWidget(text(str(field(debate, "proposal")), Pm::text(13, {.color = Pm::muted}), QStringLiteral("debate.proposal")));
+    texts->addWidget(pmText(str(field(debate, "title")), Pm::text(15.5, {.weight = 800}), QStringLiteral("debate.title")));
+    texts->addWidget(pmText(str(field(debate, "proposal")), Pm::text(13, {.color = Pm::muted}), QStringLiteral("debate.proposal")));
     row->addLayout(texts, 1);
     card->column()->addLayout(row);
     auto* foot = new QHBoxLayout;
-    auto* live = text(QStringLiteral("🎙 Live conversation"), Pm::text(12.5, {.color = Pm::muted, .weight = 700}));
+    auto* live = pmText(QStringLiteral("🎙 Live conversation"), Pm::text(12.5, {.color = Pm::muted, .weight = 700}));
     live->setWrap(false);
     foot->addWidget(live);
     foot->addStretch(1);
@@ -145,18 +139,18 @@ DebateList::DebateList(std::vector<Json> debates, QWidget* parent) : QWidget(par
     intro->setObjectName(QStringLiteral("debate.intro"));
     auto* head = new QHBoxLayout;
     head->setSpacing(10);
-    auto* cap = text(QStringLiteral("🎓"), Pm::text(24, {.height = 1.0}));
+    auto* cap = pmText(QStringLiteral("🎓"), Pm::text(24, {.height = 1.0}));
     cap->setWrap(false);
     head->addWidget(cap, 0, Qt::AlignVCenter);
     head->addWidget(new PmLabel(QStringLiteral("An exam task in disguise"), Pm::amber), 1, Qt::AlignVCenter);
     intro->column()->addLayout(head);
-    intro->column()->addWidget(text(QStringLiteral("In the speaking exam you must convince a friend to do something. This is the same task: "
-                                                   "your friend says no at first, and you win them over with good reasons, in French."),
-                                    Pm::text(14, {.color = Pm::alpha(Pm::white, 0.88)})));
+    intro->column()->addWidget(pmText(QStringLiteral("In the speaking exam you must convince a friend to do something. This is the same task: "
+                                                     "your friend says no at first, and you win them over with good reasons, in French."),
+                                      Pm::text(14, {.color = Pm::alpha(Pm::white, 0.88)})));
     blocks << intro;
     if (debates.empty()) {
-        auto* none = text(QStringLiteral("No debates are open today. Please come back soon."), Pm::text(14, {.color = Pm::muted}),
-                          QStringLiteral("debate.none"));
+        auto* none = pmText(QStringLiteral("No debates are open today. Please come back soon."), Pm::text(14, {.color = Pm::muted}),
+                            QStringLiteral("debate.none"));
         none->setAlignment(Qt::AlignHCenter);
         auto* room = new QWidget;
         auto* rl = new QVBoxLayout(room);

@@ -18,6 +18,7 @@
 #include "app/ui/kit/toast.h"
 #include "app/ui/motion.h"
 #include "app/ui/navigator.h"
+#include "app/ui/retire.h"
 #include "app/ui/theme.h"
 
 #include <QHBoxLayout>
@@ -37,21 +38,9 @@ DetectiveGame::DetectiveGame(const GameEntry& entry)
 
 namespace {
 
-PmText* text(const QString& s, const Pm::TextStyle& style, const QString& name = {}) {
-    auto* t = new PmText(s, style);
-    if (!name.isEmpty()) t->setObjectName(name);
-    return t;
-}
-
 PmText* centred(PmText* t) {
     t->setAlignment(Qt::AlignHCenter);
     return t;
-}
-
-void retire(QWidget* w) {
-    if (!w) return;
-    w->hide();
-    w->deleteLater();
 }
 
 const QColor kWhite80 = Pm::alpha(Pm::white, 0.8);
@@ -305,7 +294,7 @@ QCoro::Task<void> Detective::interviewTask(QString ref) {
 // ---- Pages.
 
 void Detective::rebuild() {
-    retire(shown_);
+    pmRetire(shown_);
     hear_ = nullptr;
     hearIcon_ = hearSpinner_ = nullptr;
     QWidget* content = nullptr;
@@ -331,26 +320,26 @@ QWidget* Detective::listPage() {
     auto* col = scroll->column();
     col->setSpacing(12);
     QList<QWidget*> blocks;
-    blocks << text(QStringLiteral("Something odd has happened in Parlemontier. Read the alibis, question the suspects in French, and name the culprit."),
-                   Pm::text(14, {.color = kWhite80}));
+    blocks << pmText(QStringLiteral("Something odd has happened in Parlemontier. Read the alibis, question the suspects in French, and name the culprit."),
+                     Pm::text(14, {.color = kWhite80}));
     if (cases_.empty())
-        blocks << centred(text(QStringLiteral("No cases are open today. Please come back soon."), Pm::text(14, {.color = kWhite80}),
-                               QStringLiteral("detective.none")));
+        blocks << centred(pmText(QStringLiteral("No cases are open today. Please come back soon."), Pm::text(14, {.color = kWhite80}),
+                                 QStringLiteral("detective.none")));
     for (int i = 0; i < int(cases_.size()); ++i) {
         const Json& c = cases_[size_t(i)];
         auto* glass = new Glass(nullptr, {.padding = QMargins(16, 14, 14, 14)});
         auto* row = new QHBoxLayout;
         row->setSpacing(14);
-        auto* emoji = text(caseEmoji(i), Pm::text(30, {.height = 1.0}), QStringLiteral("detective.caseEmoji"));
+        auto* emoji = pmText(caseEmoji(i), Pm::text(30, {.height = 1.0}), QStringLiteral("detective.caseEmoji"));
         emoji->setWrap(false);
         row->addWidget(emoji, 0, Qt::AlignVCenter);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(3);
         texts->addWidget(new PmLabel(QStringLiteral("Case %1").arg(i + 1), Pm::amber));
-        texts->addWidget(text(str(field(c, "title")), Pm::display(18, {.color = Pm::white})));
-        texts->addWidget(text(str(field(c, "crime")), Pm::text(13, {.color = kWhite80})));
+        texts->addWidget(pmText(str(field(c, "title")), Pm::display(18, {.color = Pm::white})));
+        texts->addWidget(pmText(str(field(c, "crime")), Pm::text(13, {.color = kWhite80})));
         row->addLayout(texts, 1);
-        auto* chevron = text(QStringLiteral("›"), Pm::display(24, {.color = kWhite70}));
+        auto* chevron = pmText(QStringLiteral("›"), Pm::display(24, {.color = kWhite70}));
         chevron->setWrap(false);
         row->addWidget(chevron, 0, Qt::AlignVCenter);
         glass->column()->addLayout(row);
@@ -377,25 +366,25 @@ QWidget* Detective::casePage(const Json& c) {
     auto* crime = new Glass;
     crime->column()->setSpacing(6);
     crime->column()->addWidget(new PmLabel(QStringLiteral("The case"), Pm::amber));
-    crime->column()->addWidget(text(str(field(c, "crime")), Pm::text(14.5, {.color = Pm::white}), QStringLiteral("detective.crime")));
+    crime->column()->addWidget(pmText(str(field(c, "crime")), Pm::text(14.5, {.color = Pm::white}), QStringLiteral("detective.crime")));
 
     const QString intro = str(field(c, "intro_fr"));
     auto* briefing = new Glass(nullptr, {.light = true});
     auto* brow = new QHBoxLayout;
     brow->setSpacing(12);
-    auto* officer = text(QStringLiteral("👮"), Pm::text(28, {.height = 1.0}));
+    auto* officer = pmText(QStringLiteral("👮"), Pm::text(28, {.height = 1.0}));
     officer->setWrap(false);
     brow->addWidget(officer, 0, Qt::AlignTop);
     auto* btexts = new QVBoxLayout;
     btexts->setSpacing(4);
     btexts->addWidget(new PmLabel(QStringLiteral("The officer’s briefing"), Pm::coral));
-    btexts->addWidget(text(QStringLiteral("« ") + intro + QStringLiteral(" »"), Pm::display(16, {.height = 1.35}), QStringLiteral("detective.intro")));
+    btexts->addWidget(pmText(QStringLiteral("« ") + intro + QStringLiteral(" »"), Pm::display(16, {.height = 1.35}), QStringLiteral("detective.intro")));
     btexts->addWidget(new Meaning({.text = intro, .fontSize = 13}));
     brow->addLayout(btexts, 1);
     auto* icon = new QWidget;
     auto* il = new QVBoxLayout(icon);
     il->setContentsMargins(0, 0, 0, 0);
-    auto* speaker = text(QStringLiteral("🔊"), Pm::text(18, {.height = 1.0}), QStringLiteral("detective.hearIcon"));
+    auto* speaker = pmText(QStringLiteral("🔊"), Pm::text(18, {.height = 1.0}), QStringLiteral("detective.hearIcon"));
     speaker->setWrap(false);
     speaker->setAlignment(Qt::AlignCenter);
     auto* spinner = new PmSpinner(Pm::purple, 18, 2.2);
@@ -417,8 +406,8 @@ QWidget* Detective::casePage(const Json& c) {
 
     for (int pos = 0; pos < int(suspects.size()); ++pos) col->addWidget(suspectCard(c, suspects[size_t(pos)], pos));
     col->addSpacing(4);
-    col->addWidget(centred(text(QStringLiteral("Each interview is a live conversation in French. Look for the detail that does not fit."),
-                                Pm::text(13, {.color = kWhite70}))));
+    col->addWidget(centred(pmText(QStringLiteral("Each interview is a live conversation in French. Look for the detail that does not fit."),
+                                  Pm::text(13, {.color = kWhite70}))));
     col->addStretch(1);
     screen->column()->addWidget(scroll, 1);
 
@@ -446,15 +435,15 @@ QWidget* Detective::suspectCard(const Json& c, const Json& suspect, int position
     row->addWidget(avatar, 0, Qt::AlignVCenter);
     auto* who = new QVBoxLayout;
     who->setSpacing(2);
-    who->addWidget(text(name, Pm::text(15.5, {.weight = 800})));
-    who->addWidget(text(str(field(suspect, "role")), Pm::text(12.5, {.color = Pm::muted})));
+    who->addWidget(pmText(name, Pm::text(15.5, {.weight = 800})));
+    who->addWidget(pmText(str(field(suspect, "role")), Pm::text(12.5, {.color = Pm::muted})));
     row->addLayout(who, 1);
     card->column()->addLayout(row);
 
     const QString alibi = str(field(suspect, "alibi_fr"));
     auto* quote = new Quote;
-    quote->column()->addWidget(text(QStringLiteral("« ") + alibi + QStringLiteral(" »"), Pm::display(15, {.height = 1.35}),
-                                    QStringLiteral("detective.alibi")));
+    quote->column()->addWidget(pmText(QStringLiteral("« ") + alibi + QStringLiteral(" »"), Pm::display(15, {.height = 1.35}),
+                                      QStringLiteral("detective.alibi")));
     quote->column()->addWidget(new Meaning({.text = alibi, .fontSize = 13}));
     card->column()->addWidget(quote);
 
@@ -478,15 +467,15 @@ QWidget* Detective::verdictPage(const Json& c) {
     col->setSpacing(12);
     col->addStretch(1);
 
-    auto* emoji = centred(text(won ? QStringLiteral("🕵️") : QStringLiteral("🤔"), Pm::text(60, {.height = 1.1}), QStringLiteral("detective.verdictEmoji")));
-    auto* title = centred(text(won ? QStringLiteral("Affaire résolue !") : QStringLiteral("Not quite, detective"),
-                               Pm::display(28, {.color = Pm::white}), QStringLiteral("detective.verdictTitle")));
-    auto* line = centred(text(verdictLine(v), Pm::text(15, {.color = kWhite80}), QStringLiteral("detective.verdictLine")));
+    auto* emoji = centred(pmText(won ? QStringLiteral("🕵️") : QStringLiteral("🤔"), Pm::text(60, {.height = 1.1}), QStringLiteral("detective.verdictEmoji")));
+    auto* title = centred(pmText(won ? QStringLiteral("Affaire résolue !") : QStringLiteral("Not quite, detective"),
+                                 Pm::display(28, {.color = Pm::white}), QStringLiteral("detective.verdictTitle")));
+    auto* line = centred(pmText(verdictLine(v), Pm::text(15, {.color = kWhite80}), QStringLiteral("detective.verdictLine")));
 
     auto* solution = new Glass(nullptr, {.light = true});
     solution->column()->setSpacing(6);
     solution->column()->addWidget(new PmLabel(QStringLiteral("What really happened"), Pm::coral));
-    solution->column()->addWidget(text(str(field(v, "solution")), Pm::text(14.5), QStringLiteral("detective.solution")));
+    solution->column()->addWidget(pmText(str(field(v, "solution")), Pm::text(14.5), QStringLiteral("detective.solution")));
 
     QList<Pop*> pops = rise({emoji, title, line, solution}, scroll->content());
     for (Pop* p : pops) col->addWidget(p);

@@ -14,6 +14,7 @@
 #include "app/ui/kit/text.h"
 #include "app/ui/motion.h"
 #include "app/ui/navigator.h"
+#include "app/ui/retire.h"
 #include "app/ui/theme.h"
 
 #include <QHBoxLayout>
@@ -40,19 +41,7 @@ NewsroomGame::NewsroomGame(const GameEntry& entry)
 
 namespace {
 
-PmText* text(const QString& s, const Pm::TextStyle& style, const QString& name = {}) {
-    auto* t = new PmText(s, style);
-    if (!name.isEmpty()) t->setObjectName(name);
-    return t;
-}
-
 Pm::TextStyle body(std::optional<QColor> colour = {}) { return Pm::display(16.5, {.color = colour, .height = 1.6, .weight = 400}); }
-
-void retire(QWidget* w) {
-    if (!w) return;
-    w->hide();
-    w->deleteLater();
-}
 
 // The newspaper sheet: off-white, a thin beige border and a soft shadow, full width.
 class Sheet : public QWidget {
@@ -105,11 +94,11 @@ QWidget* meta(const QString& left, const QString& right, bool topLine = false) {
     col->setSpacing(4);
     if (topLine) col->addWidget(new Rule);
     auto* row = new QHBoxLayout;
-    auto* l = text(left.toUpper(), Pm::text(10.5, {.color = Pm::muted, .weight = 700}));
+    auto* l = pmText(left.toUpper(), Pm::text(10.5, {.color = Pm::muted, .weight = 700}));
     l->setWrap(false);
     l->setMaxLines(1);
     row->addWidget(l, 1);
-    auto* r = text(right.toUpper(), Pm::text(10.5, {.color = Pm::muted, .weight = 700}));
+    auto* r = pmText(right.toUpper(), Pm::text(10.5, {.color = Pm::muted, .weight = 700}));
     r->setWrap(false);
     row->addWidget(r);
     col->addLayout(row);
@@ -289,7 +278,7 @@ void Newsroom::closeGame() {
 }
 
 void Newsroom::rebuild() {
-    retire(shown_);
+    pmRetire(shown_);
     field_ = nullptr;
     count_ = hint_ = nullptr;
     bar_ = nullptr;
@@ -312,12 +301,12 @@ QWidget* Newsroom::listPage() {
     auto* scroll = new FillScroll({}, {.padding = QMargins(16, 4, 16, 24)});
     auto* col = scroll->column();
     col->setSpacing(10);
-    col->addWidget(text(QStringLiteral("Write for the town newspaper. The editor corrects your French and tells you your level. "
-                                       "Both tasks are the same as in the writing exam."),
-                        Pm::text(14, {.color = Pm::muted})));
+    col->addWidget(pmText(QStringLiteral("Write for the town newspaper. The editor corrects your French and tells you your level. "
+                                         "Both tasks are the same as in the writing exam."),
+                          Pm::text(14, {.color = Pm::muted})));
     if (tasks_.empty()) {
-        auto* quiet = text(QStringLiteral("The newsroom is quiet today. Please come back soon."), Pm::text(14, {.color = Pm::muted}),
-                           QStringLiteral("newsroom.quiet"));
+        auto* quiet = pmText(QStringLiteral("The newsroom is quiet today. Please come back soon."), Pm::text(14, {.color = Pm::muted}),
+                             QStringLiteral("newsroom.quiet"));
         quiet->setAlignment(Qt::AlignHCenter);
         col->addSpacing(40);
         col->addWidget(quiet);
@@ -328,10 +317,10 @@ QWidget* Newsroom::listPage() {
             if ((str(field(tasks_[size_t(i)], "type")) == QLatin1String("article")) == stories) group.push_back(i);
         if (group.empty()) continue;
         col->addSpacing(8);
-        col->addWidget(text(stories ? QStringLiteral("📰 Finish the story") : QStringLiteral("✉️ Answer a reader"), Pm::display(18)));
-        col->addWidget(text(stories ? QStringLiteral("A news story has been started. You write the rest.")
-                                    : QStringLiteral("A reader has a strong opinion. Say what you think, and why."),
-                            Pm::text(13, {.color = Pm::muted})));
+        col->addWidget(pmText(stories ? QStringLiteral("📰 Finish the story") : QStringLiteral("✉️ Answer a reader"), Pm::display(18)));
+        col->addWidget(pmText(stories ? QStringLiteral("A news story has been started. You write the rest.")
+                                      : QStringLiteral("A reader has a strong opinion. Say what you think, and why."),
+                              Pm::text(13, {.color = Pm::muted})));
         for (int i : group) {
             const Json& t = tasks_[size_t(i)];
             auto* card = new PmCard(nullptr, {.padding = QMargins(16, 14, 14, 14), .onTap = [this, i] { openTask(i); }});
@@ -339,9 +328,9 @@ QWidget* Newsroom::listPage() {
             auto* row = new QHBoxLayout;
             auto* texts = new QVBoxLayout;
             texts->setSpacing(3);
-            texts->addWidget(text(str(field(t, "title")), Pm::display(16)));
-            texts->addWidget(text(QStringLiteral("At least %1 words").arg(asInt(field(t, "min_words"))), Pm::text(12.5, {.color = Pm::muted}),
-                                  QStringLiteral("newsroom.target")));
+            texts->addWidget(pmText(str(field(t, "title")), Pm::display(16)));
+            texts->addWidget(pmText(QStringLiteral("At least %1 words").arg(asInt(field(t, "min_words"))), Pm::text(12.5, {.color = Pm::muted}),
+                                    QStringLiteral("newsroom.target")));
             row->addLayout(texts, 1);
             row->addWidget(new GmChip(str(field(t, "level"))), 0, Qt::AlignVCenter);
             // Drawn, not a "›" glyph: a face's glyph sits below the middle of its line.
@@ -368,15 +357,15 @@ QWidget* Newsroom::writingPage() {
 
     auto* panel = new PmCard(nullptr, {.colour = Pm::lilac});
     panel->column()->addWidget(new PmLabel(article() ? QStringLiteral("Finish the story") : QStringLiteral("Answer a reader")));
-    panel->column()->addWidget(text(str(field(t, "brief")), Pm::text(14)));
+    panel->column()->addWidget(pmText(str(field(t, "brief")), Pm::text(14)));
     col->addWidget(panel);
 
     auto* sheet = new Sheet;
     sheet->column()->addWidget(meta(article() ? QStringLiteral("The story so far") : QStringLiteral("A reader writes"),
                                     QStringLiteral("Le Journal"), true));
     const QString source = str(field(t, article() ? "start_fr" : "statement_fr"));
-    sheet->column()->addWidget(text(article() ? source : QStringLiteral("« ") + source + QStringLiteral(" »"), body(),
-                                    QStringLiteral("newsroom.source")));
+    sheet->column()->addWidget(pmText(article() ? source : QStringLiteral("« ") + source + QStringLiteral(" »"), body(),
+                                      QStringLiteral("newsroom.source")));
     sheet->column()->addWidget(new Meaning({.text = source, .fontSize = 13}));
     col->addWidget(sheet);
 
@@ -397,11 +386,11 @@ QWidget* Newsroom::writingPage() {
     growWithText(field_, QFontMetrics(field_->font()).lineSpacing() * 8 + 24, scroll);
 
     auto* row = new QHBoxLayout;
-    count_ = text(QString(), Pm::text(12.5, {.weight = 700}), QStringLiteral("newsroom.count"));
+    count_ = pmText(QString(), Pm::text(12.5, {.weight = 700}), QStringLiteral("newsroom.count"));
     count_->setWrap(false);
     row->addWidget(count_);
     row->addStretch(1);
-    hint_ = text(QString(), Pm::text(12, {.color = Pm::muted}), QStringLiteral("newsroom.hint"));
+    hint_ = pmText(QString(), Pm::text(12, {.color = Pm::muted}), QStringLiteral("newsroom.hint"));
     hint_->setAlignment(Qt::AlignRight);
     row->addWidget(hint_, 1);
     col->addLayout(row);
@@ -443,10 +432,10 @@ QWidget* Newsroom::readingPage() {
     auto* col = screen->column();
     col->addStretch(1);
     col->addWidget(new Reading);
-    auto* title = text(QStringLiteral("The editor is reading…"), Pm::display(22));
+    auto* title = pmText(QStringLiteral("The editor is reading…"), Pm::display(22));
     title->setAlignment(Qt::AlignHCenter);
     col->addWidget(title);
-    auto* line = text(QStringLiteral("Your text is being corrected line by line. This takes a few seconds."), Pm::text(14, {.color = Pm::muted}));
+    auto* line = pmText(QStringLiteral("Your text is being corrected line by line. This takes a few seconds."), Pm::text(14, {.color = Pm::muted}));
     line->setAlignment(Qt::AlignHCenter);
     line->setContentsMargins(32, 6, 32, 0);
     col->addWidget(line);
@@ -521,10 +510,10 @@ QWidget* Newsroom::correctedPage() {
 
     auto* comment = new PmCard;
     auto* crow = new QHBoxLayout;
-    auto* who = text(QStringLiteral("🧑‍💼"), Pm::text(28));
+    auto* who = pmText(QStringLiteral("🧑‍💼"), Pm::text(28));
     who->setWrap(false);
     crow->addWidget(who, 0, Qt::AlignTop);
-    crow->addWidget(text(str(field(r, "comment")), Pm::text(14), QStringLiteral("newsroom.comment")), 1);
+    crow->addWidget(pmText(str(field(r, "comment")), Pm::text(14), QStringLiteral("newsroom.comment")), 1);
     comment->column()->addLayout(crow);
 
     auto* scores = new QWidget;
@@ -546,15 +535,15 @@ QWidget* Newsroom::correctedPage() {
     sl->addSpacing(6);
     sl->addWidget(new Rule);
     const Json& nclc = field(r, "nclc");
-    sl->addWidget(text(QStringLiteral("Estimated writing level: NCLC ") + (nclc.is_null() ? QStringLiteral("–") : str(nclc)),
-                       Pm::display(16), QStringLiteral("newsroom.nclc")));
-    sl->addWidget(text(QStringLiteral("An estimate from this one text, not an official result."), Pm::text(12, {.color = Pm::muted})));
+    sl->addWidget(pmText(QStringLiteral("Estimated writing level: NCLC ") + (nclc.is_null() ? QStringLiteral("–") : str(nclc)),
+                         Pm::display(16), QStringLiteral("newsroom.nclc")));
+    sl->addWidget(pmText(QStringLiteral("An estimate from this one text, not an official result."), Pm::text(12, {.color = Pm::muted})));
     const Json& words = field(r, "words");
     const qint64 w = words.is_null() ? countWords(draft()) : asInt(words);
     const Json& minWords = field(r, "min_words");
     const qint64 m = minWords.is_null() ? asInt(field(t, "min_words")) : asInt(minWords);
-    sl->addWidget(text(QStringLiteral("You wrote %1 words. The task asks for at least %2.").arg(w).arg(m), Pm::text(13, {.color = Pm::muted}),
-                       QStringLiteral("newsroom.words")));
+    sl->addWidget(pmText(QStringLiteral("You wrote %1 words. The task asks for at least %2.").arg(w).arg(m), Pm::text(13, {.color = Pm::muted}),
+                         QStringLiteral("newsroom.words")));
     for (Pop* p : rise({comment, scores}, scroll->content())) col->addWidget(p);
 
     const auto changes = asMaps(field(r, "changes"));
@@ -565,8 +554,8 @@ QWidget* Newsroom::correctedPage() {
             card->setObjectName(QStringLiteral("newsroom.change"));
             card->column()->setSpacing(3);
             card->column()->addWidget(new Struck(str(field(c, "from")), Pm::text(14, {.color = Pm::red, .weight = 600})));
-            card->column()->addWidget(text(QStringLiteral("→ ") + str(field(c, "to")), Pm::display(16, {.color = Pm::deepGreen})));
-            card->column()->addWidget(text(str(field(c, "why")), Pm::text(12, {.color = Pm::muted})));
+            card->column()->addWidget(pmText(QStringLiteral("→ ") + str(field(c, "to")), Pm::display(16, {.color = Pm::deepGreen})));
+            card->column()->addWidget(pmText(str(field(c, "why")), Pm::text(12, {.color = Pm::muted})));
             col->addWidget(card);
         }
     }
@@ -574,26 +563,26 @@ QWidget* Newsroom::correctedPage() {
     col->addWidget(new PmLabel(QStringLiteral("Your text, ready to print")));
     auto* sheet = new Sheet;
     sheet->setObjectName(QStringLiteral("newsroom.printed"));
-    auto* mast = text(QStringLiteral("Le Journal de Parlemontier"), Pm::display(22));
+    auto* mast = pmText(QStringLiteral("Le Journal de Parlemontier"), Pm::display(22));
     mast->setAlignment(Qt::AlignHCenter);
     sheet->column()->addWidget(mast);
     sheet->column()->addWidget(new Rule(true));
     sheet->column()->addWidget(meta(article() ? QStringLiteral("Actualités") : QStringLiteral("Courrier des lecteurs"), QStringLiteral("Édition du jour")));
-    sheet->column()->addWidget(text(str(field(t, "title")), Pm::display(20)));
+    sheet->column()->addWidget(pmText(str(field(t, "title")), Pm::display(20)));
     const QString start = str(field(t, "start_fr"));
     const QString corrected = str(field(r, "corrected"));
-    if (!start.isEmpty()) sheet->column()->addWidget(text(start, body(Pm::muted), QStringLiteral("newsroom.start")));
+    if (!start.isEmpty()) sheet->column()->addWidget(pmText(start, body(Pm::muted), QStringLiteral("newsroom.start")));
     if (start.isEmpty() && !corrected.isEmpty()) {
         const QString cap = firstGrapheme(corrected);
         auto* row = new QHBoxLayout;
         row->setSpacing(4);
-        auto* capText = text(cap, Pm::display(34, {.color = Pm::coral}), QStringLiteral("newsroom.dropCap"));
+        auto* capText = pmText(cap, Pm::display(34, {.color = Pm::coral}), QStringLiteral("newsroom.dropCap"));
         capText->setWrap(false);
         row->addWidget(capText, 0, Qt::AlignTop);
-        row->addWidget(text(corrected.mid(cap.size()), body(), QStringLiteral("newsroom.printedText")), 1);
+        row->addWidget(pmText(corrected.mid(cap.size()), body(), QStringLiteral("newsroom.printedText")), 1);
         sheet->column()->addLayout(row);
     } else if (!corrected.isEmpty()) {
-        sheet->column()->addWidget(text(corrected, body(), QStringLiteral("newsroom.printedText")));
+        sheet->column()->addWidget(pmText(corrected, body(), QStringLiteral("newsroom.printedText")));
     }
     col->addWidget(sheet);
     col->addStretch(1);
