@@ -24,7 +24,6 @@
 
 namespace {
 
-const QString kFailed = QStringLiteral("Something went wrong. Please try again.");
 const QColor kPaleRed = QColor::fromRgba(0xFFFDE8E8);
 
 PmText* text(const QString& t, qreal size = 14, QColor colour = Pm::ink, int weight = 500) {
@@ -401,7 +400,7 @@ QCoro::Task<void> ClassBody::run(QString key, std::function<QCoro::Task<void>()>
     } catch (const ApiError& e) {
         failure = e.message;
     } catch (...) {
-        failure = kFailed;
+        failure = kServerErrorText;
     }
     if (!self) co_return;
     if (!failure) {

@@ -33,7 +33,6 @@
 
 namespace {
 
-const QString kFailed = QStringLiteral("Something went wrong. Please try again.");
 const int kOrder[] = {1, 2, 3, 4, 5, 6, 0};
 const char* const kDayNames[] = {"dim", "lun", "mar", "mer", "jeu", "ven", "sam"};
 const int kMinuteChoices[] = {5, 10, 15, 20, 30, 45};
@@ -365,7 +364,7 @@ QCoro::Task<void> ScheduleBody::save() {
     } catch (const ApiError& e) {
         failure = e.message;
     } catch (...) {
-        failure = kFailed;
+        failure = kServerErrorText;
     }
     if (!self) co_return;
     if (failure) pmToast(this, *failure, true);
@@ -399,7 +398,7 @@ QCoro::Task<void> ScheduleBody::turnOn() {
     } catch (const ApiError& e) {
         failure = e.message;
     } catch (...) {
-        failure = kFailed;
+        failure = kServerErrorText;
     }
     if (!self) co_return;
     // The device holds the reminders either way, so the card shows them and their way off.
@@ -419,7 +418,7 @@ QCoro::Task<void> ScheduleBody::turnOff() {
     if (!self) co_return;
     remindersOn_ = stillOn;
     if (off) pmToast(this, QStringLiteral("Reminders are off on this device"));
-    else pmToast(this, kFailed, true);
+    else pmToast(this, kServerErrorText, true);
     setBusy({});
 }
 

@@ -39,7 +39,6 @@ using namespace settings;
 
 namespace {
 
-const QString kFailed = QStringLiteral("Something went wrong. Please try again.");
 
 QString text(const Json& user, const char* key) {
     const Json& v = field(user, key);
@@ -635,7 +634,7 @@ QCoro::Task<bool> SettingsScreen::run(QString key, std::function<QCoro::Task<voi
     } catch (const ApiError& e) {
         failure = e.message;
     } catch (...) {
-        failure = kFailed;
+        failure = kServerErrorText;
     }
     if (!self) co_return !failure;
     if (failure) pmToast(this, *failure, true);
@@ -676,7 +675,7 @@ QCoro::Task<void> SettingsScreen::loadTutors() {
         tutorError_ = e.message;
     } catch (...) {
         if (!self) co_return;
-        tutorError_ = kFailed;
+        tutorError_ = kServerErrorText;
     }
     rebuild();
 }
@@ -787,7 +786,7 @@ QCoro::Task<void> SettingsScreen::signOutNow() {
     } catch (const ApiError& e) {
         failure = e.message;
     } catch (...) {
-        failure = kFailed;
+        failure = kServerErrorText;
     }
     if (!self) co_return;
     if (!failure) {
