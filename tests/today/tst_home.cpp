@@ -6,6 +6,8 @@
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/chip.h"
 #include "app/ui/kit/effect.h"
+#include "app/ui/kit/image.h"
+#include "app/ui/kit/leaves.h"
 #include "app/ui/kit/problem.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/kit/tile.h"
@@ -21,12 +23,14 @@
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
 
+#include <QPaintEvent>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
 #include <ctime>
 #include <memory>
 
@@ -223,6 +227,56 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return withEffects().isEmpty(); }, 3000));  // once the entrances end
         QTest::qWait(100);
         QCOMPARE(withEffects(), QStringList());
+    }
+
+    // At rest the plan card covers the leaves and the zoom below it: a leaf passing over the
+    // card's top repaints nothing of the card but the slivers outside its rounded corners,
+    // and none of its texts; the zoom's frames repaint nothing of it but those slivers.
+    void planCardCoversTheHeroAtRest() {
+        serve(Json{{"steps", Json::array({Json{{"title", "Écouter"}, {"sub", "Un dialogue"}, {"minutes", 5}}})}});
+        auto nav = screen();
+        auto* card = shown<PmCard>(nav.get(), "planCard");
+        auto* leaves = nav->findChild<PmLeaves*>(QStringLiteral("leaves"));
+        auto* zoom = nav->findChild<PmImage*>(QStringLiteral("heroPicture"));
+        QVERIFY(card && leaves && zoom);
+        QVERIFY(QTest::qWaitFor([&] { return !card->parentWidget()->graphicsEffect(); }, 3000));  // the entrance ended
+        QTest::qWait(50);
+        struct Paints : QObject {
+            QWidget* card = nullptr;
+            QStringList texts;
+            QRegion onCard;
+            bool eventFilter(QObject* o, QEvent* e) override {
+                if (e->type() != QEvent::Paint) return false;
+                if (o == card) onCard += static_cast<QPaintEvent*>(e)->region();
+                else texts << o->objectName();
+                return false;
+            }
+        } paints;
+        paints.card = card;
+        card->installEventFilter(&paints);
+        for (QWidget* w : card->findChildren<QWidget*>()) w->installEventFilter(&paints);
+        // Where the card lies over the hero, in the leaves' coordinates.
+        const QPoint at = card->mapTo(card->window(), QPoint()) - leaves->mapTo(leaves->window(), QPoint());
+        const QRect over = QRect(at, card->size()) & leaves->rect();
+        QVERIFY(!over.isEmpty());
+        int passed = 0;
+        for (int frame = 0; frame < 30 * 16; ++frame) {
+            leaves->setSeconds(frame / 30.0);
+            for (int i = 0; i < 8; ++i)
+                if (over.intersects(QRect(PmLeaves::leafAt(i, 8, leaves->seconds(), leaves->width(), leaves->window()->height()).centre.toPoint(), QSize(1, 1))))
+                    ++passed;
+            if (frame % 5 == 0) zoom->setZoom(1.03 + frame * 0.0005, {-0.1 * frame, 0});
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        }
+        QVERIFY2(passed > 10, "no leaf passed over the card");
+        QCOMPARE(paints.texts, QStringList());
+        // What the card repainted lies in its corners (a pixel more for the arc's smoothing),
+        // outside the arcs.
+        const int r = int(std::ceil(card->radius()));
+        QRegion corners;
+        for (const QPoint& c : {QPoint(0, 0), QPoint(card->width() - r - 1, 0)}) corners += QRect(c, QSize(r + 1, r));
+        QVERIFY2((paints.onCard - corners).isEmpty(), qPrintable(QStringLiteral("%1 rects outside the corners").arg((paints.onCard - corners).rectCount())));
+        QVERIFY(!paints.onCard.contains(QPoint(r, r)));
     }
 
     void readinessTitles_data() {

@@ -212,6 +212,7 @@ public:
         zoom_ = new PmImage(QStringLiteral("/img/town_hero.jpg"), {.emoji = QStringLiteral("🏘️")}, this);
         zoom_->setObjectName(QStringLiteral("heroPicture"));
         pmSlowZoom(zoom_);
+        zoom_->setCovered([this] { return covered(); });
         leaves_ = new Leaves(this);
         leaves_->setCovered([this] { return covered(); });
         row_ = new QWidget(this);
@@ -275,21 +276,49 @@ protected:
     }
 
 private:
-    // Where the overlapping card hides the leaves: its box without the rounded corners,
-    // once its entrance (drawn through a translucent effect) is over.
+    // Where the overlapping card hides the picture and the leaves: the whole pixels of its rounded box, once
+    // its entrance (drawn through a translucent effect) is over. A card keeps an effect
+    // installed that changes nothing (its shadow follows it): the card then paints itself
+    // in place, and covers.
     QRegion covered() const {
         PmCard* card = cover_;
         if (!card || !card->isVisible() || !parentWidget()) return {};
         for (QWidget* w = card; w && w != parentWidget(); w = w->parentWidget())
-            if (w->graphicsEffect()) return {};
-        const QRect box(card->mapTo(parentWidget(), QPoint()) - leaves_->mapTo(parentWidget(), QPoint()), card->size());
-        const int r = int(std::ceil(card->radius()));
-        QRegion region(box.adjusted(r, 0, -r, 0));
-        region += box.adjusted(0, r, 0, -r);
+            if (w->graphicsEffect() && w->graphicsEffect()->isEnabled()) return {};
+        // In the hero's coordinates, which the picture and the leaves fill.
+        const QRect box(card->mapTo(parentWidget(), QPoint()) - pos(), card->size());
+        // Asked at every frame of the leaves: made again only when the card moves.
+        if (box != coveredBox_ || card->radius() != coveredRadius_) {
+            coveredBox_ = box;
+            coveredRadius_ = card->radius();
+            covered_ = opaqueInside(box, coveredRadius_);
+        }
+        return covered_;
+    }
+
+    // The pixels a rounded box fills whole, its corners followed in bands of a few rows: a
+    // leaf passing a corner repaints the sliver outside the arc, not the texts near it.
+    static QRegion opaqueInside(const QRect& box, qreal radius) {
+        const int r = qMin(int(std::ceil(radius)), qMin(box.width(), box.height()) / 2);
+        QRegion region(box.adjusted(0, r, 0, -r));
+        constexpr int kBand = 3;
+        for (int y = 0; y < r; y += kBand) {
+            // A row's pixels lie wholly inside the arc from where the arc crosses the row's
+            // edge nearer the corner; a pixel more for the edge's anti-aliasing.
+            const qreal dy = r - y;
+            const int inset = int(std::ceil(r - std::sqrt(qMax(0.0, qreal(r) * r - dy * dy)))) + 1;
+            const int rows = qMin(kBand, r - y);
+            if (2 * inset >= box.width()) continue;
+            region += QRect(box.left() + inset, box.top() + y, box.width() - 2 * inset, rows);
+            region += QRect(box.left() + inset, box.bottom() + 1 - y - rows, box.width() - 2 * inset, rows);
+        }
         return region;
     }
 
     QPointer<PmCard> cover_;
+    mutable QRect coveredBox_;
+    mutable qreal coveredRadius_ = -1;
+    mutable QRegion covered_;
     PmImage* zoom_;
     Leaves* leaves_;
     QWidget* row_;

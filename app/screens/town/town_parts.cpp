@@ -17,13 +17,7 @@ namespace town {
 LightPanel::LightPanel(QWidget* parent) : QWidget(parent) {
     // The map's zoom repaints the panel at each of its frames: what it holds is drawn from
     // one kept picture, not widget by widget.
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* body = new QWidget(this);
-    body->setObjectName(QStringLiteral("town.panelBody"));
-    outer->addWidget(body);
-    PmEffect::keep(body);
-    column_ = new QVBoxLayout(body);
+    column_ = new QVBoxLayout(PmEffect::keptBody(this, QStringLiteral("town.panelBody")));
     column_->setContentsMargins(16, 16, 16, 16);
     column_->setSpacing(10);
     PmShadow::attach(this, {.colour = Pm::alpha(Pm::night, 0.35), .blur = 22, .spread = -4, .offset = {0, 8}, .radius = 20});

@@ -3,6 +3,7 @@
 #include <QPaintEngine>
 #include <QPixmapCache>
 #include <QPainter>
+#include <QVBoxLayout>
 #include <QWidget>
 
 PmEffect::PmEffect(QObject* parent) : QGraphicsEffect(parent) { setEnabled(false); }
@@ -23,6 +24,16 @@ PmEffect* PmEffect::keep(QWidget* w) {
     e->keep_ = true;
     e->setEnabled(true);
     return e;
+}
+
+QWidget* PmEffect::keptBody(QWidget* host, const QString& name) {
+    auto* outer = new QVBoxLayout(host);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* body = new QWidget(host);
+    body->setObjectName(name);
+    outer->addWidget(body);
+    keep(body);
+    return body;
 }
 
 bool PmEffect::identity() const {

@@ -34,6 +34,9 @@ public:
     // draws one picture, not every widget inside). Content that moves by itself belongs
     // beside such a layer, not in it: any change inside renders all of the layer again.
     static PmEffect* keep(QWidget* w);
+    // Gives host one body filling it, margin-free, kept as one layer (keep()), and returns
+    // it: the host lays its contents out in the body and paints its own look beneath.
+    static QWidget* keptBody(QWidget* host, const QString& name);
     bool keeps() const { return keep_; }
     // How often the widget's picture was rendered (tests).
     int renders() const { return renders_; }

@@ -44,13 +44,7 @@ Glass::Glass(QWidget* child, GlassOptions options, QWidget* parent) : QWidget(pa
     if (options_.kept) {
         // Over a moving picture the panel repaints at each of its frames: what it holds is
         // drawn from one kept picture, not widget by widget.
-        auto* outer = new QVBoxLayout(this);
-        outer->setContentsMargins(0, 0, 0, 0);
-        auto* body = new QWidget(this);
-        body->setObjectName(QStringLiteral("glassBody"));
-        outer->addWidget(body);
-        PmEffect::keep(body);
-        column_ = new QVBoxLayout(body);
+        column_ = new QVBoxLayout(PmEffect::keptBody(this, QStringLiteral("glassBody")));
     } else {
         column_ = new QVBoxLayout(this);
     }

@@ -172,9 +172,12 @@ void PmImage::setZoom(qreal s, QPointF offset) {
     const qreal reach = 0.5 * std::hypot(width(), height());
     if (std::abs(s - paintedZoom_) * reach + QLineF(offset, paintedOffset_).length() >= 0.25) {
         frameStale_ = true;
-        update();
+        if (covered_) update(QRegion(rect()) - covered_());
+        else update();
     }
 }
+
+void PmImage::setCovered(std::function<QRegion()> covered) { covered_ = std::move(covered); }
 
 bool PmImage::coversBox() const {
     if (!zoomed_ || showsFallback() || image_.isNull() || image_.hasAlphaChannel() || opacity_ < 1) return false;

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
 
 #include <functional>
@@ -42,6 +43,9 @@ public:
     // (a backdrop's slow zoom). Painted from a scaled copy kept for the box; a change too
     // small to move any pixel by a quarter is kept for the next repaint.
     void setZoom(qreal s, QPointF offset);
+    // The part of this widget that opaque widgets above it hide, asked at each frame of the
+    // zoom: the moving picture repaints nothing there (and none of what lies above).
+    void setCovered(std::function<QRegion()> covered);
     qreal zoomScale() const { return zoom_; }
     QPointF zoomOffset() const { return zoomOffset_; }
 
@@ -91,6 +95,7 @@ private:
     qreal frameOpacity_ = -1;
     bool frameFallback_ = false;
     bool frameStale_ = true;
+    std::function<QRegion()> covered_;
     QImage frost_;  // the picture blurred, at half size, for frosted panels over it
     QSize frostSize_;
     qint64 frostOf_ = 0;
