@@ -165,12 +165,6 @@ private:
 
 namespace {
 
-PmText* text(const QString& t, const Pm::TextStyle& style, const QString& name = {}, QWidget* parent = nullptr) {
-    auto* w = new PmText(t, style, parent);
-    if (!name.isEmpty()) w->setObjectName(name);
-    return w;
-}
-
 // The send button of the typed answer: an orange disc with a white arrow up, drawn in its middle.
 class SendButton : public Pressable {
 public:
@@ -197,7 +191,7 @@ protected:
 
 // A small round cross that closes a panel.
 Pressable* closeCross(const QString& name, std::function<void()> onTap) {
-    auto* cross = new Pressable(text(QStringLiteral("✕"), Pm::text(13, {.color = Pm::muted, .weight = 800})), std::move(onTap));
+    auto* cross = new Pressable(pmText(QStringLiteral("✕"), Pm::text(13, {.color = Pm::muted, .weight = 800})), std::move(onTap));
     cross->setObjectName(name);
     cross->setAccessibleName(QStringLiteral("Close"));
     cross->setFixedSize(28, 28);
@@ -311,10 +305,10 @@ QWidget* ConversationView::buildColumn(QWidget* parent) {
     close->setAccessibleName(QStringLiteral("Close"));
     auto* titles = new QVBoxLayout;
     titles->setSpacing(0);
-    place_ = text(QString(), Pm::label(Pm::alpha(Pm::white, 0.7)), QStringLiteral("talk.place"));
+    place_ = pmText(QString(), Pm::label(Pm::alpha(Pm::white, 0.7)), QStringLiteral("talk.place"));
     place_->setAlignment(Qt::AlignHCenter);
     place_->setMaxLines(1);
-    title_ = text(QString(), Pm::display(18, {.color = Pm::white}), QStringLiteral("talk.title"));
+    title_ = pmText(QString(), Pm::display(18, {.color = Pm::white}), QStringLiteral("talk.title"));
     title_->setAlignment(Qt::AlignHCenter);
     title_->setMaxLines(1);
     titles->addWidget(place_);
@@ -341,7 +335,7 @@ QWidget* ConversationView::buildColumn(QWidget* parent) {
     who->setSpacing(8);
     character_ = new PmLabel(QString(), Pm::coral);
     character_->setObjectName(QStringLiteral("talk.character"));
-    moodLine_ = text(QString(), Pm::text(12, {.color = Pm::muted}), QStringLiteral("talk.mood"));
+    moodLine_ = pmText(QString(), Pm::text(12, {.color = Pm::muted}), QStringLiteral("talk.mood"));
     moodLine_->setWrap(false);
     who->addWidget(character_);
     who->addWidget(moodLine_);
@@ -352,8 +346,8 @@ QWidget* ConversationView::buildColumn(QWidget* parent) {
     line_->setObjectName(QStringLiteral("talk.line"));
     gloss_ = new Meaning({});
     gloss_->setObjectName(QStringLiteral("talk.gloss"));
-    listen_ = text(QStringLiteral("🔊 Listen carefully…"), Pm::text(14, {.color = Pm::muted, .weight = 600}),
-                   QStringLiteral("talk.listen"));
+    listen_ = pmText(QStringLiteral("🔊 Listen carefully…"), Pm::text(14, {.color = Pm::muted, .weight = 600}),
+                     QStringLiteral("talk.listen"));
     partner_->column()->addWidget(line_);
     partner_->column()->addWidget(gloss_);
     partner_->column()->addWidget(listen_);
@@ -364,11 +358,11 @@ QWidget* ConversationView::buildColumn(QWidget* parent) {
     hintPanel_->setObjectName(QStringLiteral("talk.hintPanel"));
     auto* hrow = new QHBoxLayout;
     hrow->setSpacing(8);
-    hrow->addWidget(text(QStringLiteral("💡"), Pm::text(18)), 0, Qt::AlignTop);
+    hrow->addWidget(pmText(QStringLiteral("💡"), Pm::text(18)), 0, Qt::AlignTop);
     auto* hcol = new QVBoxLayout;
     hcol->setSpacing(2);
-    hintText_ = text(QString(), Pm::text(14, {.weight = 600}), QStringLiteral("talk.hintText"));
-    hintStart_ = text(QString(), Pm::display(15, {.color = Pm::violet, .weight = 700}), QStringLiteral("talk.hintStart"));
+    hintText_ = pmText(QString(), Pm::text(14, {.weight = 600}), QStringLiteral("talk.hintText"));
+    hintStart_ = pmText(QString(), Pm::display(15, {.color = Pm::violet, .weight = 700}), QStringLiteral("talk.hintStart"));
     hintGloss_ = new Meaning({});
     hintGloss_->setObjectName(QStringLiteral("talk.hintGloss"));
     hcol->addWidget(hintText_);
@@ -382,7 +376,7 @@ QWidget* ConversationView::buildColumn(QWidget* parent) {
     // What the learner said.
     learner_ = new Bubble(kBubble, PmCorners(20, 20, 6, 20));
     learner_->setObjectName(QStringLiteral("talk.learner"));
-    learnerText_ = text(QString(), Pm::text(15, {.color = Pm::white, .weight = 700}), QStringLiteral("talk.heard"));
+    learnerText_ = pmText(QString(), Pm::text(15, {.color = Pm::white, .weight = 700}), QStringLiteral("talk.heard"));
     learnerGloss_ = new Meaning({.onDark = true});
     learnerGloss_->setObjectName(QStringLiteral("talk.heardGloss"));
     learner_->column()->addWidget(learnerText_);
@@ -415,8 +409,8 @@ QWidget* ConversationView::buildColumn(QWidget* parent) {
     guidePanel_->column()->addLayout(grow);
     guideWords_ = new LiveWords(QString(), QString(), 19, Qt::AlignLeft);
     guideWords_->setObjectName(QStringLiteral("talk.guideWords"));
-    guideMeaning_ = text(QString(), Pm::text(13, {.color = Pm::muted}), QStringLiteral("talk.guideMeaning"));
-    guideSound_ = text(QString(), Pm::text(12.5, {.color = kSound, .weight = 700}), QStringLiteral("talk.guideSound"));
+    guideMeaning_ = pmText(QString(), Pm::text(13, {.color = Pm::muted}), QStringLiteral("talk.guideMeaning"));
+    guideSound_ = pmText(QString(), Pm::text(12.5, {.color = kSound, .weight = 700}), QStringLiteral("talk.guideSound"));
     guidePanel_->column()->addWidget(guideWords_);
     guidePanel_->column()->addWidget(guideMeaning_);
     guidePanel_->column()->addWidget(guideSound_);
@@ -429,7 +423,7 @@ QWidget* ConversationView::buildColumn(QWidget* parent) {
     rl->setSpacing(6);
     recording_ = new Bubble(kBubble, PmCorners(20, 20, 6, 20));
     recording_->setObjectName(QStringLiteral("talk.recording"));
-    liveText_ = text(QString(), Pm::text(15, {.color = Pm::white, .weight = 700}), QStringLiteral("talk.live"));
+    liveText_ = pmText(QString(), Pm::text(15, {.color = Pm::white, .weight = 700}), QStringLiteral("talk.live"));
     recording_->column()->addWidget(liveText_);
     rl->addWidget(recording_, 0, Qt::AlignRight);
     wave_ = new WaveBars(0, {.colour = Pm::coral, .count = 22});
@@ -447,7 +441,7 @@ QWidget* ConversationView::buildColumn(QWidget* parent) {
     nextGoal_->column()->addWidget(nextGoalText_);
     col->addWidget(nextGoal_);
 
-    status_ = text(QString(), Pm::text(14, {.color = Pm::white, .weight = 700}), QStringLiteral("talk.status"));
+    status_ = pmText(QString(), Pm::text(14, {.color = Pm::white, .weight = 700}), QStringLiteral("talk.status"));
     status_->setAlignment(Qt::AlignHCenter);
     // A server's message can be any length: the microphone below must stay in view.
     status_->setMaxLines(ConversationView::kStatusLines);
@@ -553,8 +547,8 @@ void ConversationView::renderIdeas() {
     col->setContentsMargins(0, 4, 8, 4);
     col->setSpacing(8);
     if (ideas->empty()) {
-        col->addWidget(text(QStringLiteral("No ideas right now. Try the hint."), Pm::text(14, {.color = Pm::muted}),
-                            QStringLiteral("talk.noIdeas")));
+        col->addWidget(pmText(QStringLiteral("No ideas right now. Try the hint."), Pm::text(14, {.color = Pm::muted}),
+                              QStringLiteral("talk.noIdeas")));
     }
     int i = 0;
     for (const Json& idea : *ideas) {
@@ -570,11 +564,11 @@ void ConversationView::renderIdeas() {
         auto* bl = new QVBoxLayout(block);
         bl->setContentsMargins(0, 0, 0, 0);
         bl->setSpacing(3);
-        bl->addWidget(text(str(field(idea, "fr")), Pm::display(16.5, {.weight = 700}), QStringLiteral("talk.ideaFr")));
-        bl->addWidget(text(str(field(idea, "meaning")), Pm::text(13, {.color = Pm::muted}), QStringLiteral("talk.ideaMeaning")));
+        bl->addWidget(pmText(str(field(idea, "fr")), Pm::display(16.5, {.weight = 700}), QStringLiteral("talk.ideaFr")));
+        bl->addWidget(pmText(str(field(idea, "meaning")), Pm::text(13, {.color = Pm::muted}), QStringLiteral("talk.ideaMeaning")));
         const QString sound = soundOf(idea);
         if (!sound.isEmpty())
-            bl->addWidget(text(sound, Pm::text(12.5, {.color = kSound, .weight = 700}), QStringLiteral("talk.ideaSound")));
+            bl->addWidget(pmText(sound, Pm::text(12.5, {.color = kSound, .weight = 700}), QStringLiteral("talk.ideaSound")));
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
         const Json copy = idea;

@@ -34,13 +34,6 @@ namespace {
 
 const QColor kGold = QColor::fromRgba(0xFFFFC247);
 
-PmText* text(const QString& t, const Pm::TextStyle& style, const QString& name = {}, Qt::Alignment a = Qt::AlignLeft) {
-    auto* w = new PmText(t, style);
-    if (!name.isEmpty()) w->setObjectName(name);
-    w->setAlignment(a);
-    return w;
-}
-
 // The learner's sentence, struck through with a half-transparent line.
 class StruckText : public PmText {
 public:
@@ -115,7 +108,7 @@ QWidget* row(const QString& label, QWidget* value, const QString& name) {
     w->setObjectName(name);
     auto* l = new QHBoxLayout(w);
     l->setContentsMargins(0, 4, 0, 4);
-    auto* left = text(label, Pm::text(14.5, {.color = Pm::alpha(Pm::white, 0.85), .weight = 600}));
+    auto* left = pmText(label, Pm::text(14.5, {.color = Pm::alpha(Pm::white, 0.85), .weight = 600}));
     left->setWrap(false);
     l->addWidget(left, 1);
     l->addWidget(value, 0, Qt::AlignRight);
@@ -290,20 +283,20 @@ QWidget* ReplayScreen::rewardPage() {
     col->addStretch(1);
 
     const QString sign = g.all ? str(field(meta, "emoji"), QStringLiteral("🎉")) : QStringLiteral("👏");
-    col->addWidget(text(sign.isEmpty() ? QStringLiteral("🎉") : sign, Pm::text(64, {.height = 1.2}), QStringLiteral("replay.sign"),
-                        Qt::AlignHCenter));
-    col->addWidget(text(g.all ? QStringLiteral("Mission réussie !") : QStringLiteral("Bien joué !"),
-                        Pm::display(30, {.color = Pm::white}), QStringLiteral("replay.headline"), Qt::AlignHCenter));
-    col->addWidget(text(g.all ? QStringLiteral("You did it all in French.")
-                              : QStringLiteral("You reached %1 of %2 goals. Try again to get them all.").arg(g.done).arg(g.total),
-                        Pm::text(15, {.color = Pm::alpha(Pm::white, 0.8), .weight = 600}), QStringLiteral("replay.line"),
-                        Qt::AlignHCenter));
+    col->addWidget(pmText(sign.isEmpty() ? QStringLiteral("🎉") : sign, Pm::text(64, {.height = 1.2}), QStringLiteral("replay.sign"),
+                          Qt::AlignHCenter));
+    col->addWidget(pmText(g.all ? QStringLiteral("Mission réussie !") : QStringLiteral("Bien joué !"),
+                          Pm::display(30, {.color = Pm::white}), QStringLiteral("replay.headline"), Qt::AlignHCenter));
+    col->addWidget(pmText(g.all ? QStringLiteral("You did it all in French.")
+                                : QStringLiteral("You reached %1 of %2 goals. Try again to get them all.").arg(g.done).arg(g.total),
+                          Pm::text(15, {.color = Pm::alpha(Pm::white, 0.8), .weight = 600}), QStringLiteral("replay.line"),
+                          Qt::AlignHCenter));
     col->addSpacing(8);
 
     auto* panel = new Glass(nullptr, {.padding = {16, 12, 16, 12}});
     panel->setObjectName(QStringLiteral("replay.panel"));
     auto bold = [](const QString& t, const QString& name) {
-        auto* v = text(t, Pm::text(15, {.color = Pm::white, .weight = 800}), name);
+        auto* v = pmText(t, Pm::text(15, {.color = Pm::white, .weight = 800}), name);
         v->setWrap(false);
         return v;
     };
@@ -321,11 +314,11 @@ QWidget* ReplayScreen::rewardPage() {
         gift->setObjectName(QStringLiteral("replay.gift"));
         auto* gl = new QHBoxLayout;
         gl->setSpacing(12);
-        gl->addWidget(text(QStringLiteral("🎁"), Pm::text(30)), 0, Qt::AlignTop);
+        gl->addWidget(pmText(QStringLiteral("🎁"), Pm::text(30)), 0, Qt::AlignTop);
         auto* gc = new QVBoxLayout;
         gc->setSpacing(2);
-        gc->addWidget(text(QStringLiteral("New for your flat"), Pm::text(15, {.color = Pm::white, .weight = 800})));
-        gc->addWidget(text(qs(textForm(reward)), Pm::text(14, {.color = Pm::alpha(Pm::white, 0.85)}), QStringLiteral("replay.reward")));
+        gc->addWidget(pmText(QStringLiteral("New for your flat"), Pm::text(15, {.color = Pm::white, .weight = 800})));
+        gc->addWidget(pmText(qs(textForm(reward)), Pm::text(14, {.color = Pm::alpha(Pm::white, 0.85)}), QStringLiteral("replay.reward")));
         gl->addLayout(gc, 1);
         gift->column()->addLayout(gl);
         col->addWidget(gift);
@@ -362,13 +355,13 @@ QWidget* ReplayScreen::replayPage() {
     hl->setContentsMargins(20, 22, 20, 12);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(text(QStringLiteral("Instant replay"), Pm::display(24, {.color = Pm::white}), QStringLiteral("replay.title")));
-    titles->addWidget(text(str(field(meta, "place")), Pm::text(14, {.color = Pm::alpha(Pm::white, 0.75), .weight = 600}),
-                           QStringLiteral("replay.place")));
+    titles->addWidget(pmText(QStringLiteral("Instant replay"), Pm::display(24, {.color = Pm::white}), QStringLiteral("replay.title")));
+    titles->addWidget(pmText(str(field(meta, "place")), Pm::text(14, {.color = Pm::alpha(Pm::white, 0.75), .weight = 600}),
+                             QStringLiteral("replay.place")));
     hl->addLayout(titles, 1);
     const int score = ringScore(data);
     // White: the ring stands on the dark band.
-    auto* number = text(QString::number(score), Pm::display(20, {.color = Pm::white}), QStringLiteral("replay.score"), Qt::AlignCenter);
+    auto* number = pmText(QString::number(score), Pm::display(20, {.color = Pm::white}), QStringLiteral("replay.score"), Qt::AlignCenter);
     number->setWrap(false);
     auto* ring = new PmRing(score / 100.0, {.size = 68, .colour = Pm::green, .track = Pm::alpha(Pm::white, 0.9), .child = number});
     ring->setObjectName(QStringLiteral("replay.ring"));
@@ -386,7 +379,7 @@ QWidget* ReplayScreen::replayPage() {
     if (!summary.isEmpty()) {
         auto* card = new PmCard;
         card->setObjectName(QStringLiteral("replay.summary"));
-        card->column()->addWidget(text(summary, Pm::text(14.5)));
+        card->column()->addWidget(pmText(summary, Pm::text(14.5)));
         col->addWidget(card);
     }
     const QStringList strengths = asStrings(field(data, "strengths"));
@@ -395,14 +388,14 @@ QWidget* ReplayScreen::replayPage() {
         card->setObjectName(QStringLiteral("replay.strengths"));
         card->column()->setSpacing(6);
         card->column()->addWidget(new PmLabel(QStringLiteral("What you did well"), Pm::deepGreen));
-        for (const QString& s : strengths) card->column()->addWidget(text(QStringLiteral("✓  ") + s, Pm::text(14, {.weight = 600})));
+        for (const QString& s : strengths) card->column()->addWidget(pmText(QStringLiteral("✓  ") + s, Pm::text(14, {.weight = 600})));
         col->addWidget(card);
     }
     const auto turns = asMaps(field(data, "turns"));
     if (turns.empty()) {
         auto* card = new PmCard;
         card->setObjectName(QStringLiteral("replay.nothing"));
-        card->column()->addWidget(text(QStringLiteral("Nothing to fix this time. Every sentence was clear. 🎉"), Pm::text(14.5, {.weight = 600})));
+        card->column()->addWidget(pmText(QStringLiteral("Nothing to fix this time. Every sentence was clear. 🎉"), Pm::text(14.5, {.weight = 600})));
         col->addWidget(card);
     } else {
         col->addWidget(new PmLabel(QStringLiteral("Say it better · tap to hear"), Pm::coral));
@@ -419,16 +412,16 @@ QWidget* ReplayScreen::replayPage() {
             auto* br = new QHBoxLayout;
             br->setSpacing(10);
             br->addWidget(new SpeakerDisc, 0, Qt::AlignTop);
-            br->addWidget(text(better, Pm::display(17), QStringLiteral("replay.better")), 1);
+            br->addWidget(pmText(better, Pm::display(17), QStringLiteral("replay.better")), 1);
             card->column()->addLayout(br);
             const QString meaning = str(field(t, "meaning"));
             if (!meaning.isEmpty()) {
                 auto* mr = new QHBoxLayout;
                 mr->addSpacing(38);
-                mr->addWidget(text(meaning, Pm::text(13, {.color = Pm::muted}), QStringLiteral("replay.meaning")), 1);
+                mr->addWidget(pmText(meaning, Pm::text(13, {.color = Pm::muted}), QStringLiteral("replay.meaning")), 1);
                 card->column()->addLayout(mr);
             }
-            card->column()->addWidget(text(str(field(t, "why")), Pm::text(13, {.color = Pm::muted}), QStringLiteral("replay.why")));
+            card->column()->addWidget(pmText(str(field(t, "why")), Pm::text(13, {.color = Pm::muted}), QStringLiteral("replay.why")));
             col->addWidget(card);
         }
     }
@@ -437,11 +430,11 @@ QWidget* ReplayScreen::replayPage() {
         auto* card = new PmCard(nullptr, {.colour = Pm::butter});
         card->setObjectName(QStringLiteral("replay.focus"));
         card->column()->addWidget(new PmLabel(QStringLiteral("Practise this next"), Pm::brown));
-        card->column()->addWidget(text(focus, Pm::text(14.5, {.weight = 600})));
+        card->column()->addWidget(pmText(focus, Pm::text(14.5, {.weight = 600})));
         col->addWidget(card);
     }
-    col->addWidget(text(QStringLiteral("Corrections are from your words as the app heard them. Sound-by-sound pronunciation scoring is coming."),
-                        Pm::text(11.5, {.color = Pm::muted}), QStringLiteral("replay.footnote")));
+    col->addWidget(pmText(QStringLiteral("Corrections are from your words as the app heard them. Sound-by-sound pronunciation scoring is coming."),
+                          Pm::text(11.5, {.color = Pm::muted}), QStringLiteral("replay.footnote")));
     col->addStretch(1);
     pl->addWidget(scroll, 1);
 

@@ -24,12 +24,6 @@
 
 namespace {
 
-PmText* text(const QString& t, const Pm::TextStyle& style, const QString& name = {}) {
-    auto* w = new PmText(t, style);
-    if (!name.isEmpty()) w->setObjectName(name);
-    return w;
-}
-
 // The fade under the caption, over the picture.
 class Fade : public QWidget {
 public:
@@ -207,7 +201,7 @@ PlaceSheet::PlaceSheet(Json place, int startLevel, QWidget* parent)
     const Json& image = field(place_, "image");
     auto* picture = new Picture(image.is_string() ? str(image) : QString(), str(field(place_, "emoji"), QStringLiteral("🏠")), caption);
     column_->addWidget(picture);
-    column_->addWidget(text(str(field(place_, "title")), Pm::display(21), QStringLiteral("place.title")));
+    column_->addWidget(pmText(str(field(place_, "title")), Pm::display(21), QStringLiteral("place.title")));
     auto* with = new RunsText(Pm::text(14.5, {.color = Pm::muted}), Qt::AlignLeft);
     with->setObjectName(QStringLiteral("place.with"));
     QVector<RunsText::Run> runs{{QStringLiteral("You will talk with "), Pm::muted}, {str(field(place_, "character")), Pm::ink}};
@@ -240,7 +234,7 @@ PlaceSheet::PlaceSheet(Json place, int startLevel, QWidget* parent)
 
     const QString visited = TownScreen::visitedLine(place_);
     if (!visited.isEmpty()) {
-        auto* v = text(visited, Pm::text(13, {.color = Pm::muted, .weight = 600}), QStringLiteral("place.visited"));
+        auto* v = pmText(visited, Pm::text(13, {.color = Pm::muted, .weight = 600}), QStringLiteral("place.visited"));
         v->setAlignment(Qt::AlignHCenter);
         column_->addWidget(v);
     }
@@ -298,7 +292,7 @@ void PlaceSheet::showLevel(bool animate) {
         bl->setContentsMargins(14, 12, 14, 12);
         bl->setSpacing(4);
         bl->addWidget(new PmLabel(QStringLiteral("How it goes"), Pm::brown));
-        bl->addWidget(text(twist, Pm::text(14, {.weight = 600}), QStringLiteral("place.twist")));
+        bl->addWidget(pmText(twist, Pm::text(14, {.weight = 600}), QStringLiteral("place.twist")));
         pl->addWidget(box);
     }
     auto* card = new PmCard(nullptr, {.padding = {16, 14, 16, 14}});
@@ -313,7 +307,7 @@ void PlaceSheet::showLevel(bool animate) {
             row->setSpacing(10);
             auto* badge = new NumberDisc(QString::number(++n));
             row->addWidget(badge, 0, Qt::AlignTop);
-            row->addWidget(text(goalText(g), Pm::text(14, {.weight = 600}), QStringLiteral("place.goal")), 1);
+            row->addWidget(pmText(goalText(g), Pm::text(14, {.weight = 600}), QStringLiteral("place.goal")), 1);
             card->column()->addLayout(row);
         }
     pl->addWidget(card);

@@ -44,12 +44,6 @@ namespace {
 
 const QColor kMintInk = QColor::fromRgba(0xFF0B7A58);
 
-PmText* text(const QString& t, const Pm::TextStyle& style, const QString& name = {}) {
-    auto* w = new PmText(t, style);
-    if (!name.isEmpty()) w->setObjectName(name);
-    return w;
-}
-
 // The night shade over the map, darker at the top and the bottom, drawn once per size: a
 // gradient filled at each of the zoom's frames costs as much as the picture.
 const QImage& shadeFor(QImage& kept, const QSize& size, qreal dpr) {
@@ -292,11 +286,11 @@ QWidget* TownScreen::header() {
     auto* titles = new QVBoxLayout(layer);
     titles->setContentsMargins(0, 0, 0, 0);
     titles->setSpacing(2);
-    auto* title = text(townName(town), Pm::display(24, {.color = Pm::white}), QStringLiteral("town.title"));
+    auto* title = pmText(townName(town), Pm::display(24, {.color = Pm::white}), QStringLiteral("town.title"));
     title->setMaxLines(1);
     titles->addWidget(title);
-    titles->addWidget(text(headerLine(town), Pm::text(13.5, {.color = Pm::alpha(Pm::white, 0.8), .weight = 600}),
-                           QStringLiteral("town.line")));
+    titles->addWidget(pmText(headerLine(town), Pm::text(13.5, {.color = Pm::alpha(Pm::white, 0.8), .weight = 600}),
+                             QStringLiteral("town.line")));
     row->addWidget(layer, 1);
     auto* compass = new PmTile(QStringLiteral("🧭"), Pm::alpha(Pm::white, 0.14), {.side = 44, .radius = 22, .emojiSize = 22});
     auto* bob = new Bob(compass);
@@ -351,8 +345,8 @@ QWidget* TownScreen::body() {
     if (districts.empty()) {
         auto* panel = nightPanel(page_);
         panel->setObjectName(QStringLiteral("town.empty"));
-        panel->column()->addWidget(text(QStringLiteral("The town is still waking up. Come back in a moment."),
-                                        Pm::text(14.5, {.color = Pm::white, .weight = 600}), QStringLiteral("town.emptyText")));
+        panel->column()->addWidget(pmText(QStringLiteral("The town is still waking up. Come back in a moment."),
+                                          Pm::text(14.5, {.color = Pm::white, .weight = 600}), QStringLiteral("town.emptyText")));
         auto* rise = new Rise(panel, 1);
         pmSetEntranceKey(rise, QStringLiteral("town.empty"));
         col->addWidget(rise);
@@ -388,7 +382,7 @@ QWidget* TownScreen::districtPanel(const Json& d, const Json& town) {
         auto* label = new PmLabel(QStringLiteral("District ") + id + QStringLiteral(" · ") + level, Pm::coral);
         label->setObjectName(QStringLiteral("town.districtLabel"));
         names->addWidget(label);
-        names->addWidget(text(str(field(d, "name")), Pm::display(21), QStringLiteral("town.districtName")));
+        names->addWidget(pmText(str(field(d, "name")), Pm::display(21), QStringLiteral("town.districtName")));
         head->addLayout(names, 1);
         int visited = 0;
         for (const Json& p : places) visited += toInt(field(p, "times")) > 0 ? 1 : 0;
@@ -406,20 +400,20 @@ QWidget* TownScreen::districtPanel(const Json& d, const Json& town) {
     panel->setProperty("open", false);
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
-    auto* sign = text(open ? QStringLiteral("🚧") : QStringLiteral("🔒"), Pm::text(22), QStringLiteral("town.lockSign"));
+    auto* sign = pmText(open ? QStringLiteral("🚧") : QStringLiteral("🔒"), Pm::text(22), QStringLiteral("town.lockSign"));
     sign->setWrap(false);
     row->addWidget(sign, 0, Qt::AlignTop);
     auto* col = new QVBoxLayout;
     col->setSpacing(4);
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(8);
-    auto* name = text(str(field(d, "name")), Pm::text(16, {.color = Pm::white, .weight = 800}), QStringLiteral("town.districtName"));
+    auto* name = pmText(str(field(d, "name")), Pm::text(16, {.color = Pm::white, .weight = 800}), QStringLiteral("town.districtName"));
     name->setMaxLines(1);
     nameRow->addWidget(name);
     nameRow->addWidget(new Pill(level, Pm::alpha(Pm::white, 0.14), Pm::white, Pm::alpha(Pm::white, 0.3)));
     nameRow->addStretch(1);
     col->addLayout(nameRow);
-    col->addWidget(text(districtNote(d, town), Pm::text(13.5, {.color = Pm::alpha(Pm::white, 0.8)}), QStringLiteral("town.note")));
+    col->addWidget(pmText(districtNote(d, town), Pm::text(13.5, {.color = Pm::alpha(Pm::white, 0.8)}), QStringLiteral("town.note")));
     row->addLayout(col, 1);
     panel->column()->addLayout(row);
     return panel;
@@ -443,12 +437,12 @@ QWidget* TownScreen::placeTile(const Json& place) {
     row->addWidget(new PmTile(str(field(place, "emoji"), QStringLiteral("📍")), times < 1 ? Pm::peach : Pm::mint), 0, Qt::AlignTop);
     auto* col = new QVBoxLayout;
     col->setSpacing(1);
-    col->addWidget(text(str(field(place, "title")), Pm::text(14.5, {.weight = 800}), QStringLiteral("town.placeTitle")));
-    col->addWidget(text(str(field(place, "place")), Pm::display(15, {.color = Pm::violet}), QStringLiteral("town.placeName")));
+    col->addWidget(pmText(str(field(place, "title")), Pm::text(14.5, {.weight = 800}), QStringLiteral("town.placeTitle")));
+    col->addWidget(pmText(str(field(place, "place")), Pm::display(15, {.color = Pm::violet}), QStringLiteral("town.placeName")));
     QString who = str(field(place, "character"));
     const QString role = str(field(place, "role"));
     if (!role.isEmpty()) who += QStringLiteral(" · ") + role;
-    auto* whoText = text(who, Pm::text(12.5, {.color = Pm::muted}), QStringLiteral("town.placeWho"));
+    auto* whoText = pmText(who, Pm::text(12.5, {.color = Pm::muted}), QStringLiteral("town.placeWho"));
     whoText->setMaxLines(2);
     col->addWidget(whoText);
     if (times > 0) {
@@ -459,7 +453,7 @@ QWidget* TownScreen::placeTile(const Json& place) {
         col->addWidget(done, 0, Qt::AlignLeft);
     }
     row->addLayout(col, 1);
-    row->addWidget(text(QStringLiteral("›"), Pm::text(22, {.color = Pm::muted, .weight = 700})), 0, Qt::AlignVCenter);
+    row->addWidget(pmText(QStringLiteral("›"), Pm::text(22, {.color = Pm::muted, .weight = 700})), 0, Qt::AlignVCenter);
     const Json copy = place;
     tile->setOnTap([this, copy] { choose(copy); });
     return tile;
