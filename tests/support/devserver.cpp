@@ -53,8 +53,13 @@ TestServer::Answer TestServer::call(const QString& method, const QString& path, 
     if (!token.isEmpty()) req.setRawHeader("authorization", "Bearer " + token.toUtf8());
     const QByteArray data = body.is_null() ? QByteArray() : QByteArray::fromStdString(body.dump());
     QNetworkReply* reply = nam->sendCustomRequest(req, method.toLatin1(), data);
-    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000)) reply->abort();
     Answer a;
+    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, kCallMs)) {
+        reply->abort();
+        a.error = QStringLiteral("no answer within %1 s").arg(kCallMs / 1000);
+    } else if (reply->error() != QNetworkReply::NoError) {
+        a.error = reply->errorString();
+    }
     a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     a.body = reply->readAll();
     if (!a.body.isEmpty()) {
@@ -85,9 +90,39 @@ void TestServer::clearFaults() { call(QStringLiteral("DELETE"), QStringLiteral("
 
 void TestServer::reset() { call(QStringLiteral("POST"), QStringLiteral("/_dev/reset")); }
 
-Json TestServer::account(Json user, bool guest) {
-    return call(QStringLiteral("POST"), QStringLiteral("/_dev/account"), Json{{"user", std::move(user)}, {"guest", guest}}).json;
+namespace {
+
+// The token an answer hands back, or "" with the running test failed: what was asked, its
+// status and why there was no token.
+QString tokenOr(const TestServer::Answer& a, const char* what) {
+    const Json* token = a.json.is_object() && a.json.contains("token") ? &a.json["token"] : nullptr;
+    if (a.status == 200 && token && token->is_string() && !token->get<std::string>().empty()) return qs(token->get<std::string>());
+    QString why = a.error;
+    if (why.isEmpty()) why = a.body.isEmpty() ? QStringLiteral("an empty body") : QString::fromUtf8(a.body.left(200));
+    const QString message = QStringLiteral("the stand-in's %1 answered %2 without a token (%3)").arg(QLatin1String(what)).arg(a.status).arg(why);
+    QTest::qFail(qPrintable(message), __FILE__, __LINE__);
+    return {};
 }
+
+}  // namespace
+
+Json TestServer::makeAccount(const Json& spec) {
+    const Answer a = call(QStringLiteral("POST"), QStringLiteral("/_dev/account"), spec);
+    const QString token = tokenOr(a, "POST /_dev/account");
+    Json user = token.isEmpty() ? Json::object() : a.json.value("user", Json::object());
+    return Json{{"token", ss(token)}, {"user", std::move(user)}};
+}
+
+Json TestServer::account(Json user, bool guest) { return makeAccount(Json{{"user", std::move(user)}, {"guest", guest}}); }
+
+QString TestServer::accountToken(Json user, bool guest) { return str(account(std::move(user), guest)["token"]); }
+
+QString TestServer::logIn(const QString& email, const QString& password) {
+    return tokenOr(call(QStringLiteral("POST"), QStringLiteral("/api/auth/login"), Json{{"email", ss(email)}, {"password", ss(password)}}),
+                   "POST /api/auth/login");
+}
+
+QString TestServer::guestToken() { return tokenOr(call(QStringLiteral("POST"), QStringLiteral("/api/auth/guest")), "POST /api/auth/guest"); }
 
 void TestServer::startGuestSession() {
     reset();
