@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QHttpServerResponder>
 #include <QPasswordDigestor>
+#include <QPointer>
 #include <QRandomGenerator>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QUuid>
 
@@ -252,7 +254,12 @@ void DevServer::dispatch(const QHttpServerRequest& request, QHttpServerResponder
         }
         // A fault with a status answers in place of the route; without one it only delays it.
         Reply reply = f.status ? Reply{f.status, f.body, f.contentType} : route(req);
-        QTimer::singleShot(f.delayMs, this, [this, held, reply] { respond(*held, reply); });
+        // The client may leave before a delayed answer (a test that ends, a request given
+        // up): the server then deletes the connection's socket, and writing to it would crash.
+        QPointer<QTcpSocket> socket(held->socket());
+        QTimer::singleShot(f.delayMs, this, [this, held, socket, reply] {
+            if (socket && socket->state() == QAbstractSocket::ConnectedState) respond(*held, reply);
+        });
         return;
     }
     respond(responder, route(req));
