@@ -17,6 +17,8 @@
 TestServer::TestServer() = default;
 
 TestServer::~TestServer() {
+    // Its end here is ours, not news.
+    QObject::disconnect(&process_, &QProcess::finished, nullptr, nullptr);
     if (process_.state() != QProcess::NotRunning) {
         process_.kill();
         process_.waitForFinished(3000);
@@ -28,6 +30,11 @@ bool TestServer::start() {
     process_.setArguments({QStringLiteral("0")});
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     harness::endWithSuite(process_);
+    // A stand-in that ends during the suite fails every later request: said when it happens.
+    QObject::connect(&process_, &QProcess::finished, &process_, [](int code, QProcess::ExitStatus status) {
+        if (status == QProcess::CrashExit) qWarning("the stand-in server crashed");
+        else qWarning("the stand-in server ended with exit code %d", code);
+    });
     process_.start();
     if (!process_.waitForStarted(5000)) return false;
     QByteArray out;
@@ -60,6 +67,9 @@ TestServer::Answer TestServer::call(const QString& method, const QString& path, 
     } else if (reply->error() != QNetworkReply::NoError) {
         a.error = reply->errorString();
     }
+    if (!a.error.isEmpty() && process_.state() == QProcess::NotRunning)
+        a.error += process_.exitStatus() == QProcess::CrashExit ? QStringLiteral("; the stand-in has crashed")
+                                                                 : QStringLiteral("; the stand-in has ended");
     a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     a.body = reply->readAll();
     if (!a.body.isEmpty()) {
