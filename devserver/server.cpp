@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <cstdio>
+
 namespace {
 
 QString methodName(QHttpServerRequest::Method m) {
@@ -257,8 +259,9 @@ void DevServer::dispatch(const QHttpServerRequest& request, QHttpServerResponder
         // The client may leave before a delayed answer (a test that ends, a request given
         // up): the server then deletes the connection's socket, and writing to it would crash.
         QPointer<QTcpSocket> socket(held->socket());
-        QTimer::singleShot(f.delayMs, this, [this, held, socket, reply] {
+        QTimer::singleShot(f.delayMs, this, [this, held, socket, reply, what = req.method + QLatin1Char(' ') + req.path] {
             if (socket && socket->state() == QAbstractSocket::ConnectedState) respond(*held, reply);
+            else std::fprintf(stderr, "parlemontier-devserver: the caller of %s went before its delayed answer\n", qPrintable(what));
         });
         return;
     }
