@@ -133,7 +133,8 @@ private slots:
     }
 
     // A caller that gives up before a delayed answer (a limit, a page closed) leaves the
-    // stand-in able to answer the next one: it wrote into the connection's deleted socket.
+    // stand-in able to answer the next one: the answer is dropped, not written into the
+    // closed connection's deleted socket.
     void aDelayedAnswerToAGoneCallerIsDropped() {
         Api::I().setTimeLimit(std::chrono::milliseconds(200));
         server_.fault("/api/slow", {{"delay_ms", 600}, {"times", 1}});
