@@ -4,9 +4,13 @@
 #include <QFile>
 #include <QHttpServerResponder>
 #include <QPasswordDigestor>
+#include <QPointer>
 #include <QRandomGenerator>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QUuid>
+
+#include <cstdio>
 
 namespace {
 
@@ -252,7 +256,13 @@ void DevServer::dispatch(const QHttpServerRequest& request, QHttpServerResponder
         }
         // A fault with a status answers in place of the route; without one it only delays it.
         Reply reply = f.status ? Reply{f.status, f.body, f.contentType} : route(req);
-        QTimer::singleShot(f.delayMs, this, [this, held, reply] { respond(*held, reply); });
+        // The client may leave before a delayed answer (a test that ends, a request given
+        // up): the server then deletes the connection's socket, and writing to it would crash.
+        QPointer<QTcpSocket> socket(held->socket());
+        QTimer::singleShot(f.delayMs, this, [this, held, socket, reply, what = req.method + QLatin1Char(' ') + req.path] {
+            if (socket && socket->state() == QAbstractSocket::ConnectedState) respond(*held, reply);
+            else std::fprintf(stderr, "parlemontier-devserver: the caller of %s went before its delayed answer\n", qPrintable(what));
+        });
         return;
     }
     respond(responder, route(req));

@@ -314,8 +314,20 @@ bool PmClock::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void pmAfter(QObject* owner, int ms, std::function<void()> fn) {
-    // The owner is the timer's context: a timer whose owner is gone never runs fn.
-    QTimer::singleShot(qMax(0, ms), owner, std::move(fn));
+    if (!owner) return;
+    // A timer child of the owner: it never runs fn once the owner is gone, and it can be
+    // found while it waits (pmDelayName), so that what waits for a page to come to rest
+    // (its pictures) knows that a start is still due.
+    ms = qMax(0, ms);
+    auto* timer = new QTimer(owner);
+    timer->setObjectName(QLatin1String(pmDelayName));
+    timer->setSingleShot(true);
+    timer->setTimerType(ms >= 2000 ? Qt::CoarseTimer : Qt::PreciseTimer);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, fn = std::move(fn)] {
+        timer->deleteLater();
+        fn();
+    });
+    timer->start(ms);
 }
 
 int riseDelay(int index) { return qMin(60 * qMax(0, index), 360); }

@@ -97,8 +97,10 @@ private:
     QVariantAnimation* anim_ = nullptr;
 };
 
-// Runs fn after ms milliseconds unless owner has gone by then.
+// Runs fn after ms milliseconds unless owner has gone by then. Until then the owner holds a
+// timer named pmDelayName.
 void pmAfter(QObject* owner, int ms, std::function<void()> fn);
+inline constexpr char pmDelayName[] = "pmAfter";
 
 // The entrance delay of the block at position i of a page: min(60 × i, 360) ms.
 int riseDelay(int index);

@@ -66,7 +66,7 @@ private slots:
         page.resize(width, 700);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
-        QTest::qWait(400);
+        QVERIFY(pictures::settle(&page, 400));
         auto* option = quiz->findChild<QWidget*>(QStringLiteral("quiz.option.0"));
         QVERIFY(option);
         QVERIFY2(qAbs(option->height() - 52) <= 2, qPrintable(QString::number(option->height())));
@@ -83,7 +83,7 @@ private slots:
         done->resize(1100, 820);
         done->show();
         QVERIFY(QTest::qWaitForWindowExposed(done.get()));
-        QTest::qWait(900);  // confetti mid-fall
+        QVERIFY(pictures::settle(done.get(), 900));  // confetti mid-fall
         auto* confetti = done->findChild<Confetti*>();
         QVERIFY(confetti);
         auto* screen = qobject_cast<GmScreen*>(done.get());
@@ -95,7 +95,7 @@ private slots:
         QVERIFY2(lightAt(img, top.x(), top.y()) > lightAt(img, bottom.x(), bottom.y()) + 8, "the page is one flat colour");
         pictures::snap(done.get(), QStringLiteral("lesson_done_wide"));
         done->resize(420, 860);
-        QTest::qWait(200);
+        QVERIFY(pictures::settle(done.get(), 200));
         pictures::snap(done.get(), QStringLiteral("lesson_done_phone"));
     }
 
@@ -108,7 +108,7 @@ private slots:
         page.resize(width, 860);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
-        QTest::qWait(1500);
+        QVERIFY(pictures::settle(&page, 1500));
         const QImage img = page.grab().toImage();
         // Sampled on the page itself: in the wide layout it is a card on the sand.
         const QPoint top = page.page()->mapTo(&page, QPoint(4, 30));
@@ -129,7 +129,7 @@ private slots:
         auto opened = shell.navigator()->push(page);
         QVERIFY(QTest::qWaitFor([&] { return !shell.navigator()->isAnimating(); }, 15000));
         pmToast(page, QStringLiteral("Something went wrong. Please try again."), true);
-        QTest::qWait(300);
+        QVERIFY(pictures::settle(&shell, 300));
         Toast* toast = Toast::current(&shell);
         QVERIFY(toast);
         const QRect box(toast->mapTo(&shell, QPoint(0, 0)), toast->size());

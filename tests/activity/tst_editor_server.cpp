@@ -30,7 +30,7 @@ class TestEditorServer : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(server_.start());
-        token_ = qs(server_.account(Json::object())["token"].get<std::string>());
+        token_ = server_.accountToken(Json::object());
     }
 
     void sentences_data() {

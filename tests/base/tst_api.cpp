@@ -132,6 +132,18 @@ private slots:
         QCOMPARE(o.error->message, kUnreachableText);
     }
 
+    // A caller that gives up before a delayed answer (a limit, a page closed) leaves the
+    // stand-in able to answer the next one: the answer is dropped, not written into the
+    // closed connection's deleted socket.
+    void aDelayedAnswerToAGoneCallerIsDropped() {
+        Api::I().setTimeLimit(std::chrono::milliseconds(200));
+        server_.fault("/api/slow", {{"delay_ms", 600}, {"times", 1}});
+        QVERIFY(attempt(Api::I().get("/api/slow")).error);
+        // The moment the answer was due passes.
+        QTest::qWait(900);
+        QCOMPARE(server_.call(QStringLiteral("GET"), QStringLiteral("/_dev/log")).status, 200);
+    }
+
     void postBodies() {
         server_.fault("/api/echo", {{"status", 200}, {"body", "{}"}});
         attempt(Api::I().post("/api/echo"));

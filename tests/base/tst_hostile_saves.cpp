@@ -276,8 +276,7 @@ class TestHostileSaves : public QObject {
                 teacher["guest"] = false;
                 teacher["email"] = "prof@parlemontier.test";
                 teacher["password"] = "motdepasse";
-                const Json made = server_.call(QStringLiteral("POST"), QStringLiteral("/_dev/account"), teacher).json;
-                harness::store()->values.insert(QStringLiteral("token"), qs(made["token"].get<std::string>()));
+                harness::store()->values.insert(QStringLiteral("token"), str(server_.makeAccount(teacher)["token"]));
                 harness::run(App::I().start());
             }
             if (route == "class leave") {

@@ -189,7 +189,7 @@ private slots:
     }
 
     void hubCountsAndHero() {
-        const QString token = qs(server_.account(Json::object())["token"].get<std::string>());
+        const QString token = server_.accountToken(Json::object());
         Q_UNUSED(token);
         pmDetach(Nav::basics(stack()));
         auto* hub = qobject_cast<BasicsHubScreen*>(nav_->top());

@@ -9,7 +9,7 @@ class TestBasicsServer : public QObject {
     Q_OBJECT
     TestServer server_;
 
-    QString learner() { return qs(server_.account(Json::object())["token"].get<std::string>()); }
+    QString learner() { return server_.accountToken(Json::object()); }
     Json get(const QString& path, const QString& token) { return server_.call(QStringLiteral("GET"), path, nullptr, token).json; }
     QString gloss(const QString& text, const QString& token) {
         const auto a = server_.call(QStringLiteral("POST"), QStringLiteral("/api/meaning"), Json{{"texts", Json::array({ss(text)})}}, token);

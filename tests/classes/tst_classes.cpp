@@ -58,9 +58,9 @@ class TestClasses : public QObject {
             spec["email"] = ss(email);
             spec["password"] = "motdepasse";
         }
-        const Json made = server_.call("POST", "/_dev/account", spec).json;
+        const Json made = server_.makeAccount(spec);
         harness::installFakes();
-        harness::store()->values.insert(QStringLiteral("token"), qs(made["token"].get<std::string>()));
+        harness::store()->values.insert(QStringLiteral("token"), str(made["token"]));
         Api::I().setBase(server_.origin());
         harness::run(App::I().start());
     }

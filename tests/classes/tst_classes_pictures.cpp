@@ -54,7 +54,7 @@ private slots:
         QFETCH(int, width);
         const QString wide = width >= 1000 ? QStringLiteral("-wide") : QString();
         server_.reset();
-        const QString guest = qs(server_.account(Json{{"name", "Ana"}, {"start_level", "A2"}}, true)["token"].get<std::string>());
+        const QString guest = server_.accountToken(Json{{"name", "Ana"}, {"start_level", "A2"}}, true);
         auto nav = open(guest, width, 900);
         QVERIFY(onbtest::shown<ClassBody>(nav.get()));
         onbtest::shown<ClassBody>(nav.get())->codeField()->setText(QStringLiteral("MTL4"));
@@ -62,8 +62,7 @@ private slots:
         QCOMPARE(server_.call("POST", "/api/class/join", Json{{"code", "MTL4RB"}}, guest).status, 200);
         nav = open(guest, width, 900);
         shoot(nav.get(), "class-joined" + wide);
-        const Json login = server_.call("POST", "/api/auth/login", Json{{"email", "demo@parlemontier.test"}, {"password", "bonjour-demo"}}).json;
-        nav = open(qs(login["token"].get<std::string>()), width, 1900);
+        nav = open(server_.logIn(QStringLiteral("demo@parlemontier.test"), QStringLiteral("bonjour-demo")), width, 1900);
         shoot(nav.get(), "class-teacher" + wide);
     }
 };

@@ -10,11 +10,11 @@ class TestClassesServer : public QObject {
     Q_OBJECT
     TestServer server_;
 
-    QString guest() { return qs(server_.account(Json{{"name", "Ana"}}, true)["token"].get<std::string>()); }
+    QString guest() { return server_.accountToken(Json{{"name", "Ana"}}, true); }
     QString teacher() {
-        const Json made = server_.call("POST", "/_dev/account", Json{{"guest", false}, {"email", "prof@example.test"}, {"password", "motdepasse"},
-                                                                     {"user", Json{{"name", "Mme Roy"}}}}).json;
-        return qs(made["token"].get<std::string>());
+        const Json made = server_.makeAccount(Json{{"guest", false}, {"email", "prof@example.test"}, {"password", "motdepasse"},
+                                                   {"user", Json{{"name", "Mme Roy"}}}});
+        return str(made["token"]);
     }
 
 private slots:
@@ -33,8 +33,7 @@ private slots:
         QCOMPARE(c["joined"]["teacher"], Json("Camille"));
         QCOMPARE(server_.call("POST", "/api/class/join", Json{{"code", "MTL4RB"}}, me).status, 409);
         // The demo teacher sees the seeded students and the new one.
-        const Json login = server_.call("POST", "/api/auth/login", Json{{"email", "demo@parlemontier.test"}, {"password", "bonjour-demo"}}).json;
-        const QString demo = qs(login["token"].get<std::string>());
+        const QString demo = server_.logIn(QStringLiteral("demo@parlemontier.test"), QStringLiteral("bonjour-demo"));
         const Json taught = server_.call("GET", "/api/class", nullptr, demo).json["classes"];
         QCOMPARE(taught.size(), size_t(1));
         QCOMPARE(taught[0]["code"], Json("MTL4RB"));

@@ -39,8 +39,7 @@ class TestTalkServer : public QObject {
     std::set<std::string> french_;  // every line heard or suggested, for the glossary check
 
     void use(Json user) {
-        const Json a = server_.account(std::move(user));
-        harness::run(Api::I().setToken(qs(a["token"].get<std::string>())));
+        harness::run(Api::I().setToken(server_.accountToken(std::move(user))));
     }
 
     // Plays a mission through the first idea of the first open goal until it is over.
@@ -91,7 +90,7 @@ private slots:
         QTest::addColumn<int>("level");
         QTest::addColumn<QString>("tutor");
         const Json town = server_.call(QStringLiteral("GET"), QStringLiteral("/api/town"), nullptr,
-                                       qs(server_.account(Json::object())["token"].get<std::string>())).json;
+                                       server_.accountToken(Json::object())).json;
         for (const Json& d : town["districts"])
             for (const Json& p : d["places"])
                 for (int level = 1; level <= 3; ++level) {
@@ -161,9 +160,8 @@ private slots:
     void sessionsBelongToTheirAccount() {
         use(Json::object());
         const Json s = start("scene", "boulangerie", 1);
-        const Json other = server_.account(Json::object());
-        const auto answer = server_.call(QStringLiteral("POST"), sessionPath(s, "turn"), Json{{"text", "Bonjour"}},
-                                         qs(other["token"].get<std::string>()));
+        const QString other = server_.accountToken(Json::object());
+        const auto answer = server_.call(QStringLiteral("POST"), sessionPath(s, "turn"), Json{{"text", "Bonjour"}}, other);
         QCOMPARE(answer.status, 404);
         QCOMPARE(answer.json["message"], Json("We could not find this conversation."));
         // Unknown places and kinds answer 404 with a message.

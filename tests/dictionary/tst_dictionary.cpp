@@ -149,7 +149,7 @@ private slots:
     }
 
     void standInDictionary() {
-        const QString token = qs(server_.account(Json::object())["token"].get<std::string>());
+        const QString token = server_.accountToken(Json::object());
         const Json d = server_.call(QStringLiteral("GET"), QStringLiteral("/api/dictionary"), nullptr, token).json;
         QVERIFY(d["themes"].size() >= 8);
         size_t total = 0;

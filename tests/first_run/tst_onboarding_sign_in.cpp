@@ -26,9 +26,7 @@ class TestOnboardingSignIn : public QObject {
     TestServer server_;
 
     Json makeAccount(const QString& email, const QString& password, Json user) {
-        return server_.call("POST", "/_dev/account",
-                            Json{{"guest", false}, {"email", ss(email)}, {"password", ss(password)}, {"user", std::move(user)}})
-            .json;
+        return server_.makeAccount(Json{{"guest", false}, {"email", ss(email)}, {"password", ss(password)}, {"user", std::move(user)}});
     }
 
     static SignInSheet* openSheet(const Flow& f) {

@@ -18,7 +18,7 @@ class TestLessonsServer : public QObject {
     Q_OBJECT
     TestServer server_;
 
-    QString newLearner(Json user = Json::object()) { return qs(server_.account(std::move(user))["token"].get<std::string>()); }
+    QString newLearner(Json user = Json::object()) { return server_.accountToken(std::move(user)); }
     Json list(const QString& token) { return server_.call(QStringLiteral("GET"), QStringLiteral("/api/lessons"), nullptr, token).json; }
     TestServer::Answer complete(const QString& id, const Json& body, const QString& token) {
         return server_.call(QStringLiteral("POST"), path(id) + QStringLiteral("/complete"), body, token);

@@ -83,9 +83,7 @@ private slots:
         QFETCH(int, width);
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
         server_.reset();
-        const QString token = demo ? qs(server_.call("POST", "/api/auth/login", Json{{"email", "demo@parlemontier.test"}, {"password", "bonjour-demo"}})
-                                            .json["token"].get<std::string>())
-                                   : qs(server_.call("POST", "/api/auth/guest").json["token"].get<std::string>());
+        const QString token = demo ? server_.logIn(QStringLiteral("demo@parlemontier.test"), QStringLiteral("bonjour-demo")) : server_.guestToken();
         const Json reward = practise(token);
         QVERIFY(reward.is_string());
         session(token);

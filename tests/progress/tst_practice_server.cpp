@@ -14,7 +14,7 @@ class TestPracticeServer : public QObject {
     TestServer server_;
 
     QString learner(Json user = Json::object(), bool guest = true) {
-        return qs(server_.account(std::move(user), guest)["token"].get<std::string>());
+        return server_.accountToken(std::move(user), guest);
     }
     Json get(const QString& path, const QString& token) { return server_.call("GET", path, nullptr, token).json; }
     TestServer::Answer post(const QString& path, const Json& body, const QString& token) { return server_.call("POST", path, body, token); }
@@ -254,7 +254,7 @@ private slots:
         QFETCH(QString, said);
         QFETCH(QString, kind);
         QFETCH(QString, meaning);
-        const QString token = qs(server_.call("POST", "/api/auth/guest").json["token"].get<std::string>());
+        const QString token = server_.guestToken();
         const Json finish = sayThenFinish(token, "scene", "boulangerie", said.toStdString());
         QCOMPARE(finish["turns"].size(), size_t(1));
         const Json items = get("/api/notebook", token)["items"];

@@ -58,7 +58,7 @@ class TestProgress : public QObject {
         server_.reset();
         const Json made = server_.account(std::move(user), true);
         harness::installFakes();
-        harness::store()->values.insert(QStringLiteral("token"), qs(made["token"].get<std::string>()));
+        harness::store()->values.insert(QStringLiteral("token"), str(made["token"]));
         Api::I().setBase(server_.origin());
         harness::run(App::I().start());
         serve(reply);

@@ -41,7 +41,7 @@ private slots:
         QFETCH(int, width);
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
         server_.reset();
-        session(qs(server_.account(Json{{"target_nclc", 7}}, true)["token"].get<std::string>()));
+        session(server_.accountToken(Json{{"target_nclc", 7}}, true));
         server_.fault("/api/progress", Json{{"method", "GET"}, {"status", 200}, {"times", 1}, {"body", "{}"}});
         auto* empty = new ProgressScreen;
         auto nav = std::make_unique<Navigator>(empty);
@@ -49,8 +49,7 @@ private slots:
         nav->show();
         QTRY_VERIFY(empty->data());
         shoot(nav.get(), "progress-empty-" + tag);
-        const Json login = server_.call("POST", "/api/auth/login", Json{{"email", "demo@parlemontier.test"}, {"password", "bonjour-demo"}}).json;
-        session(qs(login["token"].get<std::string>()));
+        session(server_.logIn(QStringLiteral("demo@parlemontier.test"), QStringLiteral("bonjour-demo")));
         auto* demo = new ProgressScreen;
         auto nav2 = std::make_unique<Navigator>(demo);
         nav2->resize(width, 2300);

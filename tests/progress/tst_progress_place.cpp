@@ -59,7 +59,7 @@ class TestProgressPlace : public QObject {
         server_.reset();
         const Json made = server_.account(Json{{"target_nclc", 9}, {"streak", 4}, {"xp", 120}}, true);
         harness::installFakes();
-        harness::store()->values.insert(QStringLiteral("token"), qs(made["token"].get<std::string>()));
+        harness::store()->values.insert(QStringLiteral("token"), str(made["token"]));
         Api::I().setBase(server_.origin());
         harness::run(App::I().start());
         serve(reply(25));

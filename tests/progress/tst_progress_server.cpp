@@ -13,7 +13,7 @@ class TestProgressServer : public QObject {
     Q_OBJECT
     TestServer server_;
 
-    QString learner(Json user = Json::object()) { return qs(server_.account(std::move(user), true)["token"].get<std::string>()); }
+    QString learner(Json user = Json::object()) { return server_.accountToken(std::move(user), true); }
     Json progress(const QString& token) { return server_.call("GET", "/api/progress", nullptr, token).json; }
 
 private slots:
@@ -82,8 +82,7 @@ private slots:
     }
 
     void theDemoAccountHasFourWeeks() {
-        const Json login = server_.call("POST", "/api/auth/login", Json{{"email", "demo@parlemontier.test"}, {"password", "bonjour-demo"}}).json;
-        const QString token = qs(login["token"].get<std::string>());
+        const QString token = server_.logIn(QStringLiteral("demo@parlemontier.test"), QStringLiteral("bonjour-demo"));
         const Json p = progress(token);
         QVERIFY(p["days"].size() >= 15);
         for (const Json& d : p["days"]) QVERIFY(d["xp"].get<qint64>() > 0);
@@ -102,8 +101,7 @@ private slots:
     // (so it gives nothing twice), and its notebook's slips made at the town's places in the
     // days before the stand-in's today.
     void theDemosHistoryIsTheTowns() {
-        const Json login = server_.call("POST", "/api/auth/login", Json{{"email", "demo@parlemontier.test"}, {"password", "bonjour-demo"}}).json;
-        const QString token = qs(login["token"].get<std::string>());
+        const QString token = server_.logIn(QStringLiteral("demo@parlemontier.test"), QStringLiteral("bonjour-demo"));
         const Json town = server_.call("GET", "/api/town", nullptr, token).json;
         QMap<QString, Json> places;
         QSet<QString> names;

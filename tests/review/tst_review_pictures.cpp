@@ -128,9 +128,8 @@ private slots:
         shoot(tag + "-review-4-empty");
 
         // The notebook: the demo content's kinds, filtered to one.
-        const auto login = server_.call(QStringLiteral("POST"), QStringLiteral("/api/auth/login"),
-                                        Json{{"email", "demo@parlemontier.test"}, {"password", "bonjour-demo"}});
-        const Json book = server_.call(QStringLiteral("GET"), QStringLiteral("/api/notebook"), nullptr, qs(login.json["token"].get<std::string>())).json;
+        const QString demo = server_.logIn(QStringLiteral("demo@parlemontier.test"), QStringLiteral("bonjour-demo"));
+        const Json book = server_.call(QStringLiteral("GET"), QStringLiteral("/api/notebook"), nullptr, demo).json;
         server_.fault(QStringLiteral("/api/notebook"), Json{{"status", 200}, {"body", book.dump()}, {"method", "GET"}});
         QWidget* notebook = open(width, &Nav::notebook);
         QVERIFY(notebook);

@@ -16,7 +16,7 @@ class TestReviewServer : public QObject {
     Q_OBJECT
     TestServer server_;
 
-    QString newLearner() { return qs(server_.account(Json::object())["token"].get<std::string>()); }
+    QString newLearner() { return server_.accountToken(Json::object()); }
     Json get(const QString& path, const QString& token) { return server_.call(QStringLiteral("GET"), path, nullptr, token).json; }
     TestServer::Answer post(const QString& path, const Json& body, const QString& token) {
         return server_.call(QStringLiteral("POST"), path, body, token);
@@ -147,9 +147,8 @@ private slots:
 
     // The demo account: mistakes of every kind, the largest kind first, and sentences due today.
     void demoAccountHasContent() {
-        const auto login = post(QStringLiteral("/api/auth/login"), Json{{"email", "demo@parlemontier.test"}, {"password", "bonjour-demo"}}, {});
-        QCOMPARE(login.status, 200);
-        const QString token = qs(login.json["token"].get<std::string>());
+        const QString token = server_.logIn(QStringLiteral("demo@parlemontier.test"), QStringLiteral("bonjour-demo"));
+        QVERIFY(!token.isEmpty());
         const Json book = get(QStringLiteral("/api/notebook"), token);
         QVERIFY(book["items"].size() >= 10);
         std::set<std::string> kinds;

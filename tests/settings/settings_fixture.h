@@ -44,9 +44,9 @@ inline void signIn(TestServer& server, Json user, bool guest = true, const QStri
         spec["email"] = ss(email);
         spec["password"] = "motdepasse";
     }
-    const Json made = server.call(QStringLiteral("POST"), QStringLiteral("/_dev/account"), spec).json;
+    const Json made = server.makeAccount(spec);
     harness::installFakes();
-    harness::store()->values.insert(QStringLiteral("token"), qs(made["token"].get<std::string>()));
+    harness::store()->values.insert(QStringLiteral("token"), str(made["token"]));
     Api::I().setBase(server.origin());
     harness::run(App::I().start());
     server.clearLog();

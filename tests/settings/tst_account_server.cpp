@@ -10,7 +10,7 @@ class TestAccountServer : public QObject {
     Q_OBJECT
     TestServer server_;
 
-    QString learner(bool guest = true) { return qs(server_.account(Json::object(), guest)["token"].get<std::string>()); }
+    QString learner(bool guest = true) { return server_.accountToken(Json::object(), guest); }
 
 private slots:
     void initTestCase() { QVERIFY(server_.start()); }

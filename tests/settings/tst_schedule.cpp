@@ -157,8 +157,8 @@ private slots:
         ScheduleBody* b = open();
         QVERIFY(b);
         QCOMPARE(textOf(b, "summary"), QStringLiteral("5 days a week, 15 minutes: about 65 hours of French a year. Time zone: America/Toronto."));
-        const Json demo = server_.call("POST", "/api/auth/login", Json{{"email", "demo@parlemontier.test"}, {"password", "bonjour-demo"}}).json;
-        const auto plan = server_.call("GET", "/api/schedule", nullptr, qs(demo["token"].get<std::string>()));
+        const QString demo = server_.logIn(QStringLiteral("demo@parlemontier.test"), QStringLiteral("bonjour-demo"));
+        const auto plan = server_.call("GET", "/api/schedule", nullptr, demo);
         QCOMPARE(qs(plan.json["schedule"].dump()), QStringLiteral(R"({"days":[1,3,5],"time":"19:30","minutes":20,"tz":"America/Toronto"})"));
     }
 

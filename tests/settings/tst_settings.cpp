@@ -30,6 +30,27 @@ QStringList texts(QWidget* root, const QString& name) {
 
 bool idle(const Page& p) { return p.screen && !p.screen->busy(); }
 
+// Sees a fade of the look of the control named `holder` begin (its picture shown over it),
+// however short it runs: a check between two passes of the event loop misses a fade of
+// 200 ms that began and ended within one slow pass (the rebuild painted under the sanitizers).
+class FadeBegins : public QObject {
+public:
+    explicit FadeBegins(QString holder) : holder_(std::move(holder)) { QCoreApplication::instance()->installEventFilter(this); }
+    bool seen() const { return seen_; }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Show && o->objectName() == QLatin1String("pmLookFade") && o->parent() &&
+            o->parent()->objectName() == holder_)
+            seen_ = true;
+        return false;
+    }
+
+private:
+    QString holder_;
+    bool seen_ = false;
+};
+
 }  // namespace
 
 class TestSettings : public QObject {
@@ -87,9 +108,9 @@ private slots:
         QFETCH(QString, holder);
         Page p = open();
         QVERIFY(!pmLookFading(shown<QWidget>(p.screen, holder)));
+        FadeBegins fade(holder);
         QVERIFY(tap(p.screen, control));
-        QVERIFY2(QTest::qWaitFor([&] { return pmLookFading(shown<QWidget>(p.screen, holder)); }, 5000),
-                 "the new choice shows at once");
+        QVERIFY2(QTest::qWaitFor([&] { return fade.seen(); }, 5000), "the new choice shows at once");
         QTRY_VERIFY(idle(p));
         QVERIFY(QTest::qWaitFor([&] { return p.screen->findChildren<QWidget*>(QStringLiteral("pmLookFade")).isEmpty(); }, 2000));
     }

@@ -51,7 +51,7 @@ class TestSettingsAccount : public QObject {
     onbtest::Flow openApp(QPointer<SettingsScreen>& screen) {
         server_.reset();
         const Json made = server_.account(kOnboarded, true);
-        onbtest::Flow f = onbtest::open(server_, qs(made["token"].get<std::string>()));
+        onbtest::Flow f = onbtest::open(server_, str(made["token"]));
         pmDetach(Nav::settings(f.gate));
         [&] { QTRY_VERIFY(shown<SettingsScreen>(f.window.get())); }();
         screen = shown<SettingsScreen>(f.window.get());

@@ -27,9 +27,9 @@ private slots:
     void initTestCase() {
         harness::installFakes();
         QVERIFY(server.start());
-        const Json acct = server.account(Json::object());
+        const QString token = server.accountToken(Json::object());
         Api::I().setBase(server.origin());
-        harness::run(Api::I().setToken(qs(acct["token"].get<std::string>())));
+        harness::run(Api::I().setToken(token));
         Origins::setCurrent(Origins::from(server.origin(), QStringLiteral("ws://127.0.0.1:%1").arg(received()["port"].get<int>())));
     }
     void init() {

@@ -46,7 +46,7 @@ class TestMeanings : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(server.start());
-        token = qs(server.account(Json::object())["token"].get<std::string>());
+        token = server.accountToken(Json::object());
     }
     void init() {
         ++round;

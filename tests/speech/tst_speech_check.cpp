@@ -68,7 +68,7 @@ class TestSpeechCheck : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(server.start());
-        token = qs(server.account(Json::object())["token"].get<std::string>());
+        token = server.accountToken(Json::object());
         Origins::setCurrent(Origins::from(server.origin(), QStringLiteral("ws://127.0.0.1:%1").arg(received()["port"].get<int>())));
     }
 

@@ -48,7 +48,7 @@ private slots:
         QCOMPARE(input.description(), QString::fromLatin1(VirtualMic::kSource));
 
         QVERIFY2(road.startServer(), qPrintable(road.error()));
-        token = qs(server.account(Json::object())["token"].get<std::string>());
+        token = server.accountToken(Json::object());
     }
 
     void init() {

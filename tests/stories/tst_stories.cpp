@@ -112,7 +112,7 @@ private slots:
 
     // Every level has its stories, each whole, and every word of them has a gloss whatever its case.
     void standInStories() {
-        const QString token = qs(server_.account(Json::object())["token"].get<std::string>());
+        const QString token = server_.accountToken(Json::object());
         const Json list = server_.call(QStringLiteral("GET"), QStringLiteral("/api/stories"), nullptr, token).json;
         std::map<std::string, int> perLevel;
         QStringList texts;

@@ -8,8 +8,16 @@
 
 class TestAnimationDriver : public QAnimationDriver {
 public:
-    TestAnimationDriver() { install(); }
-    ~TestAnimationDriver() override { uninstall(); }
+    TestAnimationDriver() {
+        install();
+        ++live();
+    }
+    ~TestAnimationDriver() override {
+        --live();
+        uninstall();
+    }
+    // Whether one is installed now: the animations then wait for advance(), not the clock.
+    static bool installed() { return live() > 0; }
 
     // Moves time on by ms, frame by frame, handling the events each frame posts.
     void advance(int ms, int frameMs = 16) {
@@ -31,5 +39,9 @@ protected:
     void stop() override {}
 
 private:
+    static int& live() {
+        static int n = 0;
+        return n;
+    }
     qint64 time_ = 0;
 };

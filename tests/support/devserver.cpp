@@ -17,6 +17,8 @@
 TestServer::TestServer() = default;
 
 TestServer::~TestServer() {
+    // Its end here is ours, not news.
+    QObject::disconnect(&process_, &QProcess::finished, nullptr, nullptr);
     if (process_.state() != QProcess::NotRunning) {
         process_.kill();
         process_.waitForFinished(3000);
@@ -28,6 +30,11 @@ bool TestServer::start() {
     process_.setArguments({QStringLiteral("0")});
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     harness::endWithSuite(process_);
+    // A stand-in that ends during the suite fails every later request: said when it happens.
+    QObject::connect(&process_, &QProcess::finished, &process_, [](int code, QProcess::ExitStatus status) {
+        if (status == QProcess::CrashExit) qWarning("the stand-in server crashed");
+        else qWarning("the stand-in server ended with exit code %d", code);
+    });
     process_.start();
     if (!process_.waitForStarted(5000)) return false;
     QByteArray out;
@@ -53,8 +60,16 @@ TestServer::Answer TestServer::call(const QString& method, const QString& path, 
     if (!token.isEmpty()) req.setRawHeader("authorization", "Bearer " + token.toUtf8());
     const QByteArray data = body.is_null() ? QByteArray() : QByteArray::fromStdString(body.dump());
     QNetworkReply* reply = nam->sendCustomRequest(req, method.toLatin1(), data);
-    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000)) reply->abort();
     Answer a;
+    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, kCallMs)) {
+        reply->abort();
+        a.error = QStringLiteral("no answer within %1 s").arg(kCallMs / 1000);
+    } else if (reply->error() != QNetworkReply::NoError) {
+        a.error = reply->errorString();
+    }
+    if (!a.error.isEmpty() && process_.state() == QProcess::NotRunning)
+        a.error += process_.exitStatus() == QProcess::CrashExit ? QStringLiteral("; the stand-in has crashed")
+                                                                 : QStringLiteral("; the stand-in has ended");
     a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     a.body = reply->readAll();
     if (!a.body.isEmpty()) {
@@ -85,9 +100,39 @@ void TestServer::clearFaults() { call(QStringLiteral("DELETE"), QStringLiteral("
 
 void TestServer::reset() { call(QStringLiteral("POST"), QStringLiteral("/_dev/reset")); }
 
-Json TestServer::account(Json user, bool guest) {
-    return call(QStringLiteral("POST"), QStringLiteral("/_dev/account"), Json{{"user", std::move(user)}, {"guest", guest}}).json;
+namespace {
+
+// The token an answer hands back, or "" with the running test failed: what was asked, its
+// status and why there was no token.
+QString tokenOr(const TestServer::Answer& a, const char* what) {
+    const Json* token = a.json.is_object() && a.json.contains("token") ? &a.json["token"] : nullptr;
+    if (a.status == 200 && token && token->is_string() && !token->get<std::string>().empty()) return qs(token->get<std::string>());
+    QString why = a.error;
+    if (why.isEmpty()) why = a.body.isEmpty() ? QStringLiteral("an empty body") : QString::fromUtf8(a.body.left(200));
+    const QString message = QStringLiteral("the stand-in's %1 answered %2 without a token (%3)").arg(QLatin1String(what)).arg(a.status).arg(why);
+    QTest::qFail(qPrintable(message), __FILE__, __LINE__);
+    return {};
 }
+
+}  // namespace
+
+Json TestServer::makeAccount(const Json& spec) {
+    const Answer a = call(QStringLiteral("POST"), QStringLiteral("/_dev/account"), spec);
+    const QString token = tokenOr(a, "POST /_dev/account");
+    Json user = token.isEmpty() ? Json::object() : a.json.value("user", Json::object());
+    return Json{{"token", ss(token)}, {"user", std::move(user)}};
+}
+
+Json TestServer::account(Json user, bool guest) { return makeAccount(Json{{"user", std::move(user)}, {"guest", guest}}); }
+
+QString TestServer::accountToken(Json user, bool guest) { return str(account(std::move(user), guest)["token"]); }
+
+QString TestServer::logIn(const QString& email, const QString& password) {
+    return tokenOr(call(QStringLiteral("POST"), QStringLiteral("/api/auth/login"), Json{{"email", ss(email)}, {"password", ss(password)}}),
+                   "POST /api/auth/login");
+}
+
+QString TestServer::guestToken() { return tokenOr(call(QStringLiteral("POST"), QStringLiteral("/api/auth/guest")), "POST /api/auth/guest"); }
 
 void TestServer::startGuestSession() {
     reset();

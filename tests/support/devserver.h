@@ -28,16 +28,31 @@ public:
     void reset();
     // A clean server, fresh fakes, Api pointed here and a started guest session; log cleared.
     void startGuestSession();
+    // Accounts and sign-ins for a test's set-up. When the answer holds no token, the running
+    // test fails with the call and its answer named, and the token is empty ("user" an empty
+    // object): the case goes on to its next check instead of throwing out of the suite.
     // A new account holding the given record members; returns {"token", "user"}.
     Json account(Json user, bool guest = false);
+    // The same from a whole request to the test control: {"user", "guest"} and, for an
+    // account that signs in, {"email", "password"}.
+    Json makeAccount(const Json& spec);
+    // The token of a new account.
+    QString accountToken(Json user, bool guest = false);
+    // The token of a sign-in with e-mail and password, and of a new guest.
+    QString logIn(const QString& email, const QString& password);
+    QString guestToken();
 
-    // A plain request to the server, waited for: {status, json}.
+    // A plain request to the server, waited for: {status, json}; status 0 and error set
+    // when no answer came.
     struct Answer {
         int status = 0;
         Json json;
         QByteArray body;
+        QString error;
     };
     Answer call(const QString& method, const QString& path, const Json& body = nullptr, const QString& token = {});
+    // How long call() waits for an answer.
+    static constexpr int kCallMs = 10000;
 
 private:
     QProcess process_;

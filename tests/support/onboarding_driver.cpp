@@ -80,7 +80,15 @@ bool waitForTutors(const Flow& app) {
 }
 
 bool waitForShell(const Flow& app) {
-    return QTest::qWaitFor([&] { return app.gate->showing() == Gate::Showing::Shell; }, 20000);
+    if (QTest::qWaitFor([&] { return app.gate->showing() == Gate::Showing::Shell; }, 20000)) return true;
+    // What it stopped at: the step, a save still under way, a toast.
+    static const char* const kShowing[] = {"the splash", "the error page", "onboarding", "the shell"};
+    const OnboardingScreen* s = app.screen();
+    qWarning("no shell after 20 s: the gate shows %s; %s; toast: \"%s\"", kShowing[int(app.gate->showing())],
+             s ? qPrintable(QStringLiteral("step %1%2").arg(s->step()).arg(s->finishing() ? QStringLiteral(", the profile still saving") : QString()))
+               : "no onboarding screen",
+             qPrintable(toastText(app.window.get())));
+    return false;
 }
 
 bool walkTo(const Flow& app, int step, const QString& name) {

@@ -1,14 +1,21 @@
 #include "tests/support/pictures.h"
 
+#include "tests/support/anim_driver.h"
 #include "tests/support/layout_inspector.h"
 
+#include "app/ui/motion.h"
+
+#include <QAbstractAnimation>
 #include <QColor>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 namespace pictures {
@@ -109,7 +116,79 @@ void log(const QString& name, const QList<layoutcheck::Finding>& all) {
                     .toUtf8());
 }
 
+QWidget* widgetOf(QObject* o) {
+    for (; o; o = o->parent())
+        if (o->isWidgetType()) return static_cast<QWidget*>(o);
+    return nullptr;
+}
+
+// Falling confetti plays for seconds over a result: a decoration, taken where it falls (the
+// inspector leaves the texts it crosses alone).
+bool decoration(const QWidget* w) {
+    for (; w; w = w->parentWidget())
+        if (QByteArray(w->metaObject()->className()).contains("Confetti")) return true;
+    return false;
+}
+
+// A widget for a message: its class and the object names on its way up.
+QString described(const QWidget* w) {
+    QStringList names;
+    for (const QWidget* p = w; p && names.size() < 4; p = p->parentWidget())
+        if (!p->objectName().isEmpty()) names.prepend(p->objectName());
+    return QStringLiteral("%1 (%2)").arg(QLatin1String(w->metaObject()->className()), names.join(QLatin1Char('/')));
+}
+
+// What still goes on its way to rest in w's window, one line each: an animation that runs
+// once (an entrance, a fade, a count, a sheet or a page coming in or going) and a start still
+// due (a delayed entrance). What loops (leaves, halos, slow zooms) never ends and is not
+// waited for; nor is what is hidden, or decoration.
+QStringList moving(QWidget* w) {
+    QStringList out;
+    QWidget* window = w->window();
+    for (QAbstractAnimation* a : window->findChildren<QAbstractAnimation*>()) {
+        if (a->state() != QAbstractAnimation::Running || a->loopCount() < 0) continue;
+        const QWidget* owner = widgetOf(a);
+        if (!owner || !owner->isVisible() || decoration(owner)) continue;
+        out << QStringLiteral("%1 at %2 of %3 ms in %4")
+                   .arg(QLatin1String(a->metaObject()->className()))
+                   .arg(a->currentTime())
+                   .arg(a->totalDuration())
+                   .arg(described(owner));
+    }
+    for (QTimer* t : window->findChildren<QTimer*>(QLatin1String(pmDelayName))) {
+        const QWidget* owner = widgetOf(t);
+        if (!t->isActive() || !owner || !owner->isVisible() || decoration(owner)) continue;
+        out << QStringLiteral("a start due in %1 ms in %2").arg(t->remainingTime()).arg(described(owner));
+    }
+    return out;
+}
+
 }  // namespace
+
+bool settle(QWidget* w, int minMs) {
+    QTest::qWait(minMs);
+    // A hand-driven clock moves only when the test says so: waiting would not end it.
+    if (!w || TestAnimationDriver::installed()) return true;
+    // Generous: on a loaded machine under the sanitizers an entrance of half a second can
+    // take several.
+    constexpr int kLimitMs = 20000;
+    // At rest twice, a few frames apart: a finished entrance may hand over to the next.
+    constexpr int kRestMs = 50;
+    const QDeadlineTimer limit(kLimitMs);
+    QElapsedTimer rest;
+    QStringList left;
+    while (true) {
+        left = moving(w);
+        if (!left.isEmpty()) rest.invalidate();
+        else if (!rest.isValid()) rest.start();
+        else if (rest.elapsed() >= kRestMs) return true;
+        if (limit.hasExpired()) break;
+        QTest::qWait(10);
+    }
+    const QString message = QStringLiteral("still moving after %1 s: %2").arg(kLimitMs / 1000).arg(left.join(QStringLiteral("; ")));
+    QTest::qFail(qPrintable(message), __FILE__, __LINE__);
+    return false;
+}
 
 void save(const QImage& img, const QString& name) {
     const QString dir = qEnvironmentVariable("PM_SHOTS_DIR");
@@ -148,8 +227,7 @@ void snap(QWidget* w, const QString& name) {
 
 void shoot(QWidget* w, const QString& name, int settleMs) {
     QVERIFY2(w, qPrintable(name));
-    QTest::qWait(settleMs);
-    snap(w, name);
+    if (settle(w, settleMs)) snap(w, name);
 }
 
 }  // namespace pictures

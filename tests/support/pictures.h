@@ -26,7 +26,14 @@ QString layoutFaults(QWidget* w, const QImage& picture, const QString& name);
 // inspector finds nothing new in it, and saves it.
 void snap(QWidget* w, const QString& name);
 
-// Waits settleMs (entrances and counters end), then snaps w.
+// Waits minMs (for what the screen asked the server), then until nothing in w's window is
+// on its way to rest on the real clock: no entrance, fade, count, sheet or page coming in or
+// going, and no delayed start still due. Loops and falling confetti are not waited for. Past
+// a generous limit the test fails, naming what still moves. With a hand-driven animation
+// clock installed it waits minMs only. False when it failed the test.
+bool settle(QWidget* w, int minMs);
+
+// Settles w (minMs = settleMs), then snaps it; a picture that does not settle is not taken.
 void shoot(QWidget* w, const QString& name, int settleMs = 700);
 
 }  // namespace pictures

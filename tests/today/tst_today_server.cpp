@@ -10,7 +10,7 @@ class TestTodayServer : public QObject {
     Q_OBJECT
     TestServer server_;
 
-    QString learner(Json user = Json::object()) { return qs(server_.account(std::move(user), true)["token"].get<std::string>()); }
+    QString learner(Json user = Json::object()) { return server_.accountToken(std::move(user), true); }
     Json get(const QString& path, const QString& token) { return server_.call("GET", path, nullptr, token).json; }
     TestServer::Answer post(const QString& path, const Json& body, const QString& token) { return server_.call("POST", path, body, token); }
     Json steps(const QString& token) { return get("/api/home", token)["steps"]; }
@@ -102,8 +102,7 @@ private slots:
     // The demo account's plan goes on from its four weeks: cards are due, and the lesson is
     // one it has not done.
     void theDemoPlanGoesOn() {
-        const Json login = server_.call("POST", "/api/auth/login", Json{{"email", "demo@parlemontier.test"}, {"password", "bonjour-demo"}}).json;
-        const QString token = qs(login["token"].get<std::string>());
+        const QString token = server_.logIn(QStringLiteral("demo@parlemontier.test"), QStringLiteral("bonjour-demo"));
         const Json plan = steps(token);
         const Json review = stepOf(plan, "review");
         QVERIFY(review.is_object());

@@ -25,7 +25,7 @@ class TestTownServer : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(server_.start());
-        token_ = qs(server_.account(Json::object())["token"].get<std::string>());
+        token_ = server_.accountToken(Json::object());
     }
 
     // The medium and hard levels are other conversations, as their twists promise, not
@@ -63,7 +63,7 @@ private slots:
     void goalsKeepTheScreensLanguage() {
         QFETCH(QString, lang);
         QFETCH(QStringList, keys);
-        const QString token = qs(server_.account(Json{{"lang", ss(lang)}})["token"].get<std::string>());
+        const QString token = server_.accountToken(Json{{"lang", ss(lang)}});
         auto keysOf = [](const Json& goal) {
             QStringList out;
             for (auto it = goal.begin(); it != goal.end(); ++it) out << qs(it.key());

@@ -146,7 +146,7 @@ private slots:
     }
 
     void standInVerbs() {
-        const QString token = qs(server_.account(Json::object())["token"].get<std::string>());
+        const QString token = server_.accountToken(Json::object());
         const Json verbs = server_.call(QStringLiteral("GET"), QStringLiteral("/api/verbs"), nullptr, token).json["verbs"];
         QCOMPARE(verbs.size(), size_t(18));
         QStringList infs;
