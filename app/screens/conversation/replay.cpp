@@ -121,13 +121,6 @@ QCoro::Task<void> speakBetter(QString better, QString audio) {
     co_await Voice::I().speak(better, options);
 }
 
-QCoro::Task<void> stopVoice() {
-    try {
-        co_await Voice::I().stop();
-    } catch (...) {
-    }
-}
-
 QCoro::Task<void> replaceWith(QPointer<Navigator> nav, QPointer<QWidget> page, PageRoute route) {
     try {
         if (!nav || !page) {
@@ -264,7 +257,7 @@ ReplayScreen::ReplayScreen(Json d, QString k, std::optional<QString> r, int l, Q
     outer->addWidget(new PhoneFrame(holder));
 }
 
-ReplayScreen::~ReplayScreen() { pmDetach(stopVoice()); }
+ReplayScreen::~ReplayScreen() { pmDetach(Voice::I().stop()); }
 
 QWidget* ReplayScreen::rewardPage() {
     const Goals g = goalsOf(data);
