@@ -1,5 +1,5 @@
-// The kit's components: buttons, chips, bars, rings, server pictures, the frosted panel
-// and the phone frame.
+// The kit's components: buttons, chips, bars, rings, server pictures, the frosted panel,
+// the microphone standing on a picture, and the phone frame.
 
 #include "app/base/api.h"
 #include "app/ui/kit/button.h"
@@ -15,6 +15,7 @@
 #include "app/ui/kit/progress.h"
 #include "app/ui/kit/shadow.h"
 #include "app/ui/kit/text.h"
+#include "app/ui/kit/voice_display.h"
 #include "tests/support/harness.h"
 
 #include <QBuffer>
@@ -41,9 +42,13 @@ public:
                     paths << path;
                     authorized << req.toLower().contains("\r\nauthorization:");
                     QByteArray body, status = "404 Not Found";
-                    if (path == "/ok.png") {
+                    if (path == "/ok.png" || path == "/ramp.png") {
                         QImage img(16, 8, QImage::Format_RGB32);
                         img.fill(QColor(0, 200, 0));
+                        // A picture that differs from place to place.
+                        if (path == "/ramp.png")
+                            for (int y = 0; y < img.height(); ++y)
+                                for (int x = 0; x < img.width(); ++x) img.setPixelColor(x, y, QColor(x * 16, 200 - y * 20, 90));
                         QBuffer b(&body);
                         b.open(QIODevice::WriteOnly);
                         img.save(&b, "PNG");
@@ -63,6 +68,15 @@ public:
 
 private:
     QTcpServer server_;
+};
+
+// Counts the paint events a widget receives.
+struct PaintCount : QObject {
+    int n = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++n;
+        return false;
+    }
 };
 
 QImage render(QWidget& w) {
@@ -426,6 +440,73 @@ private slots:
                  qPrintable(a.name() + QLatin1Char(' ') + b.name()));
     }
 
+    // A microphone standing on a zoomed picture is drawn over the picture's own frame: once
+    // the picture is there, each frame of its pulse repaints it alone (not the picture and
+    // all above it), a press keeps it so, and it looks as it does drawn over the picture.
+    // Until the picture is there it is drawn over what lies beneath, as any widget.
+    void micOnAZoomedPictureRepaintsAlone() {
+        PictureServer server;
+        Api::I().setBase(QStringLiteral("http://127.0.0.1:%1").arg(server.port()));
+        PmImage::clearCache();
+        struct Stage {
+            QWidget page;
+            PmImage* picture;
+            MicButton* mic;
+            explicit Stage(bool backdrop) {
+                page.resize(300, 300);
+                picture = new PmImage("/ramp.png", {.over = [](QPainter& p, const QRectF& box) {
+                                                        p.fillRect(box, QColor(0, 0, 0, 100));
+                                                    }},
+                                      &page);
+                picture->setGeometry(10, 20, 280, 270);
+                picture->setZoom(1.05, {3, -2});
+                QPointer<PmImage> source(picture);
+                MicButtonOptions options;
+                if (backdrop) options.backdrop = [source](QPainter& p, const QWidget& w) { return source && source->paintBehind(p, w); };
+                mic = new MicButton(MicState::waiting, [] {}, options, &page);
+                mic->move(92, 150);
+            }
+        };
+        Stage stage(true), plain(false);
+        for (Stage* s : {&stage, &plain}) {
+            s->page.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&s->page));
+        }
+        QVERIFY(!stage.mic->testAttribute(Qt::WA_OpaquePaintEvent));  // nothing to stand on yet
+        for (Stage* s : {&stage, &plain}) {
+            QSignalSpy loaded(s->picture, &PmImage::loaded);
+            QVERIFY(s->picture->hasPicture() || loaded.wait(3000));
+            QTRY_COMPARE(s->picture->opacity(), 1.0);
+        }
+        QTRY_VERIFY(stage.mic->testAttribute(Qt::WA_OpaquePaintEvent));
+        QCOMPARE(stage.page.grab().toImage(), plain.page.grab().toImage());
+
+        stage.mic->setState(MicState::ready);
+        QTest::qWait(400);  // the change of look ends; the halo pulses
+        PaintCount picturePaints, micPaints;
+        stage.picture->installEventFilter(&picturePaints);
+        stage.mic->installEventFilter(&micPaints);
+        QTRY_VERIFY(micPaints.n >= 3);
+        QCOMPARE(picturePaints.n, 0);
+        // A press shrinks it as it does any control, without an effect that would make it
+        // transparent to the framework again.
+        QTest::mousePress(stage.mic, Qt::LeftButton);
+        QTest::qWait(150);
+        QVERIFY(!stage.mic->graphicsEffect());
+        QTest::mouseRelease(stage.mic, Qt::LeftButton);
+        QTest::qWait(150);
+        picturePaints.n = micPaints.n = 0;
+        QTRY_VERIFY(micPaints.n >= 3);
+        QCOMPARE(picturePaints.n, 0);
+        QVERIFY(stage.mic->testAttribute(Qt::WA_OpaquePaintEvent));
+
+        // A picture that cannot be stood on (it failed: the fallback) gives it up.
+        stage.picture->setPath(QStringLiteral("/none.png"));
+        QTRY_VERIFY(stage.picture->showsFallback());
+        stage.mic->update();
+        QTRY_VERIFY(!stage.mic->testAttribute(Qt::WA_OpaquePaintEvent));
+    }
+
     void glassGivesUncolouredTextsItsColour() {
         Glass glass(nullptr, {.light = false});
         auto* own = new PmText("own", Pm::text(15, {.color = Pm::coral}));
@@ -449,6 +530,42 @@ private slots:
             if (width >= 1000) QCOMPARE(frame->pageRect().width(), 560);
             else QCOMPARE(frame->pageRect().width(), 480);
         }
+    }
+
+    // The card's rounded corners lie over the page only at its corners: an opaque widget
+    // inside the page repaints alone, not what lies beneath it; a change at a corner still
+    // repaints the corner over it.
+    void phoneFrameLetsAWidgetInsideRepaintAlone() {
+        QWidget window;
+        auto* l = new QVBoxLayout(&window);
+        l->setContentsMargins(0, 0, 0, 0);
+        auto* page = new QWidget;
+        auto* frame = new PhoneFrame(page);
+        l->addWidget(frame);
+        auto* under = new QWidget(page);
+        auto* inside = new QWidget(page);
+        inside->setAttribute(Qt::WA_OpaquePaintEvent);
+        inside->setGeometry(100, 200, 120, 120);
+        window.resize(1200, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(frame->isWideLayout());
+        under->setGeometry(page->rect());
+        QWidget* corners = nullptr;
+        for (QWidget* c : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (c != page) corners = c;
+        QVERIFY(corners);
+        QTest::qWait(50);
+        PaintCount underPaints, insidePaints, cornerPaints;
+        under->installEventFilter(&underPaints);
+        inside->installEventFilter(&insidePaints);
+        corners->installEventFilter(&cornerPaints);
+        inside->update();
+        QTRY_COMPARE(insidePaints.n, 1);
+        QCOMPARE(underPaints.n, 0);
+        QCOMPARE(cornerPaints.n, 0);
+        under->update(QRect(0, 0, 10, 10));
+        QTRY_COMPARE(cornerPaints.n, 1);
     }
 
     void cardShadowFollowsTheCardIntoAPop() {

@@ -486,7 +486,12 @@ QWidget* ConversationView::buildColumn(QWidget* parent) {
                             Pm::alpha(Pm::white, 0.14), Pm::white);
     right->addWidget(againChip_, 0, Qt::AlignRight);
     right->addWidget(typeChip_, 0, Qt::AlignRight);
-    mic_ = new MicButton(MicState::waiting, [this] { s_->micTap(); }, {.size = 72});
+    // The button stands on the picture: drawn over a copy of it, its pulse repaints it alone.
+    QPointer<ConversationView> self(this);
+    mic_ = new MicButton(MicState::waiting, [this] { s_->micTap(); },
+                         {.size = 72, .backdrop = [self](QPainter& p, const QWidget& button) {
+                              return self && self->picture_ && self->picture_->paintBehind(p, button);
+                          }});
     mic_->setObjectName(QStringLiteral("talk.mic"));
     mic_->setAccessibleName(QStringLiteral("Microphone"));
     // A double click is one tap: its second half would stop the recording it just started.

@@ -196,6 +196,25 @@ void PmImage::updateOpaque() {
 
 void PmImage::resizeEvent(QResizeEvent*) { updateOpaque(); }
 
+void PmImage::freshenFrame() {
+    const qreal dpr = devicePixelRatioF();
+    const QSize want = (QSizeF(size()) * dpr).toSize();
+    const QImage::Format format = coversBox() ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
+    if (!frameStale_ && frame_.size() == want && frame_.format() == format && frame_.devicePixelRatio() == dpr &&
+        frameOpacity_ == opacity_ && frameFallback_ == showsFallback())
+        return;
+    // The same buffer while the size and kind stay: no allocation at every frame.
+    if (frame_.size() != want || frame_.format() != format) frame_ = QImage(want, format);
+    frame_.setDevicePixelRatio(dpr);
+    if (format != QImage::Format_RGB32) frame_.fill(Qt::transparent);
+    QPainter fp(&frame_);
+    paintPicture(fp);
+    paintOver(fp);
+    frameOpacity_ = opacity_;
+    frameFallback_ = showsFallback();
+    frameStale_ = false;
+}
+
 void PmImage::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     if (!zoomed_) {
@@ -204,21 +223,7 @@ void PmImage::paintEvent(QPaintEvent* e) {
         return;
     }
     const qreal dpr = devicePixelRatioF();
-    const QSize want = (QSizeF(size()) * dpr).toSize();
-    const QImage::Format format = coversBox() ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
-    if (frameStale_ || frame_.size() != want || frame_.format() != format || frame_.devicePixelRatio() != dpr ||
-        frameOpacity_ != opacity_ || frameFallback_ != showsFallback()) {
-        // The same buffer while the size and kind stay: no allocation at every frame.
-        if (frame_.size() != want || frame_.format() != format) frame_ = QImage(want, format);
-        frame_.setDevicePixelRatio(dpr);
-        if (format != QImage::Format_RGB32) frame_.fill(Qt::transparent);
-        QPainter fp(&frame_);
-        paintPicture(fp);
-        paintOver(fp);
-        frameOpacity_ = opacity_;
-        frameFallback_ = showsFallback();
-        frameStale_ = false;
-    }
+    freshenFrame();
     // Part by part: leaves passing over the picture repaint it in many small pieces, and
     // one copy of all of it through a clip of many pieces costs several times as much.
     const QRegion& asked = e->region();
@@ -227,6 +232,22 @@ void PmImage::paintEvent(QPaintEvent* e) {
         return;
     }
     for (const QRect& r : asked) p.drawImage(QRectF(r), frame_, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
+}
+
+bool PmImage::paintBehind(QPainter& p, const QWidget& over) {
+    if (!zoomed_ || !coversBox()) return false;
+    QWidget* top = window();
+    if (over.window() != top) return false;
+    const QRect part(over.mapTo(top, QPoint(0, 0)) - mapTo(top, QPoint(0, 0)), over.size());
+    if (!rect().contains(part)) return false;
+    freshenFrame();
+    const qreal dpr = frame_.devicePixelRatio();
+    // A plain copy of the frame's opaque pixels: no resampling, no blending.
+    p.save();
+    p.setOpacity(1);
+    p.drawImage(QRectF(QPointF(0, 0), QSizeF(part.size())), frame_, QRectF(QPointF(part.topLeft()) * dpr, QSizeF(part.size()) * dpr));
+    p.restore();
+    return true;
 }
 
 bool PmImage::paintFrost(QPainter& p, const QWidget& panel, qreal sigma) {

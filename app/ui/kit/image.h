@@ -56,6 +56,13 @@ public:
     // fallback): the panel then frosts for itself.
     bool paintFrost(QPainter& p, const QWidget& panel, qreal sigma);
 
+    // Paints, in over's coordinates, the part of this picture as last framed (its zoom and
+    // what is painted over it) that lies under over, a widget laid on it: so that a small
+    // widget animating over the zoomed picture can be opaque and repaint alone, instead of
+    // repainting the picture and all that lies above it at each of its frames. False unless
+    // the zoomed picture covers its box and over lies wholly inside it.
+    bool paintBehind(QPainter& p, const QWidget& over);
+
     // The in-memory cache shared by every picture (address → decoded image).
     static void clearCache();
 
@@ -73,6 +80,8 @@ private:
     // beneath need not be painted; kept in step with the widget's opaque-paint attribute.
     bool coversBox() const;
     void updateOpaque();
+    // Brings frame_ up to the zoom, the size and the look of the moment.
+    void freshenFrame();
     void finish(QNetworkReply* reply, int generation);
     void paintPicture(QPainter& p);
     void paintOver(QPainter& p);

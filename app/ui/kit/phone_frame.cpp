@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 
 namespace {
 
@@ -26,7 +27,17 @@ public:
     }
 
 protected:
-    void resizeEvent(QResizeEvent*) override { cache_ = {}; }
+    void resizeEvent(QResizeEvent*) override {
+        cache_ = {};
+        // Only the corner squares are its own: laid over the whole card, it would stand above
+        // every widget of the page, and the framework would repaint all beneath that widget
+        // (and the corners) at each of its frames.
+        const int r = int(kRadius) + 1, w = width(), h = height();
+        QRegion corners;
+        for (const QRect& c : {QRect(0, 0, r, r), QRect(w - r, 0, r, r), QRect(0, h - r, r, r), QRect(w - r, h - r, r, r)})
+            corners += c;
+        setMask(corners);
+    }
     void paintEvent(QPaintEvent*) override {
         const qreal dpr = devicePixelRatioF();
         if (cache_.isNull() || cache_.size() != size() * dpr) {

@@ -37,15 +37,21 @@ void Pressable::setPressed(bool pressed) {
         scale_ = new QVariantAnimation(this);
         scale_->setDuration(110);
         scale_->setEasingCurve(QEasingCurve::Linear);
-        connect(scale_, &QVariantAnimation::valueChanged, this,
-                [this](const QVariant& v) { PmEffect::of(this)->setScale(v.toReal()); });
+        connect(scale_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setPressScale(v.toReal()); });
     }
-    const qreal from = graphicsEffect() ? PmEffect::of(this)->scale() : 1.0;
+    const qreal from = pressScale();
     scale_->stop();
     scale_->setStartValue(from);
     scale_->setEndValue(pressed ? 0.96 : 1.0);
     scale_->start();
     pressedChanged();
+}
+
+void Pressable::setPressScale(qreal s) { PmEffect::of(this)->setScale(s); }
+
+qreal Pressable::pressScale() const {
+    auto* e = qobject_cast<PmEffect*>(graphicsEffect());
+    return e ? e->scale() : 1.0;
 }
 
 void Pressable::tap() {

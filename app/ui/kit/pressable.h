@@ -36,6 +36,12 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void hideEvent(QHideEvent* e) override;
     virtual void pressedChanged() {}
+    // The shrink of the moment (1 at rest), shown by default through the widget's effect. A
+    // widget that must stay opaque to the framework (any graphics effect, even one switched
+    // off, makes it transparent, so each of its repaints repaints all beneath it) draws the
+    // shrink itself instead.
+    virtual void setPressScale(qreal s);
+    virtual qreal pressScale() const;
 
 private:
     void setPressed(bool pressed);

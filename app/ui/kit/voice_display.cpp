@@ -7,6 +7,7 @@
 #include "app/ui/kit/spinner.h"
 #include "app/ui/motion.h"
 
+#include <QGraphicsEffect>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -218,9 +219,10 @@ MicButton::MicButton(MicState state, std::function<void()> onTap, MicButtonOptio
         pulse_ = v;
         if (isActive()) update();
     });
-    // The halo's edge moves about half a pixel a frame at 30 frames a second: as smooth
-    // as every frame of the display, at half the wake-ups.
-    pulseClock_->setFrameInterval(33);
+    // The halo's edge moves 22 pixels (at 72) in a pulse: two thirds of a pixel a frame at
+    // 25 frames a second, as smooth as every frame of the display (each is a repaint and,
+    // under X, a round trip), and its fade a hundredth.
+    pulseClock_->setFrameInterval(int(std::lround(1300.0 * (2.0 / 3.0) / (22.0 * options_.size / 72.0))));
     pulseClock_->repeat();
     faceClock_ = new PmClock(this, kChangeMs);
     connect(faceClock_, &PmClock::ticked, this, [this](double v) {
@@ -246,6 +248,12 @@ void MicButton::setState(MicState state) {
     look_ = 0;
     spinner_->setVisible(state_ == MicState::thinking);
     faceClock_->forward(0);
+    update();
+}
+
+void MicButton::setPressScale(qreal s) {
+    if (qFuzzyCompare(s, pressScale_)) return;
+    pressScale_ = s;
     update();
 }
 
@@ -279,11 +287,35 @@ void paintFace(QPainter& p, const QRectF& face, qreal look, qreal opacity) {
 }
 }  // namespace
 
+bool MicButton::paintBackdrop(QPainter& p) {
+    if (!options_.backdrop) return true;
+    // Inside an effect at work (the page's entrance), the framework would draw an opaque
+    // widget straight to the window, past the effect: transparent until it ends.
+    bool opaque = true;
+    for (const QWidget* w = parentWidget(); w && opaque; w = w->parentWidget())
+        opaque = !(w->graphicsEffect() && w->graphicsEffect()->isEnabled());
+    opaque = opaque && options_.backdrop(p, *this);
+    if (opaque == testAttribute(Qt::WA_OpaquePaintEvent)) return true;
+    setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+    if (opaque) return true;
+    // Opaque until now, so nothing beneath was painted in this pass: once more, over it.
+    update();
+    return false;
+}
+
 void MicButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    if (!paintBackdrop(p)) return;
     p.setRenderHint(QPainter::Antialiasing);
     const QPointF c = QRectF(rect()).center();
     const qreal k = options_.size / 72.0;
+    if (pressScale_ != 1) {
+        // The press shrink, drawn here: an effect would make the button transparent.
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.translate(c);
+        p.scale(pressScale_, pressScale_);
+        p.translate(-c);
+    }
     if (isActive()) {
         // The halo of each of its frames is drawn once and copied after: a soft disc filled at
         // every frame is handed to the painter's threads, which costs more than the fill.

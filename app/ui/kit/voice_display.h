@@ -9,7 +9,10 @@
 #include <QImage>
 #include <QWidget>
 
+#include <functional>
+
 class PmClock;
+class QPainter;
 class QVariantAnimation;
 
 #include "app/speech/mic_state.h"  // one MicState for the kit and the speech check
@@ -84,6 +87,11 @@ private:
 
 struct MicButtonOptions {
     qreal size = 72;
+    // Paints what lies behind the button, in its coordinates, and answers true (the picture
+    // it stands on: PmImage::paintBehind). The button is then opaque, so each frame of its
+    // halo repaints it alone rather than all that lies beneath and around it; false, or
+    // none, and it is drawn over its parent as any widget.
+    std::function<bool(QPainter&, const QWidget& button)> backdrop;
 };
 
 class MicButton : public Pressable {
@@ -104,9 +112,14 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    void setPressScale(qreal s) override;
+    qreal pressScale() const override { return pressScale_; }
 
 private:
     void placeSpinner();
+    // Paints the backdrop and keeps the opaque attribute in step with it; false when
+    // nothing may be painted in this pass (what lies beneath was left out of it).
+    bool paintBackdrop(QPainter& p);
     MicState state_;
     std::function<void()> action_;
     MicButtonOptions options_;
@@ -115,6 +128,7 @@ private:
     qreal look_ = 0;  // 0 ready … 1 recording, blended during the 220 ms change
     qreal lookFrom_ = 0, lookTo_ = 0;
     qreal pulse_ = 0;
+    qreal pressScale_ = 1;
     PmClock* pulseClock_ = nullptr;
     PmClock* faceClock_ = nullptr;
     class PmSpinner* spinner_ = nullptr;
