@@ -440,6 +440,68 @@ private slots:
                  qPrintable(a.name() + QLatin1Char(' ') + b.name()));
     }
 
+    // A panel frosted from a zoomed picture follows the zoom in steps: between two, the zoom
+    // repaints neither the panel's inside nor the picture under it (only around it and at its
+    // rounded corners); at a step all of it. The picture drawn in parts is the whole picture.
+    void frostedPanelFollowsTheZoomInSteps() {
+        PictureServer server;
+        Api::I().setBase(QStringLiteral("http://127.0.0.1:%1").arg(server.port()));
+        PmImage::clearCache();
+        const auto shade = [](QPainter& p, const QRectF& box) { p.fillRect(box, QColor(0, 0, 0, 100)); };
+        QWidget page;
+        page.resize(300, 300);
+        auto* picture = new PmImage("/ramp.png", {.over = shade}, &page);
+        picture->setGeometry(page.rect());
+        picture->setZoom(1.05, {});
+        QPointer<PmImage> source(picture);
+        auto* panel = new Glass(nullptr, {.light = false, .backdrop = [source](QPainter& p, const Glass& g) {
+                                              return source && source->paintFrost(p, g, 14, [&g] { return g.solidArea(); });
+                                          }},
+                                &page);
+        panel->setGeometry(30, 40, 240, 100);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QSignalSpy loaded(picture, &PmImage::loaded);
+        QVERIFY(picture->hasPicture() || loaded.wait(3000));
+        QTRY_COMPARE(picture->opacity(), 1.0);
+        QTest::qWait(50);
+        QRegion panelPainted, picturePainted;
+        struct Spy : QObject {
+            QRegion* out;
+            explicit Spy(QRegion* o) : out(o) {}
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::Paint) *out += static_cast<QPaintEvent*>(e)->region();
+                return false;
+            }
+        } panelSpy(&panelPainted), pictureSpy(&picturePainted);
+        panel->installEventFilter(&panelSpy);
+        picture->installEventFilter(&pictureSpy);
+        const QPoint inside(120, 50);  // in the panel's coordinates
+        const qreal reach = 0.5 * std::hypot(300.0, 300.0);
+        qreal zoom = 1.05;
+        int steps = 0;
+        for (int frame = 0; frame < 12; ++frame) {
+            zoom += 0.6 / reach;  // the corners move 0.6 px a frame
+            panelPainted = picturePainted = QRegion();
+            picture->setZoom(zoom, {});
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+            QVERIFY(!picturePainted.isEmpty());
+            if (panelPainted.contains(inside)) {
+                ++steps;
+            } else {
+                QVERIFY(!picturePainted.contains(inside + panel->pos()));
+                QVERIFY(panelPainted.contains(QPoint(1, 1)));  // a rounded corner shows the picture
+            }
+        }
+        QVERIFY2(steps >= 2 && steps <= 5, qPrintable(QString::number(steps)));
+        PmImage fresh("/ramp.png", {.over = shade});
+        fresh.resize(300, 300);
+        fresh.setZoom(zoom, {});
+        QTRY_VERIFY(fresh.hasPicture());
+        QTRY_COMPARE(fresh.opacity(), 1.0);
+        QCOMPARE(picture->grab().toImage(), fresh.grab().toImage());
+    }
+
     // A microphone standing on a zoomed picture is drawn over the picture's own frame: once
     // the picture is there, each frame of its pulse repaints it alone (not the picture and
     // all above it), a press keeps it so, and it looks as it does drawn over the picture.

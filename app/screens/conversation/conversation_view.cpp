@@ -286,7 +286,7 @@ GlassOptions ConversationView::frosted(GlassOptions options) {
     QPointer<ConversationView> self(this);
     options.kept = true;
     options.backdrop = [self](QPainter& p, const Glass& panel) {
-        return self && self->picture_ && self->picture_->paintFrost(p, panel, 14);
+        return self && self->picture_ && self->picture_->paintFrost(p, panel, 14, [&panel] { return panel.solidArea(); });
     };
     return options;
 }

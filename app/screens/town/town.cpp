@@ -74,7 +74,13 @@ public:
     }
 
     // What lies behind a frosted panel: the map blurred once, under its zoom, and the shade.
-    bool paintFrost(QPainter& p, const QWidget& panel) { return map_->paintFrost(p, panel, 14); }
+    bool paintFrost(QPainter& p, const Glass& panel) {
+        return map_->paintFrost(p, panel, 14, [&panel] { return panel.solidArea(); });
+    }
+    // A light panel lets the map through at a twentieth: it follows the zoom with the frosts.
+    void holdSteady(LightPanel* panel) {
+        map_->addSteadyPanel(panel, [panel] { return panel->solidArea(); });
+    }
 
 protected:
     void resizeEvent(QResizeEvent*) override { map_->setGeometry(rect()); }
@@ -374,6 +380,7 @@ QWidget* TownScreen::districtPanel(const Json& d, const Json& town) {
     const QString level = str(field(d, "level"));
     if (open && !places.empty()) {
         auto* panel = new LightPanel;
+        static_cast<TownPage*>(page_)->backdrop()->holdSteady(panel);
         panel->setObjectName(QStringLiteral("town.district.") + id);
         panel->setProperty("open", true);
         auto* head = new QHBoxLayout;

@@ -14,13 +14,21 @@
 
 namespace town {
 
+namespace {
+constexpr int kCorner = 20;  // the light panel's
+}  // namespace
+
 LightPanel::LightPanel(QWidget* parent) : QWidget(parent) {
     // The map's zoom repaints the panel at each of its frames: what it holds is drawn from
     // one kept picture, not widget by widget.
     column_ = new QVBoxLayout(PmEffect::keptBody(this, QStringLiteral("town.panelBody")));
     column_->setContentsMargins(16, 16, 16, 16);
     column_->setSpacing(10);
-    PmShadow::attach(this, {.colour = Pm::alpha(Pm::night, 0.35), .blur = 22, .spread = -4, .offset = {0, 8}, .radius = 20});
+    PmShadow::attach(this, {.colour = Pm::alpha(Pm::night, 0.35), .blur = 22, .spread = -4, .offset = {0, 8}, .radius = kCorner});
+}
+
+QRegion LightPanel::solidArea() const {
+    return QRegion(rect().adjusted(kCorner, 0, -kCorner, 0)) + QRegion(rect().adjusted(0, kCorner, 0, -kCorner));
 }
 
 void LightPanel::paintEvent(QPaintEvent*) {
@@ -29,7 +37,7 @@ void LightPanel::paintEvent(QPaintEvent*) {
         lp.setRenderHint(QPainter::Antialiasing);
         lp.setPen(QPen(Pm::alpha(Pm::white, 0.9), 1));
         lp.setBrush(Pm::alpha(Pm::white, 0.95));
-        lp.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
+        lp.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCorner, kCorner);
     }));
 }
 

@@ -21,6 +21,8 @@ class LightPanel : public QWidget {
 public:
     explicit LightPanel(QWidget* parent = nullptr);
     QVBoxLayout* column() const { return column_; }
+    // All of it but its rounded corners: what its nearly opaque fill covers.
+    QRegion solidArea() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;

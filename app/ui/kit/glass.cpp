@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -104,6 +105,12 @@ QImage Glass::backdrop() {
     p.end();
     pmBlur(img, kSigma * kScale);
     return img;
+}
+
+QRegion Glass::solidArea() const {
+    const PmCorners& c = options_.radius;
+    const int r = int(std::ceil(std::max({c.topLeft, c.topRight, c.bottomRight, c.bottomLeft, 0.0})));
+    return QRegion(rect().adjusted(r, 0, -r, 0)) + QRegion(rect().adjusted(0, r, 0, -r));
 }
 
 void Glass::paintEvent(QPaintEvent* e) {

@@ -47,6 +47,8 @@ public:
     // Drops the blurred backdrop so that it is made again at the next paint (the
     // backdrop changed under a still panel).
     void refreshBackdrop();
+    // All of it but its rounded corners: where a given backdrop and the fill paint it wholly.
+    QRegion solidArea() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;

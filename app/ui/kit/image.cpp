@@ -165,16 +165,48 @@ void PmImage::finish(QNetworkReply* reply, int generation) {
 }
 
 void PmImage::setZoom(qreal s, QPointF offset) {
+    if (!zoomed_) {
+        frostZoom_ = s;
+        frostOffset_ = offset;
+    }
     zoomed_ = true;
     zoom_ = s;
     zoomOffset_ = offset;
     updateOpaque();
     const qreal reach = 0.5 * std::hypot(width(), height());
-    if (std::abs(s - paintedZoom_) * reach + QLineF(offset, paintedOffset_).length() >= 0.25) {
-        frameStale_ = true;
-        if (covered_) update(QRegion(rect()) - covered_());
-        else update();
+    if (std::abs(s - paintedZoom_) * reach + QLineF(offset, paintedOffset_).length() < 0.25) return;
+    frameStale_ = true;
+    QRegion repaint(rect());
+    if (covered_) repaint -= covered_();
+    // The frosts follow the zoom in steps of a seventh of their blur, too small to show
+    // through it: between two steps the panels frosted from this picture are left as they
+    // are, and the picture repaints only around them.
+    constexpr qreal kFrostStep = 14.0 / 7;
+    if (std::abs(s - frostZoom_) * reach + QLineF(offset, frostOffset_).length() >= kFrostStep) {
+        frostZoom_ = s;
+        frostOffset_ = offset;
+    } else {
+        repaint -= frostedSolid();
     }
+    update(repaint);
+}
+
+QRegion PmImage::frostedSolid() {
+    QRegion solid;
+    QWidget* top = window();
+    const QPoint origin = mapTo(top, QPoint(0, 0));
+    for (auto it = frosted_.begin(); it != frosted_.end();) {
+        QWidget* panel = it->panel;
+        if (!panel) {
+            it = frosted_.erase(it);
+            continue;
+        }
+        // Only where the panel shows: a part scrolled out of its view leaves the picture seen.
+        if (panel->isVisible() && panel->window() == top && it->solid)
+            solid += (it->solid() & panel->visibleRegion()).translated(panel->mapTo(top, QPoint(0, 0)) - origin);
+        ++it;
+    }
+    return solid & rect();
 }
 
 void PmImage::setCovered(std::function<QRegion()> covered) { covered_ = std::move(covered); }
@@ -196,23 +228,33 @@ void PmImage::updateOpaque() {
 
 void PmImage::resizeEvent(QResizeEvent*) { updateOpaque(); }
 
-void PmImage::freshenFrame() {
+void PmImage::freshenFrame(const QRegion& need) {
     const qreal dpr = devicePixelRatioF();
     const QSize want = (QSizeF(size()) * dpr).toSize();
     const QImage::Format format = coversBox() ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
-    if (!frameStale_ && frame_.size() == want && frame_.format() == format && frame_.devicePixelRatio() == dpr &&
-        frameOpacity_ == opacity_ && frameFallback_ == showsFallback())
-        return;
-    // The same buffer while the size and kind stay: no allocation at every frame.
-    if (frame_.size() != want || frame_.format() != format) frame_ = QImage(want, format);
-    frame_.setDevicePixelRatio(dpr);
-    if (format != QImage::Format_RGB32) frame_.fill(Qt::transparent);
+    if (frameStale_ || frame_.size() != want || frame_.format() != format || frame_.devicePixelRatio() != dpr ||
+        frameOpacity_ != opacity_ || frameFallback_ != showsFallback()) {
+        // The same buffer while the size and kind stay: no allocation at every frame.
+        if (frame_.size() != want || frame_.format() != format) frame_ = QImage(want, format);
+        frame_.setDevicePixelRatio(dpr);
+        frameFresh_ = QRegion();
+        frameOpacity_ = opacity_;
+        frameFallback_ = showsFallback();
+        frameStale_ = false;
+    }
+    // Only what is asked for: under the panels frosted from it, the picture is not seen.
+    const QRegion todo = (need & rect()) - frameFresh_;
+    if (todo.isEmpty()) return;
     QPainter fp(&frame_);
+    fp.setClipRegion(todo);
+    if (format != QImage::Format_RGB32) {
+        fp.setCompositionMode(QPainter::CompositionMode_Source);
+        fp.fillRect(rect(), Qt::transparent);
+        fp.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
     paintPicture(fp);
     paintOver(fp);
-    frameOpacity_ = opacity_;
-    frameFallback_ = showsFallback();
-    frameStale_ = false;
+    frameFresh_ += todo;
 }
 
 void PmImage::paintEvent(QPaintEvent* e) {
@@ -223,7 +265,7 @@ void PmImage::paintEvent(QPaintEvent* e) {
         return;
     }
     const qreal dpr = devicePixelRatioF();
-    freshenFrame();
+    freshenFrame(e->region());
     // Part by part: leaves passing over the picture repaint it in many small pieces, and
     // one copy of all of it through a clip of many pieces costs several times as much.
     const QRegion& asked = e->region();
@@ -240,7 +282,7 @@ bool PmImage::paintBehind(QPainter& p, const QWidget& over) {
     if (over.window() != top) return false;
     const QRect part(over.mapTo(top, QPoint(0, 0)) - mapTo(top, QPoint(0, 0)), over.size());
     if (!rect().contains(part)) return false;
-    freshenFrame();
+    freshenFrame(part);
     const qreal dpr = frame_.devicePixelRatio();
     // A plain copy of the frame's opaque pixels: no resampling, no blending.
     p.save();
@@ -250,11 +292,13 @@ bool PmImage::paintBehind(QPainter& p, const QWidget& over) {
     return true;
 }
 
-bool PmImage::paintFrost(QPainter& p, const QWidget& panel, qreal sigma) {
+bool PmImage::paintFrost(QPainter& p, const QWidget& panel, qreal sigma, std::function<QRegion()> solid) {
     // While it fades in, what lies beneath shows through: the panel frosts for itself.
-    if (showsFallback() || image_.isNull() || opacity_ < 1) return false;
     const QRectF box = rect();
-    if (box.isEmpty()) return false;
+    if (showsFallback() || image_.isNull() || opacity_ < 1 || box.isEmpty()) {
+        addSteadyPanel(const_cast<QWidget*>(&panel), {});
+        return false;
+    }
     // At half size: at such a blur nothing finer survives.
     constexpr qreal k = 0.5;
     if (frost_.isNull() || frostSize_ != size() || frostOf_ != image_.cacheKey()) {
@@ -275,15 +319,17 @@ bool PmImage::paintFrost(QPainter& p, const QWidget& panel, qreal sigma) {
     QWidget* top = window();
     const QPoint at = panel.mapTo(top, QPoint(0, 0)) - mapTo(top, QPoint(0, 0));
     const QRect part = QRect(at, panel.size()) & rect();
+    addSteadyPanel(const_cast<QWidget*>(&panel), std::move(solid));
     if (part.isEmpty()) return true;
     p.save();
     p.translate(-at);
     p.save();
+    // Under the zoom of the frosts' last step (see setZoom).
     QTransform zoom;
     if (zoomed_) {
         const QPointF c = box.center();
-        zoom.translate(c.x() + zoomOffset_.x(), c.y() + zoomOffset_.y());
-        zoom.scale(zoom_, zoom_);
+        zoom.translate(c.x() + frostOffset_.x(), c.y() + frostOffset_.y());
+        zoom.scale(frostZoom_, frostZoom_);
         zoom.translate(-c.x(), -c.y());
     }
     // Only the part of the blurred copy behind the panel is resampled.
@@ -300,20 +346,37 @@ bool PmImage::paintFrost(QPainter& p, const QWidget& panel, qreal sigma) {
     return true;
 }
 
+void PmImage::addSteadyPanel(QWidget* panel, std::function<QRegion()> solid) {
+    for (Steady& f : frosted_) {
+        if (f.panel == panel) {
+            f.solid = std::move(solid);
+            return;
+        }
+    }
+    frosted_.push_back({panel, std::move(solid)});
+}
+
 void PmImage::paintOver(QPainter& p) {
     if (!options_.over) return;
+    p.save();
     p.resetTransform();
-    p.setClipping(false);
     p.setOpacity(1);
     options_.over(p, rect());
+    p.restore();
 }
 
 void PmImage::paintPicture(QPainter& p) {
     const QRectF box = rect();
     paintedZoom_ = zoom_;
     paintedOffset_ = zoomOffset_;
+    p.save();
+    paintPictureIn(p, box);
+    p.restore();
+}
+
+void PmImage::paintPictureIn(QPainter& p, const QRectF& box) {
     if (zoomed_) {
-        p.setClipRect(box);
+        p.setClipRect(box, Qt::IntersectClip);
         p.translate(box.center() + zoomOffset_);
         p.scale(zoom_, zoom_);
         p.translate(-box.center());
@@ -328,7 +391,7 @@ void PmImage::paintPicture(QPainter& p) {
     }
     if (image_.isNull() || opacity_ <= 0) return;  // still loading: nothing shows
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (!zoomed_) p.setClipRect(box);
+    if (!zoomed_) p.setClipRect(box, Qt::IntersectClip);
     p.setOpacity(opacity_);
     const QRectF at = placed(image_.size(), box, options_.fit, options_.alignment);
     if (!zoomed_) {

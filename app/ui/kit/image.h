@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class PmClock;
 class QPainter;
@@ -53,8 +54,15 @@ public:
     // by sigma (on-screen pixels) under the current zoom, then what is painted over it, in the
     // panel's coordinates. The blurred copy is made once per size and picture, so the zoom
     // costs the panel no blur at each frame. False while no picture shows (loading, or the
-    // fallback): the panel then frosts for itself.
-    bool paintFrost(QPainter& p, const QWidget& panel, qreal sigma);
+    // fallback): the panel then frosts for itself. The frost follows the zoom in steps of a
+    // seventh of the blur; solid, when given, tells the part of the panel (in its
+    // coordinates) that it paints wholly over its frost: the panel is then a steady one.
+    bool paintFrost(QPainter& p, const QWidget& panel, qreal sigma, std::function<QRegion()> solid = {});
+    // A panel over the picture that shows it only through a frost, or faintly: between two
+    // of the frosts' steps the zoom repaints neither the panel nor the picture under the
+    // panel's solid part (its coordinates), and it moves on with the next step. None: the
+    // panel is repainted at every frame of the zoom.
+    void addSteadyPanel(QWidget* panel, std::function<QRegion()> solid);
 
     // Paints, in over's coordinates, the part of this picture as last framed (its zoom and
     // what is painted over it) that lies under over, a widget laid on it: so that a small
@@ -80,8 +88,11 @@ private:
     // beneath need not be painted; kept in step with the widget's opaque-paint attribute.
     bool coversBox() const;
     void updateOpaque();
-    // Brings frame_ up to the zoom, the size and the look of the moment.
-    void freshenFrame();
+    // Brings frame_ up to the zoom, the size and the look of the moment where need asks.
+    void freshenFrame(const QRegion& need);
+    // Where the panels frosted from this picture hide it, in its coordinates.
+    QRegion frostedSolid();
+    void paintPictureIn(QPainter& p, const QRectF& box);
     void finish(QNetworkReply* reply, int generation);
     void paintPicture(QPainter& p);
     void paintOver(QPainter& p);
@@ -104,6 +115,14 @@ private:
     qreal frameOpacity_ = -1;
     bool frameFallback_ = false;
     bool frameStale_ = true;
+    QRegion frameFresh_;  // the part of frame_ drawn since the frame last changed
+    qreal frostZoom_ = 1;  // the zoom the frosts are drawn under (its last step)
+    QPointF frostOffset_;
+    struct Steady {
+        QPointer<QWidget> panel;
+        std::function<QRegion()> solid;
+    };
+    std::vector<Steady> frosted_;  // the steady panels over the picture
     std::function<QRegion()> covered_;
     QImage frost_;  // the picture blurred, at half size, for frosted panels over it
     QSize frostSize_;
