@@ -17,6 +17,7 @@
 #include "app/ui/kit/text.h"
 #include "app/ui/kit/voice_display.h"
 #include "tests/support/harness.h"
+#include "tests/support/paint_spy.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -68,15 +69,6 @@ public:
 
 private:
     QTcpServer server_;
-};
-
-// Counts the paint events a widget receives.
-struct PaintCount : QObject {
-    int n = 0;
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) ++n;
-        return false;
-    }
 };
 
 QImage render(QWidget& w) {
@@ -465,15 +457,8 @@ private slots:
         QVERIFY(picture->hasPicture() || loaded.wait(3000));
         QTRY_COMPARE(picture->opacity(), 1.0);
         QTest::qWait(50);
-        QRegion panelPainted, picturePainted;
-        struct Spy : QObject {
-            QRegion* out;
-            explicit Spy(QRegion* o) : out(o) {}
-            bool eventFilter(QObject*, QEvent* e) override {
-                if (e->type() == QEvent::Paint) *out += static_cast<QPaintEvent*>(e)->region();
-                return false;
-            }
-        } panelSpy(&panelPainted), pictureSpy(&picturePainted);
+        harness::PaintSpy panelSpy, pictureSpy;
+        QRegion &panelPainted = panelSpy.region, &picturePainted = pictureSpy.region;
         panel->installEventFilter(&panelSpy);
         picture->installEventFilter(&pictureSpy);
         const QPoint inside(120, 50);  // in the panel's coordinates
@@ -545,11 +530,11 @@ private slots:
 
         stage.mic->setState(MicState::ready);
         QTest::qWait(400);  // the change of look ends; the halo pulses
-        PaintCount picturePaints, micPaints;
+        harness::PaintSpy picturePaints, micPaints;
         stage.picture->installEventFilter(&picturePaints);
         stage.mic->installEventFilter(&micPaints);
-        QTRY_VERIFY(micPaints.n >= 3);
-        QCOMPARE(picturePaints.n, 0);
+        QTRY_VERIFY(micPaints.count >= 3);
+        QCOMPARE(picturePaints.count, 0);
         // A press shrinks it as it does any control, without an effect that would make it
         // transparent to the framework again.
         QTest::mousePress(stage.mic, Qt::LeftButton);
@@ -557,9 +542,9 @@ private slots:
         QVERIFY(!stage.mic->graphicsEffect());
         QTest::mouseRelease(stage.mic, Qt::LeftButton);
         QTest::qWait(150);
-        picturePaints.n = micPaints.n = 0;
-        QTRY_VERIFY(micPaints.n >= 3);
-        QCOMPARE(picturePaints.n, 0);
+        picturePaints.count = micPaints.count = 0;
+        QTRY_VERIFY(micPaints.count >= 3);
+        QCOMPARE(picturePaints.count, 0);
         QVERIFY(stage.mic->testAttribute(Qt::WA_OpaquePaintEvent));
 
         // A picture that cannot be stood on (it failed: the fallback) gives it up.
@@ -618,16 +603,16 @@ private slots:
             if (c != page) corners = c;
         QVERIFY(corners);
         QTest::qWait(50);
-        PaintCount underPaints, insidePaints, cornerPaints;
+        harness::PaintSpy underPaints, insidePaints, cornerPaints;
         under->installEventFilter(&underPaints);
         inside->installEventFilter(&insidePaints);
         corners->installEventFilter(&cornerPaints);
         inside->update();
-        QTRY_COMPARE(insidePaints.n, 1);
-        QCOMPARE(underPaints.n, 0);
-        QCOMPARE(cornerPaints.n, 0);
+        QTRY_COMPARE(insidePaints.count, 1);
+        QCOMPARE(underPaints.count, 0);
+        QCOMPARE(cornerPaints.count, 0);
         under->update(QRect(0, 0, 10, 10));
-        QTRY_COMPARE(cornerPaints.n, 1);
+        QTRY_COMPARE(cornerPaints.count, 1);
     }
 
     void cardShadowFollowsTheCardIntoAPop() {

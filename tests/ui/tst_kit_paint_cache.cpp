@@ -18,6 +18,7 @@
 #include "app/ui/kit/tile.h"
 #include "app/ui/theme.h"
 #include "tests/support/harness.h"
+#include "tests/support/paint_spy.h"
 
 #include <QPainter>
 #include <QScrollArea>
@@ -256,15 +257,8 @@ private slots:
         leaves->setGeometry(0, 0, 480, 250);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
-        QRegion painted;
-        struct Spy : QObject {
-            QRegion* out;
-            explicit Spy(QRegion* o) : out(o) {}
-            bool eventFilter(QObject*, QEvent* e) override {
-                if (e->type() == QEvent::Paint) *out += static_cast<QPaintEvent*>(e)->region();
-                return false;
-            }
-        } spy(&painted);
+        harness::PaintSpy spy;
+        QRegion& painted = spy.region;
         leaves->installEventFilter(&spy);
         QTest::qWait(50);
         painted = QRegion();
@@ -290,15 +284,8 @@ private slots:
         leaves->setCovered([cover] { return QRegion(cover); });
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
-        QRegion painted;
-        struct Spy : QObject {
-            QRegion* out;
-            explicit Spy(QRegion* o) : out(o) {}
-            bool eventFilter(QObject*, QEvent* e) override {
-                if (e->type() == QEvent::Paint) *out += static_cast<QPaintEvent*>(e)->region();
-                return false;
-            }
-        } spy(&painted);
+        harness::PaintSpy spy;
+        QRegion& painted = spy.region;
         QTest::qWait(50);
         leaves->installEventFilter(&spy);
         // Long enough for every leaf to cross the covered band.
@@ -358,15 +345,8 @@ private slots:
         dot->setGeometry(100, 100, 20, 20);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
-        QRegion painted;
-        struct Spy : QObject {
-            QRegion* out;
-            explicit Spy(QRegion* o) : out(o) {}
-            bool eventFilter(QObject*, QEvent* e) override {
-                if (e->type() == QEvent::Paint) *out += static_cast<QPaintEvent*>(e)->region();
-                return false;
-            }
-        } spy(&painted);
+        harness::PaintSpy spy;
+        QRegion& painted = spy.region;
         // Switching the effect on or off repaints all of the parent (the framework's own
         // doing); moving it while on must not.
         PmEffect::of(dot)->setOffset({0, -0.1});
