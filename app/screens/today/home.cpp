@@ -11,6 +11,7 @@
 #include "app/ui/kit/label.h"
 #include "app/ui/kit/lazy.h"
 #include "app/ui/kit/leaves.h"
+#include "app/ui/kit/opaque_inside.h"
 #include "app/ui/kit/pressable.h"
 #include "app/ui/kit/problem.h"
 #include "app/ui/kit/progress.h"
@@ -291,28 +292,9 @@ private:
         if (box != coveredBox_ || card->radius() != coveredRadius_) {
             coveredBox_ = box;
             coveredRadius_ = card->radius();
-            covered_ = opaqueInside(box, coveredRadius_);
+            covered_ = pmOpaqueInside(box, coveredRadius_);
         }
         return covered_;
-    }
-
-    // The pixels a rounded box fills whole, its corners followed in bands of a few rows: a
-    // leaf passing a corner repaints the sliver outside the arc, not the texts near it.
-    static QRegion opaqueInside(const QRect& box, qreal radius) {
-        const int r = qMin(int(std::ceil(radius)), qMin(box.width(), box.height()) / 2);
-        QRegion region(box.adjusted(0, r, 0, -r));
-        constexpr int kBand = 3;
-        for (int y = 0; y < r; y += kBand) {
-            // A row's pixels lie wholly inside the arc from where the arc crosses the row's
-            // edge nearer the corner; a pixel more for the edge's anti-aliasing.
-            const qreal dy = r - y;
-            const int inset = int(std::ceil(r - std::sqrt(qMax(0.0, qreal(r) * r - dy * dy)))) + 1;
-            const int rows = qMin(kBand, r - y);
-            if (2 * inset >= box.width()) continue;
-            region += QRect(box.left() + inset, box.top() + y, box.width() - 2 * inset, rows);
-            region += QRect(box.left() + inset, box.bottom() + 1 - y - rows, box.width() - 2 * inset, rows);
-        }
-        return region;
     }
 
     QPointer<PmCard> cover_;

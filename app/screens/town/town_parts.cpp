@@ -2,6 +2,7 @@
 
 #include "app/ui/kit/kept.h"
 #include "app/ui/kit/effect.h"
+#include "app/ui/kit/opaque_inside.h"
 #include "app/ui/kit/place.h"
 #include "app/ui/kit/shadow.h"
 #include "app/ui/motion.h"
@@ -28,7 +29,7 @@ LightPanel::LightPanel(QWidget* parent) : QWidget(parent) {
 }
 
 QRegion LightPanel::solidArea() const {
-    return QRegion(rect().adjusted(kCorner, 0, -kCorner, 0)) + QRegion(rect().adjusted(0, kCorner, 0, -kCorner));
+    return pmOpaqueInside(rect(), kCorner);
 }
 
 void LightPanel::paintEvent(QPaintEvent*) {

@@ -3,6 +3,7 @@
 
 #include "app/ui/kit/blur.h"
 #include "app/ui/kit/effect.h"
+#include "app/ui/kit/opaque_inside.h"
 #include "app/ui/theme.h"
 
 #include <QPaintEvent>
@@ -109,8 +110,7 @@ QImage Glass::backdrop() {
 
 QRegion Glass::solidArea() const {
     const PmCorners& c = options_.radius;
-    const int r = int(std::ceil(std::max({c.topLeft, c.topRight, c.bottomRight, c.bottomLeft, 0.0})));
-    return QRegion(rect().adjusted(r, 0, -r, 0)) + QRegion(rect().adjusted(0, r, 0, -r));
+    return pmOpaqueInside(rect(), std::max({c.topLeft, c.topRight, c.bottomRight, c.bottomLeft, 0.0}));
 }
 
 void Glass::paintEvent(QPaintEvent* e) {

@@ -179,31 +179,33 @@ void PmImage::setZoom(qreal s, QPointF offset) {
     QRegion repaint(rect());
     if (covered_) repaint -= covered_();
     // The frosts follow the zoom in steps of a seventh of their blur, too small to show
-    // through it: between two steps the panels frosted from this picture are left as they
-    // are, and the picture repaints only around them.
-    constexpr qreal kFrostStep = 14.0 / 7;
-    if (std::abs(s - frostZoom_) * reach + QLineF(offset, frostOffset_).length() >= kFrostStep) {
+    // through it: between two steps the steady panels are left as they are, and the
+    // picture repaints only around them.
+    if (std::abs(s - frostZoom_) * reach + QLineF(offset, frostOffset_).length() >= frostSigma_ / 7) {
         frostZoom_ = s;
         frostOffset_ = offset;
     } else {
-        repaint -= frostedSolid();
+        repaint -= steadySolid();
     }
     update(repaint);
 }
 
-QRegion PmImage::frostedSolid() {
+QPoint PmImage::offsetOf(const QWidget& w) const {
+    const QWidget* top = window();
+    return w.mapTo(top, QPoint(0, 0)) - mapTo(top, QPoint(0, 0));
+}
+
+QRegion PmImage::steadySolid() {
     QRegion solid;
-    QWidget* top = window();
-    const QPoint origin = mapTo(top, QPoint(0, 0));
-    for (auto it = frosted_.begin(); it != frosted_.end();) {
+    for (auto it = steady_.begin(); it != steady_.end();) {
         QWidget* panel = it->panel;
         if (!panel) {
-            it = frosted_.erase(it);
+            it = steady_.erase(it);
             continue;
         }
         // Only where the panel shows: a part scrolled out of its view leaves the picture seen.
-        if (panel->isVisible() && panel->window() == top && it->solid)
-            solid += (it->solid() & panel->visibleRegion()).translated(panel->mapTo(top, QPoint(0, 0)) - origin);
+        if (panel->isVisible() && panel->window() == window() && it->solid)
+            solid += (it->solid() & panel->visibleRegion()).translated(offsetOf(*panel));
         ++it;
     }
     return solid & rect();
@@ -278,9 +280,8 @@ void PmImage::paintEvent(QPaintEvent* e) {
 
 bool PmImage::paintBehind(QPainter& p, const QWidget& over) {
     if (!zoomed_ || !coversBox()) return false;
-    QWidget* top = window();
-    if (over.window() != top) return false;
-    const QRect part(over.mapTo(top, QPoint(0, 0)) - mapTo(top, QPoint(0, 0)), over.size());
+    if (over.window() != window()) return false;
+    const QRect part(offsetOf(over), over.size());
     if (!rect().contains(part)) return false;
     freshenFrame(part);
     const qreal dpr = frame_.devicePixelRatio();
@@ -316,9 +317,9 @@ bool PmImage::paintFrost(QPainter& p, const QWidget& panel, qreal sigma, std::fu
         frostSize_ = size();
         frostOf_ = image_.cacheKey();
     }
-    QWidget* top = window();
-    const QPoint at = panel.mapTo(top, QPoint(0, 0)) - mapTo(top, QPoint(0, 0));
+    const QPoint at = offsetOf(panel);
     const QRect part = QRect(at, panel.size()) & rect();
+    frostSigma_ = sigma;
     addSteadyPanel(const_cast<QWidget*>(&panel), std::move(solid));
     if (part.isEmpty()) return true;
     p.save();
@@ -347,13 +348,13 @@ bool PmImage::paintFrost(QPainter& p, const QWidget& panel, qreal sigma, std::fu
 }
 
 void PmImage::addSteadyPanel(QWidget* panel, std::function<QRegion()> solid) {
-    for (Steady& f : frosted_) {
+    for (Steady& f : steady_) {
         if (f.panel == panel) {
             f.solid = std::move(solid);
             return;
         }
     }
-    frosted_.push_back({panel, std::move(solid)});
+    steady_.push_back({panel, std::move(solid)});
 }
 
 void PmImage::paintOver(QPainter& p) {

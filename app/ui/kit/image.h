@@ -90,8 +90,10 @@ private:
     void updateOpaque();
     // Brings frame_ up to the zoom, the size and the look of the moment where need asks.
     void freshenFrame(const QRegion& need);
-    // Where the panels frosted from this picture hide it, in its coordinates.
-    QRegion frostedSolid();
+    // Where the steady panels hide it, in its coordinates.
+    QRegion steadySolid();
+    // Where w lies in this widget's coordinates (both in one window).
+    QPoint offsetOf(const QWidget& w) const;
     void paintPictureIn(QPainter& p, const QRectF& box);
     void finish(QNetworkReply* reply, int generation);
     void paintPicture(QPainter& p);
@@ -118,11 +120,12 @@ private:
     QRegion frameFresh_;  // the part of frame_ drawn since the frame last changed
     qreal frostZoom_ = 1;  // the zoom the frosts are drawn under (its last step)
     QPointF frostOffset_;
+    qreal frostSigma_ = 14;  // the blur the frosts were last asked for
     struct Steady {
         QPointer<QWidget> panel;
         std::function<QRegion()> solid;
     };
-    std::vector<Steady> frosted_;  // the steady panels over the picture
+    std::vector<Steady> steady_;  // the panels over the picture that follow its zoom in steps
     std::function<QRegion()> covered_;
     QImage frost_;  // the picture blurred, at half size, for frosted panels over it
     QSize frostSize_;
