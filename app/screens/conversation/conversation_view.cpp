@@ -4,13 +4,14 @@
 #include "app/screens/conversation/goal_text.h"
 #include "app/speech/live.h"
 #include "app/speech/meaning.h"
-#include "app/ui/kit/kept.h"
+#include "app/ui/kit/chip.h"
 #include "app/ui/kit/effect.h"
+#include "app/ui/kit/field.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/glass.h"
 #include "app/ui/kit/image.h"
+#include "app/ui/kit/kept.h"
 #include "app/ui/kit/label.h"
-#include "app/ui/kit/chip.h"
 #include "app/ui/kit/phone_frame.h"
 #include "app/ui/kit/pressable.h"
 #include "app/ui/kit/problem.h"
@@ -454,12 +455,14 @@ QWidget* ConversationView::buildColumn(QWidget* parent) {
     auto* tl = new QHBoxLayout(typingRow_);
     tl->setContentsMargins(0, 0, 0, 0);
     tl->setSpacing(8);
-    input_ = new QLineEdit;
+    input_ = new PmField({.hint = QStringLiteral("Écrivez en français…"),
+                          .style = Pm::text(15),
+                          .height = 44,
+                          .radius = 22,
+                          .outline = 0,
+                          .focusOutline = 0,
+                          .margins = {16, 0, 16, 0}});
     input_->setObjectName(QStringLiteral("talk.input"));
-    input_->setPlaceholderText(QStringLiteral("Écrivez en français…"));
-    input_->setFont(Pm::text(15).font());
-    input_->setMinimumHeight(44);
-    input_->setStyleSheet(QStringLiteral("QLineEdit{background:white;border:none;border-radius:22px;padding:0 16px;color:#1B1437;}"));
     connect(input_, &QLineEdit::returnPressed, this, [this] { s_->sendTyped(); });
     auto* send = new SendButton([this] { s_->sendTyped(); });
     send->setObjectName(QStringLiteral("talk.send"));

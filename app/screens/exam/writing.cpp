@@ -8,6 +8,7 @@
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/effects.h"
+#include "app/ui/kit/field.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/label.h"
 #include "app/ui/kit/text.h"
@@ -70,16 +71,8 @@ Writing::Writing(Json task, Done done, QWidget* parent) : QWidget(parent), task_
                               .arg(target()),
                           Pm::text(14, {.color = Pm::muted})));
 
-    field_ = new QPlainTextEdit;
+    field_ = new PmTextArea({.hint = QStringLiteral("Écrivez votre réponse en français…"), .minLines = 8, .maxLines = 14});
     field_->setObjectName(QStringLiteral("exam.answer"));
-    field_->setPlaceholderText(QStringLiteral("Écrivez votre réponse en français…"));
-    field_->setFont(Pm::text(15).font());
-    field_->setTabChangesFocus(true);
-    const int lineHeight = QFontMetrics(field_->font()).lineSpacing();
-    field_->setMinimumHeight(lineHeight * 8 + 24);
-    field_->setMaximumHeight(lineHeight * 14 + 24);
-    field_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: white; border: 1px solid #ECE4D8; border-radius: 16px;"
-                                         " padding: 8px; color: #1B1437; }"));
     connect(field_, &QPlainTextEdit::textChanged, this, &Writing::updateCount);
     col->addWidget(field_);
 

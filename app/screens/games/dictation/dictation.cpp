@@ -10,6 +10,7 @@
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/effects.h"
+#include "app/ui/kit/field.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/label.h"
 #include "app/ui/kit/text.h"
@@ -195,15 +196,16 @@ DictationPlay::DictationPlay(std::vector<Json> items, std::function<void()> onAg
     col->addWidget(card);
     col->addSpacing(14);
 
-    input_ = new QLineEdit;
+    input_ = new PmField({.hint = QStringLiteral("Écrivez ici…"),
+                          .style = Pm::display(20, {.weight = 600}),
+                          .height = 54,
+                          .radius = 16,
+                          .outline = 1.5,
+                          .focusOutline = 1.5,
+                          .margins = {12, 0, 12, 0},
+                          .alignment = Qt::AlignCenter});
     input_->setObjectName(QStringLiteral("answer"));
-    input_->setPlaceholderText(QStringLiteral("Écrivez ici…"));
-    input_->setAlignment(Qt::AlignCenter);
-    input_->setFont(Pm::display(20, {.weight = 600}).font());
     input_->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase | Qt::ImhSensitiveData);
-    input_->setMinimumHeight(54);
-    input_->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1.5px solid #ECE4D8; border-radius: 16px;"
-                                         " padding: 6px 12px; color: #1B1437; } QLineEdit:focus { border-color: #6C3BFF; }"));
     connect(input_, &QLineEdit::textChanged, this, [this] { refresh(); });
     connect(input_, &QLineEdit::returnPressed, this, [this] { check(); });
     col->addWidget(input_);

@@ -7,6 +7,7 @@
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/effects.h"
+#include "app/ui/kit/field.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/icon.h"
 #include "app/ui/kit/label.h"
@@ -369,13 +370,9 @@ QWidget* Newsroom::writingPage() {
     sheet->column()->addWidget(new Meaning({.text = source, .fontSize = 13}));
     col->addWidget(sheet);
 
-    field_ = new QPlainTextEdit;
+    field_ = new PmTextArea(
+        {.hint = article() ? QStringLiteral("Continuez l’histoire en français…") : QStringLiteral("Écrivez votre réponse en français…")});
     field_->setObjectName(QStringLiteral("newsroom.text"));
-    field_->setPlaceholderText(article() ? QStringLiteral("Continuez l’histoire en français…") : QStringLiteral("Écrivez votre réponse en français…"));
-    field_->setFont(Pm::text(15).font());
-    field_->setTabChangesFocus(true);
-    field_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: white; border: 1px solid #ECE4D8; border-radius: 16px;"
-                                         " padding: 8px; color: #1B1437; }"));
     field_->setPlainText(drafts_.value(*open_));  // plain text only: pasted formatting never arrives
     connect(field_, &QPlainTextEdit::textChanged, this, [this] {
         if (!field_ || !open_) return;
