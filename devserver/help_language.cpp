@@ -48,8 +48,8 @@ std::optional<std::string> lineHelp(const Json& lines, const Json& fr) {
     return std::nullopt;
 }
 
-Json goalForLearner(const Json& goal, const std::string& lang) {
-    if (!goal.is_object() || !goal.contains("en")) return goal;
+Json goalForLearner(const Json& goal, const Account& learner, const std::string& lang) {
+    if (!goal.is_object() || !goal.contains("en") || helpLanguage(learner) == "en") return goal;
     if (lang != "en" && goal.contains(lang)) return Json{{"en", goal["en"]}, {lang, goal[lang]}};
     return Json{{"en", goal["en"]}};
 }

@@ -19,8 +19,10 @@ Json helpFile(DevServer& s, const QString& name, const std::string& lang);
 // registers {"tu": …, "vous": …}, either of which may be the key.
 std::optional<std::string> lineHelp(const Json& lines, const Json& fr);
 
-// A goal ({"en": …, "hi": …, "pa": …} or a text) as a screen whose help is in lang shows it.
-Json goalForLearner(const Json& goal, const std::string& lang);
+// A goal ({"en": …, "hi": …, "pa": …} or a text) as the learner's screen shows it, whose
+// help is in lang: in that language and English; in English alone for a learner who chose a
+// language the screen is not in; whole for a learner of English.
+Json goalForLearner(const Json& goal, const Account& learner, const std::string& lang);
 // One level of a conversation (a town place's, by its id, or the tutor's with an empty id) in
 // the learner's language: its twist, its hints and the English of its lines replaced; the
 // level as it is when its help is not all there. lang is set to the language it is in.

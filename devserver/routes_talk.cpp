@@ -143,10 +143,10 @@ std::optional<Mission> missionFor(DevServer& s, const Account& a, const std::str
 Json goalsOf(const Json& level) { return level.value("goals", Json::array()); }
 
 // The goals in the language the level's help is in (its "help_lang", set when it was chosen).
-Json goalTexts(const Json& level) {
+Json goalTexts(const Json& level, const Account& learner) {
     Json out = Json::array();
     const std::string lang = level.value("help_lang", std::string("en"));
-    for (const Json& g : goalsOf(level)) out.push_back(goalForLearner(g.value("goal", Json::object()), lang));
+    for (const Json& g : goalsOf(level)) out.push_back(goalForLearner(g.value("goal", Json::object()), learner, lang));
     return out;
 }
 
@@ -281,7 +281,7 @@ Routes talk([](DevServer& s) {
         Json out = Json::object();
         out["id"] = id;
         out["meta"] = mission->meta;
-        out["goals"] = goalTexts(mission->level);
+        out["goals"] = goalTexts(mission->level, *r.account);
         for (auto it = reply.begin(); it != reply.end(); ++it) out[it.key()] = it.value();
         return Reply::json(out);
     });
@@ -439,7 +439,7 @@ Routes talk([](DevServer& s) {
         out["strengths"] = strengths;
         out["turns"] = turns;
         out["focus"] = focus;
-        out["goals"] = goalTexts(ss["script"]);
+        out["goals"] = goalTexts(ss["script"], *r.account);
         out["goals_done"] = ss["done"];
         out["live_ms"] = qint64(std::llround(ss.value("spoken", 0.0) * 1000));
         out["meta"] = ss["meta"];

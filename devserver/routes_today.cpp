@@ -264,6 +264,7 @@ Json homeFor(DevServer& s, Account& a) {
         const auto meaning = lineHelp(lines.help.value("note", Json::object()), note.value("text", Json()));
         if (meaning) note["meaning"] = *meaning;
         else lines.whole = false;
+        if (note.contains("role")) note["role"] = lines.text({"note_role"}, note.value("role", std::string()));
     }
     if (!lines.whole) {
         Lines english;

@@ -59,7 +59,7 @@ Json townFor(DevServer& s, const Account& a) {
             Json levels = Json::array();
             for (const Json& l : p.value("levels", Json::array())) {
                 Json goals = Json::array();
-                for (const Json& g : l.value("goals", Json::array())) goals.push_back(goalForLearner(g.value("goal", Json::object()), lang));
+                for (const Json& g : l.value("goals", Json::array())) goals.push_back(goalForLearner(g.value("goal", Json::object()), a, lang));
                 const Json h = twists.value(std::to_string(l.value("level", 1)), Json::object());
                 const Json twist = lang == "en" ? l.value("twist", Json(std::string())) : h["twist"];
                 levels.push_back(Json{{"level", l.value("level", 1)}, {"twist", twist}, {"goals", goals}});

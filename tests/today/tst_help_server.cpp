@@ -227,6 +227,7 @@ private slots:
             shown(s["sub"], "home step " + s["kind"].get<std::string>());
         }
         shown(home["note"]["meaning"], "voice note");
+        shown(home["note"]["role"], "voice note's sender");
 
         const Json rows = get("/api/lessons", token)["lessons"];
         for (const Json& row : rows) shown(row["title_en"], "lesson row " + row["id"].get<std::string>());

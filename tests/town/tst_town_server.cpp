@@ -57,7 +57,7 @@ private slots:
     void goalsKeepTheScreensLanguage_data() {
         QTest::addColumn<QString>("lang");
         QTest::addColumn<QStringList>("carried");
-        QTest::newRow("en") << "en" << QStringList{"en"};
+        QTest::newRow("en") << "en" << QStringList{"en", "hi", "pa"};
         QTest::newRow("hi") << "hi" << QStringList{"en", "hi"};
         QTest::newRow("pa") << "pa" << QStringList{"en", "pa"};
     }
@@ -72,12 +72,14 @@ private slots:
         };
         const Json town = server_.call(QStringLiteral("GET"), QStringLiteral("/api/town"), nullptr, token).json;
         QCOMPARE(keysOf(town["districts"][0]["places"][0]["levels"][0]["goals"][0]), carried);
-        QCOMPARE(keysOf(town["districts"][1]["places"][0]["levels"][0]["goals"][0]), QStringList{"en"});
+        // An English learner's goals come whole, as they always did; another learner's in English alone.
+        const QStringList english = lang == QLatin1String("en") ? carried : QStringList{"en"};
+        QCOMPARE(keysOf(town["districts"][1]["places"][0]["levels"][0]["goals"][0]), english);
         for (const int level : {1, 2}) {
             const Json body = Json{{"kind", "scene"}, {"ref", "cafe"}, {"level", level}};
             const Json session = server_.call(QStringLiteral("POST"), QStringLiteral("/api/sessions"), body, token).json;
             QCOMPARE(session["goals"].size(), size_t(4));
-            for (const Json& g : session["goals"]) QCOMPARE(keysOf(g), level == 1 ? carried : QStringList{"en"});
+            for (const Json& g : session["goals"]) QCOMPARE(keysOf(g), level == 1 ? carried : english);
         }
     }
 
