@@ -109,16 +109,21 @@ double numberIn(const Json& map, const std::string& key, double fallback) {
     return map.is_object() && map.contains(key) && map[key].is_number() ? map[key].get<double>() : fallback;
 }
 
-// What one piece of practice shows of a skill: a level, and how much it weighs.
+// How strongly a piece of evidence speaks for a skill, strongest first: a rehearsal's part,
+// the editor's estimate of a text, then practice scored on material of a level.
+enum class Source { rehearsal, assessed, practice };
+
+// What one piece of practice shows of a skill: a level, how much it weighs, and its source.
 struct Evidence {
     double level = 1;
     double weight = 1;
+    Source source = Source::practice;
 };
 
 // A score reached on material of a level shows at most that level: a perfect A1 lesson
 // says nothing of NCLC 9.
 Evidence scored(DevServer& s, double score, double ceiling) {
-    return {std::min(ceiling, double(nclcFor(s, score))), 1};
+    return {std::min(ceiling, double(nclcFor(s, score))), 1, Source::practice};
 }
 
 // The evidence per skill, oldest first.
@@ -127,7 +132,6 @@ std::map<std::string, std::vector<Evidence>> evidenceOf(DevServer& s, Account& a
     const Json games = t.value("games", Json::object());
     const Json gameCeilings = t.value("game_nclc", Json::object());
     const Json levelCeilings = t.value("level_ceiling", Json::object());
-    // The editor's level and a rehearsal's are assessments: each weighs as much as a few scores.
     const double assessed = numberIn(t, "assessed_weight", 3);
     std::map<std::string, std::vector<Evidence>> out;
     for (const Json& e : entries(a)) {
@@ -142,7 +146,7 @@ std::map<std::string, std::vector<Evidence>> evidenceOf(DevServer& s, Account& a
         }
         if (e.contains("levels") && e["levels"].is_object()) {
             for (auto it = e["levels"].begin(); it != e["levels"].end(); ++it)
-                if (it.value().is_number()) out[it.key()].push_back({it.value().get<double>(), assessed});
+                if (it.value().is_number()) out[it.key()].push_back({it.value().get<double>(), assessed, Source::rehearsal});
             continue;
         }
         std::string skill;
@@ -150,7 +154,7 @@ std::map<std::string, std::vector<Evidence>> evidenceOf(DevServer& s, Account& a
         else if (kind == "game" && games.contains(ref) && games[ref].is_string()) skill = games[ref].get<std::string>();
         if (skill.empty()) continue;
         if (e.contains("nclc") && e["nclc"].is_number()) {
-            out[skill].push_back({e["nclc"].get<double>(), assessed});
+            out[skill].push_back({e["nclc"].get<double>(), assessed, Source::assessed});
         } else if (e.contains("score") && e["score"].is_number()) {
             double ceiling = numberIn(gameCeilings, ref, 4);
             if (e.contains("level") && e["level"].is_string()) ceiling = numberIn(levelCeilings, e["level"].get<std::string>(), 4);
@@ -173,20 +177,38 @@ double priorOf(DevServer& s, const Account& a) {
     return numberIn(table(s).value("level_prior", Json::object()), level.empty() ? std::string("A1") : level, 2);
 }
 
-// A skill's level from its latest evidence. Little practice supports little: below the weight
-// of one assessment the estimate stays near the learner's starting level.
-double levelOf(const std::vector<Evidence>& v, double prior, double enough) {
-    const size_t from = v.size() > 5 ? v.size() - 5 : 0;
-    double sum = 0, weight = 0;
-    for (size_t i = from; i < v.size(); ++i) {
-        sum += v[i].level * v[i].weight;
-        weight += v[i].weight;
+// A skill's estimate and how far the evidence behind it goes (0 to 1).
+struct Standing {
+    double level = 1;
+    double confidence = 0;
+};
+
+// A skill's level from its strongest evidence, so that every screen shows one figure: the
+// latest rehearsal that scored the skill is its level as the rehearsal said it; without one,
+// the editor's latest estimate, as the newsroom showed it; without those, the latest practice. Little practice supports
+// little: below the weight of one assessment the estimate stays near the learner's starting
+// level, and it counts for only as much of the readiness as it weighs.
+Standing standingOf(const std::vector<Evidence>& all, double prior, double enough) {
+    for (const Source source : {Source::rehearsal, Source::assessed, Source::practice}) {
+        std::vector<Evidence> v;
+        for (const Evidence& e : all)
+            if (e.source == source) v.push_back(e);
+        if (v.empty()) continue;
+        if (source != Source::practice) return {v.back().level, 1};
+        const size_t from = v.size() > 5 ? v.size() - 5 : 0;
+        double sum = 0, weight = 0;
+        for (size_t i = from; i < v.size(); ++i) {
+            sum += v[i].level * v[i].weight;
+            weight += v[i].weight;
+        }
+        const double confidence = enough > 0 ? std::min(1.0, weight / enough) : 1.0;
+        if (weight < enough) {
+            sum += prior * (enough - weight);
+            weight = enough;
+        }
+        return {sum / weight, confidence};
     }
-    if (weight < enough) {
-        sum += prior * (enough - weight);
-        weight = enough;
-    }
-    return sum / weight;
+    return {};
 }
 
 qint64 targetOf(const Account& a) {
@@ -348,14 +370,19 @@ Json readiness(DevServer& s, Account& a) {
     bool any = false;
     for (const char* skill : kSkills) {
         double score = 0;
+        double confidence = 0;
         auto it = evidence.find(skill);
         if (it != evidence.end() && !it->second.empty()) {
-            const double level = levelOf(it->second, prior, enough);
-            score = scoreOfLevel(s, level);
-            areas[skill] = Json{{"score", score}, {"nclc", nclcFor(s, score)}};
+            const Standing standing = standingOf(it->second, prior, enough);
+            score = scoreOfLevel(s, standing.level);
+            confidence = standing.confidence;
+            // The level's whole part, as the rehearsal and the editor give it (up to NCLC 12).
+            const qint64 nclc = std::clamp<qint64>(qint64(std::floor(standing.level + 1e-9)), 1, 12);
+            areas[skill] = Json{{"score", score}, {"nclc", nclc}};
             any = true;
         }
-        sum += std::min(1.0, score / goal);
+        // Readiness grows with what the evidence shows, not with how many activities there were.
+        sum += std::min(1.0, score / goal) * confidence;
         if (score < weakestScore) {
             weakestScore = score;
             weakest = skill;

@@ -2,7 +2,11 @@
 // one, and the quiz score of a topic. Progress lives in Account::state["basics"] =
 // {id: {"best": n}}; a topic counts as done from a best of 60; experience goes to "xp".
 
+#include "devserver/help_language.h"
 #include "devserver/journal.h"
+
+#include <algorithm>
+#include <functional>
 #include "devserver/server.h"
 
 namespace {
@@ -64,8 +68,12 @@ Routes basics([](DevServer& s) {
             row["n"] = t["items"].size();
             list.push_back(std::move(row));
         }
+        // The hub keeps one language: the learner's when every topic's lines are there.
+        Json shown = Json::array();
+        for (const Json& row : list) shown.push_back(topicForLearner(s, *r.account, row));
+        const bool whole = helpLanguage(*r.account) == "en" || std::equal(list.begin(), list.end(), shown.begin(), std::not_equal_to<>());
         Json reply = Json::object();
-        reply["topics"] = std::move(list);
+        reply["topics"] = whole ? std::move(shown) : std::move(list);
         return Reply::json(reply);
     });
 
@@ -74,7 +82,12 @@ Routes basics([](DevServer& s) {
         const int i = indexOf(all, r.param(QStringLiteral("id")).toStdString());
         if (i < 0) return Reply::error(404, QStringLiteral("This topic does not exist."));
         Json topic = all[size_t(i)];
-        topic["next"] = size_t(i) + 1 < all.size() ? summary(all[size_t(i) + 1]) : Json(nullptr);
+        Json next = size_t(i) + 1 < all.size() ? summary(all[size_t(i) + 1]) : Json(nullptr);
+        // The page keeps one language, the next topic's title included.
+        const Json shownTopic = topicForLearner(s, *r.account, topic);
+        const Json shownNext = next.is_null() ? next : topicForLearner(s, *r.account, next);
+        if (shownTopic != topic && (next.is_null() || shownNext != next)) topic = shownTopic, next = shownNext;
+        topic["next"] = next;
         return Reply::json(topic);
     });
 

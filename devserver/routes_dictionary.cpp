@@ -1,6 +1,7 @@
 // The picture dictionary: every theme with its words, and the pictures of the colours
 // and shapes, drawn here as small PNG files (the other words are shown by their emoji).
 
+#include "devserver/help_language.h"
 #include "devserver/server.h"
 
 #include <QBuffer>
@@ -80,9 +81,12 @@ QByteArray picture(const QString& theme, const QString& fr) {
 }
 
 Routes dictionary([](DevServer& s) {
-    s.authed(QStringLiteral("GET"), QStringLiteral("/api/dictionary"), [&s](Request&) {
-        const Json file = s.content(QStringLiteral("dictionary/dictionary"));
-        return Reply::json(file.is_object() ? file : Json::object());
+    s.authed(QStringLiteral("GET"), QStringLiteral("/api/dictionary"), [&s](Request& r) {
+        Json file = s.content(QStringLiteral("dictionary/dictionary"));
+        if (!file.is_object()) return Reply::json(Json::object());
+        if (file.contains("themes") && file["themes"].is_array())
+            for (Json& theme : file["themes"]) theme = themeForLearner(s, *r.account, theme);
+        return Reply::json(file);
     });
 
     // Pictures are public, like the other images of the content; only known words are drawn.

@@ -2,6 +2,7 @@
 // Progress lives in Account::state["lessons"] = {"done": {id: result}, "next": id or null};
 // experience is added to the user record's "xp", which /api/home hands back.
 
+#include "devserver/help_language.h"
 #include "devserver/journal.h"
 #include "devserver/plan.h"
 #include "devserver/server.h"
@@ -97,14 +98,23 @@ bool wholeIn(const Json& v, qint64 lo, qint64 hi) {
 
 Routes lessons([](DevServer& s) {
     s.authed(QStringLiteral("GET"), QStringLiteral("/api/lessons"), [&s](Request& r) {
-        return Reply::json(listFor(*r.account, course(s)));
+        Json reply = listFor(*r.account, course(s));
+        // The list keeps one language: the learner's when every row's titles are there.
+        Json rows = Json::array();
+        for (const Json& row : reply["lessons"]) {
+            Json shown = lessonForLearner(s, *r.account, row);
+            if (shown == row && helpLanguage(*r.account) != "en") return Reply::json(reply);
+            rows.push_back(std::move(shown));
+        }
+        reply["lessons"] = std::move(rows);
+        return Reply::json(reply);
     });
 
     s.authed(QStringLiteral("GET"), QStringLiteral("/api/lessons/<id>"), [&s](Request& r) {
         const auto all = course(s);
         const int i = indexOf(all, r.param(QStringLiteral("id")).toStdString());
         if (i < 0) return Reply::error(404, QStringLiteral("This lesson does not exist."));
-        return Reply::json(all[size_t(i)]);
+        return Reply::json(lessonForLearner(s, *r.account, all[size_t(i)]));
     });
 
     s.authed(QStringLiteral("POST"), QStringLiteral("/api/lessons/<id>/complete"), [&s](Request& r) {

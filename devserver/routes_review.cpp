@@ -6,6 +6,7 @@
 // cards and the journal's "today" alike); it answers
 // {"today": "YYYY-MM-DD"}.
 
+#include "devserver/help_language.h"
 #include "devserver/journal.h"
 #include "devserver/study.h"
 
@@ -56,7 +57,10 @@ Routes review([](DevServer& s) {
         for (const Json* c : due) {
             Json item = Json::object();
             item["item"] = itemOf(*c);
-            item["meaning"] = c->value("meaning", Json(""));
+            // The card's meaning in the learner's language when the stand-in carries it.
+            const auto inLanguage = c->contains("fr") && (*c)["fr"].is_string() ? meaningIn(s, helpLanguage(*r.account), (*c)["fr"].get<std::string>())
+                                                                                 : std::nullopt;
+            item["meaning"] = inLanguage ? Json(*inLanguage) : c->value("meaning", Json(""));
             item["fr"] = c->value("fr", Json(""));
             item["source"] = c->value("source", Json(""));
             if (c->contains("audio")) item["audio"] = (*c)["audio"];

@@ -7,6 +7,7 @@
 //                         seen since the last script
 
 #include "devserver/glossary.h"
+#include "devserver/help_language.h"
 #include "devserver/server.h"
 #include "devserver/study.h"
 
@@ -204,7 +205,9 @@ Routes speech([](DevServer& s) {
         const Json texts = r.json.is_object() ? r.json.value("texts", Json::array()) : Json::array();
         for (const Json& t : texts) {
             const std::string text = t.is_string() ? t.get<std::string>() : t.dump();
-            const auto gloss = glossOf(s, text);
+            // In the learner's language where the stand-in carries it, else in English.
+            auto gloss = meaningIn(s, helpLanguage(*r.account), text);
+            if (!gloss) gloss = glossOf(s, text);
             // A text it cannot gloss gets the empty text, which the app shows as no meaning.
             out.push_back(Json(gloss ? *gloss : std::string()));
         }

@@ -86,6 +86,14 @@ std::optional<Json> placeById(DevServer& s, const std::string& id) {
     return std::nullopt;
 }
 
+// A level with its help in the learner's language when the stand-in carries all of it.
+Json helpLevel(DevServer& s, const Account& a, const std::string& placeId, const Json& level) {
+    std::string lang;
+    Json out = conversationForLearner(s, a, placeId, level, lang);
+    if (out.is_object()) out["help_lang"] = lang;
+    return out;
+}
+
 std::optional<Mission> missionFor(DevServer& s, const Account& a, const std::string& kind, const Json& ref, qint64 level) {
     Mission m;
     if (kind == "tutor") {
@@ -101,6 +109,8 @@ std::optional<Mission> missionFor(DevServer& s, const Account& a, const std::str
         m.meta = Json{{"character", name}, {"place", "Video call"}, {"title", "Talk with " + name},
                       {"image", tutor.value("image", std::string())}, {"emoji", "🧑‍🏫"}};
         m.level = levelOf(tutorFile.value("levels", Json::array()), level);
+        m.level = helpLevel(s, a, "", m.level);
+        m.meta = conversationMetaIn(s, "", m.meta, m.level.value("help_lang", std::string("en")));
         return m;
     }
     const std::string id = ref.is_string() ? ref.get<std::string>() : (ref.is_null() ? std::string() : ref.dump());
@@ -123,14 +133,20 @@ std::optional<Mission> missionFor(DevServer& s, const Account& a, const std::str
     m.shop = mission.value("shop", false);
     m.reward = mission.value("reward", Json(nullptr));
     m.level = levelOf(mission.value("levels", Json::array()), level);
+    if (kind == "scene") {
+        m.level = helpLevel(s, a, id, m.level);
+        m.meta = conversationMetaIn(s, id, m.meta, m.level.value("help_lang", std::string("en")));
+    }
     return m;
 }
 
 Json goalsOf(const Json& level) { return level.value("goals", Json::array()); }
 
+// The goals in the language the level's help is in (its "help_lang", set when it was chosen).
 Json goalTexts(const Json& level, const Account& learner) {
     Json out = Json::array();
-    for (const Json& g : goalsOf(level)) out.push_back(goalForLearner(g.value("goal", Json::object()), learner));
+    const std::string lang = level.value("help_lang", std::string("en"));
+    for (const Json& g : goalsOf(level)) out.push_back(goalForLearner(g.value("goal", Json::object()), learner, lang));
     return out;
 }
 
@@ -330,7 +346,7 @@ Routes talk([](DevServer& s) {
         return Reply::json(ordered);
     });
 
-    s.authed(QStringLiteral("POST"), QStringLiteral("/api/sessions/<id>/hint"), [](Request& r) {
+    s.authed(QStringLiteral("POST"), QStringLiteral("/api/sessions/<id>/hint"), [&s](Request& r) {
         Json* session = sessionOf(r);
         if (!session) return Reply::error(404, kNoConversation);
         if (session->value("finished", false)) return Reply::error(409, QStringLiteral("This conversation is over."));
@@ -342,7 +358,9 @@ Routes talk([](DevServer& s) {
                                     {"start", pick(start.value("fr", Json(nullptr)), session->value("register", std::string("vous")))},
                                     {"start_meaning", start.value("en", Json(nullptr))}});
         }
-        return Reply::json(Json{{"hint", "You have reached every goal. Say goodbye, or finish to see your replay."},
+        const std::string lang = (*session)["script"].value("help_lang", std::string("en"));
+        const Json done = helpFile(s, QStringLiteral("talk/talk"), lang).value("all_goals_hint", Json());
+        return Reply::json(Json{{"hint", done.is_string() ? done : Json("You have reached every goal. Say goodbye, or finish to see your replay.")},
                                 {"start", nullptr}, {"start_meaning", nullptr}});
     });
 

@@ -5,6 +5,7 @@
 
 #include "devserver/help_language.h"
 #include "devserver/journal.h"
+#include "devserver/plan.h"
 #include "devserver/server.h"
 
 #include <QFile>
@@ -20,6 +21,7 @@ std::string idText(const Json& id) { return id.is_string() ? id.get<std::string>
 Json townFor(DevServer& s, const Account& a) {
     const Json content = s.content(QStringLiteral("town/town"));
     const Json progress = a.state.contains("town") && a.state["town"].is_object() ? a.state["town"] : Json::object();
+    const Json help = helpFile(s, QStringLiteral("town/town"), helpLanguage(a));
     Json districts = Json::array();
     int open = 1;
     std::string hint;
@@ -44,13 +46,26 @@ Json townFor(DevServer& s, const Account& a) {
             row["times"] = mine.value("times", 0);
             row["best_goals"] = mine.value("best_goals", 0);
             if (row["times"].get<int>() > 0) ++done;
+            // The place's sheet keeps one language: the learner's when every level's twist is there.
+            const std::string placeId = idText(p.value("id", Json()));
+            const Json twists = help.value("places", Json::object()).value(placeId, Json::object());
+            std::string lang = helpLanguage(a);
+            for (const char* key : {"title", "role"})
+                if (!twists.contains(key) || !twists[key].is_string()) lang = "en";
+            for (const Json& l : p.value("levels", Json::array())) {
+                const Json h = twists.value(std::to_string(l.value("level", 1)), Json::object());
+                if (!h.contains("twist") || !h["twist"].is_string()) lang = "en";
+            }
             Json levels = Json::array();
             for (const Json& l : p.value("levels", Json::array())) {
                 Json goals = Json::array();
-                for (const Json& g : l.value("goals", Json::array())) goals.push_back(goalForLearner(g.value("goal", Json::object()), a));
-                levels.push_back(Json{{"level", l.value("level", 1)}, {"twist", l.value("twist", std::string())}, {"goals", goals}});
+                for (const Json& g : l.value("goals", Json::array())) goals.push_back(goalForLearner(g.value("goal", Json::object()), a, lang));
+                const Json h = twists.value(std::to_string(l.value("level", 1)), Json::object());
+                const Json twist = lang == "en" ? l.value("twist", Json(std::string())) : h["twist"];
+                levels.push_back(Json{{"level", l.value("level", 1)}, {"twist", twist}, {"goals", goals}});
             }
             row["levels"] = levels;
+            if (lang != "en") row["title"] = twists["title"], row["role"] = twists["role"];
             places.push_back(row);
         }
         out["places"] = places;
@@ -61,6 +76,14 @@ Json townFor(DevServer& s, const Account& a) {
             const int left = needed - done;
             hint = "Finish " + std::to_string(left) + (left == 1 ? " more place in " : " more places in ") +
                    d.value("name", std::string()) + " to open " + next.value("name", std::string()) + ".";
+            const Json inLanguage = help.value("unlock_hint", Json::object()).value(left == 1 ? "one" : "many", Json());
+            if (inLanguage.is_string()) {
+                hint = inLanguage.get<std::string>();
+                for (const auto& [from, to] : {std::pair<std::string, std::string>{"{n}", std::to_string(left)},
+                                               {"{district}", d.value("name", std::string())},
+                                               {"{open}", next.value("name", std::string())}})
+                    if (const size_t at = hint.find(from); at != std::string::npos) hint.replace(at, from.size(), to);
+            }
         }
         previousDone = isOpen && !places.empty() && done >= needed;
         districts.push_back(out);
@@ -72,6 +95,19 @@ Json townFor(DevServer& s, const Account& a) {
     reply["districts"] = districts;
     return reply;
 }
+
+}  // namespace
+
+std::set<std::string> townOpenPlaces(DevServer& s, const Account& a) {
+    std::set<std::string> out;
+    const Json town = townFor(s, a);
+    for (const Json& d : town["districts"])
+        if (d.value("open", false))
+            for (const Json& p : d["places"]) out.insert(idText(p.value("id", Json())));
+    return out;
+}
+
+namespace {
 
 Routes town([](DevServer& s) {
     s.authed(QStringLiteral("GET"), QStringLiteral("/api/town"), [&s](Request& r) {

@@ -1,10 +1,13 @@
 // The stand-in's Today plan follows the learner: nothing is ticked on a first day, a step
-// is ticked when the learner did it (and keeps showing what was done), the plan starts at
-// the placed level, and the demo account's plan goes on from its history.
+// is ticked when the learner did that very step (and keeps showing what was done), the plan
+// starts at the placed level within the places the town has opened, stays as it is for the
+// day, and the demo account's plan goes on from its history.
 
 #include "tests/support/devserver.h"
 
 #include <QTest>
+
+#include <set>
 
 class TestTodayServer : public QObject {
     Q_OBJECT
@@ -18,6 +21,35 @@ class TestTodayServer : public QObject {
         for (const Json& s : steps)
             if (s["kind"] == kind) return s;
         return nullptr;
+    }
+    // The places the town shows open to this learner.
+    std::set<std::string> openPlaces(const QString& token) {
+        std::set<std::string> out;
+        const Json districts = get("/api/town", token)["districts"];
+        for (const Json& d : districts)
+            if (d["open"] == true)
+                for (const Json& p : d["places"]) out.insert(p["id"].get<std::string>());
+        return out;
+    }
+    // A conversation at a town place, talked through with its own ideas.
+    void talkAt(const std::string& place, const QString& token) {
+        const auto open = post("/api/sessions", Json{{"kind", "scene"}, {"ref", place}, {"level", 1}}, token);
+        QCOMPARE(open.status, 200);
+        const QString id = QString::number(open.json["id"].get<qint64>());
+        for (int turn = 0; turn < 10; ++turn) {
+            const Json ideas = post("/api/sessions/" + id + "/suggest", Json::object(), token).json["options"];
+            if (!ideas.is_array() || ideas.empty()) break;
+            if (post("/api/sessions/" + id + "/turn", Json{{"text", ideas[0]["fr"]}}, token).json.value("over", false)) break;
+        }
+        QCOMPARE(post("/api/sessions/" + id + "/finish", Json::object(), token).status, 200);
+    }
+    // The steps with their "done" and "sub" left out: what the plan offers.
+    static Json offered(Json steps) {
+        for (Json& s : steps) {
+            s.erase("done");
+            s.erase("sub");
+        }
+        return steps;
     }
     static std::vector<std::string> kinds(const Json& steps) {
         std::vector<std::string> out;
@@ -80,7 +112,8 @@ private slots:
     }
 
     // Placed at B1, by the record or by the level check alone: the plan and the lessons start
-    // there, with a town mission of that level and no beginners' basics.
+    // there, with no beginners' basics; its town mission is in a district the town has open
+    // (La Gare, of its level, is still locked), the nearest to its level.
     void aPlacementStartsThePlanThere_data() {
         QTest::addColumn<bool>("byCheck");
         QTest::newRow("record") << false;
@@ -96,7 +129,81 @@ private slots:
         const Json next = get("/api/lessons", token)["next"];
         QCOMPARE(next, Json("b1-avis"));
         QCOMPARE(stepOf(plan, "lesson")["ref"], next);
-        QCOMPARE(stepOf(plan, "scene")["ref"], Json("guichet"));
+        QCOMPARE(stepOf(plan, "scene")["ref"], Json("boulangerie"));
+    }
+
+    // Whatever the level and however far the town has opened, the plan's mission is one the
+    // town lets the learner walk into; once Le Marché opens, a B1 learner is sent there.
+    void thePlanNeverNamesALockedPlace_data() {
+        QTest::addColumn<QString>("level");
+        QTest::newRow("A0") << "A0";
+        QTest::newRow("A1") << "A1";
+        QTest::newRow("A2") << "A2";
+        QTest::newRow("B1") << "B1";
+        QTest::newRow("B2") << "B2";
+        QTest::newRow("C1") << "C1";
+    }
+    void thePlanNeverNamesALockedPlace() {
+        QFETCH(QString, level);
+        const QString token = learner(Json{{"start_level", ss(level)}});
+        const Json scene = stepOf(steps(token), "scene");
+        QVERIFY(scene.is_object());
+        const std::set<std::string> open = openPlaces(token);
+        QVERIFY2(open.count(scene["ref"].get<std::string>()), scene.dump().c_str());
+        QCOMPARE(scene["ref"], Json("boulangerie"));  // only Le Centre is open on a first day
+        // The mission done counts in the town where it is shown.
+        talkAt(scene["ref"].get<std::string>(), token);
+        const Json centre = get("/api/town", token)["districts"][0];
+        QCOMPARE(centre["places"][0]["times"], Json(1));
+    }
+
+    void aB1LearnerGoesWhereTheTownIsOpen() {
+        const QString token = learner(Json{{"start_level", "B1"}});
+        for (const char* place : {"boulangerie", "cafe", "pharmacie"}) talkAt(place, token);
+        QVERIFY(openPlaces(token).count("etal-fruits"));
+        QVERIFY(!openPlaces(token).count("guichet"));
+        // The next day's plan goes to Le Marché (the stand-in's day stays moved: the later
+        // cases make learners of their own).
+        QCOMPARE(post("/_dev/day", Json{{"days", 1}}, {}).status, 200);
+        QCOMPARE(stepOf(steps(token), "scene")["ref"], Json("etal-fruits"));
+    }
+
+    // Practice of a step's kind that is not that step ticks nothing, and the plan offers the
+    // same steps all day, whatever the learner does and however the weakest skill moves.
+    void onlyThatStepIsTickedAndThePlanStays() {
+        const QString token = learner();
+        const Json plan = steps(token);
+        const Json lesson = stepOf(plan, "lesson");
+        const Json basics = stepOf(plan, "basics");
+        const Json game = stepOf(plan, "game");
+
+        // Another lesson, another topic, another place and another game.
+        const Json lessons = get("/api/lessons", token)["lessons"];
+        std::string otherLesson;
+        for (const Json& l : lessons)
+            if (l["id"] != lesson["ref"] && l.value("locked", false) == false) otherLesson = l["id"].get<std::string>();
+        QVERIFY(!otherLesson.empty());
+        QCOMPARE(post(qs("/api/lessons/" + otherLesson + "/complete"), Json{{"quiz_correct", 3}, {"speak_score", 90}}, token).status, 200);
+        std::string otherTopic;
+        const Json topics = get("/api/basics", token)["topics"];
+        for (const Json& t : topics)
+            if (t["id"] != basics["ref"]) otherTopic = t["id"].get<std::string>();
+        QVERIFY(!otherTopic.empty());
+        QCOMPARE(post(qs("/api/basics/" + otherTopic + "/complete"), Json{{"score", 90}}, token).status, 200);
+        talkAt("cafe", token);
+        const std::string otherGame = game["ref"] == Json("listening") ? "reading" : "listening";
+        // A very low score moves the weakest skill: the game offered stays.
+        QCOMPARE(post("/api/games/result", Json{{"game", otherGame}, {"score", 0}}, token).status, 200);
+
+        Json now = steps(token);
+        QCOMPARE(offered(now), offered(plan));
+        for (const Json& s : now) QVERIFY2(s["done"] == false, s.dump().c_str());
+
+        // The step itself ticks its step alone.
+        QCOMPARE(post(qs("/api/lessons/" + lesson["ref"].get<std::string>() + "/complete"), Json{{"quiz_correct", 3}}, token).status, 200);
+        now = steps(token);
+        QCOMPARE(offered(now), offered(plan));
+        for (const Json& s : now) QCOMPARE(s["done"], Json(s["kind"] == "lesson"));
     }
 
     // The demo account's plan goes on from its four weeks: cards are due, and the lesson is

@@ -51,18 +51,19 @@ private slots:
         QCOMPARE(levels, 30);
     }
 
-    // The stand-in's hints and twists are English only, so a learner who chose Hindi or
-    // Punjabi reads the goals in English too: one language on each screen.
+    // A screen keeps one language: the goals come in the learner's language where the rest of
+    // the screen's help does (a Le Centre place's sheet, its call at the first level), else in
+    // English alone (its call at the second level, whose hints are English).
     void goalsKeepTheScreensLanguage_data() {
         QTest::addColumn<QString>("lang");
-        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QStringList>("carried");
         QTest::newRow("en") << "en" << QStringList{"en", "hi", "pa"};
-        QTest::newRow("hi") << "hi" << QStringList{"en"};
-        QTest::newRow("pa") << "pa" << QStringList{"en"};
+        QTest::newRow("hi") << "hi" << QStringList{"en", "hi"};
+        QTest::newRow("pa") << "pa" << QStringList{"en", "pa"};
     }
     void goalsKeepTheScreensLanguage() {
         QFETCH(QString, lang);
-        QFETCH(QStringList, keys);
+        QFETCH(QStringList, carried);
         const QString token = server_.accountToken(Json{{"lang", ss(lang)}});
         auto keysOf = [](const Json& goal) {
             QStringList out;
@@ -70,12 +71,16 @@ private slots:
             return out;
         };
         const Json town = server_.call(QStringLiteral("GET"), QStringLiteral("/api/town"), nullptr, token).json;
-        const Json first = town["districts"][0]["places"][0]["levels"][0]["goals"][0];
-        QCOMPARE(keysOf(first), keys);
-        const Json body = Json{{"kind", "scene"}, {"ref", "cafe"}, {"level", 2}};
-        const Json session = server_.call(QStringLiteral("POST"), QStringLiteral("/api/sessions"), body, token).json;
-        QCOMPARE(session["goals"].size(), size_t(4));
-        for (const Json& g : session["goals"]) QCOMPARE(keysOf(g), keys);
+        QCOMPARE(keysOf(town["districts"][0]["places"][0]["levels"][0]["goals"][0]), carried);
+        // An English learner's goals come whole, as they always did; another learner's in English alone.
+        const QStringList english = lang == QLatin1String("en") ? carried : QStringList{"en"};
+        QCOMPARE(keysOf(town["districts"][1]["places"][0]["levels"][0]["goals"][0]), english);
+        for (const int level : {1, 2}) {
+            const Json body = Json{{"kind", "scene"}, {"ref", "cafe"}, {"level", level}};
+            const Json session = server_.call(QStringLiteral("POST"), QStringLiteral("/api/sessions"), body, token).json;
+            QCOMPARE(session["goals"].size(), size_t(4));
+            for (const Json& g : session["goals"]) QCOMPARE(keysOf(g), level == 1 ? carried : english);
+        }
     }
 
     void everyPlaceHasItsPicture() {
