@@ -146,8 +146,9 @@ bool infinitive(const Word& w) {
     return ending.match(w.lower).hasMatch();
 }
 
-void table(QString& text, Notes& notes) {
-    for (const Slip& slip : kSlips) {
+template <size_t N>
+void table(QString& text, Notes& notes, const Slip (&slips)[N]) {
+    for (const Slip& slip : slips) {
         const QRegularExpression re = wholeWords(u(slip.from));
         for (QRegularExpressionMatch m = re.match(text); m.hasMatch();) {
             const QString found = m.captured(0);
@@ -861,7 +862,7 @@ Correction correctFrench(const QString& text) {
     Correction c;
     c.text = text;
     Notes notes(c.changes);
-    table(c.text, notes);
+    table(c.text, notes, kSlips);
     elision(c.text, notes);
     elideQue(c.text, notes);
     accentOfA(c.text, notes);
@@ -871,5 +872,16 @@ Correction correctFrench(const QString& text) {
     participles(c.text, notes);
     agreements(c.text, notes);
     capitals(c.text, notes);
+    return c;
+}
+
+Correction restoreAccents(const QString& text) {
+    Correction c;
+    c.text = text;
+    Notes notes(c.changes);
+    // « ca » could be « ça » or « çà »: the dictionary alone would not choose.
+    static const Slip kCedilla[] = {{"ca", "ça", "« ça » takes a cedilla."}};
+    table(c.text, notes, kCedilla);
+    accents(c.text, notes);
     return c;
 }
