@@ -18,9 +18,10 @@
 namespace {
 
 // The French lines of the stand-in's content that are whole sentences: what its lessons,
-// stories, town and tutor say, and the keys of its meanings.
+// stories, town and tutor say, and the keys of its meanings. Not what a learner "said" in
+// the notebook's examples, slips and all.
 void harvest(const Json& value, const std::string& key, bool meanings, QSet<QString>& out) {
-    static const std::set<std::string> kFrench{"fr", "say", "example", "said", "tu", "vous", "title_fr", "statement_fr",
+    static const std::set<std::string> kFrench{"fr", "say", "example", "tu", "vous", "title_fr", "statement_fr",
                                                "start_fr", "alibi_fr", "intro_fr", "better", "text", "script", "answer"};
     if (value.is_object()) {
         for (auto it = value.begin(); it != value.end(); ++it) {
