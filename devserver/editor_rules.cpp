@@ -2,6 +2,7 @@
 
 #include "devserver/spelling.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -26,7 +27,6 @@ const Slip kSlips[] = {
     {"je habite", "j'habite", "Before a silent h, « je » becomes « j' »."},
     {"si il", "s'il", "« si » becomes « s' » before « il » and « ils »."},
     {"si ils", "s'ils", "« si » becomes « s' » before « il » and « ils »."},
-    {"parce que il", "parce qu'il", "« que » becomes « qu' » before a vowel."},
     {"les gens est", "les gens sont", "« les gens » is plural: the verb is « sont »."},
     {"les gens a", "les gens ont", "« les gens » is plural: the verb is « ont »."},
     {"ca est", "c'est", "« ce » + « est » is written « c'est »."},
@@ -34,6 +34,8 @@ const Slip kSlips[] = {
     {"ca", "ça", "« ça » takes a cedilla."},
     {"a cause de", "à cause de", "The preposition is « à », with an accent."},
     {"a mon avis", "à mon avis", "The preposition is « à », with an accent."},
+    {"a midi", "à midi", "The preposition is « à », with an accent."},
+    {"a minuit", "à minuit", "The preposition is « à », with an accent."},
 };
 
 QString u(const char* s) { return QString::fromUtf8(s); }
@@ -144,8 +146,9 @@ bool infinitive(const Word& w) {
     return ending.match(w.lower).hasMatch();
 }
 
-void table(QString& text, Notes& notes) {
-    for (const Slip& slip : kSlips) {
+template <size_t N>
+void table(QString& text, Notes& notes, const Slip (&slips)[N]) {
+    for (const Slip& slip : slips) {
         const QRegularExpression re = wholeWords(u(slip.from));
         for (QRegularExpressionMatch m = re.match(text); m.hasMatch();) {
             const QString found = m.captured(0);
@@ -168,6 +171,64 @@ void elision(QString& text, Notes& notes) {
         const QString to = matchCase(from, QStringLiteral("j'") + w[i + 1].text);
         notes.add(from, to, QStringLiteral("Before a vowel, « je » becomes « j' »."));
         edits.push_back({w[i].at, from.size(), to});
+    }
+    apply(text, edits);
+}
+
+// « que » before a vowel: « parce que ils » → « parce qu'ils », « ce que elle » → « ce qu'elle ».
+// Not before the few words that refuse it (« que oui », « que onze »).
+void elideQue(QString& text, Notes& notes) {
+    static const QSet<QString> refuse{u("oui"), u("onze"), u("onzième"), u("ouate")};
+    const std::vector<Word> w = wordsOf(text);
+    std::vector<Edit> edits;
+    for (size_t i = 0; i + 1 < w.size(); ++i) {
+        const Word& next = w[i + 1];
+        if (w[i].lower != QLatin1String("que") || !spaced(text, w[i], next) || !startsWithVowel(next.text)) continue;
+        if (next.lower.startsWith(QLatin1Char('y')) || refuse.contains(next.lower)) continue;
+        if (w[i].at > 0 && (text.at(w[i].at - 1).isLetter() || text.at(w[i].at - 1) == QLatin1Char('-'))) continue;
+        const QString from = text.mid(w[i].at, next.end() - w[i].at);
+        const QString to = matchCase(from, QStringLiteral("qu'") + next.text);
+        notes.add(from, to, QStringLiteral("« que » becomes « qu' » before a vowel."));
+        edits.push_back({w[i].at, next.end() - w[i].at, to});
+    }
+    apply(text, edits);
+}
+
+// « à » that lost its accent where « a » (the verb) cannot stand: at the start of a
+// sentence (« A midi » → « À midi »; « A-t-il » keeps its hyphen) and before a time
+// (« a six heures »), unless a subject comes before (« il y a six heures », « elle a six
+// heures de cours »).
+void accentOfA(QString& text, Notes& notes) {
+    static const QSet<QString> numbers{u("une"), u("deux"), u("trois"), u("quatre"), u("cinq"), u("six"), u("sept"),
+                                       u("huit"), u("neuf"), u("dix"), u("onze"), u("douze"), u("quinze"), u("vingt")};
+    static const QSet<QString> before{u("il"), u("elle"), u("on"), u("y"), u("qui"), u("ça"), u("cela"), u("n"), u("ne"),
+                                      u("en"), u("l"), u("m"), u("t"), u("lui"), u("leur"), u("tout"), u("chacun")};
+    static const QRegularExpression time(u("^\\s+(\\d{1,2}\\s*h(?!\\p{L})|\\d{1,2}\\s+heures?\\b|(\\p{L}+)\\s+heures?\\b)"),
+                                         QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression followedBy(u("^\\s+(de|d['’])(?!\\p{L})"), QRegularExpression::UseUnicodePropertiesOption);
+    const std::vector<Word> w = wordsOf(text);
+    std::vector<Edit> edits;
+    for (size_t i = 0; i < w.size(); ++i) {
+        if (w[i].lower != QLatin1String("a") || i + 1 >= w.size()) continue;
+        const QChar next = after(text, w[i]);
+        if (!next.isSpace()) continue;
+        qsizetype back = w[i].at - 1;
+        while (back >= 0 && text.at(back).isSpace()) --back;
+        const bool sentenceStart = back < 0 || QStringLiteral(".!?").contains(text.at(back));
+        bool right = sentenceStart && w[i].text == QLatin1String("A");
+        // After a name « a » may be the verb: « Omar a six heures ».
+        const bool subjectBefore = i > 0 && (before.contains(w[i - 1].lower) || w[i - 1].text.at(0).isUpper());
+        if (!right && !subjectBefore) {
+            const auto m = time.match(QStringView(text).mid(w[i].end()));
+            if (m.hasMatch() && (m.captured(2).isEmpty() || numbers.contains(m.captured(2).toLower())) &&
+                !followedBy.match(QStringView(text).mid(w[i].end() + m.capturedLength(0))).hasMatch())
+                right = true;
+        }
+        if (!right) continue;
+        const QString to = w[i].text == QLatin1String("A") ? u("À") : u("à");
+        notes.add(w[i].text + text.mid(w[i].end(), w[i + 1].end() - w[i].end()), to + text.mid(w[i].end(), w[i + 1].end() - w[i].end()),
+                  QStringLiteral("The preposition is « à », with an accent."));
+        edits.push_back({w[i].at, 1, to});
     }
     apply(text, edits);
 }
@@ -289,6 +350,115 @@ const QSet<QString>& objects() {
     return s;
 }
 
+struct Agreement {
+    bool feminine;
+    bool plural;
+};
+
+// A subject that is no pronoun: « Madame Roux », « Léa », « la voisine », « les rues ».
+struct NounSubject {
+    size_t last = 0;                     // its last word
+    bool plural = false;
+    std::optional<Agreement> agreement;  // none: its gender is not known
+    QString words;                       // as quoted in a note: « la voisine », « Madame Roux »
+};
+
+// Whether the dictionary knows word as a noun of that number; feminine is set when all
+// such readings share one gender.
+bool nounReading(const QString& word, bool plural, std::optional<bool>* feminine) {
+    bool fem = false, mas = false, found = false;
+    for (const QString& r : spelling::readings(word)) {
+        if (!r.contains(QLatin1String("po:nom"))) continue;
+        if (!r.contains(plural ? QLatin1String("is:pl") : QLatin1String("is:sg")) && !r.contains(QLatin1String("is:inv"))) continue;
+        found = true;
+        if (r.contains(QLatin1String("is:fem"))) fem = true;
+        else if (r.contains(QLatin1String("is:mas"))) mas = true;
+        else fem = mas = true;  // either
+    }
+    *feminine = fem != mas ? std::optional<bool>(fem) : std::nullopt;
+    return found;
+}
+
+// A first name the dictionary knows: its gender when it gives only one (« Léa », « Omar »;
+// « Camille » is either).
+std::optional<std::optional<bool>> nameGender(const Word& w) {
+    if (!w.text.at(0).isUpper()) return std::nullopt;
+    bool fem = false, mas = false, found = false;
+    for (const QString& r : spelling::readings(w.text)) {
+        if (!r.contains(QLatin1String("po:prn"))) continue;
+        found = true;
+        if (r.contains(QLatin1String("is:fem"))) fem = true;
+        else if (r.contains(QLatin1String("is:mas"))) mas = true;
+        else fem = mas = true;
+    }
+    if (!found) return std::nullopt;
+    return fem != mas ? std::optional<bool>(fem) : std::optional<bool>();
+}
+
+// Where a clause, and so perhaps its subject, begins: the start, after punctuation or
+// after a word that opens a clause. After a preposition (« le chat de la voisine ») the
+// noun is no subject.
+bool clauseStart(const QString& text, const std::vector<Word>& w, size_t i) {
+    static const QSet<QString> openers{u("que"), u("qu"), u("et"), u("mais"), u("ou"), u("donc"), u("quand"), u("car"),
+                                       u("comme"), u("où"), u("lorsque"), u("lorsqu"), u("puisque"), u("puisqu"), u("puis"),
+                                       u("alors"), u("hier"), u("demain"), u("ensuite"), u("enfin"), u("maintenant"),
+                                       u("soudain"), u("parfois"), u("souvent")};
+    if (i == 0) return true;
+    for (qsizetype k = w[i - 1].end(); k < w[i].at; ++k)
+        if (u(".,;:!?«»()\"—–").contains(text.at(k))) return true;
+    return joined(text, w[i - 1], w[i]) && openers.contains(w[i - 1].lower);
+}
+
+std::optional<NounSubject> nounSubjectAt(const QString& text, const std::vector<Word>& w, size_t i) {
+    static const QSet<QString> titles{u("madame"), u("mme"), u("mademoiselle"), u("mlle")};
+    static const QSet<QString> feminineDeterminers{u("la"), u("une"), u("cette"), u("ma"), u("ta"), u("sa")};
+    static const QSet<QString> masculineDeterminers{u("le"), u("un"), u("ce"), u("cet"), u("mon"), u("ton"), u("son")};
+    static const QSet<QString> pluralDeterminers{u("les"), u("des"), u("ces"), u("mes"), u("tes"), u("ses"),
+                                                 u("nos"), u("vos"), u("leurs"), u("plusieurs"), u("quelques")};
+    if (!spelling::available() || !clauseStart(text, w, i)) return std::nullopt;
+    const Word& first = w[i];
+    auto span = [&](size_t last) { return text.mid(first.at, w[last].end() - first.at); };
+    auto determined = [&](size_t last) { return first.text.at(0).toLower() + span(last).mid(1); };
+    auto capital = [&](size_t k) { return k < w.size() && spaced(text, w[k - 1], w[k]) && w[k].text.at(0).isUpper(); };
+    // A title and the name after it: « Madame Roux ».
+    if (titles.contains(first.lower) && first.text.at(0).isUpper()) {
+        if (!capital(i + 1)) return std::nullopt;
+        const size_t last = capital(i + 2) ? i + 2 : i + 1;
+        return NounSubject{last, false, Agreement{true, false}, span(last)};
+    }
+    if (const auto gender = nameGender(first)) {
+        const size_t last = capital(i + 1) ? i + 1 : i;  // a family name may follow: « Léa Martin »
+        NounSubject s{last, false, std::nullopt, span(last)};
+        if (*gender) s.agreement = Agreement{**gender, false};
+        return s;
+    }
+    if (i + 1 >= w.size() || !spaced(text, first, w[i + 1])) return std::nullopt;
+    const Word& noun = w[i + 1];
+    if (isApostrophe(after(text, noun)) || after(text, noun) == QLatin1Char('-')) return std::nullopt;
+    std::optional<bool> feminine;
+    if (feminineDeterminers.contains(first.lower)) {
+        if (!nounReading(noun.text, false, &feminine) || feminine == false) return std::nullopt;
+        return NounSubject{i + 1, false, Agreement{true, false}, determined(i + 1)};
+    }
+    if (masculineDeterminers.contains(first.lower)) {
+        if (!nounReading(noun.text, false, &feminine) || feminine == true) return std::nullopt;
+        return NounSubject{i + 1, false, Agreement{false, false}, determined(i + 1)};
+    }
+    if (pluralDeterminers.contains(first.lower)) {
+        if (!nounReading(noun.text, true, &feminine)) return std::nullopt;
+        NounSubject s{i + 1, true, std::nullopt, determined(i + 1)};
+        if (feminine) s.agreement = Agreement{*feminine, true};
+        return s;
+    }
+    return std::nullopt;
+}
+
+bool pluralEtre(const QString& aux) {
+    static const QSet<QString> s{u("sommes"), u("êtes"), u("sont"), u("étions"), u("étiez"), u("étaient"), u("serons"),
+                                 u("serez"), u("seront")};
+    return s.contains(aux);
+}
+
 // A verb's code in the dictionary ("v1_it___zz"): the ninth character marks verbs that take
 // « être », the ninth or tenth those that take « avoir » ("z": either).
 QString verbCode(const QString& infinitive) {
@@ -324,11 +494,6 @@ int complementAfter(const QString& text, const std::vector<Word>& w, size_t aux)
     if (next == QLatin1Char('-') || isApostrophe(next)) return -1;
     return int(k);
 }
-
-struct Agreement {
-    bool feminine;
-    bool plural;
-};
 
 bool agrees(const QString& reading, Agreement want) {
     const bool fem = reading.contains(QLatin1String("is:fem"));
@@ -463,25 +628,153 @@ bool reflexive(const std::vector<Word>& w, size_t subject, size_t aux) {
     return false;
 }
 
+// Who a verb group belongs to: a subject pronoun or a noun subject, its last word, and what
+// a participle after « être » agrees with. Unsure: the gender of the group is not known
+// (« les enfants »), so no agreement can be chosen for it.
+struct Subject {
+    size_t last = 0;
+    bool pronoun = false;
+    bool plural = false;
+    bool unsure = false;
+    std::optional<Agreement> agreement;  // none: the masculine singular form
+    QString words;
+};
+
+std::optional<Subject> subjectAt(const QString& text, const std::vector<Word>& w, size_t i) {
+    if (subjects().contains(w[i].lower)) {
+        Subject s{i, true, false, false, agreementWith(w[i].lower), w[i].lower};
+        s.plural = s.agreement && s.agreement->plural;
+        return s;
+    }
+    const auto noun = nounSubjectAt(text, w, i);
+    if (!noun) return std::nullopt;
+    Subject s{noun->last, false, noun->plural, false, noun->agreement, noun->words};
+    if (!s.agreement) s.unsure = noun->plural;
+    if (s.agreement && !s.agreement->feminine && !s.agreement->plural) s.agreement.reset();
+    // An epicene name (« Camille »): the participle's form cannot be chosen.
+    if (!noun->plural && !noun->agreement) s.unsure = true;
+    return s;
+}
+
+// The third person plural of a verb form given in the singular, of the same verb and tense:
+// « était » → « étaient », « joue » → « jouent », « serait » → « seraient ».
+QString pluralVerb(const QString& form) {
+    static const QHash<QString, QString> kIrregular{{u("est"), u("sont")},     {u("a"), u("ont")},
+                                                    {u("va"), u("vont")},      {u("fait"), u("font")},
+                                                    {u("peut"), u("peuvent")}, {u("veut"), u("veulent")},
+                                                    {u("doit"), u("doivent")}, {u("connaît"), u("connaissent")}};
+    if (const auto it = kIrregular.constFind(form); it != kIrregular.constEnd()) return *it;
+    static const QStringList kTenses{u("ipre"), u("iimp"), u("ifut"), u("cond"), u("spre"), u("ipsi")};
+    QSet<QString> singular;  // "lemma tense"
+    for (const QString& r : spelling::readings(form)) {
+        if (!r.contains(QLatin1String("po:3sg"))) continue;
+        for (const QString& t : kTenses)
+            if (r.contains(QLatin1String("po:") + t)) singular.insert(lemma(r) + QLatin1Char(' ') + t);
+    }
+    if (singular.isEmpty()) return {};
+    QStringList guesses{form + u("nt")};
+    const QString stem1 = form.chopped(1);
+    if (form.endsWith(QLatin1String("ait"))) guesses << form.chopped(3) + u("aient");
+    if (form.endsWith(QLatin1Char('a'))) guesses << stem1 + u("ont");
+    if (form.endsWith(QLatin1Char('d'))) guesses << form + u("ent") << form + u("nent");
+    if (form.endsWith(QLatin1Char('t')))
+        guesses << stem1 + u("ent") << form + u("tent") << stem1 + u("ssent") << stem1 + u("sent") << stem1 + u("vent")
+                << stem1 + u("nent");
+    for (const QString& g : guesses) {
+        if (!spelling::known(g)) continue;
+        for (const QString& r : spelling::readings(g)) {
+            if (!r.contains(QLatin1String("po:3pl"))) continue;
+            for (const QString& t : kTenses)
+                if (r.contains(QLatin1String("po:") + t) && singular.contains(lemma(r) + QLatin1Char(' ') + t)) return g;
+        }
+    }
+    return {};
+}
+
+// A plural noun subject with a verb in the singular: « les rues était » → « les rues
+// étaient », « les enfants a joué » → « les enfants ont joué ».
+void verbNumber(QString& text, Notes& notes) {
+    if (!spelling::available()) return;
+    const std::vector<Word> w = wordsOf(text);
+    std::vector<Edit> edits;
+    for (size_t i = 0; i + 2 < w.size(); ++i) {
+        const auto subject = nounSubjectAt(text, w, i);
+        if (!subject || !subject->plural) continue;
+        const int at = auxiliaryAfter(text, w, subject->last);
+        if (at < 0) continue;
+        // Between them only « ne » and elided pronouns (« les enfants l'ont vu »): « en » or
+        // « la » standing alone may begin a complement (« les outils en ligne »).
+        bool plain = true;
+        for (size_t k = subject->last + 1; k < size_t(at); ++k)
+            if (w[k].lower != QLatin1String("ne") && !isApostrophe(after(text, w[k]))) plain = false;
+        if (!plain) continue;
+        const Word& verb = w[size_t(at)];
+        if (isApostrophe(after(text, verb)) || after(text, verb) == QLatin1Char('-')) continue;
+        // Only a verb: no adjective, participle, adverb or preposition could be meant.
+        bool onlyVerb = false;
+        for (const QString& r : spelling::readings(verb.lower)) {
+            if (r.contains(QLatin1String("po:nom")) && !r.contains(QLatin1String("po:adj"))) continue;
+            if (!r.contains(QLatin1String("po:v"))) { onlyVerb = false; break; }
+            if (r.contains(QLatin1String("po:ppas")) || r.contains(QLatin1String("po:3pl"))) { onlyVerb = false; break; }
+            if (r.contains(QLatin1String("po:3sg"))) onlyVerb = true;
+        }
+        if (!onlyVerb) continue;
+        // « a » may be « à » that lost its accent: only a participle after it shows the verb.
+        if (verb.lower == QLatin1String("a")) {
+            const int next = complementAfter(text, w, size_t(at));
+            if (next < 0 || !hasReading(w[size_t(next)].text, "po:ppas")) continue;
+        }
+        const QString plural = pluralVerb(verb.lower);
+        if (plural.isEmpty()) continue;
+        const QString written = matchCase(verb.text, plural);
+        const QString from = text.mid(w[i].at, verb.end() - w[i].at);
+        const QString to = text.mid(w[i].at, verb.at - w[i].at) + written;
+        notes.add(from, to, QStringLiteral("« %1 » is plural: the verb is « %2 ».").arg(subject->words, plural));
+        edits.push_back({verb.at, verb.len, written});
+    }
+    apply(text, edits);
+}
+
+// A first-group verb in the present where its participle belongs: « il a change » → « il a
+// changé ». Not the nouns that follow « avoir » in set phrases (« il a envie de »), nor a word
+// that may be an adjective or a preposition (« il est calme », « rien contre »).
+QString infinitiveOfPresent(const Word& w) {
+    static const QSet<QString> phrases{u("envie"), u("hâte"), u("peine"), u("charge"), u("garde"), u("marre"), u("affaire")};
+    if (!w.lower.endsWith(QLatin1Char('e')) || phrases.contains(w.lower) || w.text.at(0).isUpper()) return {};
+    const QString inf = w.lower.chopped(1) + u("er");
+    bool present = false;
+    for (const QString& r : spelling::readings(w.lower)) {
+        if (r.contains(QLatin1String("po:nom")) && !r.contains(QLatin1String("po:adj"))) continue;
+        if (lemma(r) != inf || !r.contains(QLatin1String("po:v"))) return {};
+        if (r.contains(QLatin1String("po:ipre"))) present = true;
+    }
+    return present ? inf : QString();
+}
+
 // « elle a pleurer » → « elle a pleuré »; « j'ai prendre » or « j'ai prendu » → « j'ai pris »;
-// « elle est venir » → « elle est venue ». After « être » the participle agrees with the subject.
+// « elle est venir » → « elle est venue »; « Omar a prendu » → « Omar a pris ». After « être »
+// the participle agrees with the subject. After a noun « a » may be « à » that lost its
+// accent (« une maison a vendre »): an infinitive after it is left alone.
 void participles(QString& text, Notes& notes) {
     const std::vector<Word> w = wordsOf(text);
     std::vector<Edit> edits;
     for (size_t i = 0; i < w.size(); ++i) {
-        if (!subjects().contains(w[i].lower)) continue;
-        const int aux = auxiliaryAfter(text, w, i);
+        const auto subject = subjectAt(text, w, i);
+        if (!subject) continue;
+        const int aux = auxiliaryAfter(text, w, subject->last);
         if (aux < 0) continue;
         const bool avoir = avoirForms().contains(w[size_t(aux)].lower);
         const bool etre = etreForms().contains(w[size_t(aux)].lower);
         if (!avoir && !etre) continue;
+        if (etre && !subject->pronoun && pluralEtre(w[size_t(aux)].lower) != subject->plural) continue;
         const int at = complementAfter(text, w, size_t(aux));
         if (at < 0) continue;
         const Word& verb = w[size_t(at)];
         if (verb.len < 2) continue;
         QString inf;
-        if (infinitive(verb) && spelling::available()) inf = verb.lower;
-        else inf = infinitiveOfRegularised(verb);
+        if (subject->pronoun && infinitive(verb) && spelling::available()) inf = verb.lower;
+        if (inf.isEmpty()) inf = infinitiveOfRegularised(verb);
+        if (inf.isEmpty() && spelling::available()) inf = infinitiveOfPresent(verb);
         if (inf.isEmpty()) continue;
         const QString code = verbCode(inf);
         const bool pronominal = code.size() >= 10 && (code.at(6) == QLatin1Char('q') || code.at(6) == QLatin1Char('e'));
@@ -490,9 +783,14 @@ void participles(QString& text, Notes& notes) {
             continue;
         QString participle = participleOf(inf);
         if (participle.isEmpty()) continue;
-        if (etre)
-            if (const auto want = agreementWith(w[i].lower))
-                if (const QString agreed = agreeingForm(participle, describing(participle), *want); !agreed.isEmpty()) participle = agreed;
+        if (etre) {
+            if (subject->unsure) continue;
+            if (const auto want = subject->agreement) {
+                const QString agreed = agreeingForm(participle, describing(participle), *want);
+                if (agreed.isEmpty()) continue;  // no form known to agree: better nothing than a wrong one
+                participle = agreed;
+            }
+        }
         if (participle == verb.lower) continue;
         if (verb.text.at(0).isUpper()) participle = participle.at(0).toUpper() + participle.mid(1);
         const Word& auxWord = w[size_t(aux)];
@@ -508,30 +806,37 @@ void participles(QString& text, Notes& notes) {
     apply(text, edits);
 }
 
-// « Elle est venu » → « Elle est venue »; « ils sont content » → « contents ».
+// « Elle est venu » → « Elle est venue »; « ils sont content » → « contents »; « Madame
+// Roux est venu » → « venue ».
 void agreements(QString& text, Notes& notes) {
     const std::vector<Word> w = wordsOf(text);
     std::vector<Edit> edits;
     for (size_t i = 0; i < w.size(); ++i) {
-        Agreement want{};
-        if (w[i].lower == QLatin1String("elle")) want = {true, false};
-        else if (w[i].lower == QLatin1String("elles")) want = {true, true};
-        else if (w[i].lower == QLatin1String("ils")) want = {false, true};
-        else continue;
-        const int aux = auxiliaryAfter(text, w, i);
+        const auto subject = subjectAt(text, w, i);
+        if (!subject || !subject->agreement) continue;
+        const Agreement want = *subject->agreement;
+        if (subject->pronoun && w[i].lower == QLatin1String("nous")) continue;  // « nous » may be women
+        const int aux = auxiliaryAfter(text, w, subject->last);
         if (aux < 0 || !etreForms().contains(w[size_t(aux)].lower)) continue;
+        if (!subject->pronoun && pluralEtre(w[size_t(aux)].lower) != subject->plural) continue;
         const int at = complementAfter(text, w, size_t(aux));
         if (at < 0) continue;
         const Word& word = w[size_t(at)];
         const QStringList readings = describing(word.text);
         if (readings.isEmpty()) continue;
+        // A word that may be something else stays: « sur » (« La mairie est sur la place »).
+        const QStringList all = spelling::readings(word.text);
+        if (std::any_of(all.begin(), all.end(), [](const QString& r) {
+                return r.contains(QLatin1String("po:mg")) || r.contains(QLatin1String("po:prep")) || r.contains(QLatin1String("po:adv"));
+            }))
+            continue;
         if (std::any_of(readings.begin(), readings.end(), [&](const QString& r) { return agrees(r, want); })) continue;
         const QString right = agreeingForm(word.text, readings, want);
         if (right.isEmpty()) continue;
         const QString from = text.mid(w[i].at, word.end() - w[i].at);
         const QString to = text.mid(w[i].at, word.at - w[i].at) + right;
         notes.add(from, to,
-                  QStringLiteral("After « être », the word agrees with « %1 »: « %2 ».").arg(w[i].lower, right));
+                  QStringLiteral("After « être », the word agrees with « %1 »: « %2 ».").arg(subject->words, right));
         edits.push_back({word.at, word.len, right});
     }
     apply(text, edits);
@@ -557,12 +862,26 @@ Correction correctFrench(const QString& text) {
     Correction c;
     c.text = text;
     Notes notes(c.changes);
-    table(c.text, notes);
+    table(c.text, notes, kSlips);
     elision(c.text, notes);
+    elideQue(c.text, notes);
+    accentOfA(c.text, notes);
     contractions(c.text, notes);
     accents(c.text, notes);
+    verbNumber(c.text, notes);
     participles(c.text, notes);
     agreements(c.text, notes);
     capitals(c.text, notes);
+    return c;
+}
+
+Correction restoreAccents(const QString& text) {
+    Correction c;
+    c.text = text;
+    Notes notes(c.changes);
+    // « ca » could be « ça » or « çà »: the dictionary alone would not choose.
+    static const Slip kCedilla[] = {{"ca", "ça", "« ça » takes a cedilla."}};
+    table(c.text, notes, kCedilla);
+    accents(c.text, notes);
     return c;
 }

@@ -14,3 +14,6 @@ struct Correction {
 };
 
 Correction correctFrench(const QString& text);
+// Only the accents and cedillas left out, restored from the spelling dictionary: « Ca coute »
+// → « Ça coûte ». For speech typed in a conversation, where the rest is another matter.
+Correction restoreAccents(const QString& text);

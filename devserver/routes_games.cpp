@@ -82,7 +82,9 @@ Routes games([](DevServer& s) {
     s.authed(QStringLiteral("GET"), QStringLiteral("/api/games"), [&s](Request& r) { return Reply::json(gamesFor(s, *r.account)); });
     serveRounds(s, QStringLiteral("/api/games/sniper"), QStringLiteral("games/sniper"), "rounds", 8);
     serveRounds(s, QStringLiteral("/api/games/reading"), QStringLiteral("games/reading"), "items", 4);
-    serveRounds(s, QStringLiteral("/api/games/gender"), QStringLiteral("games/gender"), "nouns", 40, true);
+    // The sprint shows its nouns in turn and starts them again when all are shown: it gets
+    // the whole pool, so that even a quick learner meets no noun twice in 45 seconds.
+    serveRounds(s, QStringLiteral("/api/games/gender"), QStringLiteral("games/gender"), "nouns", 400, true);
     serveRounds(s, QStringLiteral("/api/games/dictation"), QStringLiteral("games/dictation"), "items", 6);
     serveRounds(s, QStringLiteral("/api/games/builder"), QStringLiteral("games/builder"), "items", 5);
     // The radio: the Québec voice has recordings of its own, in a turn of their own.

@@ -8,6 +8,7 @@
 // its reward goes into the learner's flat, the slips it corrected into the notebook, and
 // every finished conversation into the journal (a debate of the arena as one of its plays).
 
+#include "devserver/editor_rules.h"
 #include "devserver/help_language.h"
 #include "devserver/journal.h"
 #include "devserver/server.h"
@@ -190,6 +191,14 @@ Json correctionsFor(const Json& heard, bool shop, QStringList* whys, std::vector
             better.replace(re, QString::fromUtf8(slip.replacement));
             why << QString::fromUtf8(slip.why);
             if (kind.empty()) kind = slip.kind;
+        }
+        // French typed without its accents (« Ca coute », « infirmiere »): the spelling
+        // dictionary gives the word back with them.
+        const Correction accented = restoreAccents(better);
+        if (!accented.changes.empty()) {
+            better = accented.text;
+            for (const Json& c : accented.changes) why << QString::fromStdString(c.value("why", std::string()));
+            if (kind.empty()) kind = "vocabulary";
         }
         if (why.isEmpty()) continue;
         *whys << why;

@@ -5,6 +5,8 @@
 
 #include <hunspell.hxx>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -73,8 +75,11 @@ QString withAccents(const QString& word) {
         combinations *= it->size() + 1;
         if (combinations > 5000) return {};
     }
+    // Of the spellings the dictionary knows, those that add the fewest accents: « coute » is
+    // « coûte » rather than « coûté ».
     QString found;
     int seen = 0;
+    int fewest = std::numeric_limits<int>::max();
     QString candidate = word;
     // Odometer over the letters that can carry an accent; index 0 is the letter as typed.
     std::vector<int> choice(places.size(), 0);
@@ -89,14 +94,20 @@ QString withAccents(const QString& word) {
                 if (choice[k] != 0) break;
             }
             if (dictionary()->spell(candidate.toStdString())) {
-                // Two ways to accent it (« pres »: « près » or « prés »): the context would
-                // have to choose, so the word is left as it is.
-                if (++seen > 1) return {};
+                const int added = int(std::count_if(choice.begin(), choice.end(), [](int c) { return c != 0; }));
+                if (added < fewest) {
+                    fewest = added;
+                    seen = 0;
+                }
+                if (added > fewest) continue;
+                // Two ways to accent it alike (« pres »: « près » or « prés »): the context
+                // would have to choose, so the word is left as it is.
+                ++seen;
                 found = candidate;
             }
         }
     }
-    return found;
+    return seen == 1 ? found : QString();
 }
 
 }  // namespace spelling

@@ -13,8 +13,9 @@ bool available();
 bool known(const QString& word);
 // One line per reading, as "st:venir po:v3_i__e_e_ po:ppas po:adj is:mas is:sg".
 QStringList readings(const QString& word);
-// The dictionary's first suggestion that differs from word by accents alone ("ecran" →
-// "écran"), or empty when the word is known or there is none.
+// The one spelling the dictionary knows that differs from word by accents alone and adds
+// the fewest of them ("ecran" → "écran", "coute" → "coûte"), or empty when the word is
+// known, or there is none, or two would do ("pres": "près" or "prés").
 QString withAccents(const QString& word);
 // The word without its accents and cedillas, in lower case.
 QString folded(const QString& word);

@@ -4,8 +4,60 @@
 // task's own target and subject.
 
 #include "tests/support/devserver.h"
+#include "tests/support/paths.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTest>
+
+#include <set>
+
+namespace {
+
+// The French lines of the stand-in's content that are whole sentences: what its lessons,
+// stories, town and tutor say, and the keys of its meanings. Not what a learner "said" in
+// the notebook's examples, slips and all.
+void harvest(const Json& value, const std::string& key, bool meanings, QSet<QString>& out) {
+    static const std::set<std::string> kFrench{"fr", "say", "example", "tu", "vous", "title_fr", "statement_fr",
+                                               "start_fr", "alibi_fr", "intro_fr", "better", "text", "script", "answer"};
+    if (value.is_object()) {
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if (meanings) out.insert(qs(it.key()));
+            harvest(it.value(), it.key(), meanings, out);
+        }
+    } else if (value.is_array()) {
+        for (const Json& v : value) harvest(v, key, meanings, out);
+    } else if (value.is_string() && kFrench.count(key)) {
+        out.insert(qs(value.get<std::string>()));
+    }
+}
+
+QStringList contentSentences() {
+    const QString root = QDir(testpaths::fixture(QStringLiteral("../../devserver/content"))).absolutePath();
+    QSet<QString> lines;
+    for (QDirIterator it(root, {QStringLiteral("*.json")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString path = it.next();
+        if (path.contains(QStringLiteral("/progress/"))) continue;  // figures, no French
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        const QByteArray bytes = f.readAll();
+        const Json doc = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+        harvest(doc, {}, path.endsWith(QStringLiteral("meanings.json")), lines);
+    }
+    static const QRegularExpression sentence(QStringLiteral("^\\p{Lu}.*\\S\\s+\\S.*[.!?…»]$"), QRegularExpression::UseUnicodePropertiesOption);
+    QSet<QString> kept;
+    for (const QString& l : lines)
+        for (const QString& part : l.split(QLatin1Char('\n')))  // a letter's paragraphs, each apart
+            if (sentence.match(part).hasMatch()) kept.insert(part);
+    QStringList out(kept.begin(), kept.end());
+    out.sort();
+    return out;
+}
+
+}  // namespace
 
 class TestEditorServer : public QObject {
     Q_OBJECT
@@ -134,6 +186,51 @@ private slots:
         };
         for (const Irregular& c : irregular)
             QTest::newRow(c.text) << QString::fromUtf8(c.text) << QString::fromUtf8(c.corrected) << QStringList{QString::fromUtf8(c.change)};
+        // The slips after a noun subject: its number from the determiner, a woman from
+        // « Madame », « la », « une » or her name; a participle made regular; « à » without
+        // its accent; elision of « que »; the present where the participle belongs.
+        const Irregular nouns[] = {
+            {"Les rues était calmes.", "Les rues étaient calmes.", "Les rues était → Les rues étaient"},
+            {"Hier, les enfants a joué au parc.", "Hier, les enfants ont joué au parc.", "les enfants a → les enfants ont"},
+            {"Je pense que les routes serait dangereuses.", "Je pense que les routes seraient dangereuses.",
+             "les routes serait → les routes seraient"},
+            {"Les élèves peut partir.", "Les élèves peuvent partir.", "Les élèves peut → Les élèves peuvent"},
+            {"Mes voisins arrive demain.", "Mes voisins arrivent demain.", "Mes voisins arrive → Mes voisins arrivent"},
+            {"Les enfants l'a vu.", "Les enfants l'ont vu.", "Les enfants l'a → Les enfants l'ont"},
+            {"Madame Roux est venu au marché.", "Madame Roux est venue au marché.", "Madame Roux est venu → Madame Roux est venue"},
+            {"La voisine est parti tôt.", "La voisine est partie tôt.", "La voisine est parti → La voisine est partie"},
+            {"Une amie est venu me voir.", "Une amie est venue me voir.", "Une amie est venu → Une amie est venue"},
+            {"Léa est arrivé en retard.", "Léa est arrivée en retard.", "Léa est arrivé → Léa est arrivée"},
+            {"Les femmes sont arrivé hier.", "Les femmes sont arrivées hier.", "Les femmes sont arrivé → Les femmes sont arrivées"},
+            {"Madame Roux est très content.", "Madame Roux est très contente.",
+             "Madame Roux est très content → Madame Roux est très contente"},
+            {"Omar a prendu le bus.", "Omar a pris le bus.", "a prendu → a pris"},
+            {"La voisine est mouru hier.", "La voisine est morte hier.", "est mouru → est morte"},
+            {"Le bus part a six heures.", "Le bus part à six heures.", "a six → à six"},
+            {"Le train arrive a 8 h.", "Le train arrive à 8 h.", "a 8 h → à 8 h"},
+            {"A midi, nous mangeons ensemble.", "À midi, nous mangeons ensemble.", "A midi → À midi"},
+            {"Nous dînons a minuit.", "Nous dînons à minuit.", "a minuit → à minuit"},
+            {"A demain, je pars.", "À demain, je pars.", "A demain → À demain"},
+            {"Je reste parce que ils sont fatigués.", "Je reste parce qu'ils sont fatigués.", "que ils → qu'ils"},
+            {"Je sais que elle travaille.", "Je sais qu'elle travaille.", "que elle → qu'elle"},
+            {"Ce que on dit est vrai.", "Ce qu'on dit est vrai.", "que on → qu'on"},
+            {"Il a change de travail.", "Il a changé de travail.", "a change → a changé"},
+            {"Nous avons commande une pizza.", "Nous avons commandé une pizza.", "avons commande → avons commandé"},
+            {"Elle est rentre tard.", "Elle est rentrée tard.", "est rentre → est rentrée"},
+        };
+        for (const Irregular& c : nouns)
+            QTest::newRow(c.text) << QString::fromUtf8(c.text) << QString::fromUtf8(c.corrected) << QStringList{QString::fromUtf8(c.change)};
+        // Where the editor cannot be sure, it says nothing: « il y a six heures » is a time
+        // ago, « les enfants » may be girls, « Camille » a man or a woman, « a vendre » may
+        // be « à vendre », « envie » a noun, « calme » an adjective, « sur » a preposition,
+        // and after « de » a noun is no subject.
+        for (const char* unsure : {"Il y a six heures de route.", "Elle a six heures de cours.", "Omar a six heures de travail.",
+                                   "Les enfants sont arrivé hier.", "Camille est venu.", "Une maison a vendre.",
+                                   "Le chat de la voisine est venu.", "Il a envie de partir.", "Il a toujours hâte de partir.",
+                                   "Il est calme.", "Il n'a rien contre toi.", "La mairie est sur la place.",
+                                   "Les outils en ligne aident beaucoup.", "Les gens de la ville est contents.", "A-t-il fini ?",
+                                   "Je crois que oui.", "Le professeur est arrivée."})
+            QTest::newRow(unsure) << QString::fromUtf8(unsure) << "" << QStringList{};
     }
     void sentences() {
         QFETCH(QString, text);
@@ -154,6 +251,60 @@ private slots:
             QVERIFY(!comment.contains(QStringLiteral("no slips")));
             QVERIFY(reply["scores"]["grammar"].get<double>() < 5.0);
         }
+    }
+
+    // A learner's piece with a slip of each kind: every one caught, and the text printed
+    // as corrected is right.
+    void piece() {
+        const QString text = QStringLiteral(
+            "Samedi, je suis allée au marché avec ma voisine. A midi, les rues était pleines de monde. Les enfants a joué "
+            "près de la fontaine et Madame Roux est venu avec des croissants. Omar a prendu le bus a six heures parce que "
+            "ils habitent loin. Le quartier a change depuis l'an dernier : il y a plus de magasins. Je pense que les routes "
+            "serait plus sûres avec moins de voitures. Ensuite, nous avons mangé ensemble et nous avons parlé de nos "
+            "familles. C'était une belle journée, et je voudrais y retourner la semaine prochaine avec mes amis du cours.");
+        const QString right = QStringLiteral(
+            "Samedi, je suis allée au marché avec ma voisine. À midi, les rues étaient pleines de monde. Les enfants ont "
+            "joué près de la fontaine et Madame Roux est venue avec des croissants. Omar a pris le bus à six heures parce "
+            "qu'ils habitent loin. Le quartier a changé depuis l'an dernier : il y a plus de magasins. Je pense que les "
+            "routes seraient plus sûres avec moins de voitures. Ensuite, nous avons mangé ensemble et nous avons parlé de "
+            "nos familles. C'était une belle journée, et je voudrais y retourner la semaine prochaine avec mes amis du cours.");
+        const Json reply = correct(text, 1);
+        QCOMPARE(qs(reply["corrected"].get<std::string>()), right);
+        QCOMPARE(reply["changes"].size(), size_t(9));
+        QVERIFY(!qs(reply["comment"].get<std::string>()).contains(QStringLiteral("no slips")));
+        QVERIFY(reply["scores"]["grammar"].get<double>() <= 1.0);
+        // The corrected text has nothing left to correct.
+        const Json again = correct(right, 1);
+        QCOMPARE(pairs(again), QStringList{});
+        QCOMPARE(again["scores"]["grammar"], Json(5.0));
+    }
+
+    // The content's own sentences are correct French: the editor leaves every one as it is.
+    // They go a few thousand characters at a time, one sentence a line (each ends with its
+    // punctuation, so no rule reaches from one line into the next).
+    void contentUnchanged() {
+        const QStringList sentences = contentSentences();
+        QVERIFY2(sentences.size() >= 1200, qPrintable(QString::number(sentences.size())));
+        QStringList changed;
+        int sent = 0;
+        for (qsizetype from = 0; from < sentences.size();) {
+            QStringList batch;
+            qsizetype size = 0;
+            for (; from < sentences.size() && (batch.isEmpty() || size + sentences[from].size() < 8000); ++from) {
+                batch << sentences[from];
+                size += sentences[from].size() + 1;
+            }
+            const Json reply = correct(batch.join(QLatin1Char('\n')), 1);
+            const QStringList back = qs(reply["corrected"].get<std::string>()).split(QLatin1Char('\n'));
+            QCOMPARE(back.size(), batch.size());
+            for (qsizetype i = 0; i < batch.size(); ++i)
+                if (back[i] != batch[i]) changed << batch[i] + QStringLiteral(" → ") + back[i];
+            if (!reply["changes"].empty()) changed << qs(reply["changes"].dump());
+            else QVERIFY(qs(reply["comment"].get<std::string>()).contains(QStringLiteral("I found no slips")));
+            sent += int(batch.size());
+        }
+        QCOMPARE(sent, int(sentences.size()));
+        QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
     }
 
     // "Did what was asked" follows the task: its own word target (the newsroom sends none)

@@ -187,6 +187,13 @@ private slots:
         QTest::newRow("de le") << "scene" << "Je voudrais de le pain" << "Je voudrais du pain.";
         QTest::newRow("à le") << "tutor" << "Je vais à le marché" << "Je vais au marché.";
         QTest::newRow("je veux with the tutor") << "tutor" << "je veux parler" << "";
+        // Typed without accents: the dictionary's spelling is the better sentence.
+        QTest::newRow("Ca coute") << "scene" << "Ca coute combien ?" << "Ça coûte combien ?";
+        QTest::newRow("economie") << "tutor" << "J'aime l'economie" << "J'aime l'économie.";
+        QTest::newRow("plait") << "scene" << "Une baguette, s'il vous plait" << "Une baguette, s'il vous plaît.";
+        QTest::newRow("infirmiere") << "tutor" << "Je suis infirmiere" << "Je suis infirmière.";
+        QTest::newRow("accent and slip") << "scene" << "Je voudrais de le pain, s'il vous plait" << "Je voudrais du pain, s'il vous plaît.";
+        QTest::newRow("accents right") << "tutor" << "Ça coûte cher, l'économie." << "";
         QTest::newRow("clean") << "scene" << "Bonjour, madame !" << "";
     }
     void gradingCorrectsSlips() {
@@ -203,7 +210,7 @@ private slots:
         } else {
             QCOMPARE(record["turns"].size(), size_t(1));
             QCOMPARE(record["turns"][0]["said"], Json(ss(said)));
-            QCOMPARE(record["turns"][0]["better"], Json(ss(better)));
+            QCOMPARE(qs(record["turns"][0]["better"].get<std::string>()), better);
             QVERIFY(!record["turns"][0]["why"].get<std::string>().empty());
             QVERIFY(!record["focus"].get<std::string>().empty());
         }

@@ -25,6 +25,9 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <map>
+#include <set>
+
 #include <memory>
 
 using screentest::find;
@@ -167,6 +170,19 @@ private slots:
             }
         }
         QCOMPARE(d["total"], Json(total));
+        // The words of the learners' own jobs, in the form a man and a woman each use, the
+        // article agreeing with the gender.
+        std::map<std::string, std::set<std::string>> jobs;
+        for (const Json& t : d["themes"])
+            for (const Json& w : t["words"]) {
+                const std::string article = w["article"].get<std::string>(), gender = w["gender"].get<std::string>();
+                if (article == "le" || article == "un") QCOMPARE(gender, std::string("m"));
+                if (article == "la" || article == "une") QCOMPARE(gender, std::string("f"));
+                jobs[w["en"].get<std::string>()].insert(gender);
+            }
+        for (const char* job : {"nurse", "doctor", "caregiver", "driver", "cook", "cleaner", "engineer", "accountant", "teacher",
+                                "pharmacist", "cashier", "student"})
+            QVERIFY2((jobs[job] == std::set<std::string>{"m", "f"}), job);
         QCOMPARE(server_.call(QStringLiteral("GET"), QStringLiteral("/img/dict/food-1.png")).status, 404);
         QCOMPARE(server_.call(QStringLiteral("GET"), QStringLiteral("/img/dict/..%2Fx.png")).status, 404);
     }
@@ -175,7 +191,7 @@ private slots:
     void searchOpenAndSay() {
         auto* s = openScreen();
         QVERIFY(find(s, QStringLiteral("dictionary.themes")));
-        QCOMPARE(find<GmChip>(s, QStringLiteral("dictionary.count"))->text(), QStringLiteral("88 words"));
+        QCOMPARE(find<GmChip>(s, QStringLiteral("dictionary.count"))->text(), QStringLiteral("114 words"));
         searchField(s)->setFocus();
         QTest::keyClicks(searchField(s), QStringLiteral("chat"));
         QTRY_VERIFY(!find(s, QStringLiteral("dictionary.themes"))->isVisible());

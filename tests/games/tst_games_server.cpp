@@ -22,6 +22,7 @@
 #include <QPointer>
 
 #include <set>
+#include <vector>
 
 using namespace gametest;
 
@@ -158,23 +159,28 @@ private slots:
     }
 
     // The nouns come shuffled, so no order of the pool's can be followed (it alternates two
-    // masculine and two feminine), and two plays still deal two different parts of it.
+    // masculine and two feminine), and a round holds each noun once: the sprint starts its
+    // list again only after the last, which a learner answering every 0.6 s does not reach.
     void genderDealtShuffled() {
-        std::set<std::string> seen;
-        size_t dealt = 0;
+        std::vector<std::string> first;
         for (int play = 0; play < 2; ++play) {
             const Json nouns = listOf(QStringLiteral("/api/games/gender"), "nouns");
-            QCOMPARE(nouns.size(), size_t(40));
+            QVERIFY2(nouns.size() >= 45000 / 600, qPrintable(QString::number(nouns.size())));
             for (int phase = 0; phase < 4; ++phase) {
                 size_t follows = 0;
                 for (size_t i = 0; i < nouns.size(); ++i)
                     if (nouns[i]["gender"] == Json((i + phase) % 4 < 2 ? "m" : "f")) ++follows;
-                QVERIFY2(follows < 34, qPrintable(QStringLiteral("%1 of 40 follow the pattern").arg(follows)));
+                QVERIFY2(follows * 100 < nouns.size() * 85, qPrintable(QStringLiteral("%1 of %2 follow the pattern").arg(follows).arg(nouns.size())));
             }
-            for (const Json& n : nouns) seen.insert(n["fr"].get<std::string>());
-            dealt += nouns.size();
+            std::set<std::string> seen;
+            std::vector<std::string> order;
+            for (const Json& n : nouns) {
+                QVERIFY2(seen.insert(n["fr"].get<std::string>()).second, n["fr"].get<std::string>().c_str());
+                order.push_back(n["fr"].get<std::string>());
+            }
+            if (play == 0) first = order;
+            else QVERIFY(order != first);  // dealt anew
         }
-        QCOMPARE(seen.size(), dealt);
     }
 
     void sniperFromTheHub() {
