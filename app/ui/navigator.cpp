@@ -53,7 +53,13 @@ private:
 // The widget one route occupies: the whole stack. A page fills it; a sheet sits at its
 // bottom over a dimmed backdrop that closes the sheet when tapped.
 // The focused control when the learner uses the keyboard (it shows its focus ring).
+// Whether the learner's last move was made with the keyboard (a key, or the focus moved
+// by Tab) rather than with a pointer. A ring may stay on a control the keyboard reached
+// earlier while the learner goes on with the mouse: a page opened then is not the keyboard's.
+bool gKeyboardHand = true;
+
 Pressable* keyboardPlace() {
+    if (!gKeyboardHand) return nullptr;
     auto* p = qobject_cast<Pressable*>(QApplication::focusWidget());
     return p && pmFocusRing(p) ? p : nullptr;
 }
@@ -313,6 +319,12 @@ std::shared_ptr<navdetail::RouteEnd> Navigator::addRoute(QWidget* page, RouteOpt
     if (Pressable* from = keyboardPlace(); from && isAncestorOf(from) && !page->isAncestorOf(from)) {
         hostOf(host)->returnFocus = from;
         if (QWidget* to = tabStopIn(page, nullptr, true)) to->setFocus(Qt::TabFocusReason);
+    } else if (QWidget* focused = QApplication::focusWidget();
+               !gKeyboardHand && !host->isSheet() && focused && isAncestorOf(focused) && !page->isAncestorOf(focused)) {
+        // Opened with the pointer: the focus left on the page beneath goes, or hiding that
+        // page would pass it on as Tab does (a ring in the new page, and again in the old
+        // one, scrolled to it, when this page goes).
+        focused->clearFocus();
     }
     emit routesChanged();
     return end;
@@ -598,6 +610,18 @@ bool Navigator::arriving(const QWidget* w) const {
 
 bool Navigator::eventFilter(QObject* watched, QEvent* e) {
     const QEvent::Type type = e->type();
+    switch (type) {
+    case QEvent::KeyPress: gKeyboardHand = true; break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::TouchBegin: gKeyboardHand = false; break;
+    case QEvent::FocusIn: {
+        const Qt::FocusReason why = static_cast<QFocusEvent*>(e)->reason();
+        if (why == Qt::TabFocusReason || why == Qt::BacktabFocusReason) gKeyboardHand = true;
+        break;
+    }
+    default: break;
+    }
     if ((type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick) || !watched->isWidgetType())
         return QWidget::eventFilter(watched, e);
     auto* w = static_cast<QWidget*>(watched);

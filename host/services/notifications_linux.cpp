@@ -17,6 +17,9 @@ const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 const QString kGroup = QStringLiteral("scheduled_notifications");
+// The program's desktop entry and the icon installed under the same name: the desktop
+// shows the notification as this program's, with its icon.
+const QString kAppId = QStringLiteral(PM_APP_ID);
 constexpr int kCallTimeoutMs = 10000;
 // The timer's clock stands still while the machine sleeps, and the wall clock may be
 // changed: waking at least this often keeps a reminder close to its time.
@@ -143,17 +146,19 @@ void LinuxNotifications::arm() {
 
 void LinuxNotifications::fireDue() {
     const QDateTime now = QDateTime::currentDateTime();
-    bool changed = false;
-    for (WeeklyNotification& n : weekly_) {
-        if (n.firstFire > now) continue;
-        // Shown once, however long the machine slept past it; then the same time next week.
-        showNow(n.id, n.title, n.body, n.payload);
-        emit fired(n.id);
-        n.firstFire = nextFire(n.weekday, n.hour, n.minute, zoneOf(n.zone), now);
-        changed = true;
-    }
+    // After a sleep several reminders may be due at once: only the latest is shown, and
+    // each of them waits for its time next week.
+    const WeeklyNotification* latest = nullptr;
+    for (const WeeklyNotification& n : weekly_)
+        if (n.firstFire <= now && (!latest || n.firstFire >= latest->firstFire)) latest = &n;
+    if (!latest) return arm();
+    const WeeklyNotification shown = *latest;
+    for (WeeklyNotification& n : weekly_)
+        if (n.firstFire <= now) n.firstFire = nextFire(n.weekday, n.hour, n.minute, zoneOf(n.zone), now);
+    showNow(shown.id, shown.title, shown.body, shown.payload);
+    emit fired(shown.id);
     weekly_.removeIf([](const WeeklyNotification& n) { return !n.firstFire.isValid(); });
-    if (changed) save();
+    save();
     arm();
 }
 
@@ -164,7 +169,36 @@ QList<WeeklyNotification> LinuxNotifications::pending() const {
     return list;
 }
 
-QFuture<bool> LinuxNotifications::initialize() { return answer(bus_.isConnected()); }
+// Ready when the session has a notification service running, or one it starts on demand:
+// a connected bus alone shows nothing.
+QFuture<bool> LinuxNotifications::initialize() {
+    if (!bus_.isConnected()) return answer(false);
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    auto done = [promise](bool ok) {
+        promise->addResult(ok);
+        promise->finish();
+    };
+    auto busCall = [](const QString& method) {
+        return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                              QStringLiteral("org.freedesktop.DBus"), method);
+    };
+    QDBusMessage hasOwner = busCall(QStringLiteral("NameHasOwner"));
+    hasOwner << kService;
+    auto* owner = new QDBusPendingCallWatcher(bus_.asyncCall(hasOwner, kCallTimeoutMs), this);
+    connect(owner, &QDBusPendingCallWatcher::finished, this, [this, owner, done, busCall] {
+        owner->deleteLater();
+        const QDBusPendingReply<bool> reply = *owner;
+        if (reply.isValid() && reply.value()) return done(true);
+        auto* activatable = new QDBusPendingCallWatcher(bus_.asyncCall(busCall(QStringLiteral("ListActivatableNames")), kCallTimeoutMs), this);
+        connect(activatable, &QDBusPendingCallWatcher::finished, this, [activatable, done] {
+            activatable->deleteLater();
+            const QDBusPendingReply<QStringList> names = *activatable;
+            done(names.isValid() && names.value().contains(kService));
+        });
+    });
+    return promise->future();
+}
 
 // There is no permission to ask for: the learner can notify when the desktop's service answers.
 QFuture<bool> LinuxNotifications::requestPermission(bool, bool) {
@@ -194,8 +228,8 @@ QFuture<bool> LinuxNotifications::scheduleWeekly(const WeeklyNotification& n) {
 QFuture<bool> LinuxNotifications::showNow(int id, const QString& title, const QString& body, const QString&) {
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     QVariantMap hints;
-    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("parlemontier"));
-    call << QStringLiteral("Parlemontier") << shownIds_.value(id, 0u) << QString() << title << body << QStringList()
+    hints.insert(QStringLiteral("desktop-entry"), kAppId);
+    call << QStringLiteral("Parlemontier") << shownIds_.value(id, 0u) << kAppId << title << body << QStringList()
          << hints << qint32(-1);
     return callAsync(bus_, call, this, [this, id](const QDBusMessage& reply) {
         const QList<QVariant> args = reply.arguments();

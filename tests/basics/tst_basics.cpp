@@ -31,6 +31,7 @@
 #include "app/ui/kit/effect.h"
 #include "platform/registry.h"
 #include "tests/support/devserver.h"
+#include "tests/support/pictures.h"
 #include "tests/support/fake_player.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
@@ -483,6 +484,78 @@ private slots:
         QTRY_COMPARE(speech_->spoken.size(), 2);
         QVERIFY(std::abs(speech_->rates.last() - 0.55 * 0.55) < 1e-9);
         QCOMPARE(toastText(), QString());
+    }
+
+    // "Type any number": digits and Backspace from the keyboard work as the keypad does,
+    // wherever the keyboard is in the window; letters and shortcuts change nothing.
+    void numbersToolTakesTypedDigits() {
+        auto* screen = openTopic(QStringLiteral("numbers_big"));
+        tap(screen, QStringLiteral("basics.tab.3"));
+        basics::NumbersTool* tool = nullptr;
+        QTRY_VERIFY((tool = find<basics::NumbersTool>(screen, QStringLiteral("basics.numbers"))));
+        QTRY_VERIFY(tool->isVisible() && !Navigator::of(tool)->isAnimating());
+        QWidget* window = tool->window();
+        // As the desktop delivers a key: to the window's focus, else to the window.
+        auto type = [&](Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+            QTest::keyClick(window->focusWidget() ? window->focusWidget() : window, key, mods);
+        };
+        type(Qt::Key_Backspace);
+        type(Qt::Key_Backspace);
+        QCOMPARE(tool->typed(), QString());
+        QCOMPARE(tool->line()->text(), QStringLiteral("zéro"));
+        type(Qt::Key_7);
+        type(Qt::Key_0);
+        QCOMPARE(tool->typed(), QStringLiteral("70"));
+        QCOMPARE(tool->line()->text(), QStringLiteral("soixante-dix"));
+        QCOMPARE(textOf(tool, QStringLiteral("basics.figure")), QStringLiteral("70"));
+        type(Qt::Key_A);
+        type(Qt::Key_5, Qt::ControlModifier);
+        QCOMPARE(tool->typed(), QStringLiteral("70"));
+        // The keyboard on a key of the pad (reached with Tab): digits still go to the number.
+        find(tool, QStringLiteral("basics.key.9"))->setFocus(Qt::TabFocusReason);
+        type(Qt::Key_1);
+        QCOMPARE(tool->typed(), QStringLiteral("701"));
+    }
+
+    // The keypad stays where it is while the French line above it grows and shrinks with
+    // the number and its gloss: a finger on a key does not find another one there.
+    void numbersKeypadStaysInPlace() {
+        auto* screen = openTopic(QStringLiteral("numbers_big"));
+        tap(screen, QStringLiteral("basics.tab.3"));
+        basics::NumbersTool* tool = nullptr;
+        QTRY_VERIFY((tool = find<basics::NumbersTool>(screen, QStringLiteral("basics.numbers"))));
+        QVERIFY(pictures::settle(tool, 600));
+        QWidget* key = find(tool, QStringLiteral("basics.key.1"));
+        const auto keyAt = [&] { return key->mapTo(tool, QPoint(0, 0)).y(); };
+        const int first = keyAt();
+        QStringList moved;
+        for (const QString& digits : {QStringLiteral("777777"), QStringLiteral("80"), QStringLiteral("971971"), QStringLiteral("1")}) {
+            tool->setTyped(digits);
+            QVERIFY(pictures::settle(tool, 400));  // the gloss has come
+            if (keyAt() != first) moved << QStringLiteral("%1: %2 px").arg(digits).arg(keyAt() - first);
+        }
+        QVERIFY2(moved.isEmpty(), qPrintable(moved.join(QStringLiteral(", "))));
+    }
+
+    // The hub's topic cards are all as wide, the last one alone on its row too (Colours
+    // was 6 px wider: an empty column takes no share of the gap).
+    void hubCardsAreAsWide_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("360") << 360;
+        QTest::newRow("528") << 528;
+    }
+    void hubCardsAreAsWide() {
+        QFETCH(int, width);
+        nav_ = screentest::stack(width, 820);
+        pmDetach(Nav::basics(nav_->first()));
+        QVERIFY(QTest::qWaitFor([&] { return find(nav_->top(), QStringLiteral("basics.hub")) != nullptr; }, 10000));
+        QVERIFY(pictures::settle(nav_.get(), 300));
+        QMap<int, QStringList> byWidth;
+        for (QWidget* c : nav_->top()->findChildren<QWidget*>())
+            if (c->objectName().startsWith(QLatin1String("basics.card."))) byWidth[c->width()] << c->objectName();
+        QVERIFY(byWidth.value(0).isEmpty());
+        QCOMPARE(byWidth.size(), 1);
+        QVERIFY(byWidth.first().contains(QStringLiteral("basics.card.colours")));
     }
 
     void calendarTool() {

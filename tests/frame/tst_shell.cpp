@@ -12,7 +12,9 @@
 #include "app/screens/conversation/conversation.h"
 #include "app/screens/frame/placeholders.h"
 #include "app/screens/frame/shell.h"
+#include "tests/support/devserver.h"
 #include "tests/support/harness.h"
+#include "tests/support/pictures.h"
 
 #include <QPointer>
 #include <QScrollArea>
@@ -30,6 +32,29 @@ QStringList litRows(Shell& shell) {
         if (w->property("lit").toBool()) lit << w->objectName();
     return lit;
 }
+
+// A page that asks before it lets the learner leave, and leaves when told to.
+class AskingPage : public QWidget {
+public:
+    AskingPage() {
+        setObjectName(QStringLiteral("askingPage"));
+        Navigator::refuseBack(this, [this] { pmDetach(ask()); });
+    }
+    QPointer<QWidget> question;
+
+private:
+    QCoro::Task<void> ask() {
+        QPointer<AskingPage> self(this);
+        QPointer<Navigator> nav(Navigator::of(this));
+        if (!nav || question) co_return;
+        auto* sheet = new QWidget;
+        sheet->setObjectName(QStringLiteral("leaveQuestion"));
+        question = sheet;
+        const Json answer = co_await nav->sheet(sheet);
+        if (!self || !nav) co_return;
+        if (answer == Json("leave")) nav->close(this);
+    }
+};
 
 }  // namespace
 
@@ -249,6 +274,105 @@ private slots:
         shell->navigator()->pop();
         QVERIFY(QTest::qWaitFor([&] { return shell->navigator()->depth() == 1; }));
         QVERIFY(screens[2]->isVisible());
+    }
+
+    // A tab tapped while the open page asks first: the learner's "leave" takes the tap on
+    // to its tab; "stay" keeps the page, and the tap is forgotten for good.
+    void tabTapGoesOnAfterLeaving_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("phone, leave") << 800 << "leave";
+        QTest::newRow("phone, stay") << 800 << "stay";
+        QTest::newRow("wide, leave") << 1200 << "leave";
+        QTest::newRow("wide, stay") << 1200 << "stay";
+    }
+    void tabTapGoesOnAfterLeaving() {
+        QFETCH(int, width);
+        QFETCH(QString, answer);
+        auto shell = shown(width);
+        Navigator* nav = shell->navigator();
+        pmDetachOpen(shell->tabScreen(0));
+        QVERIFY(QTest::qWaitFor([&] { return nav->depth() == 2; }));
+        QPointer<AskingPage> page = new AskingPage;
+        pmDetach([](Navigator* n, QWidget* p) -> QCoro::Task<void> { co_await n->push(p); }(nav, page));
+        QTRY_VERIFY(nav->depth() == 3 && !nav->isAnimating());
+        const QString prefix = width < 1000 ? QStringLiteral("barTab") : QStringLiteral("sideTab");
+        pressable(shell.get(), qPrintable(prefix + QStringLiteral("Games")))->tap();
+        QTRY_VERIFY(page->question);
+        QCOMPARE(shell->tab(), 0);
+        QVERIFY(nav->contains(page));
+        nav->close(page->question, Json(answer.toStdString()));
+        if (answer == QLatin1String("leave")) {
+            // The page goes, then the list under it, and the tab shows.
+            QTRY_COMPARE(shell->tab(), 2);
+            QTRY_COMPARE(nav->depth(), 1);
+            QVERIFY(shell->tabScreen(2)->isVisible());
+        } else {
+            QTest::qWait(100);
+            QCOMPARE(shell->tab(), 0);
+            QVERIFY(nav->contains(page));
+            // Leaving later by the page's own road does not bring back the old tap.
+            Navigator::allowBack(page);
+            nav->close(page);
+            QTRY_COMPARE(nav->depth(), 2);
+            QTest::qWait(100);
+            QCOMPARE(shell->tab(), 0);
+        }
+    }
+
+    // In the phone layout the end of Today clears the floating bar and its tutor button.
+    void todayEndsAboveTheBar_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("420 × 820") << QSize(420, 820);
+        QTest::newRow("360 × 640") << QSize(360, 640);
+        QTest::newRow("800 × 600") << QSize(800, 600);
+        QTest::newRow("999 × 820") << QSize(999, 820);
+        QTest::newRow("600 × 1200") << QSize(600, 1200);
+    }
+    void todayEndsAboveTheBar() {
+        QFETCH(QSize, window);
+        TestServer server;
+        QVERIFY(server.start());
+        server.startGuestSession();
+        harness::run(App::I().refresh());
+        auto shell = shown(window.width());
+        shell->resize(window);
+        QVERIFY(QTest::qWaitFor([&] {
+            auto* g = shell->findChild<QWidget*>("linkGrid");
+            return g && g->isVisible();
+        }, 10000));
+        QVERIFY(pictures::settle(shell.get(), 300));
+        QWidget* grid = shell->findChild<QWidget*>("linkGrid");
+        QVERIFY(grid);
+        auto* scroll = shell->findChild<QScrollArea*>("homeScroll");
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QTest::qWait(50);
+        QWidget* page = shell->findChild<QWidget*>("phonePage");
+        QWidget* tutor = shell->findChild<QWidget*>("tutorButton");
+        const int end = grid->mapTo(page, QPoint(0, grid->height())).y();
+        QVERIFY2(end <= tutor->mapTo(page, QPoint(0, 0)).y(),
+                 qPrintable(QStringLiteral("the grid ends at %1, the bar's area starts at %2").arg(end).arg(tutor->mapTo(page, QPoint(0, 0)).y())));
+        pictures::save(shell->grab().toImage(), QStringLiteral("shell_today_end_%1x%2").arg(window.width()).arg(window.height()));
+    }
+
+    // A window 820 px high shows every sidebar row above the footer, without a scroll.
+    void sidebarFitsAbove820() {
+        auto shell = shown(1000);
+        shell->resize(1000, 820);
+        QTest::qWait(50);
+        QWidget* sidebar = shell->findChild<QWidget*>("sidebar");
+        QWidget* footer = shell->findChild<QWidget*>("sidebarTutor");
+        QWidget* last = shell->findChild<QWidget*>("sideLink_settings");
+        auto* list = qobject_cast<QScrollArea*>(last->parentWidget()->parentWidget()->parentWidget());
+        QVERIFY(list);
+        QCOMPARE(list->verticalScrollBar()->maximum(), 0);
+        const QRect row(last->mapTo(sidebar, QPoint(0, 0)), last->size());
+        const QRect shownList(list->mapTo(sidebar, QPoint(0, 0)), list->viewport()->size());
+        QVERIFY2(shownList.contains(row), qPrintable(QStringLiteral("row %1..%2, list %3..%4")
+                                                        .arg(row.top()).arg(row.bottom()).arg(shownList.top()).arg(shownList.bottom())));
+        QVERIFY2(row.bottom() < footer->geometry().top(), qPrintable(QStringLiteral("row ends at %1, footer starts at %2")
+                                                                          .arg(row.bottom()).arg(footer->geometry().top())));
+        pictures::save(shell->grab().toImage(), QStringLiteral("shell_sidebar_820"));
     }
 
     // The platform's scroll bars would look foreign beside the sidebar and on the page.

@@ -14,7 +14,10 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
+
+#include <optional>
 
 namespace {
 
@@ -32,6 +35,7 @@ public:
     struct Call {
         QString app;
         uint replaces;
+        QString icon;
         QString summary;
         QString body;
         QVariantMap hints;
@@ -40,9 +44,9 @@ public:
     QList<Call> calls;
 
 public slots:
-    uint Notify(const QString& app, uint replaces, const QString&, const QString& summary, const QString& body,
+    uint Notify(const QString& app, uint replaces, const QString& icon, const QString& summary, const QString& body,
                 const QStringList&, const QVariantMap& hints, int timeout) {
-        calls.append({app, replaces, summary, body, hints, timeout});
+        calls.append({app, replaces, icon, summary, body, hints, timeout});
         return replaces ? replaces : uint(calls.size() + 40);
     }
     QString GetServerInformation(QString& vendor, QString& version, QString& specVersion) {
@@ -54,7 +58,7 @@ public slots:
     QStringList GetCapabilities() { return {QStringLiteral("body")}; }
 };
 
-// A session bus of the test's own, with no services that start on demand.
+// A session bus of the test's own; services that start on demand only when one is named.
 class PrivateBus {
 public:
     ~PrivateBus() {
@@ -63,17 +67,24 @@ public:
             if (!daemon_.waitForFinished(3000)) daemon_.kill();
         }
     }
-    bool start() {
+    bool start(const QString& activatable = {}) {
         const QString program = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
         if (program.isEmpty() || !dir_.isValid()) return false;
+        QString services;
+        if (!activatable.isEmpty()) {
+            QFile file(dir_.filePath(activatable + QStringLiteral(".service")));
+            if (!file.open(QIODevice::WriteOnly)) return false;
+            file.write(QStringLiteral("[D-BUS Service]\nName=%1\nExec=/bin/false\n").arg(activatable).toUtf8());
+            services = QStringLiteral("<servicedir>%1</servicedir>").arg(dir_.path());
+        }
         QFile config(dir_.filePath(QStringLiteral("bus.conf")));
         if (!config.open(QIODevice::WriteOnly)) return false;
         config.write(QStringLiteral(
             "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
             "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">"
-            "<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>"
+            "<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>%2"
             "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-            "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>").arg(dir_.path()).toUtf8());
+            "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>").arg(dir_.path(), services).toUtf8());
         config.close();
         daemon_.start(program, {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
                                 QStringLiteral("--print-address")});
@@ -168,17 +179,60 @@ private slots:
         QDBusConnection::disconnectFromBus(QStringLiteral("none"));
     }
 
-    void noNotificationServerGivesNoPermission() {
+    // Ready only when the session has a notification service, running or started on
+    // demand; without one nothing can be shown and nothing claims it was.
+    void readyOnlyWithANotificationService_data() {
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<bool>("ready");
+        QTest::newRow("running") << "running" << true;
+        QTest::newRow("started on demand") << "on demand" << true;
+        QTest::newRow("none") << "none" << false;
+    }
+    void readyOnlyWithANotificationService() {
+        if (!haveBus_) QSKIP("dbus-daemon is not installed");
+        QFETCH(QString, service);
+        QFETCH(bool, ready);
+        PrivateBus onDemand;
+        std::optional<QDBusConnection> bus;
+        if (service == QLatin1String("on demand")) {
+            QVERIFY(onDemand.start(QStringLiteral("org.freedesktop.Notifications")));
+            bus = onDemand.connect(QStringLiteral("onDemand"));
+        } else {
+            if (service == QLatin1String("none"))
+                QVERIFY(QDBusConnection(QStringLiteral("server")).unregisterService(QStringLiteral("org.freedesktop.Notifications")));
+            bus = client();
+        }
+        {
+            LinuxNotifications notifications(*bus);
+            auto initialized = notifications.initialize();
+            QVERIFY(QTest::qWaitFor([&] { return initialized.isFinished(); }, 12000));
+            QCOMPARE(initialized.result(), ready);
+            if (service == QLatin1String("none")) {
+                auto asked = notifications.requestPermission(true, true);
+                QVERIFY(QTest::qWaitFor([&] { return asked.isFinished(); }, 12000));
+                QVERIFY(!asked.result());
+                auto shown = notifications.showNow(99, QStringLiteral("t"), QStringLiteral("b"), {});
+                QVERIFY(QTest::qWaitFor([&] { return shown.isFinished(); }, 12000));
+                QVERIFY(!shown.result());
+            }
+        }
+        QDBusConnection::disconnectFromBus(QStringLiteral("onDemand"));
+    }
+
+    // What the schedule reads: without a notification service reminders are not ready,
+    // so it says this computer cannot show them instead of asking for a permission.
+    void noNotificationServiceLeavesRemindersUnavailable() {
         if (!haveBus_) QSKIP("dbus-daemon is not installed");
         QVERIFY(QDBusConnection(QStringLiteral("server")).unregisterService(QStringLiteral("org.freedesktop.Notifications")));
-        LinuxNotifications service(client());
-        QVERIFY(service.initialize().result());
-        auto asked = service.requestPermission(true, true);
-        QVERIFY(QTest::qWaitFor([&] { return asked.isFinished(); }, 12000));
-        QVERIFY(!asked.result());
-        auto shown = service.showNow(99, QStringLiteral("t"), QStringLiteral("b"), {});
-        QVERIFY(QTest::qWaitFor([&] { return shown.isFinished(); }, 12000));
-        QVERIFY(!shown.result());
+        platform::Registry* r = harness::installFakes();
+        r->add(QString::fromLatin1(platform::kNotifications), new LinuxNotifications(client()));
+        r->add(QString::fromLatin1(platform::kTimeZone), new FakeTimeZone(QStringLiteral("America/Toronto")));
+        Reminders::reset();
+        harness::run(Reminders::init());
+        QVERIFY(!Reminders::ready());
+        QVERIFY(!harness::run(Reminders::ask()));
+        QVERIFY(!harness::run(Reminders::test()));
+        QVERIFY(server_->calls.isEmpty());
     }
 
     void testReminderReachesTheDesktop() {
@@ -196,6 +250,9 @@ private slots:
         QCOMPARE(c.body, QStringLiteral("Bonjour ! This is how your reminder will look."));
         QCOMPARE(c.replaces, 0u);
         QCOMPARE(c.timeout, -1);
+        // The desktop files it under the program's own entry, with its icon.
+        QCOMPARE(c.hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("org.parlemontier.Parlemontier"));
+        QCOMPARE(c.icon, QStringLiteral("org.parlemontier.Parlemontier"));
         // A second test replaces the first on the desktop.
         QVERIFY(harness::run(Reminders::test()));
         QCOMPARE(server_->calls.size(), 2);
@@ -222,6 +279,32 @@ private slots:
         const QDateTime next = pending[0].firstFire.toTimeZone(kToronto);
         QCOMPARE(next.date(), due.date().addDays(7));
         QCOMPARE(next.time(), QTime(due.time().hour(), due.time().minute()));
+    }
+
+    // The timer's clock stands still while the machine sleeps: on waking, the reminders
+    // that came due meanwhile arrive as one, the latest, and each comes back next week.
+    void remindersMissedAsleepArriveAsOne() {
+        if (!haveBus_) QSKIP("dbus-daemon is not installed");
+        LinuxNotifications service(client());
+        QSignalSpy fired(&service, &LinuxNotifications::fired);
+        const QDateTime now = QDateTime::currentDateTime();
+        const QList<std::pair<int, int>> due{{101, 300}, {103, 500}, {102, 400}};  // id, ms from now
+        for (const auto& [id, ms] : due) {
+            const QDateTime at = now.addMSecs(ms);
+            QVERIFY(service.scheduleWeekly({id, QStringLiteral("Parlemontier"), QString::number(id), QString(),
+                                            at.date().dayOfWeek() % 7, at.time().hour(), at.time().minute(), QString(), at})
+                        .result());
+        }
+        QThread::msleep(900);  // asleep: no timer runs
+        QVERIFY(QTest::qWaitFor([&] { return !server_->calls.isEmpty(); }, 5000));
+        QTest::qWait(300);
+        QCOMPARE(server_->calls.size(), 1);
+        QCOMPARE(server_->calls[0].body, QStringLiteral("103"));
+        QCOMPARE(fired.count(), 1);
+        QCOMPARE(fired[0][0].toInt(), 103);
+        const auto pending = service.pending();
+        QCOMPARE(pending.size(), 3);
+        for (const auto& n : pending) QVERIFY2(n.firstFire > now.addDays(6), qPrintable(QString::number(n.id)));
     }
 
     // The schedule outlives the program: a new service picks it up and fires it; what

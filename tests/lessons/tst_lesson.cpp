@@ -12,6 +12,7 @@
 #include "app/ui/kit/voice_display.h"
 #include "app/screens/frame/nav.h"
 #include "app/ui/navigator.h"
+#include "app/ui/runs_text.h"
 #include "app/base/origins.h"
 #include "app/base/services.h"
 #include "app/speech/voice.h"
@@ -25,6 +26,7 @@
 #include "tests/support/fake_recorder.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
+#include "tests/support/pictures.h"
 #include "tests/support/screen_fixture.h"
 
 #include <QPointer>
@@ -77,6 +79,7 @@ Json questions(int n) {
 }
 
 QString textOf(const QObject* root, const QString& name) {
+    if (auto* runs = find<RunsText>(root, name)) return runs->plainText();
     auto* t = find<PmText>(root, name);
     return t ? t->text() : QStringLiteral("(none)");
 }
@@ -199,6 +202,38 @@ private slots:
         QCOMPARE(qs(LessonScreen::completionBody(scores, correct).dump()), body);
     }
 
+    // A long pronunciation hint wraps inside its pill, centred, at a phone's width and a
+    // narrow window's: every letter of it is shown, none cut with an ellipsis.
+    void longSoundLineWraps_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("phone") << 360;
+        QTest::newRow("narrow window") << 528;
+    }
+    void longSoundLineWraps() {
+        QFETCH(int, width);
+        const QString sound = QStringLiteral("ah mohn nah-VEE, luh tay-lay-trah-VYE ah boh-KOO dah-vahn-TAHZH");
+        Json l = lesson(1, Json::array());
+        l["phrases"][0]["sound"] = sound.toStdString();
+        serve(l);
+        nav_ = screentest::stack(width, 820);
+        pmDetach(Nav::lesson(nav_->first(), kId));
+        QWidget* screen = nav_->top();
+        QVERIFY(QTest::qWaitFor([&] { return find(screen, QStringLiteral("lesson.start")); }, 10000));
+        start(screen);
+        RunsText* text = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (text = find<RunsText>(screen, QStringLiteral("lesson.soundText"))) && text->isVisible(); }, 3000));
+        QVERIFY(pictures::settle(nav_.get(), 300));  // the page and its parts have come in
+        QWidget* pill = text->parentWidget();
+        QString shown;
+        for (const auto& run : text->shownRuns(text->width())) shown += run.text;
+        QCOMPARE(shown, QStringLiteral("Sounds like  ") + sound);
+        QVERIFY2(text->height() >= text->heightForWidth(text->width()),
+                 qPrintable(QStringLiteral("%1 px high for %2").arg(text->height()).arg(text->heightForWidth(text->width()))));
+        QVERIFY(text->heightForWidth(text->width()) > text->heightForWidth(4000));  // it wraps
+        QVERIFY(pill->geometry().left() >= 0 && pill->geometry().right() < pill->parentWidget()->width());
+        pictures::save(nav_->grab().toImage(), QStringLiteral("lesson_long_sound_%1").arg(width));
+    }
+
     // The whole session: chips and progress at each stage, the body posted, the done page.
     void stagesAndDonePage() {
         serve(lesson(2, questions(2)));
@@ -215,7 +250,7 @@ private slots:
         QTRY_COMPARE(chipOf(screen), QStringLiteral("Say it · 1/2"));
         QCOMPARE(progressOf(screen), 1.0 / 5);
         QCOMPARE(textOf(screen, QStringLiteral("lesson.meaning")), QStringLiteral("Meaning of Bonjour 0"));
-        QCOMPARE(textOf(screen, QStringLiteral("lesson.soundText")), QStringLiteral("sounds"));
+        QCOMPARE(textOf(screen, QStringLiteral("lesson.soundText")), QStringLiteral("Sounds like  sounds"));
         QCOMPARE(find<PmButton>(screen, QStringLiteral("sayPractice.next")), nullptr);
         say(screen, 0, 70);
         QCOMPARE(chipOf(screen), QStringLiteral("Say it · 2/2"));

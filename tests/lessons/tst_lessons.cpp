@@ -94,7 +94,7 @@ private slots:
         QTest::newRow("A2") << "A2" << "Everyday life";
         QTest::newRow("B1") << "B1" << "Speaking freely";
         QTest::newRow("B2") << "B2" << "Going further";
-        QTest::newRow("C1") << "C1" << "Mastering nuance";
+        QTest::newRow("C1") << "C1" << "Lessons";
         QTest::newRow("C2") << "C2" << "Lessons";
         QTest::newRow("empty") << "" << "Lessons";
         QTest::newRow("lower case") << "a1" << "Lessons";
@@ -116,7 +116,7 @@ private slots:
         QCOMPARE(texts(screen, QStringLiteral("lessons.intro")),
                  QStringList{QStringLiteral("Short lessons, about five minutes each. Listen, say it aloud, then a quick check.")});
         QCOMPARE(texts(screen, QStringLiteral("lessons.levelTitle")),
-                 (QStringList{"First steps", "The very beginning", "Mastering nuance", "Lessons"}));
+                 (QStringList{"First steps", "The very beginning", "Lessons", "Lessons"}));
         QStringList chips;
         for (auto* c : screen->findChildren<PmChip*>(QStringLiteral("lessons.levelChip"))) chips << c->text();
         QCOMPARE(chips, (QStringList{"A1", "A0", "C1", ""}));

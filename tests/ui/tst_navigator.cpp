@@ -1,6 +1,9 @@
 // The page stack: awaited results, replacement, refusals of the back request, sheets,
 // and the back keys handed to the innermost stack.
 
+#include "app/base/async.h"
+#include "app/ui/kit/accessible.h"
+#include "app/ui/kit/button.h"
 #include "app/ui/navigator.h"
 #include "tests/support/harness.h"
 
@@ -10,6 +13,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <optional>
 
@@ -274,6 +278,60 @@ private slots:
         QApplication::sendEvent(after, &second);
         QCOMPARE(after->doubles, 0);
         QCOMPARE(after->presses, 0);
+    }
+
+    // The keyboard comes back to the control it opened a page from; a page opened with the
+    // mouse hands nothing back, even while the ring still shows on a control the keyboard
+    // reached earlier (the page under would scroll to it and light it).
+    void keyboardComesBackOnlyToWhatItOpened_data() {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("opened from the keyboard") << true;
+        QTest::newRow("opened with the mouse") << false;
+    }
+    void keyboardComesBackOnlyToWhatItOpened() {
+        QFETCH(bool, byKey);
+        pmInstallAccessibility();
+        auto* first = new QWidget;
+        auto* col = new QVBoxLayout(first);
+        Navigator nav(first);
+        QPointer<QWidget> opened;
+        auto* reached = new PmButton(QStringLiteral("Review your cards"), [] {});
+        auto* opener = new PmButton(QStringLiteral("Lessons"), [&] {
+            auto* pageWithControl = new QWidget;
+            (new QVBoxLayout(pageWithControl))->addWidget(new PmButton(QStringLiteral("Start"), [] {}));
+            opened = pageWithControl;
+            pmDetach([](Navigator* n, QWidget* p) -> QCoro::Task<void> { co_await n->push(p); }(&nav, pageWithControl));
+        });
+        col->addWidget(reached);
+        col->addWidget(opener);
+        col->addStretch(1);
+        nav.resize(360, 640);
+        nav.show();
+        QApplication::setActiveWindow(&nav);
+        QVERIFY(QTest::qWaitForWindowActive(&nav));
+        // An activated window focuses its first control itself; the keyboard reaches it here.
+        if (QWidget* f = QApplication::focusWidget()) f->clearFocus();
+        reached->setFocus(Qt::TabFocusReason);
+        QVERIFY(pmFocusRing(reached));
+        if (byKey) {
+            QTest::keyClick(reached, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), opener);
+            QTest::keyClick(opener, Qt::Key_Space);
+        } else {
+            QTest::mouseClick(opener, Qt::LeftButton);
+        }
+        QTRY_VERIFY(opened && !nav.isAnimating());
+        QCOMPARE(opened->isAncestorOf(QApplication::focusWidget()), byKey);
+        nav.pop();
+        QTRY_VERIFY(nav.depth() == 1 && !nav.isAnimating());
+        QTest::qWait(50);
+        if (byKey) {
+            QCOMPARE(QApplication::focusWidget(), opener);
+            QVERIFY(pmFocusRing(opener));
+        } else {
+            QVERIFY(!pmFocusRing(reached));
+            QVERIFY(!pmFocusRing(opener));
+        }
     }
 
     void ofFindsNearestAndRoot() {

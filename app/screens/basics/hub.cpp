@@ -85,6 +85,7 @@ public:
             grid->setColumnStretch(1, 1);
             grid->addWidget(card(topics_[size_t(i)]), 0, 0);
             if (i + 1 < int(topics_.size())) grid->addWidget(card(topics_[size_t(i + 1)]), 0, 1);
+            else grid->addWidget(new QWidget, 0, 1);  // an empty column would give its gap to the card
             auto* pop = new Pop(row, BasicsHubScreen::rowDelay(i));
             pop->setObjectName(QStringLiteral("basics.hubPop.%1").arg(i));
             col->addWidget(pop);

@@ -4,6 +4,7 @@
 #include "app/screens/basics/logic.h"
 #include "app/session/french.h"
 #include "app/speech/say_clear.h"
+#include "app/ui/kit/accessible.h"
 #include "app/ui/kit/blur.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/card.h"
@@ -19,11 +20,13 @@
 #include <QEasingCurve>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace basics {
@@ -108,7 +111,46 @@ NumbersTool::NumbersTool(QWidget* parent) : QWidget(parent), random_(pmNewRandom
     }
     col->addWidget(new PmFlow(chips));
     col->addStretch(1);
+    measure_ = new PmText(QString(), Pm::display(22, {.color = Pm::white, .weight = 800}), this);
+    measure_->hide();
+    // The gloss comes later and changes the line's height: the room is worked out again.
+    line_->installEventFilter(this);
+    // The room left over lies above the chips, which keep to the card's foot.
+    line_->column()->insertStretch(line_->column()->count() - 2, 1);
     refresh();
+}
+
+void NumbersTool::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    reserveLine();
+}
+
+void NumbersTool::reserveLine() {
+    auto* text = line_->findChild<PmText*>(QStringLiteral("basics.toolText"));
+    auto* gloss = line_->findChild<QWidget*>(QStringLiteral("basics.toolMeaning"));
+    const int w = text ? text->width() : 0;
+    if (!text || w <= 0 || line_->width() <= 0) return;
+    // The numbers with the most words: every group of three said in full, with its tens.
+    static const QStringList longest = [] {
+        QStringList all;
+        for (int high : {777, 797, 977, 997, 971, 791})
+            for (int low : {777, 797, 977, 997, 971, 791}) all << numberFr(high * 1000 + low);
+        std::sort(all.begin(), all.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+        return all.mid(0, 4);
+    }();
+    int worst = 0;
+    for (const QString& t : longest) {
+        measure_->setText(t);
+        worst = std::max(worst, measure_->heightForWidth(w));
+    }
+    const int spacing = line_->column()->spacing();
+    const int glossNow = gloss && !gloss->isHidden() ? gloss->heightForWidth(w) + spacing : 0;
+    const QMargins around = gloss && gloss->layout() ? gloss->layout()->contentsMargins() : QMargins();
+    const int glossRoom = int(std::ceil(2 * Pm::text(13).lineHeight())) + around.top() + around.bottom() + spacing;
+    const int now = line_->heightForWidth(line_->width());
+    if (now < 0) return;
+    const int room = now - text->heightForWidth(w) - glossNow + worst + std::max(glossNow, glossRoom);
+    if (room != line_->minimumHeight()) line_->setMinimumHeight(room);
 }
 
 void NumbersTool::press(const QString& key) {
@@ -125,6 +167,40 @@ void NumbersTool::refresh() {
     const qint64 n = valueOf(typed_);
     line_->set(numberFr(int(n)), grouped(n) + QStringLiteral(" · type any number up to 999 999"));
     figure_->setText(grouped(n));
+}
+
+void NumbersTool::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (typingIn_ == window()) return;
+    if (typingIn_) typingIn_->removeEventFilter(this);
+    typingIn_ = window();
+    typingIn_->installEventFilter(this);
+}
+
+void NumbersTool::hideEvent(QHideEvent* e) {
+    if (typingIn_) typingIn_->removeEventFilter(this);
+    typingIn_.clear();
+    QWidget::hideEvent(e);
+}
+
+bool NumbersTool::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == line_) {
+        if (e->type() == QEvent::LayoutRequest) reserveLine();
+        return QWidget::eventFilter(watched, e);
+    }
+    // A key reaches the window when nothing on the way took it (no field has the focus).
+    if (e->type() != QEvent::KeyPress || watched != typingIn_ || !isVisible()) return QWidget::eventFilter(watched, e);
+    const auto* k = static_cast<QKeyEvent*>(e);
+    if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    QString label;
+    if (k->key() == Qt::Key_Backspace) label = QStringLiteral("⌫");
+    else if (k->text().size() == 1 && k->text()[0] >= QLatin1Char('0') && k->text()[0] <= QLatin1Char('9')) label = k->text();
+    else return false;
+    // Through the key on screen, so a sheet over the tool or a page coming in stops it too.
+    auto* key = findChild<Pressable*>(QStringLiteral("basics.key.") + label);
+    if (!key || !pmPress(key)) return false;
+    e->accept();
+    return true;
 }
 
 // ---- clock ----

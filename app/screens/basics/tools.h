@@ -29,12 +29,25 @@ public:
     void setTyped(const QString& digits);
     ToolLine* line() const { return line_; }
 
+protected:
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+    // Digits and Backspace typed anywhere in the window while the tool shows press its keys.
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+    void resizeEvent(QResizeEvent* e) override;
+
 private:
     void refresh();
+    // Gives the French line the height its longest number and a gloss of two lines take at
+    // this width, so the keypad under it stays where it is whatever is typed.
+    void reserveLine();
     QString typed_ = QStringLiteral("21");
     std::unique_ptr<QRandomGenerator> random_;
     ToolLine* line_;
     PmText* figure_;
+    QPointer<QWidget> typingIn_;  // the window whose typed keys come here
+    PmText* measure_ = nullptr;   // hidden: the longest numbers laid out at the line's width
 };
 
 // The face and hands for a time in minutes since midnight (fractional while gliding).

@@ -36,35 +36,57 @@
 
 namespace {
 
+// A page that answered a leaving road with a question: the page, and the question's
+// route (a sheet) in the stack that shows it.
+struct Asked {
+    QPointer<QWidget> page;
+    QPointer<Navigator> stack;
+    QPointer<QWidget> question;
+};
+
 // Leaving by another road (a sidebar row, a tab, the tutor): every page above the stack's
 // first is asked, top first, as the back request asks it. A page that refuses, or asks
 // first, stays with everything under it; one that goes back through inner levels (a verb's
 // forms, then its list) is asked once per level. True when only the first page is left.
-bool leaveToFirst(Navigator* nav) {
+// A page that asks first is told in asked.
+bool leaveToFirst(Navigator* nav, Asked* asked = nullptr) {
     constexpr int kInnerLevels = 6;
-    // Routes of the stack and of the stacks inside its top page: asking adds a sheet to one.
-    auto routesNow = [nav] {
-        int n = nav->depth();
+    // The stack and the stacks inside its top page: asking adds a sheet to one.
+    auto stacksNow = [nav] {
+        std::vector<std::pair<QPointer<Navigator>, int>> stacks{{nav, nav->depth()}};
         if (QWidget* top = nav->top())
-            for (const Navigator* inner : top->findChildren<Navigator*>()) n += inner->depth();
+            for (Navigator* inner : top->findChildren<Navigator*>()) stacks.emplace_back(inner, inner->depth());
+        return stacks;
+    };
+    auto routesNow = [&] {
+        int n = 0;
+        for (const auto& [stack, depth] : stacksNow()) n += depth;
         return n;
     };
-    int asked = 0;
+    int tries = 0;
     while (nav->canPop()) {
         QPointer<QWidget> page = nav->top();
         if (!Navigator::refusesBack(page)) {
             nav->pop();
-            asked = 0;
+            tries = 0;
             continue;
         }
-        if (++asked > kInnerLevels) return false;
+        if (++tries > kInnerLevels) return false;
+        const auto stacksBefore = stacksNow();
         const int before = routesNow();
         nav->handleBack();
         if (page && nav->contains(page)) {
-            if (routesNow() > before) return false;  // it asks first: the learner decides
+            if (routesNow() > before) {  // it asks first: the learner decides
+                if (asked) {
+                    *asked = {page, {}, {}};
+                    for (const auto& [stack, depth] : stacksBefore)
+                        if (stack && stack->depth() > depth) *asked = {page, stack, stack->top()};
+                }
+                return false;
+            }
             continue;
         }
-        asked = 0;
+        tries = 0;
     }
     return true;
 }
@@ -403,7 +425,8 @@ public:
         : Pressable(parent), emoji_(emoji), title_(title) {
         setObjectName(name);
         setAccessibleName(title);
-        setFixedHeight(38);
+        // Low enough that every row fits above the footer in a window 820 px high.
+        setFixedHeight(34);
         pmSetFocusRadius(this, 12);
         setProperty("lit", false);
         setOnTap(std::move(onTap));
@@ -634,14 +657,49 @@ void Shell::relayout() {
 
 void Shell::goTo(int index) {
     if (index < 0 || index > 3) return;
+    stopWaitingForAnswer();
     // The open page is asked as the back request asks it: one that refuses, or asks first, stays.
-    if (!leaveToFirst(nav_)) return;
+    Asked asked;
+    if (!leaveToFirst(nav_, &asked)) {
+        if (asked.page && asked.stack) waitForAnswer(index, asked.page, asked.stack, asked.question);
+        return;
+    }
     const bool changed = index != tab_;
     tab_ = index;
     tabs_->setCurrentIndex(index);
     openId_.reset();
     refreshLighting();
     if (changed) emit tabChanged(index);
+}
+
+// The learner's answer to a page that asked before letting a tab tap through: once the
+// page has gone the tap goes on to its tab; when the question closes and the page stays,
+// the tap is forgotten.
+void Shell::waitForAnswer(int index, QWidget* page, Navigator* stack, QWidget* question) {
+    pendingTab_ = index;
+    askingPage_ = page;
+    askingStack_ = stack;
+    question_ = question;
+    // Looked at once the stack has settled: a page that leaves on the answer goes as its
+    // question closes.
+    auto look = [this] { QTimer::singleShot(0, this, [this] { answerCame(); }); };
+    answerWatch_ = {connect(nav_, &Navigator::routesChanged, this, look)};
+    if (stack != nav_) answerWatch_.push_back(connect(stack, &Navigator::routesChanged, this, look));
+}
+
+void Shell::stopWaitingForAnswer() {
+    pendingTab_ = -1;
+    for (const auto& c : answerWatch_) disconnect(c);
+    answerWatch_.clear();
+}
+
+void Shell::answerCame() {
+    if (pendingTab_ < 0) return;
+    if (!askingPage_ || !nav_->contains(askingPage_)) {
+        goTo(pendingTab_);
+        return;
+    }
+    if (!question_ || !askingStack_ || !askingStack_->contains(question_)) stopWaitingForAnswer();
 }
 
 QCoro::Task<void> Shell::go(QString id, std::function<QCoro::Task<void>(QWidget*)> open) {

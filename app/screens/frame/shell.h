@@ -13,6 +13,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class Navigator;
 class QStackedWidget;
@@ -50,6 +51,9 @@ protected:
 private:
     void relayout();
     void refreshLighting();
+    void waitForAnswer(int index, QWidget* page, Navigator* stack, QWidget* question);
+    void stopWaitingForAnswer();
+    void answerCame();
 
     int tab_ = 0;
     std::optional<QString> openId_;
@@ -64,4 +68,10 @@ private:
     QWidget* wideBody_;
     QWidget* panel_;
     QWidget* sidebar_;
+    // A tab tap that waits for the learner's answer to the open page's question.
+    int pendingTab_ = -1;
+    QPointer<QWidget> askingPage_;
+    QPointer<Navigator> askingStack_;
+    QPointer<QWidget> question_;
+    std::vector<QMetaObject::Connection> answerWatch_;
 };

@@ -14,6 +14,7 @@
 #include "app/ui/navigator.h"
 #include "app/session/state.h"
 #include "app/ui/retire.h"
+#include "app/ui/runs_text.h"
 #include "app/ui/theme.h"
 #include "app/screens/activity/quiz.h"
 #include "app/screens/activity/say_practice.h"
@@ -77,6 +78,26 @@ PmText* line(const QString& text, const Pm::TextStyle& style, Qt::Alignment alig
     return t;
 }
 
+// The pill's line: as wide as its runs at their own weights, wrapped (centred) when the
+// row is narrower, so a long hint is never cut.
+class SoundLine : public RunsText {
+public:
+    SoundLine() : RunsText(style(), Qt::AlignHCenter) {}
+    QSize sizeHint() const override {
+        qreal natural = 2;
+        for (const Run& r : runs()) {
+            QFont font = style().font();
+            if (r.weight > 0) font.setWeight(QFont::Weight(r.weight));
+            natural += QFontMetricsF(font).horizontalAdvance(r.text);
+        }
+        const int w = int(std::ceil(natural));
+        return {w, heightForWidth(w)};
+    }
+
+private:
+    static Pm::TextStyle style() { return Pm::text(12.5, {.color = Pm::brown, .weight = 600}); }
+};
+
 // "Sounds like  " and the hint in heavy weight, in a rounded butter pill.
 QWidget* soundPill(const QString& sound) {
     auto* pill = new Tint(Pm::butter, 999);
@@ -84,13 +105,11 @@ QWidget* soundPill(const QString& sound) {
     auto* row = new QHBoxLayout(pill);
     row->setContentsMargins(12, 6, 12, 6);
     row->setSpacing(0);
-    auto* lead = line(QStringLiteral("Sounds like  "), Pm::text(12.5, {.color = Pm::brown, .weight = 600}));
-    lead->setWrap(false);
-    auto* hint = line(sound, Pm::text(12.5, {.color = Pm::brown, .weight = 800}));
-    hint->setObjectName(QStringLiteral("lesson.soundText"));
-    hint->setWrap(false);
-    row->addWidget(lead);
-    row->addWidget(hint);
+    auto* text = new SoundLine;
+    text->setObjectName(QStringLiteral("lesson.soundText"));
+    text->setRuns({{.text = QStringLiteral("Sounds like  "), .color = Pm::brown, .weight = 600},
+                   {.text = sound, .color = Pm::brown, .weight = 800}});
+    row->addWidget(text);
     return pill;
 }
 

@@ -34,7 +34,6 @@ QString LessonsScreen::levelTitle(const QString& level) {
     if (level == QLatin1String("A2")) return QStringLiteral("Everyday life");
     if (level == QLatin1String("B1")) return QStringLiteral("Speaking freely");
     if (level == QLatin1String("B2")) return QStringLiteral("Going further");
-    if (level == QLatin1String("C1")) return QStringLiteral("Mastering nuance");
     return QStringLiteral("Lessons");
 }
 
