@@ -123,6 +123,258 @@ private:
     CountUp* count_;
 };
 
+// ---- the blocks of the page, top to bottom
+
+// The title, what it is read from, and the exam.
+QWidget* headerBlock(const QString& exam) {
+    auto* w = new QWidget;
+    auto* l = new QHBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto* col = new QVBoxLayout;
+    col->setSpacing(2);
+    auto* title = new PmText(QStringLiteral("Ready for ") + exam + QStringLiteral("?"), Pm::display(26));
+    title->setObjectName(QStringLiteral("progressTitle"));
+    col->addWidget(title);
+    col->addWidget(line(QStringLiteral("From your practice in Parlemontier"), 13, Pm::muted));
+    l->addLayout(col, 1);
+    auto* chip = new PmChip(exam + QStringLiteral(" Canada"));
+    chip->setObjectName(QStringLiteral("examChip"));
+    l->addWidget(chip, 0, Qt::AlignTop);
+    return w;
+}
+
+// The readiness ring and the predicted date.
+QWidget* readinessCard(qint64 percent, const QString& target, const QString& predicted, const QString& examDate) {
+    auto* card = new PmCard(nullptr, {.padding = {16, 16, 16, 16}, .colour = Pm::night});
+    card->setObjectName(QStringLiteral("readinessCard"));
+    auto* inside = new QWidget;
+    auto* il = new QVBoxLayout(inside);
+    il->setContentsMargins(0, 0, 0, 0);
+    il->setSpacing(0);
+    auto* pc = new PmText(QStringLiteral("%1%").arg(percent), Pm::display(26, {.color = Pm::white}));
+    pc->setObjectName(QStringLiteral("readinessPercent"));
+    pc->setAlignment(Qt::AlignHCenter);
+    il->addWidget(pc);
+    auto* to = new PmText(QStringLiteral("TO NCLC ") + target, Pm::text(9.5, {.color = Pm::alpha(Pm::white, 0.7), .weight = 800}));
+    to->setObjectName(QStringLiteral("readinessTarget"));
+    to->setAlignment(Qt::AlignHCenter);
+    il->addWidget(to);
+    auto* ring = new PmRing(double(percent) / 100.0, {.size = 112, .colour = Pm::amber, .track = Pm::alpha(Pm::white, 0.14), .child = inside});
+    auto* side = new QVBoxLayout;
+    side->setSpacing(4);
+    auto* label = new PmLabel(predicted.isEmpty() ? QStringLiteral("Your date") : QStringLiteral("On track for"), Pm::amber);
+    label->setObjectName(QStringLiteral("dateLabel"));
+    side->addWidget(label);
+    auto* date = predicted.isEmpty() ? new PmText(QStringLiteral("Practise a little to get your date"), Pm::display(17, {.color = Pm::white}))
+                                     : new PmText(predicted, Pm::display(26, {.color = Pm::white}));
+    date->setObjectName(QStringLiteral("predictedDate"));
+    side->addWidget(date);
+    QString sub;
+    if (predicted.isEmpty()) sub = QStringLiteral("A few days of practice is enough to estimate it");
+    else if (!examDate.isEmpty()) sub = QStringLiteral("Your exam: ") + examDate;
+    else sub = QStringLiteral("Every session brings it closer");
+    auto* subLine = line(sub, 12.5, Pm::alpha(Pm::white, 0.75));
+    subLine->setObjectName(QStringLiteral("dateLine"));
+    side->addWidget(subLine);
+    side->addStretch(1);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(16);
+    row->addWidget(ring, 0, Qt::AlignVCenter);
+    row->addLayout(side, 1);
+    card->column()->addLayout(row);
+    return card;
+}
+
+// A level per skill, the weakest one marked.
+QWidget* skillsCard(const Json& areas, const QString& weakest) {
+    auto* card = new PmCard;
+    card->setObjectName(QStringLiteral("skillsCard"));
+    card->column()->setSpacing(12);
+    card->column()->addWidget(new PmLabel(QStringLiteral("Level by skill"), Pm::coral));
+    for (const Skill& s : kSkills) {
+        const Json area = asMap(field(areas, s.id));
+        const bool weak = weakest == q(s.id);
+        const qint64 score = ProgressScreen::whole(field(area, "score"));
+        const Json& nclc = field(area, "nclc");
+        auto* row = new QWidget;
+        row->setObjectName(QStringLiteral("skill:") + q(s.id));
+        auto* l = new QHBoxLayout(row);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(8);
+        l->addWidget(new PmText(q(s.emoji), Pm::text(16)));
+        auto* name = new PmText(q(s.label), Pm::text(13.5, {.weight = 700}));
+        name->setMaxLines(1);
+        name->setFixedWidth(76);
+        l->addWidget(name);
+        auto* bar = new PmBar(double(score) / 100.0, {.colour = weak ? std::optional<QColor>(Pm::coral) : std::nullopt,
+                                                      .track = QColor::fromRgba(0xFFEEE7F9)});
+        bar->setObjectName(QStringLiteral("skillBar"));
+        l->addWidget(bar, 1, Qt::AlignVCenter);
+        auto* level = new PmText(QStringLiteral("NCLC ") + (nclc.is_null() ? QStringLiteral("–") : str(nclc)),
+                                 Pm::text(12.5, {.color = weak ? Pm::coral : Pm::ink, .weight = 800}));
+        level->setObjectName(QStringLiteral("skillLevel"));
+        level->setMaxLines(1);
+        l->addWidget(level);
+        card->column()->addWidget(row);
+    }
+    return card;
+}
+
+// The weakest skill's shortcut.
+QWidget* fixCard(const Skill& s, QPointer<ProgressScreen> self) {
+    const QString id = q(s.id);
+    auto* card = new PmCard(nullptr, {.colour = Pm::butter, .onTap = [self, id] {
+                                          if (self) pmDetach(self->goFix(id));
+                                      }});
+    card->setObjectName(QStringLiteral("fixCard"));
+    auto* l = new QHBoxLayout;
+    l->setSpacing(12);
+    auto* emoji = new PmText(q(s.tile), Pm::text(22));
+    emoji->setAlignment(Qt::AlignCenter);
+    auto* tileBox = new PmCard(emoji, {.padding = {8, 8, 8, 8}, .radius = 14});
+    tileBox->setFixedSize(48, 48);
+    l->addWidget(tileBox, 0, Qt::AlignVCenter);
+    auto* col = new QVBoxLayout;
+    col->setSpacing(2);
+    col->addWidget(new PmLabel(QStringLiteral("Fastest way up"), Pm::brown));
+    col->addWidget(line(q(s.label) + QStringLiteral(" needs the most care"), 15, Pm::ink, 800));
+    col->addWidget(line(q(s.hint), 12.5, Pm::muted));
+    l->addLayout(col, 1);
+    auto* go = new PmChip(QStringLiteral("Go"), {.selected = true});
+    go->setAttribute(Qt::WA_TransparentForMouseEvents);
+    l->addWidget(go, 0, Qt::AlignVCenter);
+    card->column()->addLayout(l);
+    return card;
+}
+
+// Four counters.
+QWidget* countersRow(const Json& d, const Json& user) {
+    const Json counts = asMap(field(d, "counts"));
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("counters"));
+    auto* l = new QHBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(8);
+    const std::pair<const char*, std::pair<qint64, const char*>> rows[] = {
+        {"🔥", {ProgressScreen::whole(field(user, "streak")), "day streak"}},
+        {"⭐", {ProgressScreen::whole(field(user, "xp")), "XP"}},
+        {"🗣️", {ProgressScreen::whole(field(d, "spoken_minutes")), "min spoken"}},
+        {"📘", {ProgressScreen::whole(field(counts, "lesson")), "lessons"}},
+    };
+    for (const auto& [emoji, rest] : rows) {
+        auto* card = new PmCard(new Counter(q(emoji), rest.first, q(rest.second)), {.padding = {6, 12, 6, 12}, .radius = 18});
+        l->addWidget(card, 1);
+    }
+    return w;
+}
+
+// The last four weeks.
+QWidget* weeksCard(const Json& d) {
+    const auto days = ProgressScreen::grid(field(d, "days"), QDate::currentDate());
+    QVector<QColor> colours;
+    int active = 0;
+    for (const ProgressScreen::Day& day : days) {
+        colours << ProgressScreen::cellColour(day.xp);
+        if (day.xp > 0) ++active;
+    }
+    auto* card = new PmCard;
+    card->setObjectName(QStringLiteral("gridCard"));
+    auto* top = new QHBoxLayout;
+    top->addWidget(new PmLabel(QStringLiteral("Last 4 weeks"), Pm::coral));
+    top->addStretch(1);
+    auto* act = line(ProgressScreen::activeText(active), 12.5, Pm::muted, 700);
+    act->setObjectName(QStringLiteral("activeDays"));
+    top->addWidget(act);
+    card->column()->addLayout(top);
+    card->column()->addSpacing(10);
+    card->column()->addWidget(new ActivityGrid(colours));
+    card->column()->addSpacing(8);
+    auto* cap = line(active > 0 ? QStringLiteral("Darker squares are days you practised more. The last one is today.")
+                                : QStringLiteral("Each day you practise lights up a square. The last one is today."),
+                     12, Pm::muted);
+    cap->setObjectName(QStringLiteral("gridCaption"));
+    card->column()->addWidget(cap);
+    return card;
+}
+
+// What the learner can now do.
+QWidget* candoCard(const Json& d) {
+    auto* card = new PmCard(nullptr, {.colour = Pm::mint});
+    card->setObjectName(QStringLiteral("candoCard"));
+    card->column()->setSpacing(8);
+    card->column()->addWidget(new PmLabel(QStringLiteral("You can now…"), Pm::deepGreen));
+    const auto lines = listOf(field(d, "cando"));
+    if (lines.empty()) {
+        auto* empty = line(QStringLiteral("Finish your first lesson and this list starts to grow. Petit à petit ! 🌱"), 14, Pm::ink);
+        empty->setObjectName(QStringLiteral("candoLine"));
+        card->column()->addWidget(empty);
+    }
+    for (const Json& c : lines) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(8);
+        row->addWidget(line(QStringLiteral("✓"), 14, Pm::deepGreen, 800), 0, Qt::AlignTop);
+        auto* t = line(c.is_string() ? str(c) : qs(textForm(c)), 14, Pm::ink);
+        t->setObjectName(QStringLiteral("candoLine"));
+        row->addWidget(t, 1);
+        card->column()->addLayout(row);
+    }
+    return card;
+}
+
+// The gifts in the flat; their entrance plays on the first page only.
+QWidget* flatCard(const Json& d, bool enterItems) {
+    auto* card = new PmCard;
+    card->setObjectName(QStringLiteral("flatCard"));
+    card->column()->addWidget(new PmLabel(QStringLiteral("Your flat"), Pm::coral));
+    card->column()->addSpacing(10);
+    std::vector<Json> items;
+    for (const Json& f : listOf(field(d, "flat")))
+        if (f.is_object()) items.push_back(f);
+    if (items.empty()) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(12);
+        auto* house = new PmCard(new PmText(QStringLiteral("🏠"), Pm::text(22)), {.padding = {10, 8, 10, 8}, .colour = Pm::lilac, .radius = 14});
+        row->addWidget(house, 0, Qt::AlignTop);
+        auto* t = line(QStringLiteral("Your flat is empty for now. Complete every goal in a town mission and a neighbour will give you something for it."),
+                       13, Pm::muted);
+        t->setObjectName(QStringLiteral("flatEmpty"));
+        row->addWidget(t, 1);
+        card->column()->addLayout(row);
+    } else {
+        auto* gridBox = new QWidget;
+        auto* g = new QGridLayout(gridBox);
+        g->setContentsMargins(0, 0, 0, 0);
+        g->setSpacing(8);
+        g->setColumnStretch(0, 1);
+        g->setColumnStretch(1, 1);
+        for (size_t i = 0; i < items.size(); ++i) {
+            const Json& it = items[i];
+            const Json& emoji = field(it, "emoji");
+            auto* box = new PmCard(nullptr, {.padding = {12, 10, 12, 10}, .colour = Pm::cream, .radius = 16});
+            box->setObjectName(QStringLiteral("flatItem"));
+            box->column()->setSpacing(2);
+            box->column()->addWidget(new PmText(emoji.is_null() ? QStringLiteral("🎁") : str(emoji), Pm::text(22)));
+            auto* name = line(str(field(it, "item")), 13.5, Pm::ink, 800);
+            name->setObjectName(QStringLiteral("flatName"));
+            box->column()->addWidget(name);
+            box->column()->addWidget(line(str(field(it, "from")), 12, Pm::muted));
+            box->column()->addStretch(1);
+            g->addWidget(box, int(i / 2), int(i % 2));
+            if (enterItems) enter(box, 0, 0);
+        }
+        card->column()->addWidget(gridBox);
+    }
+    return card;
+}
+
+// What the levels are.
+QWidget* footnote() {
+    auto* note = line(QStringLiteral("Levels are estimates from your practice, not official results."), 12, Pm::muted);
+    note->setAlignment(Qt::AlignHCenter);
+    note->setObjectName(QStringLiteral("footnote"));
+    return note;
+}
+
 }  // namespace
 
 ProgressScreen::ProgressScreen(QWidget* parent) : QWidget(parent) {
@@ -292,251 +544,10 @@ QWidget* ProgressScreen::dataPage(const Json& d) {
     if (!field(readiness, "target_nclc").is_null()) target = str(field(readiness, "target_nclc"));
     else if (!field(user, "target_nclc").is_null()) target = str(field(user, "target_nclc"));
 
-    QList<QWidget*> blocks;
-    QPointer<ProgressScreen> self(this);
-
-    // 0. Header.
-    {
-        auto* w = new QWidget;
-        auto* l = new QHBoxLayout(w);
-        l->setContentsMargins(0, 0, 0, 0);
-        auto* col = new QVBoxLayout;
-        col->setSpacing(2);
-        auto* title = new PmText(QStringLiteral("Ready for ") + exam + QStringLiteral("?"), Pm::display(26));
-        title->setObjectName(QStringLiteral("progressTitle"));
-        col->addWidget(title);
-        col->addWidget(line(QStringLiteral("From your practice in Parlemontier"), 13, Pm::muted));
-        l->addLayout(col, 1);
-        auto* chip = new PmChip(exam + QStringLiteral(" Canada"));
-        chip->setObjectName(QStringLiteral("examChip"));
-        l->addWidget(chip, 0, Qt::AlignTop);
-        blocks << w;
-    }
-    // 1. Readiness.
-    {
-        auto* card = new PmCard(nullptr, {.padding = {16, 16, 16, 16}, .colour = Pm::night});
-        card->setObjectName(QStringLiteral("readinessCard"));
-        auto* inside = new QWidget;
-        auto* il = new QVBoxLayout(inside);
-        il->setContentsMargins(0, 0, 0, 0);
-        il->setSpacing(0);
-        auto* pc = new PmText(QStringLiteral("%1%").arg(percent), Pm::display(26, {.color = Pm::white}));
-        pc->setObjectName(QStringLiteral("readinessPercent"));
-        pc->setAlignment(Qt::AlignHCenter);
-        il->addWidget(pc);
-        auto* to = new PmText(QStringLiteral("TO NCLC ") + target, Pm::text(9.5, {.color = Pm::alpha(Pm::white, 0.7), .weight = 800}));
-        to->setObjectName(QStringLiteral("readinessTarget"));
-        to->setAlignment(Qt::AlignHCenter);
-        il->addWidget(to);
-        auto* ring = new PmRing(double(percent) / 100.0, {.size = 112, .colour = Pm::amber, .track = Pm::alpha(Pm::white, 0.14), .child = inside});
-        auto* side = new QVBoxLayout;
-        side->setSpacing(4);
-        auto* label = new PmLabel(predicted.isEmpty() ? QStringLiteral("Your date") : QStringLiteral("On track for"), Pm::amber);
-        label->setObjectName(QStringLiteral("dateLabel"));
-        side->addWidget(label);
-        auto* date = predicted.isEmpty() ? new PmText(QStringLiteral("Practise a little to get your date"), Pm::display(17, {.color = Pm::white}))
-                                         : new PmText(predicted, Pm::display(26, {.color = Pm::white}));
-        date->setObjectName(QStringLiteral("predictedDate"));
-        side->addWidget(date);
-        QString sub;
-        if (predicted.isEmpty()) sub = QStringLiteral("A few days of practice is enough to estimate it");
-        else if (!examDate.isEmpty()) sub = QStringLiteral("Your exam: ") + examDate;
-        else sub = QStringLiteral("Every session brings it closer");
-        auto* subLine = line(sub, 12.5, Pm::alpha(Pm::white, 0.75));
-        subLine->setObjectName(QStringLiteral("dateLine"));
-        side->addWidget(subLine);
-        side->addStretch(1);
-        auto* row = new QHBoxLayout;
-        row->setSpacing(16);
-        row->addWidget(ring, 0, Qt::AlignVCenter);
-        row->addLayout(side, 1);
-        card->column()->addLayout(row);
-        blocks << card;
-    }
-    // 2. Skills.
-    {
-        auto* card = new PmCard;
-        card->setObjectName(QStringLiteral("skillsCard"));
-        card->column()->setSpacing(12);
-        card->column()->addWidget(new PmLabel(QStringLiteral("Level by skill"), Pm::coral));
-        for (const Skill& s : kSkills) {
-            const Json area = asMap(field(areas, s.id));
-            const bool weak = weakest == q(s.id);
-            const qint64 score = whole(field(area, "score"));
-            const Json& nclc = field(area, "nclc");
-            auto* row = new QWidget;
-            row->setObjectName(QStringLiteral("skill:") + q(s.id));
-            auto* l = new QHBoxLayout(row);
-            l->setContentsMargins(0, 0, 0, 0);
-            l->setSpacing(8);
-            l->addWidget(new PmText(q(s.emoji), Pm::text(16)));
-            auto* name = new PmText(q(s.label), Pm::text(13.5, {.weight = 700}));
-            name->setMaxLines(1);
-            name->setFixedWidth(76);
-            l->addWidget(name);
-            auto* bar = new PmBar(double(score) / 100.0, {.colour = weak ? std::optional<QColor>(Pm::coral) : std::nullopt,
-                                                          .track = QColor::fromRgba(0xFFEEE7F9)});
-            bar->setObjectName(QStringLiteral("skillBar"));
-            l->addWidget(bar, 1, Qt::AlignVCenter);
-            auto* level = new PmText(QStringLiteral("NCLC ") + (nclc.is_null() ? QStringLiteral("–") : str(nclc)),
-                                     Pm::text(12.5, {.color = weak ? Pm::coral : Pm::ink, .weight = 800}));
-            level->setObjectName(QStringLiteral("skillLevel"));
-            level->setMaxLines(1);
-            l->addWidget(level);
-            card->column()->addWidget(row);
-        }
-        blocks << card;
-    }
-    // 3. The weakest skill's shortcut.
-    for (const Skill& s : kSkills) {
-        if (weakest != q(s.id)) continue;
-        const QString id = q(s.id);
-        auto* card = new PmCard(nullptr, {.colour = Pm::butter, .onTap = [self, id] {
-                                              if (self) pmDetach(self->goFix(id));
-                                          }});
-        card->setObjectName(QStringLiteral("fixCard"));
-        auto* l = new QHBoxLayout;
-        l->setSpacing(12);
-        auto* emoji = new PmText(q(s.tile), Pm::text(22));
-        emoji->setAlignment(Qt::AlignCenter);
-        auto* tileBox = new PmCard(emoji, {.padding = {8, 8, 8, 8}, .radius = 14});
-        tileBox->setFixedSize(48, 48);
-        l->addWidget(tileBox, 0, Qt::AlignVCenter);
-        auto* col = new QVBoxLayout;
-        col->setSpacing(2);
-        col->addWidget(new PmLabel(QStringLiteral("Fastest way up"), Pm::brown));
-        col->addWidget(line(q(s.label) + QStringLiteral(" needs the most care"), 15, Pm::ink, 800));
-        col->addWidget(line(q(s.hint), 12.5, Pm::muted));
-        l->addLayout(col, 1);
-        auto* go = new PmChip(QStringLiteral("Go"), {.selected = true});
-        go->setAttribute(Qt::WA_TransparentForMouseEvents);
-        l->addWidget(go, 0, Qt::AlignVCenter);
-        card->column()->addLayout(l);
-        blocks << card;
-    }
-    // 4. Counters.
-    {
-        const Json counts = asMap(field(d, "counts"));
-        auto* w = new QWidget;
-        w->setObjectName(QStringLiteral("counters"));
-        auto* l = new QHBoxLayout(w);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->setSpacing(8);
-        const std::pair<const char*, std::pair<qint64, const char*>> rows[] = {
-            {"🔥", {whole(field(user, "streak")), "day streak"}},
-            {"⭐", {whole(field(user, "xp")), "XP"}},
-            {"🗣️", {whole(field(d, "spoken_minutes")), "min spoken"}},
-            {"📘", {whole(field(counts, "lesson")), "lessons"}},
-        };
-        for (const auto& [emoji, rest] : rows) {
-            auto* card = new PmCard(new Counter(q(emoji), rest.first, q(rest.second)), {.padding = {6, 12, 6, 12}, .radius = 18});
-            l->addWidget(card, 1);
-        }
-        blocks << w;
-    }
-    // 5. The last four weeks.
-    {
-        const auto days = grid(field(d, "days"), QDate::currentDate());
-        QVector<QColor> colours;
-        int active = 0;
-        for (const Day& day : days) {
-            colours << cellColour(day.xp);
-            if (day.xp > 0) ++active;
-        }
-        auto* card = new PmCard;
-        card->setObjectName(QStringLiteral("gridCard"));
-        auto* top = new QHBoxLayout;
-        top->addWidget(new PmLabel(QStringLiteral("Last 4 weeks"), Pm::coral));
-        top->addStretch(1);
-        auto* act = line(activeText(active), 12.5, Pm::muted, 700);
-        act->setObjectName(QStringLiteral("activeDays"));
-        top->addWidget(act);
-        card->column()->addLayout(top);
-        card->column()->addSpacing(10);
-        card->column()->addWidget(new ActivityGrid(colours));
-        card->column()->addSpacing(8);
-        auto* cap = line(active > 0 ? QStringLiteral("Darker squares are days you practised more. The last one is today.")
-                                    : QStringLiteral("Each day you practise lights up a square. The last one is today."),
-                         12, Pm::muted);
-        cap->setObjectName(QStringLiteral("gridCaption"));
-        card->column()->addWidget(cap);
-        blocks << card;
-    }
-    // 6. Can-do lines.
-    {
-        auto* card = new PmCard(nullptr, {.colour = Pm::mint});
-        card->setObjectName(QStringLiteral("candoCard"));
-        card->column()->setSpacing(8);
-        card->column()->addWidget(new PmLabel(QStringLiteral("You can now…"), Pm::deepGreen));
-        const auto lines = listOf(field(d, "cando"));
-        if (lines.empty()) {
-            auto* empty = line(QStringLiteral("Finish your first lesson and this list starts to grow. Petit à petit ! 🌱"), 14, Pm::ink);
-            empty->setObjectName(QStringLiteral("candoLine"));
-            card->column()->addWidget(empty);
-        }
-        for (const Json& c : lines) {
-            auto* row = new QHBoxLayout;
-            row->setSpacing(8);
-            row->addWidget(line(QStringLiteral("✓"), 14, Pm::deepGreen, 800), 0, Qt::AlignTop);
-            auto* t = line(c.is_string() ? str(c) : qs(textForm(c)), 14, Pm::ink);
-            t->setObjectName(QStringLiteral("candoLine"));
-            row->addWidget(t, 1);
-            card->column()->addLayout(row);
-        }
-        blocks << card;
-    }
-    // 7. The flat.
-    {
-        auto* card = new PmCard;
-        card->setObjectName(QStringLiteral("flatCard"));
-        card->column()->addWidget(new PmLabel(QStringLiteral("Your flat"), Pm::coral));
-        card->column()->addSpacing(10);
-        std::vector<Json> items;
-        for (const Json& f : listOf(field(d, "flat")))
-            if (f.is_object()) items.push_back(f);
-        if (items.empty()) {
-            auto* row = new QHBoxLayout;
-            row->setSpacing(12);
-            auto* house = new PmCard(new PmText(QStringLiteral("🏠"), Pm::text(22)), {.padding = {10, 8, 10, 8}, .colour = Pm::lilac, .radius = 14});
-            row->addWidget(house, 0, Qt::AlignTop);
-            auto* t = line(QStringLiteral("Your flat is empty for now. Complete every goal in a town mission and a neighbour will give you something for it."),
-                           13, Pm::muted);
-            t->setObjectName(QStringLiteral("flatEmpty"));
-            row->addWidget(t, 1);
-            card->column()->addLayout(row);
-        } else {
-            auto* gridBox = new QWidget;
-            auto* g = new QGridLayout(gridBox);
-            g->setContentsMargins(0, 0, 0, 0);
-            g->setSpacing(8);
-            g->setColumnStretch(0, 1);
-            g->setColumnStretch(1, 1);
-            for (size_t i = 0; i < items.size(); ++i) {
-                const Json& it = items[i];
-                const Json& emoji = field(it, "emoji");
-                auto* box = new PmCard(nullptr, {.padding = {12, 10, 12, 10}, .colour = Pm::cream, .radius = 16});
-                box->setObjectName(QStringLiteral("flatItem"));
-                box->column()->setSpacing(2);
-                box->column()->addWidget(new PmText(emoji.is_null() ? QStringLiteral("🎁") : str(emoji), Pm::text(22)));
-                auto* name = line(str(field(it, "item")), 13.5, Pm::ink, 800);
-                name->setObjectName(QStringLiteral("flatName"));
-                box->column()->addWidget(name);
-                box->column()->addWidget(line(str(field(it, "from")), 12, Pm::muted));
-                box->column()->addStretch(1);
-                g->addWidget(box, int(i / 2), int(i % 2));
-                if (!entered_) enter(box, 0, 0);
-            }
-            card->column()->addWidget(gridBox);
-        }
-        blocks << card;
-    }
-    // 8. Footnote.
-    {
-        auto* note = line(QStringLiteral("Levels are estimates from your practice, not official results."), 12, Pm::muted);
-        note->setAlignment(Qt::AlignHCenter);
-        note->setObjectName(QStringLiteral("footnote"));
-        blocks << note;
-    }
+    QList<QWidget*> blocks{headerBlock(exam), readinessCard(percent, target, predicted, examDate), skillsCard(areas, weakest)};
+    for (const Skill& s : kSkills)
+        if (weakest == q(s.id)) blocks << fixCard(s, this);
+    blocks << countersRow(d, user) << weeksCard(d) << candoCard(d) << flatCard(d, !entered_) << footnote();
 
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("progressPage"));
