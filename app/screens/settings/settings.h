@@ -10,9 +10,7 @@
 
 #include <QCoroTask>
 #include <QDate>
-#include <QElapsedTimer>
 #include <QPointer>
-#include <QSet>
 #include <QWidget>
 
 #include <functional>
