@@ -110,6 +110,42 @@ private slots:
         QVERIFY(!enabled("joinClass"));
     }
 
+    // A code pasted or typed with spaces keeps all six of its letters: the spaces go before
+    // the six are counted. A full field takes no more, wherever the cursor is.
+    void aPastedCodeKeepsItsLetters_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("cursorAfter");
+        QTest::newRow("a leading space") << "" << 0 << " K7M2QX" << "K7M2QX" << 6;
+        QTest::newRow("spaces around and inside") << "" << 0 << "  k7m 2qx \t" << "K7M2QX" << 6;
+        QTest::newRow("too long") << "" << 0 << "K7M2QXYZ" << "K7M2QX" << 6;
+        QTest::newRow("into a full field") << "K7M2QX" << 2 << "AB" << "K7M2QX" << 2;
+        QTest::newRow("the rest of a code") << "K7" << 2 << " M2QX" << "K7M2QX" << 6;
+        QTest::newRow("in the middle") << "K7QX" << 2 << "m 2" << "K7M2QX" << 4;
+    }
+    void aPastedCodeKeepsItsLetters() {
+        QFETCH(QString, before);
+        QFETCH(int, cursor);
+        QFETCH(QString, pasted);
+        QFETCH(QString, shown);
+        QFETCH(int, cursorAfter);
+        session();
+        ClassBody* b = open();
+        QVERIFY(b);
+        QLineEdit* code = b->codeField();
+        code->setText(before);
+        code->setCursorPosition(cursor);
+        code->insert(pasted);  // what a paste does
+        QCOMPARE(code->text(), shown);
+        QCOMPARE(code->cursorPosition(), cursorAfter);
+        QVERIFY(enabled("joinClass"));
+        QVERIFY(tap(b, "joinClass"));
+        QTRY_VERIFY(!server_.requests("/api/class/join", "POST").empty());
+        QCOMPARE(server_.requests("/api/class/join", "POST")[0]["body"], Json({{"code", "K7M2QX"}}));
+    }
+
     void joiningTheDemoClass() {
         session();
         ClassBody* b = open();

@@ -31,9 +31,11 @@ namespace {
 
 const QString kPath = QStringLiteral("/api/progress");
 
+// The texts of that name the page shows (it keeps the ones it does not show hidden).
 QStringList texts(QWidget* root, const QString& name) {
     QStringList out;
-    for (auto* t : root->findChildren<PmText*>(name)) out << t->text();
+    for (auto* t : root->findChildren<PmText*>(name))
+        if (t->isVisibleTo(root)) out << t->text();
     return out;
 }
 QString textOf(QWidget* root, const QString& name) { return texts(root, name).value(0); }

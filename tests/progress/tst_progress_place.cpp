@@ -1,17 +1,21 @@
 // The Progress tab keeps the learner's place through its reloads: the same card at the
 // same height in the view, and counters that counted once count on from what they showed.
+// A reload is shown on the widgets that were there: a line that came is added, the rest stay.
 
 #include "app/base/api.h"
 #include "app/screens/progress/progress.h"
 #include "app/session/state.h"
 #include "app/ui/kit/game.h"
+#include "app/ui/kit/text.h"
 #include "app/ui/navigator.h"
 #include "tests/support/devserver.h"
 #include "tests/support/fake_store.h"
 #include "tests/support/harness.h"
+#include "tests/support/keep_check.h"
 #include "tests/support/pictures.h"
 #include "tests/support/place_check.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QScrollArea>
@@ -19,6 +23,7 @@
 #include <QTest>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace {
@@ -71,11 +76,11 @@ class TestProgressPlace : public QObject {
         QTest::qWait(1500);  // the entrances and the first count
         return screen_;
     }
-    // True once the page shows a new build (its content replaced), after a reload asked now.
+    // True once the page shows the reply of a reload asked now.
     std::function<bool()> rebuilt() {
-        auto* area = qobject_cast<QScrollArea*>(placecheck::pageOf(screen_));
-        QPointer<QWidget> before = area ? area->widget() : nullptr;
-        return [area, before] { return area && area->widget() != before.data(); };
+        QPointer<ProgressScreen> s = screen_;
+        const int before = s ? s->replies() : 0;
+        return [s, before] { return s && s->replies() > before; };
     }
 
 private slots:
@@ -117,6 +122,49 @@ private slots:
         }
         QCOMPARE(minutes->text(), QStringLiteral("31"));
         QVERIFY2(lowest >= 25, qPrintable(QString::number(lowest)));
+    }
+
+    // New figures, a new can-do line and a new gift: the page stays, the focused card keeps
+    // the focus, the scroll stays and no widget is thrown away. A gift that went is the only
+    // one to go.
+    void aReloadKeepsEveryWidget() {
+        ProgressScreen* s = open();
+        auto* page = placecheck::pageOf(s);
+        QVERIFY(page);
+        QApplication::setActiveWindow(nav_.get());
+        Json first = reply(25);
+        first["cando"] = Json::array({"Order a coffee", "Ask the way"});
+        serve(first);
+        auto loaded = rebuilt();
+        s->reloadSoon();
+        QTRY_VERIFY(loaded());
+        page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum() / 2);
+        QVERIFY(keepcheck::focus(s->findChild<QWidget*>(QStringLiteral("fixCard"))));
+        Json next = reply(31);
+        next["cando"] = Json::array({"Order a coffee", "Talk about work", "Ask the way"});
+        next["flat"].push_back(Json{{"item", "A lamp"}, {"from", "Karim"}, {"emoji", "💡"}});
+        serve(next);
+        const keepcheck::Report r = keepcheck::watch(s, [&] { s->reloadSoon(); }, rebuilt());
+        QVERIFY2(r.kept(), qPrintable(r.describe()));
+        // The lines as they read, top to bottom.
+        std::map<int, QString> shownLines;
+        for (auto* t : s->findChildren<PmText*>(QStringLiteral("candoLine")))
+            if (t->isVisible()) shownLines[t->mapTo(s, QPoint()).y()] = t->text();
+        QStringList lines;
+        for (const auto& [y, text] : shownLines) lines << text;
+        QCOMPARE(lines, (QStringList{"Order a coffee", "Talk about work", "Ask the way"}));
+        QTRY_VERIFY(counters(s).contains(QStringLiteral("31")));
+
+        QList<QPointer<QWidget>> gifts;
+        for (auto* g : s->findChildren<QWidget*>(QStringLiteral("flatItem"))) gifts << g;
+        QCOMPARE(gifts.size(), 7);
+        next["flat"].erase(next["flat"].begin() + 2);
+        serve(next);
+        loaded = rebuilt();
+        s->reloadSoon();
+        QTRY_VERIFY(loaded());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (int i = 0; i < gifts.size(); ++i) QCOMPARE(bool(gifts[i]), i != 2);
     }
 
     void pictureAfterAReloadScrolledDown() {

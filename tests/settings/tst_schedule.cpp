@@ -20,6 +20,7 @@
 #include "tests/support/fake_store.h"
 #include "tests/support/fake_time_zone.h"
 #include "tests/support/harness.h"
+#include "tests/support/keep_check.h"
 #include "tests/support/onboarding_driver.h"
 #include "tests/support/place_check.h"
 
@@ -177,6 +178,34 @@ private slots:
         QCOMPARE(placecheck::kept(b, [&] { QVERIFY(tap(b, control)); }), QString());
     }
 
+    // A day, a minutes chip, the time and the save (busy, then idle) are shown on the
+    // widgets that were there: none is thrown away, the focused control keeps the focus.
+    void aChangeKeepsEveryWidget_data() {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("a day") << "day:0";
+        QTest::newRow("a minutes chip") << "minutes:30";
+        QTest::newRow("the save") << "saveSchedule";
+    }
+    void aChangeKeepsEveryWidget() {
+        QFETCH(QString, control);
+        start();
+        ScheduleBody* b = open();
+        QVERIFY(b);
+        nav_->resize(440, 420);
+        QApplication::setActiveWindow(nav_.get());
+        auto* target = shown<QWidget>(b, control);
+        QVERIFY(keepcheck::focus(target));
+        const bool saving = control == QLatin1String("saveSchedule");
+        const QString summary = textOf(b, "summary");
+        keepcheck::Report r = keepcheck::watch(
+            b, [&] { QVERIFY(tap(b, control)); },
+            [&] { return saving ? !puts().empty() && b->busy().isEmpty() : textOf(b, "summary") != summary; });
+        QVERIFY2(r.kept(), qPrintable(r.describe()));
+        r = keepcheck::watch(b, [&] { b->setTime(QStringLiteral("07:45")); });
+        QVERIFY2(r.kept(), qPrintable(r.describe()));
+        QCOMPARE(textOf(b, "timeText"), QStringLiteral("07:45"));
+    }
+
     void saveSendsThePlanInOrder() {
         start();
         ScheduleBody* b = open();
@@ -260,15 +289,30 @@ private slots:
         QVERIFY(puts().empty());  // the plan on the server stays
     }
 
+    // A notification service that does not start, or none at all (a desktop without one):
+    // the card says this device cannot show reminders, never that they are blocked, and
+    // offers no way on.
+    void aDeviceThatCannotNotify_data() {
+        QTest::addColumn<bool>("service");
+        QTest::newRow("the service does not start") << true;
+        QTest::newRow("no notification service") << false;
+    }
     void aDeviceThatCannotNotify() {
+        QFETCH(bool, service);
         start();
         notes_->initResult = false;
+        if (!service) services::registry()->add(QString::fromLatin1(platform::kNotifications), new QObject);
         ScheduleBody* b = open();
+        QVERIFY(b);
+        QVERIFY(!Reminders::ready());
         QVERIFY(!b->canNotify());
         QVERIFY(textOf(b, "remindLine").startsWith(QStringLiteral("This device cannot show reminders")));
         QVERIFY(textOf(b, "remindLine").contains(Api::I().base()));
+        QVERIFY(!textOf(b, "remindLine").contains(QStringLiteral("blocked")));
         QVERIFY(!shown<QWidget>(b, "turnOn"));
         QVERIFY(!shown<QWidget>(b, "testReminder"));
+        QVERIFY(!shown<QWidget>(b, "turnOff"));
+        QVERIFY(this->toast().isEmpty());
     }
 
     void turnOnFailures_data() {

@@ -11,7 +11,9 @@
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/problem.h"
 #include "app/ui/kit/text.h"
+#include "tests/support/keep_check.h"
 
+#include <QApplication>
 #include <QLineEdit>
 
 using namespace settingstest;
@@ -291,8 +293,19 @@ private slots:
         QVERIFY(tap(p.screen, "deleteAccount"));
         QTRY_VERIFY(shown<DeleteSheet>(p.nav.get()));
         auto* sheet = shown<DeleteSheet>(p.nav.get());
-        QVERIFY(tapWhenReady(sheet, "confirmDelete"));
-        QTRY_VERIFY(!sheet->isBusy());
+        QTest::qWait(400);  // the sheet's entrance
+        // The busy pill and the failure are shown on the sheet's widgets, the pill keeps the focus.
+        QApplication::setActiveWindow(p.nav.get());
+        QVERIFY(keepcheck::focus(shown<QWidget>(sheet, "confirmDelete")));
+        bool sawBusy = false;
+        const keepcheck::Report r = keepcheck::watch(
+            sheet, [&] { QVERIFY(tapWhenReady(sheet, "confirmDelete")); },
+            [&] {
+                sawBusy = sawBusy || sheet->isBusy();
+                return !sheet->isBusy() && sheet->error();
+            });
+        QVERIFY2(r.kept(), qPrintable(r.describe()));
+        QVERIFY(sawBusy);
         QCOMPARE(texts(sheet, "deleteError"), QStringList{"Try again in a minute."});
         QVERIFY(!sheet->deleted());
         QVERIFY(server_.requests("/api/auth/guest").empty());

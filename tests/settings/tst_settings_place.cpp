@@ -1,11 +1,13 @@
 // The settings page keeps the learner's place: a choice, the exam date and saving the
 // account, taken while scrolled down, show the new state with the same content at the same
-// height in the view and the focus where it was.
+// height in the view and the focus where it was, on the widgets that were there: the page
+// is built once, and no widget of it is thrown away.
 
 #include "tests/settings/settings_fixture.h"
 
 #include "app/screens/settings/parts.h"
 #include "app/ui/kit/button.h"
+#include "tests/support/keep_check.h"
 #include "tests/support/pictures.h"
 #include "tests/support/place_check.h"
 
@@ -95,6 +97,68 @@ private slots:
             },
             [&] { return idle(p) && shown<QWidget>(p.screen, "signedInEmail"); });
         QCOMPARE(moved, QString());
+    }
+
+    // A choice taken from the keyboard, scrolled down: the busy state and the record of the
+    // reply are shown on the same widgets, the chosen control keeps the focus, the page
+    // stays where it was and is never built again.
+    void aChoiceKeepsEveryWidget_data() {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("exam") << "exam:tcf";
+        QTest::newRow("target") << "target:9";
+        QTest::newRow("speed") << "speed:1";
+        QTest::newRow("language") << "lang:hi";
+        QTest::newRow("tutor") << "tutor:lefevre";
+    }
+    void aChoiceKeepsEveryWidget() {
+        QFETCH(QString, control);
+        Page p = open();
+        QCOMPARE(p.screen->builds(), 1);
+        QApplication::setActiveWindow(p.nav.get());
+        auto* page = placecheck::pageOf(p.screen);
+        QVERIFY(page);
+        page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum() / 2);
+        auto* target = shown<QWidget>(p.screen, control);
+        QVERIFY(keepcheck::focus(target));
+        bool sawBusy = false;
+        const keepcheck::Report r = keepcheck::watch(
+            p.screen, [&] { QTest::keyClick(target, Qt::Key_Space); },
+            [&] {
+                sawBusy = sawBusy || p.screen->busy();
+                return idle(p) && !puts(server_).empty();
+            });
+        QVERIFY2(r.kept(), qPrintable(r.describe()));
+        QVERIFY(sawBusy);
+        QCOMPARE(puts(server_).size(), size_t(1));
+        QCOMPARE(p.screen->builds(), 1);
+    }
+
+    // The pending date, its save and the account saved (a guest becomes a member): the
+    // same widgets show each new state.
+    void theDateAndTheAccountKeepEveryWidget() {
+        Page p = open();
+        QApplication::setActiveWindow(p.nav.get());
+        auto* name = shown<QLineEdit>(p.screen, "nameField");
+        QVERIFY(keepcheck::focus(name));
+        keepcheck::Report r = keepcheck::watch(p.screen, [&] { p.screen->setPendingDate(QStringLiteral("2027-03-15")); });
+        QVERIFY2(r.kept(), qPrintable(r.describe()));
+        QVERIFY(shown<QWidget>(p.screen, "clearDate"));
+        r = keepcheck::watch(p.screen, [&] { QVERIFY(tap(p.screen, "saveDate")); },
+                             [&] { return idle(p) && !puts(server_).empty(); });
+        QVERIFY2(r.kept(), qPrintable(r.describe()));
+        QVERIFY(shown<QWidget>(p.screen, "bookedNote"));
+        r = keepcheck::watch(
+            p.screen,
+            [&] {
+                shown<QLineEdit>(p.screen, "emailField")->setText(QStringLiteral("camille@example.test"));
+                shown<QLineEdit>(p.screen, "passwordField")->setText(QStringLiteral("secret77"));
+                QVERIFY(tap(p.screen, "saveClaim"));
+            },
+            [&] { return idle(p) && shown<QWidget>(p.screen, "signedInEmail"); }, {.checkFocus = false});
+        QVERIFY2(r.kept(), qPrintable(r.describe()));
+        QVERIFY(!shown<QWidget>(p.screen, "emailField"));
+        QVERIFY(!shown<QWidget>(p.screen, "guestNote"));
+        QCOMPARE(p.screen->builds(), 1);
     }
 
     // What the learner sees after a choice taken far down the page.

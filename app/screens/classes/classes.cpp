@@ -5,6 +5,7 @@
 #include "app/screens/activity/game_frame.h"
 #include "app/screens/classes/confirm.h"
 #include "app/session/state.h"
+#include "app/ui/kit/busy_key.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/flow.h"
@@ -120,11 +121,35 @@ ClassScreen::ClassScreen(QWidget* parent) : QWidget(parent) {
 
 // ---- the code field
 
+CodeValidator::State CodeValidator::validate(QString& input, int& pos) const {
+    // Every letter as a capital, spaces dropped; the cursor stays where it was among the letters.
+    QString code;
+    int at = 0;
+    for (int i = 0; i < input.size(); ++i) {
+        if (input[i].isSpace()) continue;
+        code += input[i].toUpper();
+        if (i < pos) ++at;
+    }
+    // Six at most: what does not fit is the text just put in before the cursor, as in a full
+    // field that takes no more.
+    if (code.size() > kCodeLength) {
+        const int excess = int(code.size()) - kCodeLength;
+        const int from = std::max(0, at - excess);
+        code.remove(from, excess);
+        at = from;
+    }
+    input = code;
+    pos = std::min(at, int(code.size()));
+    return Acceptable;
+}
+
 CodeField::CodeField(QWidget* parent) : QLineEdit(parent) {
     setObjectName(QStringLiteral("codeField"));
     setPlaceholderText(QStringLiteral("Class code, e.g. K7M2QX"));
     setAccessibleName(placeholderText());
-    setMaxLength(6);
+    // No length limit of the field's own: it would cut a pasted " K7M2QX" before the space
+    // is dropped. The validator drops spaces first, then keeps six.
+    setValidator(new CodeValidator(this));
     setFrame(false);
     setFixedHeight(54);
     QFont f = Pm::text(18, {.weight = 800}).font();
@@ -133,14 +158,6 @@ CodeField::CodeField(QWidget* parent) : QLineEdit(parent) {
     setTextMargins(14, 0, 14, 0);
     setInputMethodHints(Qt::ImhUppercaseOnly | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     setStyleSheet(QStringLiteral("QLineEdit{background:transparent;border:none;}"));
-    // Every letter as a capital, as it is typed; the cursor stays where it was.
-    connect(this, &QLineEdit::textEdited, this, [this](const QString& t) {
-        const QString upper = t.toUpper();
-        if (upper == t) return;
-        const int at = cursorPosition();
-        setText(upper.left(6));
-        setCursorPosition(std::min(at, int(text().size())));
-    });
 }
 
 void CodeField::paintEvent(QPaintEvent* e) {
@@ -164,6 +181,8 @@ QString ClassBody::studentsLine(const std::vector<Json>& students) {
     return QStringLiteral("%1 student%2 · %3 active this week").arg(n).arg(n == 1 ? QString() : QStringLiteral("s")).arg(active);
 }
 
+QString ClassBody::busy() const { return busy_->key(); }
+
 QString ClassBody::activityText(qint64 week) {
     return QStringLiteral("%1 activit%2 this week").arg(week).arg(week == 1 ? QStringLiteral("y") : QStringLiteral("ies"));
 }
@@ -171,6 +190,8 @@ QString ClassBody::activityText(qint64 week) {
 ClassBody::ClassBody(const Json& data, std::function<void()> reload, QWidget* parent)
     : QWidget(parent), reload_(std::move(reload)) {
     setObjectName(QStringLiteral("classBody"));
+    busy_ = new PmBusyKey(this);
+    connect(busy_, &PmBusyKey::changed, this, [this] { refresh(); });
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea;
@@ -367,7 +388,7 @@ QWidget* ClassBody::studentRow(const Json& s) {
 void ClassBody::refresh() {
     QPointer<ClassBody> self(this);
     if (joinButton_) {
-        joinButton_->setBusy(busy_ == QLatin1String("join"));
+        joinButton_->setBusy(busy_->is(QStringLiteral("join")));
         if (code_ && code_->text().trimmed().size() >= 6)
             joinButton_->setAction([self] {
                 if (self) pmDetach(self->join());
@@ -375,9 +396,9 @@ void ClassBody::refresh() {
         else
             joinButton_->setAction(nullptr);
     }
-    if (leaveButton_) leaveButton_->setBusy(busy_ == QLatin1String("leave"));
+    if (leaveButton_) leaveButton_->setBusy(busy_->is(QStringLiteral("leave")));
     if (createButton_) {
-        createButton_->setBusy(busy_ == QLatin1String("new"));
+        createButton_->setBusy(busy_->is(QStringLiteral("new")));
         if (name_ && name_->text().trimmed().size() >= 2)
             createButton_->setAction([self] {
                 if (self) pmDetach(self->create());
@@ -388,30 +409,11 @@ void ClassBody::refresh() {
 }
 
 QCoro::Task<void> ClassBody::run(QString key, std::function<QCoro::Task<void>()> call, QString success) {
-    if (!busy_.isEmpty()) co_return;
     QPointer<ClassBody> self(this);
-    if (focusWidget()) focusWidget()->clearFocus();
-    busy_ = key;
-    refresh();
-    std::optional<QString> failure;
-    try {
-        QCoro::Task<void> task = call();
-        co_await std::move(task);
-    } catch (const ApiError& e) {
-        failure = e.message;
-    } catch (...) {
-        failure = kServerErrorText;
-    }
-    if (!self) co_return;
-    if (!failure) {
-        pmToast(this, success);
-        // The frame builds a new body from the new reply.
-        if (reload_) reload_();
-        co_return;
-    }
-    pmToast(this, *failure, true);
-    busy_.clear();
-    refresh();
+    // Once it went through the key stays: the frame builds a new body from the new reply.
+    const bool ok = co_await busy_->run(std::move(key), std::move(call), std::move(success),
+                                        {.clearFocus = true, .holdOnSuccess = true});
+    if (ok && self && reload_) reload_();
 }
 
 namespace {
@@ -443,7 +445,7 @@ QCoro::Task<void> ClassBody::create() {
 }
 
 QCoro::Task<void> ClassBody::remove(Json classMap) {
-    if (!busy_.isEmpty()) co_return;
+    if (!busy_->idle()) co_return;
     QPointer<ClassBody> self(this);
     const bool yes = co_await ConfirmDelete::ask(this, str(field(classMap, "name")));
     if (!yes || !self) co_return;

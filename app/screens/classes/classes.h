@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 #include <QLineEdit>
+#include <QValidator>
 #include <QPointer>
 #include <QWidget>
 
@@ -25,6 +26,15 @@ private:
     GameFrame* frame_;
 };
 
+// A class code as it is typed or pasted: capitals, no spaces, six at most.
+class CodeValidator : public QValidator {
+    Q_OBJECT
+public:
+    using QValidator::QValidator;
+    static constexpr int kCodeLength = 6;
+    State validate(QString& input, int& pos) const override;
+};
+
 // The join-code field: letters turned to capitals as they are typed, six at most.
 class CodeField : public QLineEdit {
     Q_OBJECT
@@ -40,7 +50,7 @@ class ClassBody : public QWidget {
 public:
     ClassBody(const Json& data, std::function<void()> reload, QWidget* parent = nullptr);
 
-    QString busy() const { return busy_; }
+    QString busy() const;
     QLineEdit* codeField() const { return code_; }
     QLineEdit* nameField() const { return name_; }
 
@@ -63,9 +73,8 @@ private:
     QWidget* studentRow(const Json& s);
 
     std::function<void()> reload_;
-    QString busy_;
+    class PmBusyKey* busy_;
     QLineEdit* code_ = nullptr;
     QLineEdit* name_ = nullptr;
-    QList<QPointer<QWidget>> busyLooks_;
     QPointer<class PmButton> joinButton_, leaveButton_, createButton_;
 };

@@ -14,6 +14,12 @@ ActivityGrid::ActivityGrid(QVector<QColor> cells, QWidget* parent) : QWidget(par
     setObjectName(QStringLiteral("activityGrid"));
 }
 
+void ActivityGrid::setCells(QVector<QColor> cells) {
+    if (cells == cells_) return;
+    cells_ = std::move(cells);
+    update();
+}
+
 int ActivityGrid::heightForWidth(int w) const { return int(std::ceil(sideFor(w) * 2 + kGap)) + 2; }
 
 void ActivityGrid::paintEvent(QPaintEvent*) {

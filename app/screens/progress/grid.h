@@ -11,6 +11,7 @@ class ActivityGrid : public QWidget {
 public:
     explicit ActivityGrid(QVector<QColor> cells, QWidget* parent = nullptr);
     const QVector<QColor>& cells() const { return cells_; }
+    void setCells(QVector<QColor> cells);
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override;
     QSize sizeHint() const override { return {320, heightForWidth(320)}; }

@@ -13,7 +13,6 @@
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/label.h"
 #include "app/ui/kit/problem.h"
-#include "app/ui/kit/place.h"
 #include "app/ui/kit/progress.h"
 #include "app/ui/kit/scroll.h"
 #include "app/ui/kit/spinner.h"
@@ -95,9 +94,8 @@ public:
         l->addWidget(e);
         holder_ = new QWidget;
         holder_->setFixedHeight(30);
+        // Counted up once, when first shown: a reload counts on from what it shows.
         count_ = new CountUp(value, Pm::display(22), {}, holder_);
-        // Counted up once: after a reload it counts on from what it showed.
-        pmSetEntranceKey(count_, QStringLiteral("counter:") + label);
         count_->setAlignment(Qt::AlignHCenter);
         l->addWidget(holder_);
         auto* t = new PmText(label, Pm::text(11, {.color = Pm::muted, .weight = 600}));
@@ -107,6 +105,12 @@ public:
         l->addWidget(t);
     }
     qint64 value() const { return value_; }
+    // Counts on from what it shows to the new figure.
+    void setValue(qint64 value) {
+        value_ = value;
+        count_->setValue(value);
+        resizeEvent(nullptr);
+    }
 
 protected:
     void resizeEvent(QResizeEvent*) override {
@@ -125,7 +129,49 @@ private:
 
 }  // namespace
 
-ProgressScreen::ProgressScreen(QWidget* parent) : QWidget(parent) {
+// The widgets that stay, with what render() sets on them.
+struct ProgressScreen::View {
+    // The page while the first figures come, or could not.
+    QPointer<QWidget> waiting;
+    QVBoxLayout* waitColumn = nullptr;
+    PmProblem* problem = nullptr;
+    QWidget* spinner = nullptr;
+    // The page of figures.
+    QPointer<QWidget> page;
+    PmText* title = nullptr;
+    PmChip* chip = nullptr;
+    PmText* percent = nullptr;
+    PmText* target = nullptr;
+    PmRing* ring = nullptr;
+    QWidget* ringInside = nullptr;
+    PmLabel* dateLabel = nullptr;
+    PmText* date = nullptr;
+    PmText* dateLine = nullptr;
+    struct SkillRow {
+        PmBar* bar;
+        PmText* level;
+    };
+    std::vector<SkillRow> skills;  // in the order of kSkills
+    PmCard* fix = nullptr;
+    PmText* fixEmoji = nullptr;
+    PmText* fixTitle = nullptr;
+    PmText* fixHint = nullptr;
+    QString fixSkill;
+    std::vector<QWidget*> counters;  // Counter
+    ActivityGrid* grid = nullptr;
+    PmText* activeDays = nullptr;
+    PmText* caption = nullptr;
+    QVBoxLayout* candoColumn = nullptr;
+    PmText* candoEmpty = nullptr;
+    std::vector<std::pair<QString, QWidget*>> candoRows;  // by their text
+    QWidget* flatHouse = nullptr;
+    QWidget* flatEmpty = nullptr;
+    QWidget* flatBox = nullptr;
+    QGridLayout* flatGrid = nullptr;
+    std::vector<std::pair<QString, QWidget*>> flatItems;  // by gift, giver and emoji
+};
+
+ProgressScreen::ProgressScreen(QWidget* parent) : QWidget(parent), view_(std::make_unique<View>()) {
     setObjectName(QStringLiteral("progressScreen"));
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -148,9 +194,8 @@ ProgressScreen::ProgressScreen(QWidget* parent) : QWidget(parent) {
     pmThinScrollBars(scroll_, Pm::alpha(Pm::ink, 0.22));
     scroll_->setObjectName(QStringLiteral("progressScroll"));
     l->addWidget(scroll_);
-    place_ = new PmPlace(this);
     connect(&App::I(), &App::changed, this, [this] { reloadSoon(); });
-    rebuild();
+    render();
     // Today first: a tab not shown loads after Today's first frame.
     PmStart::whenFree(this, [this] { pmDetach(load()); });
 }
@@ -164,7 +209,7 @@ void ProgressScreen::reloadSoon() { reload_->start(); }
 
 void ProgressScreen::retry() {
     error_.reset();
-    rebuild();
+    render();
     pmDetach(load());
 }
 
@@ -187,10 +232,22 @@ QCoro::Task<void> ProgressScreen::load() {
     if (reply) {
         data_ = asMap(*reply);
         error_.reset();
+        ++replies_;
     } else {
         error_ = failure;
     }
-    rebuild();
+    render();
+    // The entrances play for the first page of figures only.
+    if (data_ && !entered_) {
+        const auto blocks = view_->page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        int k = 0;
+        for (QWidget* b : blocks) {
+            if (b->isHidden()) continue;
+            enter(b, k, 60 * std::min(k, 6));
+            ++k;
+        }
+        entered_ = true;
+    }
 }
 
 QCoro::Task<void> ProgressScreen::goFix(QString skill) {
@@ -236,48 +293,273 @@ QString ProgressScreen::activeText(int n) {
     return QStringLiteral("%1 active %2").arg(n).arg(n == 1 ? QStringLiteral("day") : QStringLiteral("days"));
 }
 
-void ProgressScreen::rebuild() {
-    // A reload shows the new figures where the learner was reading.
-    place_->keep([this] { build(); });
-}
+// ---- the view
 
-void ProgressScreen::build() {
-    // Taken out first: setWidget would delete it at once, maybe inside the tap that led here.
-    if (QWidget* old = scroll_->takeWidget()) {
-        old->hide();
-        old->deleteLater();
-    }
-    QWidget* content = nullptr;
-    if (data_) {
-        content = dataPage(*data_);
-    } else {
-        content = new QWidget;
-        auto* col = new QVBoxLayout(content);
-        col->setContentsMargins(16, 22, 16, 110);
-        col->setSpacing(16);
-        auto* title = new PmText(QStringLiteral("Your progress"), Pm::display(26));
-        title->setObjectName(QStringLiteral("progressTitle"));
-        col->addWidget(title);
-        if (error_) {
-            auto* problem = new PmProblem(*error_, [self = QPointer<ProgressScreen>(this)] {
-                if (self) self->retry();
-            });
-            problem->setObjectName(QStringLiteral("progressProblem"));
-            col->addWidget(problem);
-        } else {
-            auto* spin = new PmSpinner(Pm::purple, 28, 3);
-            spin->setObjectName(QStringLiteral("progressSpinner"));
-            col->addWidget(spin, 0, Qt::AlignHCenter | Qt::AlignTop);
+void ProgressScreen::render() {
+    View& v = *view_;
+    QWidget* page = data_ ? (v.page ? v.page.data() : dataPage()) : (v.waiting ? v.waiting.data() : waitingPage());
+    if (scroll_->widget() != page) {
+        // The figures, once they came, stay: the page that waited for them goes. Taken out
+        // first: setWidget would delete it at once, maybe inside the tap that led here.
+        if (QWidget* old = scroll_->takeWidget()) {
+            old->hide();
+            old->deleteLater();
         }
-        col->addStretch(1);
+        scroll_->setWidget(page);
+        page->setAutoFillBackground(false);
+        page->show();
     }
-    content->setAutoFillBackground(false);
-    scroll_->setWidget(content);
-    content->setAutoFillBackground(false);
-    content_ = content;
+    if (data_) renderData(*data_);
+    else renderWaiting();
 }
 
-QWidget* ProgressScreen::dataPage(const Json& d) {
+QWidget* ProgressScreen::waitingPage() {
+    View& v = *view_;
+    auto* content = new QWidget;
+    auto* col = new QVBoxLayout(content);
+    col->setContentsMargins(16, 22, 16, 110);
+    col->setSpacing(16);
+    auto* title = new PmText(QStringLiteral("Your progress"), Pm::display(26));
+    title->setObjectName(QStringLiteral("progressTitle"));
+    col->addWidget(title);
+    auto* spin = new PmSpinner(Pm::purple, 28, 3);
+    spin->setObjectName(QStringLiteral("progressSpinner"));
+    col->addWidget(spin, 0, Qt::AlignHCenter | Qt::AlignTop);
+    col->addStretch(1);
+    v.waitColumn = col;
+    v.spinner = spin;
+    v.waiting = content;
+    return content;
+}
+
+void ProgressScreen::renderWaiting() {
+    View& v = *view_;
+    if (error_ && (!v.problem || v.problem->message() != *error_)) {
+        if (v.problem) {
+            v.problem->hide();
+            v.problem->deleteLater();
+        }
+        v.problem = new PmProblem(*error_, [self = QPointer<ProgressScreen>(this)] {
+            if (self) self->retry();
+        });
+        v.problem->setObjectName(QStringLiteral("progressProblem"));
+        v.waitColumn->insertWidget(1, v.problem);
+    }
+    if (v.problem) v.problem->setVisible(bool(error_));
+    v.spinner->setVisible(!error_);
+}
+
+QWidget* ProgressScreen::dataPage() {
+    View& v = *view_;
+    QList<QWidget*> blocks{headerBlock(), readinessCard(), skillsCard(), fixCard(), countersRow(), weeksCard(), candoCard(), flatCard()};
+    auto* note = line(QStringLiteral("Levels are estimates from your practice, not official results."), 12, Pm::muted);
+    note->setAlignment(Qt::AlignHCenter);
+    note->setObjectName(QStringLiteral("footnote"));
+    blocks << note;
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("progressPage"));
+    auto* col = new QVBoxLayout(page);
+    col->setContentsMargins(16, 22, 16, 112);
+    col->setSpacing(14);
+    for (QWidget* b : blocks) col->addWidget(b);
+    col->addStretch(1);
+    v.page = page;
+    return page;
+}
+
+QWidget* ProgressScreen::headerBlock() {
+    View& v = *view_;
+    auto* w = new QWidget;
+    auto* l = new QHBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto* col = new QVBoxLayout;
+    col->setSpacing(2);
+    v.title = new PmText(QString(), Pm::display(26));
+    v.title->setObjectName(QStringLiteral("progressTitle"));
+    col->addWidget(v.title);
+    col->addWidget(line(QStringLiteral("From your practice in Parlemontier"), 13, Pm::muted));
+    l->addLayout(col, 1);
+    v.chip = new PmChip(QString());
+    v.chip->setObjectName(QStringLiteral("examChip"));
+    l->addWidget(v.chip, 0, Qt::AlignTop);
+    return w;
+}
+
+QWidget* ProgressScreen::readinessCard() {
+    View& v = *view_;
+    auto* card = new PmCard(nullptr, {.padding = {16, 16, 16, 16}, .colour = Pm::night});
+    card->setObjectName(QStringLiteral("readinessCard"));
+    auto* inside = new QWidget;
+    auto* il = new QVBoxLayout(inside);
+    il->setContentsMargins(0, 0, 0, 0);
+    il->setSpacing(0);
+    v.percent = new PmText(QString(), Pm::display(26, {.color = Pm::white}));
+    v.percent->setObjectName(QStringLiteral("readinessPercent"));
+    v.percent->setAlignment(Qt::AlignHCenter);
+    il->addWidget(v.percent);
+    v.target = new PmText(QString(), Pm::text(9.5, {.color = Pm::alpha(Pm::white, 0.7), .weight = 800}));
+    v.target->setObjectName(QStringLiteral("readinessTarget"));
+    v.target->setAlignment(Qt::AlignHCenter);
+    il->addWidget(v.target);
+    v.ring = new PmRing(0, {.size = 112, .colour = Pm::amber, .track = Pm::alpha(Pm::white, 0.14), .child = inside});
+    v.ringInside = inside;
+    auto* side = new QVBoxLayout;
+    side->setSpacing(4);
+    v.dateLabel = new PmLabel(QString(), Pm::amber);
+    v.dateLabel->setObjectName(QStringLiteral("dateLabel"));
+    side->addWidget(v.dateLabel);
+    v.date = new PmText(QString(), Pm::display(26, {.color = Pm::white}));
+    v.date->setObjectName(QStringLiteral("predictedDate"));
+    side->addWidget(v.date);
+    v.dateLine = line(QString(), 12.5, Pm::alpha(Pm::white, 0.75));
+    v.dateLine->setObjectName(QStringLiteral("dateLine"));
+    side->addWidget(v.dateLine);
+    side->addStretch(1);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(16);
+    row->addWidget(v.ring, 0, Qt::AlignVCenter);
+    row->addLayout(side, 1);
+    card->column()->addLayout(row);
+    return card;
+}
+
+QWidget* ProgressScreen::skillsCard() {
+    View& v = *view_;
+    auto* card = new PmCard;
+    card->setObjectName(QStringLiteral("skillsCard"));
+    card->column()->setSpacing(12);
+    card->column()->addWidget(new PmLabel(QStringLiteral("Level by skill"), Pm::coral));
+    for (const Skill& s : kSkills) {
+        auto* row = new QWidget;
+        row->setObjectName(QStringLiteral("skill:") + q(s.id));
+        auto* l = new QHBoxLayout(row);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(8);
+        l->addWidget(new PmText(q(s.emoji), Pm::text(16)));
+        auto* name = new PmText(q(s.label), Pm::text(13.5, {.weight = 700}));
+        name->setMaxLines(1);
+        name->setFixedWidth(76);
+        l->addWidget(name);
+        auto* bar = new PmBar(0, {.track = QColor::fromRgba(0xFFEEE7F9)});
+        bar->setObjectName(QStringLiteral("skillBar"));
+        l->addWidget(bar, 1, Qt::AlignVCenter);
+        auto* level = new PmText(QString(), Pm::text(12.5, {.color = Pm::ink, .weight = 800}));
+        level->setObjectName(QStringLiteral("skillLevel"));
+        level->setMaxLines(1);
+        l->addWidget(level);
+        card->column()->addWidget(row);
+        v.skills.push_back({bar, level});
+    }
+    return card;
+}
+
+QWidget* ProgressScreen::fixCard() {
+    View& v = *view_;
+    QPointer<ProgressScreen> self(this);
+    v.fix = new PmCard(nullptr, {.colour = Pm::butter, .onTap = [self] {
+                                    if (self && !self->view_->fixSkill.isEmpty()) pmDetach(self->goFix(self->view_->fixSkill));
+                                }});
+    v.fix->setObjectName(QStringLiteral("fixCard"));
+    auto* l = new QHBoxLayout;
+    l->setSpacing(12);
+    v.fixEmoji = new PmText(QString(), Pm::text(22));
+    v.fixEmoji->setAlignment(Qt::AlignCenter);
+    auto* tileBox = new PmCard(v.fixEmoji, {.padding = {8, 8, 8, 8}, .radius = 14});
+    tileBox->setFixedSize(48, 48);
+    l->addWidget(tileBox, 0, Qt::AlignVCenter);
+    auto* col = new QVBoxLayout;
+    col->setSpacing(2);
+    col->addWidget(new PmLabel(QStringLiteral("Fastest way up"), Pm::brown));
+    v.fixTitle = line(QString(), 15, Pm::ink, 800);
+    col->addWidget(v.fixTitle);
+    v.fixHint = line(QString(), 12.5, Pm::muted);
+    col->addWidget(v.fixHint);
+    l->addLayout(col, 1);
+    auto* go = new PmChip(QStringLiteral("Go"), {.selected = true});
+    go->setAttribute(Qt::WA_TransparentForMouseEvents);
+    l->addWidget(go, 0, Qt::AlignVCenter);
+    v.fix->column()->addLayout(l);
+    return v.fix;
+}
+
+QWidget* ProgressScreen::countersRow() {
+    View& v = *view_;
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("counters"));
+    auto* l = new QHBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(8);
+    const std::pair<const char*, const char*> rows[] = {{"🔥", "day streak"}, {"⭐", "XP"}, {"🗣️", "min spoken"}, {"📘", "lessons"}};
+    for (const auto& [emoji, label] : rows) {
+        auto* counter = new Counter(q(emoji), 0, q(label));
+        l->addWidget(new PmCard(counter, {.padding = {6, 12, 6, 12}, .radius = 18}), 1);
+        v.counters.push_back(counter);
+    }
+    return w;
+}
+
+QWidget* ProgressScreen::weeksCard() {
+    View& v = *view_;
+    auto* card = new PmCard;
+    card->setObjectName(QStringLiteral("gridCard"));
+    auto* top = new QHBoxLayout;
+    top->addWidget(new PmLabel(QStringLiteral("Last 4 weeks"), Pm::coral));
+    top->addStretch(1);
+    v.activeDays = line(QString(), 12.5, Pm::muted, 700);
+    v.activeDays->setObjectName(QStringLiteral("activeDays"));
+    top->addWidget(v.activeDays);
+    card->column()->addLayout(top);
+    card->column()->addSpacing(10);
+    v.grid = new ActivityGrid({});
+    card->column()->addWidget(v.grid);
+    card->column()->addSpacing(8);
+    v.caption = line(QString(), 12, Pm::muted);
+    v.caption->setObjectName(QStringLiteral("gridCaption"));
+    card->column()->addWidget(v.caption);
+    return card;
+}
+
+QWidget* ProgressScreen::candoCard() {
+    View& v = *view_;
+    auto* card = new PmCard(nullptr, {.colour = Pm::mint});
+    card->setObjectName(QStringLiteral("candoCard"));
+    card->column()->setSpacing(8);
+    card->column()->addWidget(new PmLabel(QStringLiteral("You can now…"), Pm::deepGreen));
+    v.candoEmpty = line(QStringLiteral("Finish your first lesson and this list starts to grow. Petit à petit ! 🌱"), 14, Pm::ink);
+    v.candoEmpty->setObjectName(QStringLiteral("candoLine"));
+    card->column()->addWidget(v.candoEmpty);
+    v.candoColumn = card->column();
+    return card;
+}
+
+QWidget* ProgressScreen::flatCard() {
+    View& v = *view_;
+    auto* card = new PmCard;
+    card->setObjectName(QStringLiteral("flatCard"));
+    card->column()->addWidget(new PmLabel(QStringLiteral("Your flat"), Pm::coral));
+    card->column()->addSpacing(10);
+    // The empty flat's house and line lie in the card itself, where the house's shadow has room.
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    v.flatHouse = new PmCard(new PmText(QStringLiteral("🏠"), Pm::text(22)), {.padding = {10, 8, 10, 8}, .colour = Pm::lilac, .radius = 14});
+    row->addWidget(v.flatHouse, 0, Qt::AlignTop);
+    v.flatEmpty = line(QStringLiteral("Your flat is empty for now. Complete every goal in a town mission and a neighbour will give you something for it."),
+                       13, Pm::muted);
+    v.flatEmpty->setObjectName(QStringLiteral("flatEmpty"));
+    row->addWidget(v.flatEmpty, 1);
+    card->column()->addLayout(row);
+    v.flatBox = new QWidget;
+    v.flatGrid = new QGridLayout(v.flatBox);
+    v.flatGrid->setContentsMargins(0, 0, 0, 0);
+    v.flatGrid->setSpacing(8);
+    v.flatGrid->setColumnStretch(0, 1);
+    v.flatGrid->setColumnStretch(1, 1);
+    card->column()->addWidget(v.flatBox);
+    return card;
+}
+
+void ProgressScreen::renderData(const Json& d) {
+    View& v = *view_;
     const Json readiness = asMap(field(d, "readiness"));
     const Json& userField = field(d, "user");
     const Json user = userField.is_object() ? userField : (App::I().user() ? *App::I().user() : Json::object());
@@ -292,262 +574,161 @@ QWidget* ProgressScreen::dataPage(const Json& d) {
     if (!field(readiness, "target_nclc").is_null()) target = str(field(readiness, "target_nclc"));
     else if (!field(user, "target_nclc").is_null()) target = str(field(user, "target_nclc"));
 
-    QList<QWidget*> blocks;
-    QPointer<ProgressScreen> self(this);
+    // The header and the readiness.
+    v.title->setText(QStringLiteral("Ready for ") + exam + QStringLiteral("?"));
+    v.chip->setText(exam + QStringLiteral(" Canada"));
+    v.percent->setText(QStringLiteral("%1%").arg(percent));
+    v.target->setText(QStringLiteral("TO NCLC ") + target);
+    v.ring->setValue(double(percent) / 100.0);
+    {
+        // The figure keeps its natural size, centred on the ring, as its text changes.
+        QWidget* inside = v.ringInside;
+        QSize s = inside->sizeHint().boundedTo(v.ring->size());
+        if (inside->hasHeightForWidth()) s.setHeight(qMin(v.ring->height(), inside->heightForWidth(s.width())));
+        inside->setGeometry(QRect(QPoint((v.ring->width() - s.width()) / 2, (v.ring->height() - s.height()) / 2), s));
+    }
+    v.dateLabel->setLabel(predicted.isEmpty() ? QStringLiteral("Your date") : QStringLiteral("On track for"));
+    if (predicted.isEmpty()) {
+        v.date->setStyle(Pm::display(17, {.color = Pm::white}));
+        v.date->setText(QStringLiteral("Practise a little to get your date"));
+    } else {
+        v.date->setStyle(Pm::display(26, {.color = Pm::white}));
+        v.date->setText(predicted);
+    }
+    if (predicted.isEmpty()) v.dateLine->setText(QStringLiteral("A few days of practice is enough to estimate it"));
+    else if (!examDate.isEmpty()) v.dateLine->setText(QStringLiteral("Your exam: ") + examDate);
+    else v.dateLine->setText(QStringLiteral("Every session brings it closer"));
 
-    // 0. Header.
-    {
-        auto* w = new QWidget;
-        auto* l = new QHBoxLayout(w);
-        l->setContentsMargins(0, 0, 0, 0);
-        auto* col = new QVBoxLayout;
-        col->setSpacing(2);
-        auto* title = new PmText(QStringLiteral("Ready for ") + exam + QStringLiteral("?"), Pm::display(26));
-        title->setObjectName(QStringLiteral("progressTitle"));
-        col->addWidget(title);
-        col->addWidget(line(QStringLiteral("From your practice in Parlemontier"), 13, Pm::muted));
-        l->addLayout(col, 1);
-        auto* chip = new PmChip(exam + QStringLiteral(" Canada"));
-        chip->setObjectName(QStringLiteral("examChip"));
-        l->addWidget(chip, 0, Qt::AlignTop);
-        blocks << w;
+    // A level per skill, the weakest one marked, and its shortcut.
+    v.fixSkill.clear();
+    for (size_t i = 0; i < v.skills.size(); ++i) {
+        const Skill& s = kSkills[i];
+        const Json area = asMap(field(areas, s.id));
+        const bool weak = weakest == q(s.id);
+        const Json& nclc = field(area, "nclc");
+        v.skills[i].bar->setValue(double(whole(field(area, "score"))) / 100.0);
+        v.skills[i].bar->setColour(weak ? std::optional<QColor>(Pm::coral) : std::nullopt);
+        v.skills[i].level->setText(QStringLiteral("NCLC ") + (nclc.is_null() ? QStringLiteral("–") : str(nclc)));
+        v.skills[i].level->setColor(weak ? Pm::coral : Pm::ink);
+        if (weak) {
+            v.fixSkill = q(s.id);
+            v.fixEmoji->setText(q(s.tile));
+            v.fixTitle->setText(q(s.label) + QStringLiteral(" needs the most care"));
+            v.fixHint->setText(q(s.hint));
+        }
     }
-    // 1. Readiness.
-    {
-        auto* card = new PmCard(nullptr, {.padding = {16, 16, 16, 16}, .colour = Pm::night});
-        card->setObjectName(QStringLiteral("readinessCard"));
-        auto* inside = new QWidget;
-        auto* il = new QVBoxLayout(inside);
-        il->setContentsMargins(0, 0, 0, 0);
-        il->setSpacing(0);
-        auto* pc = new PmText(QStringLiteral("%1%").arg(percent), Pm::display(26, {.color = Pm::white}));
-        pc->setObjectName(QStringLiteral("readinessPercent"));
-        pc->setAlignment(Qt::AlignHCenter);
-        il->addWidget(pc);
-        auto* to = new PmText(QStringLiteral("TO NCLC ") + target, Pm::text(9.5, {.color = Pm::alpha(Pm::white, 0.7), .weight = 800}));
-        to->setObjectName(QStringLiteral("readinessTarget"));
-        to->setAlignment(Qt::AlignHCenter);
-        il->addWidget(to);
-        auto* ring = new PmRing(double(percent) / 100.0, {.size = 112, .colour = Pm::amber, .track = Pm::alpha(Pm::white, 0.14), .child = inside});
-        auto* side = new QVBoxLayout;
-        side->setSpacing(4);
-        auto* label = new PmLabel(predicted.isEmpty() ? QStringLiteral("Your date") : QStringLiteral("On track for"), Pm::amber);
-        label->setObjectName(QStringLiteral("dateLabel"));
-        side->addWidget(label);
-        auto* date = predicted.isEmpty() ? new PmText(QStringLiteral("Practise a little to get your date"), Pm::display(17, {.color = Pm::white}))
-                                         : new PmText(predicted, Pm::display(26, {.color = Pm::white}));
-        date->setObjectName(QStringLiteral("predictedDate"));
-        side->addWidget(date);
-        QString sub;
-        if (predicted.isEmpty()) sub = QStringLiteral("A few days of practice is enough to estimate it");
-        else if (!examDate.isEmpty()) sub = QStringLiteral("Your exam: ") + examDate;
-        else sub = QStringLiteral("Every session brings it closer");
-        auto* subLine = line(sub, 12.5, Pm::alpha(Pm::white, 0.75));
-        subLine->setObjectName(QStringLiteral("dateLine"));
-        side->addWidget(subLine);
-        side->addStretch(1);
-        auto* row = new QHBoxLayout;
-        row->setSpacing(16);
-        row->addWidget(ring, 0, Qt::AlignVCenter);
-        row->addLayout(side, 1);
-        card->column()->addLayout(row);
-        blocks << card;
+    v.fix->setVisible(!v.fixSkill.isEmpty());
+
+    // The counters count on from what they show.
+    const Json counts = asMap(field(d, "counts"));
+    const qint64 figures[] = {whole(field(user, "streak")), whole(field(user, "xp")), whole(field(d, "spoken_minutes")),
+                              whole(field(counts, "lesson"))};
+    for (size_t i = 0; i < v.counters.size(); ++i) static_cast<Counter*>(v.counters[i])->setValue(figures[i]);
+
+    // The last four weeks.
+    QVector<QColor> colours;
+    int active = 0;
+    for (const Day& day : grid(field(d, "days"), QDate::currentDate())) {
+        colours << cellColour(day.xp);
+        if (day.xp > 0) ++active;
     }
-    // 2. Skills.
-    {
-        auto* card = new PmCard;
-        card->setObjectName(QStringLiteral("skillsCard"));
-        card->column()->setSpacing(12);
-        card->column()->addWidget(new PmLabel(QStringLiteral("Level by skill"), Pm::coral));
-        for (const Skill& s : kSkills) {
-            const Json area = asMap(field(areas, s.id));
-            const bool weak = weakest == q(s.id);
-            const qint64 score = whole(field(area, "score"));
-            const Json& nclc = field(area, "nclc");
-            auto* row = new QWidget;
-            row->setObjectName(QStringLiteral("skill:") + q(s.id));
+    v.grid->setCells(colours);
+    v.activeDays->setText(activeText(active));
+    v.caption->setText(active > 0 ? QStringLiteral("Darker squares are days you practised more. The last one is today.")
+                                  : QStringLiteral("Each day you practise lights up a square. The last one is today."));
+
+    renderCando(listOf(field(d, "cando")));
+    std::vector<Json> items;
+    for (const Json& f : listOf(field(d, "flat")))
+        if (f.is_object()) items.push_back(f);
+    renderFlat(items);
+}
+
+void ProgressScreen::renderCando(const std::vector<Json>& lines) {
+    View& v = *view_;
+    QStringList texts;
+    for (const Json& c : lines) texts << (c.is_string() ? str(c) : qs(textForm(c)));
+    // Lines that went go; the others stay, in the reply's order, and new ones come.
+    std::vector<std::pair<QString, QWidget*>> kept;
+    for (auto& [text, row] : v.candoRows) {
+        if (texts.contains(text)) {
+            kept.emplace_back(text, row);
+        } else {
+            row->hide();
+            row->deleteLater();
+        }
+    }
+    std::vector<std::pair<QString, QWidget*>> rows;
+    for (const QString& text : texts) {
+        auto it = std::find_if(kept.begin(), kept.end(), [&](const auto& r) { return r.first == text && r.second; });
+        QWidget* row = nullptr;
+        if (it != kept.end()) {
+            row = it->second;
+            it->second = nullptr;
+        } else {
+            row = new QWidget;
             auto* l = new QHBoxLayout(row);
             l->setContentsMargins(0, 0, 0, 0);
             l->setSpacing(8);
-            l->addWidget(new PmText(q(s.emoji), Pm::text(16)));
-            auto* name = new PmText(q(s.label), Pm::text(13.5, {.weight = 700}));
-            name->setMaxLines(1);
-            name->setFixedWidth(76);
-            l->addWidget(name);
-            auto* bar = new PmBar(double(score) / 100.0, {.colour = weak ? std::optional<QColor>(Pm::coral) : std::nullopt,
-                                                          .track = QColor::fromRgba(0xFFEEE7F9)});
-            bar->setObjectName(QStringLiteral("skillBar"));
-            l->addWidget(bar, 1, Qt::AlignVCenter);
-            auto* level = new PmText(QStringLiteral("NCLC ") + (nclc.is_null() ? QStringLiteral("–") : str(nclc)),
-                                     Pm::text(12.5, {.color = weak ? Pm::coral : Pm::ink, .weight = 800}));
-            level->setObjectName(QStringLiteral("skillLevel"));
-            level->setMaxLines(1);
-            l->addWidget(level);
-            card->column()->addWidget(row);
-        }
-        blocks << card;
-    }
-    // 3. The weakest skill's shortcut.
-    for (const Skill& s : kSkills) {
-        if (weakest != q(s.id)) continue;
-        const QString id = q(s.id);
-        auto* card = new PmCard(nullptr, {.colour = Pm::butter, .onTap = [self, id] {
-                                              if (self) pmDetach(self->goFix(id));
-                                          }});
-        card->setObjectName(QStringLiteral("fixCard"));
-        auto* l = new QHBoxLayout;
-        l->setSpacing(12);
-        auto* emoji = new PmText(q(s.tile), Pm::text(22));
-        emoji->setAlignment(Qt::AlignCenter);
-        auto* tileBox = new PmCard(emoji, {.padding = {8, 8, 8, 8}, .radius = 14});
-        tileBox->setFixedSize(48, 48);
-        l->addWidget(tileBox, 0, Qt::AlignVCenter);
-        auto* col = new QVBoxLayout;
-        col->setSpacing(2);
-        col->addWidget(new PmLabel(QStringLiteral("Fastest way up"), Pm::brown));
-        col->addWidget(line(q(s.label) + QStringLiteral(" needs the most care"), 15, Pm::ink, 800));
-        col->addWidget(line(q(s.hint), 12.5, Pm::muted));
-        l->addLayout(col, 1);
-        auto* go = new PmChip(QStringLiteral("Go"), {.selected = true});
-        go->setAttribute(Qt::WA_TransparentForMouseEvents);
-        l->addWidget(go, 0, Qt::AlignVCenter);
-        card->column()->addLayout(l);
-        blocks << card;
-    }
-    // 4. Counters.
-    {
-        const Json counts = asMap(field(d, "counts"));
-        auto* w = new QWidget;
-        w->setObjectName(QStringLiteral("counters"));
-        auto* l = new QHBoxLayout(w);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->setSpacing(8);
-        const std::pair<const char*, std::pair<qint64, const char*>> rows[] = {
-            {"🔥", {whole(field(user, "streak")), "day streak"}},
-            {"⭐", {whole(field(user, "xp")), "XP"}},
-            {"🗣️", {whole(field(d, "spoken_minutes")), "min spoken"}},
-            {"📘", {whole(field(counts, "lesson")), "lessons"}},
-        };
-        for (const auto& [emoji, rest] : rows) {
-            auto* card = new PmCard(new Counter(q(emoji), rest.first, q(rest.second)), {.padding = {6, 12, 6, 12}, .radius = 18});
-            l->addWidget(card, 1);
-        }
-        blocks << w;
-    }
-    // 5. The last four weeks.
-    {
-        const auto days = grid(field(d, "days"), QDate::currentDate());
-        QVector<QColor> colours;
-        int active = 0;
-        for (const Day& day : days) {
-            colours << cellColour(day.xp);
-            if (day.xp > 0) ++active;
-        }
-        auto* card = new PmCard;
-        card->setObjectName(QStringLiteral("gridCard"));
-        auto* top = new QHBoxLayout;
-        top->addWidget(new PmLabel(QStringLiteral("Last 4 weeks"), Pm::coral));
-        top->addStretch(1);
-        auto* act = line(activeText(active), 12.5, Pm::muted, 700);
-        act->setObjectName(QStringLiteral("activeDays"));
-        top->addWidget(act);
-        card->column()->addLayout(top);
-        card->column()->addSpacing(10);
-        card->column()->addWidget(new ActivityGrid(colours));
-        card->column()->addSpacing(8);
-        auto* cap = line(active > 0 ? QStringLiteral("Darker squares are days you practised more. The last one is today.")
-                                    : QStringLiteral("Each day you practise lights up a square. The last one is today."),
-                         12, Pm::muted);
-        cap->setObjectName(QStringLiteral("gridCaption"));
-        card->column()->addWidget(cap);
-        blocks << card;
-    }
-    // 6. Can-do lines.
-    {
-        auto* card = new PmCard(nullptr, {.colour = Pm::mint});
-        card->setObjectName(QStringLiteral("candoCard"));
-        card->column()->setSpacing(8);
-        card->column()->addWidget(new PmLabel(QStringLiteral("You can now…"), Pm::deepGreen));
-        const auto lines = listOf(field(d, "cando"));
-        if (lines.empty()) {
-            auto* empty = line(QStringLiteral("Finish your first lesson and this list starts to grow. Petit à petit ! 🌱"), 14, Pm::ink);
-            empty->setObjectName(QStringLiteral("candoLine"));
-            card->column()->addWidget(empty);
-        }
-        for (const Json& c : lines) {
-            auto* row = new QHBoxLayout;
-            row->setSpacing(8);
-            row->addWidget(line(QStringLiteral("✓"), 14, Pm::deepGreen, 800), 0, Qt::AlignTop);
-            auto* t = line(c.is_string() ? str(c) : qs(textForm(c)), 14, Pm::ink);
+            l->addWidget(line(QStringLiteral("✓"), 14, Pm::deepGreen, 800), 0, Qt::AlignTop);
+            auto* t = line(text, 14, Pm::ink);
             t->setObjectName(QStringLiteral("candoLine"));
-            row->addWidget(t, 1);
-            card->column()->addLayout(row);
+            l->addWidget(t, 1);
         }
-        blocks << card;
+        rows.emplace_back(text, row);
     }
-    // 7. The flat.
-    {
-        auto* card = new PmCard;
-        card->setObjectName(QStringLiteral("flatCard"));
-        card->column()->addWidget(new PmLabel(QStringLiteral("Your flat"), Pm::coral));
-        card->column()->addSpacing(10);
-        std::vector<Json> items;
-        for (const Json& f : listOf(field(d, "flat")))
-            if (f.is_object()) items.push_back(f);
-        if (items.empty()) {
-            auto* row = new QHBoxLayout;
-            row->setSpacing(12);
-            auto* house = new PmCard(new PmText(QStringLiteral("🏠"), Pm::text(22)), {.padding = {10, 8, 10, 8}, .colour = Pm::lilac, .radius = 14});
-            row->addWidget(house, 0, Qt::AlignTop);
-            auto* t = line(QStringLiteral("Your flat is empty for now. Complete every goal in a town mission and a neighbour will give you something for it."),
-                           13, Pm::muted);
-            t->setObjectName(QStringLiteral("flatEmpty"));
-            row->addWidget(t, 1);
-            card->column()->addLayout(row);
-        } else {
-            auto* gridBox = new QWidget;
-            auto* g = new QGridLayout(gridBox);
-            g->setContentsMargins(0, 0, 0, 0);
-            g->setSpacing(8);
-            g->setColumnStretch(0, 1);
-            g->setColumnStretch(1, 1);
-            for (size_t i = 0; i < items.size(); ++i) {
-                const Json& it = items[i];
-                const Json& emoji = field(it, "emoji");
-                auto* box = new PmCard(nullptr, {.padding = {12, 10, 12, 10}, .colour = Pm::cream, .radius = 16});
-                box->setObjectName(QStringLiteral("flatItem"));
-                box->column()->setSpacing(2);
-                box->column()->addWidget(new PmText(emoji.is_null() ? QStringLiteral("🎁") : str(emoji), Pm::text(22)));
-                auto* name = line(str(field(it, "item")), 13.5, Pm::ink, 800);
-                name->setObjectName(QStringLiteral("flatName"));
-                box->column()->addWidget(name);
-                box->column()->addWidget(line(str(field(it, "from")), 12, Pm::muted));
-                box->column()->addStretch(1);
-                g->addWidget(box, int(i / 2), int(i % 2));
-                if (!entered_) enter(box, 0, 0);
-            }
-            card->column()->addWidget(gridBox);
+    for (auto& [text, row] : kept)
+        if (row) {
+            row->hide();
+            row->deleteLater();
         }
-        blocks << card;
-    }
-    // 8. Footnote.
-    {
-        auto* note = line(QStringLiteral("Levels are estimates from your practice, not official results."), 12, Pm::muted);
-        note->setAlignment(Qt::AlignHCenter);
-        note->setObjectName(QStringLiteral("footnote"));
-        blocks << note;
-    }
+    // Laid out again in order below the title and the empty line.
+    for (const auto& [text, row] : rows) v.candoColumn->removeWidget(row);
+    for (size_t i = 0; i < rows.size(); ++i) v.candoColumn->insertWidget(int(i) + 2, rows[i].second);
+    v.candoRows = std::move(rows);
+    v.candoEmpty->setVisible(v.candoRows.empty());
+}
 
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("progressPage"));
-    auto* col = new QVBoxLayout(page);
-    col->setContentsMargins(16, 22, 16, 112);
-    col->setSpacing(14);
-    for (int k = 0; k < blocks.size(); ++k) {
-        col->addWidget(blocks[k]);
-        if (!entered_) enter(blocks[k], k, 60 * std::min(k, 6));
+void ProgressScreen::renderFlat(const std::vector<Json>& items) {
+    View& v = *view_;
+    auto keyOf = [](const Json& it) {
+        return str(field(it, "item")) + QLatin1Char('\n') + str(field(it, "from")) + QLatin1Char('\n') + str(field(it, "emoji"));
+    };
+    std::vector<std::pair<QString, QWidget*>> old = std::move(v.flatItems);
+    std::vector<std::pair<QString, QWidget*>> now;
+    for (const Json& it : items) {
+        const QString key = keyOf(it);
+        auto at = std::find_if(old.begin(), old.end(), [&](const auto& r) { return r.first == key && r.second; });
+        QWidget* box = nullptr;
+        if (at != old.end()) {
+            box = at->second;
+            at->second = nullptr;
+        } else {
+            const Json& emoji = field(it, "emoji");
+            auto* card = new PmCard(nullptr, {.padding = {12, 10, 12, 10}, .colour = Pm::cream, .radius = 16});
+            card->setObjectName(QStringLiteral("flatItem"));
+            card->column()->setSpacing(2);
+            card->column()->addWidget(new PmText(emoji.is_null() ? QStringLiteral("🎁") : str(emoji), Pm::text(22)));
+            auto* name = line(str(field(it, "item")), 13.5, Pm::ink, 800);
+            name->setObjectName(QStringLiteral("flatName"));
+            card->column()->addWidget(name);
+            card->column()->addWidget(line(str(field(it, "from")), 12, Pm::muted));
+            card->column()->addStretch(1);
+            // The gifts of the first page enter with it; a gift that comes later is simply there.
+            if (!entered_) enter(card, 0, 0);
+            box = card;
+        }
+        now.emplace_back(key, box);
     }
-    col->addStretch(1);
-    entered_ = true;
-    return page;
+    for (auto& [key, box] : old)
+        if (box) {
+            box->hide();
+            box->deleteLater();
+        }
+    for (const auto& [key, box] : now) v.flatGrid->removeWidget(box);
+    for (size_t i = 0; i < now.size(); ++i) v.flatGrid->addWidget(now[i].second, int(i / 2), int(i % 2));
+    v.flatItems = std::move(now);
+    v.flatHouse->setVisible(v.flatItems.empty());
+    v.flatEmpty->setVisible(v.flatItems.empty());
+    v.flatBox->setVisible(!v.flatItems.empty());
 }

@@ -3,7 +3,8 @@
 // the weakest one marked and a way to train it, four counters, the last 28 days of
 // practice, what the learner can now do, and the gifts in their flat. The server
 // computes every figure; the tab lays them out. Loaded when created and again 80 ms
-// after any change of the session, whether or not its tab is shown.
+// after any change of the session, whether or not its tab is shown. The page of figures is
+// built once and each reply is shown on it in place: its lines and gifts by their text.
 
 #include "app/base/json.h"
 
@@ -14,6 +15,7 @@
 #include <QWidget>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -31,6 +33,8 @@ public:
     const std::optional<QString>& error() const { return error_; }
     int generation() const { return generation_; }
     int loads() const { return loads_; }
+    // How many replies the page has shown.
+    int replies() const { return replies_; }
 
     QCoro::Task<void> load();
     void retry();
@@ -55,17 +59,30 @@ public:
     static constexpr int kReloadMs = 80;
 
 private:
-    void rebuild();
-    void build();
-    QWidget* dataPage(const Json& d);
+    struct View;
+    void render();
+    QWidget* waitingPage();
+    void renderWaiting();
+    QWidget* dataPage();
+    QWidget* headerBlock();
+    QWidget* readinessCard();
+    QWidget* skillsCard();
+    QWidget* fixCard();
+    QWidget* countersRow();
+    QWidget* weeksCard();
+    QWidget* candoCard();
+    QWidget* flatCard();
+    void renderData(const Json& d);
+    void renderCando(const std::vector<Json>& lines);
+    void renderFlat(const std::vector<Json>& items);
 
     std::optional<Json> data_;
     std::optional<QString> error_;
     int generation_ = 0;
     int loads_ = 0;
+    int replies_ = 0;
     bool entered_ = false;
     QTimer* reload_;
     QScrollArea* scroll_;
-    class PmPlace* place_ = nullptr;
-    QPointer<QWidget> content_;
+    std::unique_ptr<View> view_;
 };

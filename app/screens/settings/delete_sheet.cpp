@@ -20,22 +20,25 @@ namespace {
 // The red pill: "Yes, delete everything", or a spinner while the deletion runs.
 class DangerPill : public Pressable {
 public:
-    DangerPill(bool busy, std::function<void()> onTap) {
+    explicit DangerPill(std::function<void()> onTap) : onTap_(std::move(onTap)) {
         setObjectName(QStringLiteral("confirmDelete"));
         setAccessibleName(QStringLiteral("Yes, delete everything"));
         setFixedHeight(52);
         auto* l = new QVBoxLayout(this);
         l->setContentsMargins(0, 0, 0, 0);
-        if (busy) {
-            l->addWidget(new PmSpinner(Pm::red, 20, 2.4), 0, Qt::AlignCenter);
-        } else {
-            auto* t = new PmText(QStringLiteral("Yes, delete everything"), Pm::text(15, {.color = Pm::red, .weight = 700}));
-            t->setAlignment(Qt::AlignCenter);
-            t->setAttribute(Qt::WA_TransparentForMouseEvents);
-            l->addWidget(t, 0, Qt::AlignVCenter);
-        }
-        // Inert while the deletion runs.
-        if (!busy) setOnTap(std::move(onTap));
+        spinner_ = new PmSpinner(Pm::red, 20, 2.4);
+        l->addWidget(spinner_, 0, Qt::AlignCenter);
+        text_ = new PmText(QStringLiteral("Yes, delete everything"), Pm::text(15, {.color = Pm::red, .weight = 700}));
+        text_->setAlignment(Qt::AlignCenter);
+        text_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        l->addWidget(text_, 0, Qt::AlignVCenter);
+        setBusy(false);
+    }
+    // Inert while the deletion runs.
+    void setBusy(bool busy) {
+        spinner_->setVisible(busy);
+        text_->setVisible(!busy);
+        setOnTap(busy ? std::function<void()>() : onTap_);
     }
 
 protected:
@@ -46,6 +49,11 @@ protected:
         p.setBrush(QColor::fromRgba(0xFFFDECEC));
         p.drawRoundedRect(QRectF(rect()), 26, 26);
     }
+
+private:
+    std::function<void()> onTap_;
+    PmSpinner* spinner_;
+    PmText* text_;
 };
 
 }  // namespace
@@ -55,7 +63,8 @@ DeleteSheet::DeleteSheet(QWidget* parent) : QWidget(parent) {
     setMaximumWidth(480);
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(22, 10, 22, 24);
-    rebuild();
+    build();
+    render();
 }
 
 QSize DeleteSheet::sizeHint() const {
@@ -72,11 +81,7 @@ void DeleteSheet::paintEvent(QPaintEvent*) {
     p.fillPath(path, Pm::cream);
 }
 
-void DeleteSheet::rebuild() {
-    if (body_) {
-        body_->hide();
-        body_->deleteLater();
-    }
+void DeleteSheet::build() {
     body_ = new QWidget(this);
     auto* l = new QVBoxLayout(body_);
     l->setContentsMargins(0, 0, 0, 0);
@@ -101,14 +106,36 @@ void DeleteSheet::rebuild() {
                             Pm::text(15, {.color = Pm::muted}));
     body->setAlignment(Qt::AlignHCenter);
     l->addWidget(body);
-    if (error_) {
-        l->addSpacing(10);
-        auto* err = new PmText(*error_, Pm::text(13, {.color = Pm::red, .weight = 700}));
-        err->setObjectName(QStringLiteral("deleteError"));
-        err->setAlignment(Qt::AlignHCenter);
-        l->addWidget(err);
-    }
+    // The failure of the last attempt, below a gap that shows with it.
+    errorRow_ = new QWidget;
+    auto* el = new QVBoxLayout(errorRow_);
+    el->setContentsMargins(0, 10, 0, 0);
+    el->setSpacing(0);
+    errorText_ = new PmText(QString(), Pm::text(13, {.color = Pm::red, .weight = 700}));
+    errorText_->setObjectName(QStringLiteral("deleteError"));
+    errorText_->setAlignment(Qt::AlignHCenter);
+    el->addWidget(errorText_);
+    l->addWidget(errorRow_);
     l->addSpacing(18);
+    QPointer<DeleteSheet> self(this);
+    keep_ = new PmButton(QStringLiteral("Keep my account"), [self] {
+        if (self)
+            if (auto* nav = Navigator::of(self)) nav->close(self);
+    });
+    keep_->setObjectName(QStringLiteral("keepAccount"));
+    l->addWidget(keep_);
+    l->addSpacing(10);
+    auto* pill = new DangerPill([self] {
+        if (self) pmDetach(self->remove());
+    });
+    pill_ = pill;
+    l->addWidget(pill);
+    column_->addWidget(body_);
+}
+
+void DeleteSheet::render() {
+    if (error_) errorText_->setText(*error_);
+    errorRow_->setVisible(bool(error_));
     QPointer<DeleteSheet> self(this);
     std::function<void()> keep;
     if (!busy_)
@@ -116,15 +143,8 @@ void DeleteSheet::rebuild() {
             if (self)
                 if (auto* nav = Navigator::of(self)) nav->close(self);
         };
-    auto* keepButton = new PmButton(QStringLiteral("Keep my account"), keep);
-    keepButton->setObjectName(QStringLiteral("keepAccount"));
-    l->addWidget(keepButton);
-    l->addSpacing(10);
-    l->addWidget(new DangerPill(busy_, [self] {
-        if (self) pmDetach(self->remove());
-    }));
-    column_->addWidget(body_);
-    body_->show();
+    keep_->setAction(std::move(keep));
+    static_cast<DangerPill*>(pill_)->setBusy(busy_);
     // While it works the sheet stays: neither the back request nor a tap beside it closes it.
     if (busy_) Navigator::refuseBack(this);
     else Navigator::allowBack(this);
@@ -136,7 +156,7 @@ QCoro::Task<void> DeleteSheet::remove() {
     QPointer<DeleteSheet> self(this);
     busy_ = true;
     error_.reset();
-    rebuild();
+    render();
     QPointer<Navigator> nav = Navigator::of(this);
     std::optional<QString> failure;
     try {
@@ -158,5 +178,5 @@ QCoro::Task<void> DeleteSheet::remove() {
     if (!self) co_return;
     busy_ = false;
     error_ = failure;
-    rebuild();
+    render();
 }

@@ -11,6 +11,7 @@
 
 class PmButton;
 class PmText;
+class Pressable;
 class QVBoxLayout;
 
 class DeleteSheet : public QWidget {
@@ -28,10 +29,16 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    void rebuild();
+    // Built once; render() shows the busy state and the last failure on the same widgets.
+    void build();
+    void render();
     bool busy_ = false;
     bool deleted_ = false;
     std::optional<QString> error_;
     QWidget* body_ = nullptr;
     QVBoxLayout* column_;
+    QWidget* errorRow_ = nullptr;
+    PmText* errorText_ = nullptr;
+    PmButton* keep_ = nullptr;
+    Pressable* pill_ = nullptr;  // the red pill
 };

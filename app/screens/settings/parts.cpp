@@ -32,15 +32,29 @@ PmCard* section(const QString& title, const QString& subtitle, QWidget* content)
     QVBoxLayout* col = card->column();
     col->setSpacing(0);
     col->addWidget(new PmLabel(title, Pm::coral));
-    if (!subtitle.isEmpty()) {
-        col->addSpacing(4);
-        auto* sub = new PmText(subtitle, Pm::text(12.5, {.color = Pm::muted}));
-        sub->setObjectName(QStringLiteral("sectionSubtitle"));
-        col->addWidget(sub);
-    }
+    // The subtitle keeps its place in the card; a section without one hides it.
+    auto* holder = new QWidget;
+    holder->setObjectName(QStringLiteral("sectionSubtitleRow"));
+    auto* hl = new QVBoxLayout(holder);
+    hl->setContentsMargins(0, 4, 0, 0);
+    hl->setSpacing(0);
+    auto* sub = new PmText(subtitle, Pm::text(12.5, {.color = Pm::muted}));
+    sub->setObjectName(QStringLiteral("sectionSubtitle"));
+    hl->addWidget(sub);
+    col->addWidget(holder);
+    // Hidden once it has a parent: shown before, it would open as a window of its own.
+    holder->setVisible(!subtitle.isEmpty());
     col->addSpacing(12);
     col->addWidget(content);
     return card;
+}
+
+void setSubtitle(PmCard* section, const QString& subtitle) {
+    auto* holder = section->findChild<QWidget*>(QStringLiteral("sectionSubtitleRow"));
+    auto* sub = holder ? holder->findChild<PmText*>(QStringLiteral("sectionSubtitle")) : nullptr;
+    if (!sub) return;
+    sub->setText(subtitle);
+    holder->setVisible(!subtitle.isEmpty());
 }
 
 void popIn(QWidget* w, int index, qint64 elapsedMs) {
@@ -78,25 +92,32 @@ QWidget* fieldLabel(const QString& text, bool optional) {
 
 Seg::Seg(QVector<Item> items, const QString& selected, std::function<void(const QString&)> onChange,
          const QString& namePrefix, QWidget* parent)
-    : QWidget(parent), items_(std::move(items)), selected_(selected) {
+    : QWidget(parent), items_(std::move(items)), selected_(selected), onChange_(std::move(onChange)), namePrefix_(namePrefix) {
     setObjectName(QStringLiteral("seg:") + namePrefix);
     setFixedHeight(44);
-    // A new choice fades in as the settings show it.
-    pmFadeAcrossRebuild(this, kLookMs);
+    makeCells();
+}
+
+void Seg::makeCells() {
+    // Old cells go later: one of them may be the cell whose tap led here.
+    for (Pressable* old : cells_) {
+        old->hide();
+        old->setObjectName(QString());
+        old->deleteLater();
+    }
+    cells_.clear();
+    labels_.clear();
     for (int i = 0; i < items_.size(); ++i) {
         auto* cell = new Pressable(this);
-        cell->setObjectName(namePrefix + items_[i].value);
+        cell->setObjectName(namePrefix_ + items_[i].value);
         cell->setAccessibleName(items_[i].label);
         pmSetRole(cell, PmRole::Choice);
-        pmSetChecked(cell, items_[i].value == selected_);
         pmSetFocusRadius(cell, 11);
         const QString value = items_[i].value;
-        cell->setOnTap([onChange, value] {
-            if (onChange) onChange(value);
+        cell->setOnTap([this, value] {
+            if (onChange_) onChange_(value);
         });
-        const bool on = items_[i].value == selected_;
-        if (on) pos_ = i;
-        auto* label = new PmText(items_[i].label, Pm::text(13.5, {.color = on ? Pm::ink : Pm::purple, .weight = 700}), cell);
+        auto* label = new PmText(items_[i].label, Pm::text(13.5, {.color = Pm::purple, .weight = 700}), cell);
         label->setAlignment(Qt::AlignCenter);
         label->setMaxLines(1);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -105,7 +126,40 @@ Seg::Seg(QVector<Item> items, const QString& selected, std::function<void(const 
         l->addWidget(label, 0, Qt::AlignVCenter);
         cells_.append(cell);
         labels_.append(label);
+        if (isVisible()) cell->show();
     }
+    showSelected();
+    resizeEvent(nullptr);
+}
+
+void Seg::showSelected() {
+    for (int i = 0; i < items_.size(); ++i) {
+        const bool on = items_[i].value == selected_;
+        if (on) pos_ = i;
+        pmSetChecked(cells_[i], on);
+        labels_[i]->setColor(on ? Pm::ink : Pm::purple);
+    }
+    update();
+}
+
+void Seg::setSelected(const QString& value) {
+    if (value == selected_) return;
+    pmFadeLook(this, kLookMs);
+    selected_ = value;
+    showSelected();
+}
+
+void Seg::setItems(QVector<Item> items, const QString& selected) {
+    bool same = items.size() == items_.size();
+    for (int i = 0; same && i < items.size(); ++i) same = items[i].value == items_[i].value && items[i].label == items_[i].label;
+    if (same) {
+        setSelected(selected);
+        return;
+    }
+    pmFadeLook(this, kLookMs);
+    items_ = std::move(items);
+    selected_ = selected;
+    makeCells();
 }
 
 QRectF Seg::cell(qreal index) const {
@@ -135,12 +189,19 @@ void Seg::paintEvent(QPaintEvent*) {
 // ---- Option
 
 Option::Option(QWidget* child, bool selected, int padding, QWidget* parent) : Pressable(parent), selected_(selected) {
-    pmFadeAcrossRebuild(this, kLookMs);
     pmSetRole(this, PmRole::Choice);
     pmSetChecked(this, selected);
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(padding, padding, padding, padding);
     l->addWidget(child);
+}
+
+void Option::setSelected(bool selected) {
+    if (selected == selected_) return;
+    pmFadeLook(this, kLookMs);
+    selected_ = selected;
+    pmSetChecked(this, selected);
+    update();
 }
 
 void Option::paintEvent(QPaintEvent*) {
@@ -202,18 +263,33 @@ SmallButton::SmallButton(const QString& label, std::function<void()> onTap, Smal
     setAccessibleName(label);
     setFixedHeight(40);
     setMinimumWidth(64);
-    if (options_.busy) {
-        spinner_ = new PmSpinner(options_.soft ? Pm::purple : Pm::white, 18, 2.2, this);
-        auto* l = new QHBoxLayout(this);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->addWidget(spinner_, 0, Qt::AlignCenter);
-    }
+    spinner_ = new PmSpinner(options_.soft ? Pm::purple : Pm::white, 18, 2.2, this);
+    auto* l = new QHBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(spinner_, 0, Qt::AlignCenter);
+    spinner_->setVisible(options_.busy);
     setAction(std::move(onTap));
 }
 
 void SmallButton::setAction(std::function<void()> onTap) {
     setOnTap(std::move(onTap));
     setTapEnabled(!options_.busy);
+    update();
+}
+
+void SmallButton::setBusy(bool busy) {
+    if (busy == options_.busy) return;
+    options_.busy = busy;
+    spinner_->setVisible(busy);
+    setTapEnabled(!busy);
+    update();
+}
+
+void SmallButton::setLabel(const QString& label) {
+    if (label == label_) return;
+    label_ = label;
+    setAccessibleName(label);
+    updateGeometry();
     update();
 }
 
@@ -239,31 +315,45 @@ void SmallButton::paintEvent(QPaintEvent*) {
 
 // ---- Avatar
 
+namespace {
+// The ring, drawn over the picture by a see-through child.
+class Ring : public QWidget {
+public:
+    Ring(QWidget* parent, bool on) : QWidget(parent), on_(on) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+    void setOn(bool on) {
+        on_ = on;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(on_ ? Pm::coral : Pm::white, 2.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(6, 6, Avatar::kSize, Avatar::kSize).adjusted(1.25, 1.25, -1.25, -1.25));
+    }
+
+private:
+    bool on_;
+};
+}  // namespace
+
 Avatar::Avatar(const Json& image, bool selected, QWidget* parent) : QWidget(parent), selected_(selected) {
     setFixedSize(kSize + 12, kSize + 12);
     picture_ = new PmImage(str(image), {.emoji = QStringLiteral("🧑‍🏫"), .fit = PmFit::cover}, this);
     picture_->setGeometry(6, 6, kSize, kSize);
     picture_->setMask(QRegion(0, 0, kSize, kSize, QRegion::Ellipse));
     picture_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    // The ring is drawn over the picture by a see-through child.
-    class Ring : public QWidget {
-    public:
-        Ring(QWidget* parent, bool on) : QWidget(parent), on_(on) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+    ring_ = new Ring(this, selected);
+    ring_->setGeometry(rect());
+}
 
-    protected:
-        void paintEvent(QPaintEvent*) override {
-            QPainter p(this);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(QPen(on_ ? Pm::coral : Pm::white, 2.5));
-            p.setBrush(Qt::NoBrush);
-            p.drawEllipse(QRectF(6, 6, kSize, kSize).adjusted(1.25, 1.25, -1.25, -1.25));
-        }
-
-    private:
-        bool on_;
-    };
-    auto* ring = new Ring(this, selected);
-    ring->setGeometry(rect());
+void Avatar::setSelected(bool selected) {
+    if (selected == selected_) return;
+    selected_ = selected;
+    static_cast<Ring*>(ring_)->setOn(selected);
+    update();
 }
 
 void Avatar::paintEvent(QPaintEvent*) {

@@ -24,9 +24,11 @@ namespace settings {
 
 // A white card: the title as a coral label, an optional muted subtitle, then the content.
 PmCard* section(const QString& title, const QString& subtitle, QWidget* content);
+// Shows a section's new subtitle; none hides it.
+void setSubtitle(PmCard* section, const QString& subtitle);
 
 // The entrance of section i: waits 60·min(i, 6) ms, then fades in and rises 14 px over
-// 500 ms. A section rebuilt while its page enters takes up the entrance where it stands.
+// 500 ms, elapsedMs into it.
 void popIn(QWidget* w, int index, qint64 elapsedMs = 0);
 
 // "Your name", or "Your job (optional)".
@@ -43,6 +45,10 @@ public:
     Seg(QVector<Item> items, const QString& selected, std::function<void(const QString&)> onChange,
         const QString& namePrefix, QWidget* parent = nullptr);
     QString selected() const { return selected_; }
+    // Moves the white cell to a new choice, fading to it.
+    void setSelected(const QString& value);
+    // Another set of choices: the cells are made again only when their values differ.
+    void setItems(QVector<Item> items, const QString& selected);
     QSize sizeHint() const override { return {240, 44}; }
 
 protected:
@@ -51,8 +57,12 @@ protected:
 
 private:
     QRectF cell(qreal index) const;
+    void makeCells();
+    void showSelected();
     QVector<Item> items_;
     QString selected_;
+    std::function<void(const QString&)> onChange_;
+    QString namePrefix_;
     QList<Pressable*> cells_;
     QList<PmText*> labels_;
     qreal pos_ = 0;
@@ -64,6 +74,8 @@ class Option : public Pressable {
 public:
     Option(QWidget* child, bool selected, int padding, QWidget* parent = nullptr);
     bool isSelected() const { return selected_; }
+    // Fades to the new look when it changes.
+    void setSelected(bool selected);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -102,7 +114,9 @@ class SmallButton : public Pressable {
 public:
     SmallButton(const QString& label, std::function<void()> onTap, SmallButtonOptions options = {}, QWidget* parent = nullptr);
     QString label() const { return label_; }
+    void setLabel(const QString& label);
     bool isBusy() const { return options_.busy; }
+    void setBusy(bool busy);
     bool enabledLook() const { return hasTap() && !options_.busy; }
     void setAction(std::function<void()> onTap);
     QSize sizeHint() const override;
@@ -122,6 +136,7 @@ class Avatar : public QWidget {
 public:
     Avatar(const Json& image, bool selected, QWidget* parent = nullptr);
     bool isSelected() const { return selected_; }
+    void setSelected(bool selected);
     static constexpr int kSize = 58;
 
 protected:
@@ -130,6 +145,7 @@ protected:
 private:
     bool selected_;
     PmImage* picture_;
+    QWidget* ring_;
 };
 
 }  // namespace settings

@@ -7,7 +7,7 @@
 #include "app/screens/activity/game_frame.h"
 #include "app/screens/settings/time_picker.h"
 #include "app/session/reminders.h"
-#include "app/ui/kit/place.h"
+#include "app/ui/kit/busy_key.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/effects.h"
@@ -37,8 +37,12 @@ const int kOrder[] = {1, 2, 3, 4, 5, 6, 0};
 const char* const kDayNames[] = {"dim", "lun", "mar", "mer", "jeu", "ven", "sam"};
 const int kMinuteChoices[] = {5, 10, 15, 20, 30, 45};
 
+PmText* muted(const QString& t) { return new PmText(t, Pm::text(12.5, {.color = Pm::muted})); }
+
+}  // namespace
+
 // One weekday toggle: violet when chosen, light violet otherwise.
-class DayToggle : public Pressable {
+class ScheduleBody::DayToggle : public Pressable {
 public:
     DayToggle(int day, bool on, std::function<void()> onTap) : on_(on), label_(QString::fromLatin1(kDayNames[day])) {
         setObjectName(QStringLiteral("day:%1").arg(day));
@@ -51,6 +55,12 @@ public:
         setOnTap(std::move(onTap));
     }
     bool isOn() const { return on_; }
+    void setOn(bool on) {
+        if (on == on_) return;
+        on_ = on;
+        pmSetChecked(this, on);
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -70,9 +80,9 @@ private:
 };
 
 // "🕕  18:00        Change"
-class TimeBox : public Pressable {
+class ScheduleBody::TimeBox : public Pressable {
 public:
-    TimeBox(const QString& time, std::function<void()> onTap) {
+    explicit TimeBox(std::function<void()> onTap) {
         setObjectName(QStringLiteral("timeBox"));
         setFixedHeight(50);
         auto* l = new QHBoxLayout(this);
@@ -80,12 +90,13 @@ public:
         l->setSpacing(10);
         // Each text is centred in the box's height, not left at its top.
         l->addWidget(new PmText(QStringLiteral("🕕"), Pm::text(17)), 0, Qt::AlignVCenter);
-        auto* t = new PmText(time, Pm::text(17, {.weight = 700}));
-        t->setObjectName(QStringLiteral("timeText"));
-        l->addWidget(t, 1, Qt::AlignVCenter);
+        time_ = new PmText(QString(), Pm::text(17, {.weight = 700}));
+        time_->setObjectName(QStringLiteral("timeText"));
+        l->addWidget(time_, 1, Qt::AlignVCenter);
         l->addWidget(new PmText(QStringLiteral("Change"), Pm::text(12.5, {.color = Pm::purple, .weight = 700})), 0, Qt::AlignVCenter);
         setOnTap(std::move(onTap));
     }
+    void setTime(const QString& time) { time_->setText(time); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -95,11 +106,10 @@ protected:
         p.setBrush(Pm::white);
         p.drawRoundedRect(QRectF(rect()).adjusted(0.6, 0.6, -0.6, -0.6), 15, 15);
     }
+
+private:
+    PmText* time_;
 };
-
-PmText* muted(const QString& t) { return new PmText(t, Pm::text(12.5, {.color = Pm::muted})); }
-
-}  // namespace
 
 ScheduleScreen::ScheduleScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("scheduleScreen"));
@@ -141,8 +151,10 @@ ScheduleBody::ScheduleBody(const Json& schedule, QWidget* parent) : QWidget(pare
     pmThinScrollBars(scroll_, Pm::alpha(Pm::ink, 0.22));
     scroll_->setObjectName(QStringLiteral("scheduleScroll"));
     l->addWidget(scroll_);
-    place_ = new PmPlace(this);
-    rebuild();
+    busy_ = new PmBusyKey(this);
+    build();
+    connect(busy_, &PmBusyKey::changed, this, [this] { render(); });
+    render();
     pmDetach(prepare());
 }
 
@@ -186,47 +198,33 @@ QCoro::Task<void> ScheduleBody::prepare() {
     canNotify_ = Reminders::ready();
     remindersOn_ = Reminders::ready() && on;
     prepared_ = true;
-    rebuild();
+    render();
 }
 
 void ScheduleBody::toggleDay(int day) {
     if (days_.contains(day)) days_.removeAll(day);
     else days_.append(day);
-    rebuild();
+    render();
 }
 
 void ScheduleBody::setTime(const QString& time) {
     time_ = time;
-    rebuild();
+    render();
 }
 
 void ScheduleBody::setMinutes(int minutes) {
     minutes_ = minutes;
-    rebuild();
+    render();
 }
 
-void ScheduleBody::setBusy(const QString& key) {
-    busy_ = key;
-    rebuild();
-}
-
-void ScheduleBody::rebuild() {
-    // A tap on a day or a chip shows the new plan where the learner was.
-    place_->keep([this] { build(); });
-}
+QString ScheduleBody::busy() const { return busy_->key(); }
 
 void ScheduleBody::build() {
-    // Taken out first: setWidget would delete it at once, maybe inside the tap that led here.
-    if (QWidget* old = scroll_->takeWidget()) {
-        old->hide();
-        old->deleteLater();
-    }
     auto* content = new QWidget;
     auto* col = new QVBoxLayout(content);
     col->setContentsMargins(16, 4, 16, 24);
     col->setSpacing(12);
     QPointer<ScheduleBody> self(this);
-    const bool idle = busy_.isEmpty();
 
     auto* plan = new PmCard(nullptr, {.padding = {16, 16, 16, 16}});
     plan->setObjectName(QStringLiteral("planCard"));
@@ -236,48 +234,44 @@ void ScheduleBody::build() {
     p->addSpacing(12);
     auto* row = new QHBoxLayout;
     row->setSpacing(2);
-    for (int d : kOrder)
-        row->addWidget(new DayToggle(d, days_.contains(d), [self, d] {
-                           if (self) self->toggleDay(d);
-                       }), 1);
+    for (int d : kOrder) {
+        auto* toggle = new DayToggle(d, false, [self, d] {
+            if (self) self->toggleDay(d);
+        });
+        row->addWidget(toggle, 1);
+        view_.days.append({d, toggle});
+    }
     p->addLayout(row);
     p->addSpacing(16);
     p->addWidget(new PmLabel(QStringLiteral("At what time?"), Pm::coral));
     p->addSpacing(8);
-    p->addWidget(new TimeBox(time_, [self] {
+    view_.time = new TimeBox([self] {
         if (self) pmDetach(self->pickTime());
-    }));
+    });
+    p->addWidget(view_.time);
     p->addSpacing(16);
     p->addWidget(new PmLabel(QStringLiteral("For how long?"), Pm::coral));
     p->addSpacing(8);
     QList<QWidget*> chips;
     for (int m : kMinuteChoices) {
-        const bool on = m == minutes_;
-        std::function<void()> tap;
-        if (!on)
-            tap = [self, m] {
-                if (self) self->setMinutes(m);
-            };
         auto* chip = new GmChip(QStringLiteral("%1 min").arg(m),
-                                {.background = on ? Pm::purple : Pm::lilac, .ink = on ? Pm::white : Pm::purple,
-                                 .onTap = tap, .padding = {14, 9, 14, 9}, .fontSize = 11.5});
+                                {.background = Pm::lilac, .ink = Pm::purple, .padding = {14, 9, 14, 9}, .fontSize = 11.5});
         chip->setObjectName(QStringLiteral("minutes:%1").arg(m));
         chips.append(chip);
+        view_.chips.append({m, chip});
     }
     p->addWidget(new PmFlow(chips));
     p->addSpacing(12);
-    auto* sum = muted(summary(days_, minutes_, zoneName()));
-    sum->setObjectName(QStringLiteral("summary"));
-    p->addWidget(sum);
+    view_.summary = muted(QString());
+    view_.summary->setObjectName(QStringLiteral("summary"));
+    p->addWidget(view_.summary);
     p->addSpacing(12);
-    std::function<void()> onSave;
-    if (!days_.isEmpty() && idle)
-        onSave = [self] {
-            if (self) pmDetach(self->save());
-        };
-    auto* saveButton = new PmButton(QStringLiteral("Save my schedule"), onSave, {.busy = busy_ == QLatin1String("save")});
-    saveButton->setObjectName(QStringLiteral("saveSchedule"));
-    p->addWidget(saveButton);
+    // The buttons with a glow get it now, as they are laid out beneath their card's entrance;
+    // render() gives them their real action.
+    const auto later = [] {};
+    view_.save = new PmButton(QStringLiteral("Save my schedule"), later);
+    view_.save->setObjectName(QStringLiteral("saveSchedule"));
+    p->addWidget(view_.save);
 
     auto* remind = new PmCard(nullptr, {.padding = {16, 16, 16, 16}});
     remind->setObjectName(QStringLiteral("remindCard"));
@@ -285,57 +279,91 @@ void ScheduleBody::build() {
     r->setSpacing(0);
     r->addWidget(new PmLabel(QStringLiteral("Remind me"), Pm::coral));
     r->addSpacing(8);
-    if (!canNotify_) {
-        auto* line = muted(QStringLiteral("This device cannot show reminders from the Parlemontier app. You can have them in a "
-                                          "web browser: open %1 there. Or set an alarm for your study time.")
-                               .arg(makerSite()));
-        line->setObjectName(QStringLiteral("remindLine"));
-        r->addWidget(line);
-    } else {
-        auto* line = muted(remindersOn_ ? QStringLiteral("Reminders are on for this device: a notification at your time on each day you chose.")
-                                        : QStringLiteral("A notification on this device at your time, on each day you chose."));
-        line->setObjectName(QStringLiteral("remindLine"));
-        r->addWidget(line);
-        r->addSpacing(12);
-        if (remindersOn_) {
-            std::function<void()> onTest, onOff;
-            if (idle) {
-                onTest = [self] {
-                    if (self) pmDetach(self->test());
-                };
-                onOff = [self] {
-                    if (self) pmDetach(self->turnOff());
-                };
-            }
-            auto* t = new PmButton(QStringLiteral("Send me a test now"), onTest, {.ghost = true, .busy = busy_ == QLatin1String("test")});
-            t->setObjectName(QStringLiteral("testReminder"));
-            r->addWidget(t);
-            r->addSpacing(8);
-            auto* o = new PmButton(QStringLiteral("Turn off reminders"), onOff, {.ghost = true, .busy = busy_ == QLatin1String("off")});
-            o->setObjectName(QStringLiteral("turnOff"));
-            r->addWidget(o);
-        } else {
-            std::function<void()> onOn;
-            if (!days_.isEmpty() && idle)
-                onOn = [self] {
-                    if (self) pmDetach(self->turnOn());
-                };
-            auto* on = new PmButton(QStringLiteral("🔔 Turn on reminders"), onOn, {.warm = true, .busy = busy_ == QLatin1String("push")});
-            on->setObjectName(QStringLiteral("turnOn"));
-            r->addWidget(on);
-        }
-    }
+    view_.line = muted(QString());
+    view_.line->setObjectName(QStringLiteral("remindLine"));
+    r->addWidget(view_.line);
+    // The way on, or the test and the way off; neither where this device cannot notify. The
+    // buttons sit in the card itself, where their glow has room; the gaps follow what shows.
+    view_.gapAbove = new QSpacerItem(0, 12, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    r->addSpacerItem(view_.gapAbove);
+    view_.on = new PmButton(QStringLiteral("🔔 Turn on reminders"), later, {.warm = true});
+    view_.on->setObjectName(QStringLiteral("turnOn"));
+    r->addWidget(view_.on);
+    view_.test = new PmButton(QStringLiteral("Send me a test now"), nullptr, {.ghost = true});
+    view_.test->setObjectName(QStringLiteral("testReminder"));
+    r->addWidget(view_.test);
+    view_.gapBetween = new QSpacerItem(0, 8, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    r->addSpacerItem(view_.gapBetween);
+    view_.off = new PmButton(QStringLiteral("Turn off reminders"), nullptr, {.ghost = true});
+    view_.off->setObjectName(QStringLiteral("turnOff"));
+    r->addWidget(view_.off);
+    view_.remind = r;
     // The cards enter once, when the page first shows.
-    if (!content_) {
-        for (Pop* pop : rise({plan, remind})) col->addWidget(pop);
-    } else {
-        col->addWidget(plan);
-        col->addWidget(remind);
-    }
+    for (Pop* pop : rise({plan, remind})) col->addWidget(pop);
     col->addStretch(1);
     scroll_->setWidget(content);
     content->setAutoFillBackground(false);
-    content_ = content;
+}
+
+void ScheduleBody::render() {
+    QPointer<ScheduleBody> self(this);
+    const bool idle = busy_->idle();
+    for (const auto& [d, toggle] : view_.days) toggle->setOn(days_.contains(d));
+    view_.time->setTime(time_);
+    for (const auto& [m, chip] : view_.chips) {
+        const bool on = m == minutes_;
+        chip->setColours(on ? Pm::purple : Pm::lilac, on ? Pm::white : Pm::purple);
+        std::function<void()> tap;
+        if (!on)
+            tap = [self, m] {
+                if (self) self->setMinutes(m);
+            };
+        chip->setAction(std::move(tap));
+    }
+    view_.summary->setText(summary(days_, minutes_, zoneName()));
+    std::function<void()> onSave;
+    if (!days_.isEmpty() && idle)
+        onSave = [self] {
+            if (self) pmDetach(self->save());
+        };
+    view_.save->setBusy(busy_->is(QStringLiteral("save")));
+    view_.save->setAction(std::move(onSave));
+
+    if (!canNotify_)
+        view_.line->setText(QStringLiteral("This device cannot show reminders from the Parlemontier app. You can have them in a "
+                                           "web browser: open %1 there. Or set an alarm for your study time.")
+                                .arg(makerSite()));
+    else
+        view_.line->setText(remindersOn_ ? QStringLiteral("Reminders are on for this device: a notification at your time on each day you chose.")
+                                         : QStringLiteral("A notification on this device at your time, on each day you chose."));
+    view_.on->setVisible(canNotify_ && !remindersOn_);
+    view_.test->setVisible(canNotify_ && remindersOn_);
+    view_.off->setVisible(canNotify_ && remindersOn_);
+    const int above = canNotify_ ? 12 : 0, between = canNotify_ && remindersOn_ ? 8 : 0;
+    if (view_.gapAbove->sizeHint().height() != above || view_.gapBetween->sizeHint().height() != between) {
+        view_.gapAbove->changeSize(0, above, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        view_.gapBetween->changeSize(0, between, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        view_.remind->invalidate();
+    }
+    std::function<void()> onTest, onOff, onOn;
+    if (idle) {
+        onTest = [self] {
+            if (self) pmDetach(self->test());
+        };
+        onOff = [self] {
+            if (self) pmDetach(self->turnOff());
+        };
+    }
+    if (!days_.isEmpty() && idle)
+        onOn = [self] {
+            if (self) pmDetach(self->turnOn());
+        };
+    view_.test->setBusy(busy_->is(QStringLiteral("test")));
+    view_.test->setAction(std::move(onTest));
+    view_.off->setBusy(busy_->is(QStringLiteral("off")));
+    view_.off->setAction(std::move(onOff));
+    view_.on->setBusy(busy_->is(QStringLiteral("push")));
+    view_.on->setAction(std::move(onOn));
 }
 
 QCoro::Task<void> ScheduleBody::put(Plan p) {
@@ -352,66 +380,59 @@ QCoro::Task<void> ScheduleBody::put(Plan p) {
 }
 
 QCoro::Task<void> ScheduleBody::save() {
-    if (!busy_.isEmpty() || days_.isEmpty()) co_return;
+    if (days_.isEmpty() || !busy_->start(QStringLiteral("save"))) co_return;
     QPointer<ScheduleBody> self(this);
     const Plan p = plan();
-    setBusy(QStringLiteral("save"));
-    std::optional<QString> failure;
+    std::exception_ptr failure;
     bool deviceFailed = false;
     try {
         co_await put(p);
         if (self && remindersOn_) deviceFailed = !co_await Reminders::apply(p.days, p.time, p.minutes);
-    } catch (const ApiError& e) {
-        failure = e.message;
     } catch (...) {
-        failure = kServerErrorText;
+        failure = std::current_exception();
     }
     if (!self) co_return;
-    if (failure) pmToast(this, *failure, true);
+    if (failure) pmToast(this, PmBusyKey::failureText(failure), true);
     else if (deviceFailed) pmToast(this, QStringLiteral("We could not set the reminders on this device."), true);
     else pmToast(this, QStringLiteral("Schedule saved ✓"));
-    setBusy({});
+    busy_->finish();
 }
 
 QCoro::Task<void> ScheduleBody::turnOn() {
-    if (!busy_.isEmpty() || days_.isEmpty()) co_return;
+    if (days_.isEmpty() || !busy_->start(QStringLiteral("push"))) co_return;
     QPointer<ScheduleBody> self(this);
     const Plan p = plan();
-    setBusy(QStringLiteral("push"));
     const bool allowed = co_await Reminders::ask();
     if (!self) co_return;
     if (!allowed) {
         pmToast(this, QStringLiteral("Notifications are blocked for Parlemontier. Allow them in your device settings and try again."), true);
-        setBusy({});
+        busy_->finish();
         co_return;
     }
     const bool set = co_await Reminders::apply(p.days, p.time, p.minutes);
     if (!self) co_return;
     if (!set) {
         pmToast(this, QStringLiteral("We could not set the reminders on this device."), true);
-        setBusy({});
+        busy_->finish();
         co_return;
     }
-    std::optional<QString> failure;
+    std::exception_ptr failure;
     try {
         co_await put(p);
-    } catch (const ApiError& e) {
-        failure = e.message;
     } catch (...) {
-        failure = kServerErrorText;
+        failure = std::current_exception();
     }
     if (!self) co_return;
     // The device holds the reminders either way, so the card shows them and their way off.
     remindersOn_ = true;
-    if (failure) pmToast(this, *failure, true);
+    if (failure) pmToast(this, PmBusyKey::failureText(failure), true);
     else pmToast(this, QStringLiteral("Reminders are on for this device ✓"));
-    setBusy({});
+    busy_->finish();
 }
 
 QCoro::Task<void> ScheduleBody::turnOff() {
-    if (!busy_.isEmpty()) co_return;
+    if (!busy_->start(QStringLiteral("off"))) co_return;
     QPointer<ScheduleBody> self(this);
-    setBusy(QStringLiteral("off"));
     const bool off = co_await Reminders::off();
     bool stillOn = false;
     if (!off) stillOn = co_await Reminders::isOn();
@@ -419,16 +440,15 @@ QCoro::Task<void> ScheduleBody::turnOff() {
     remindersOn_ = stillOn;
     if (off) pmToast(this, QStringLiteral("Reminders are off on this device"));
     else pmToast(this, kServerErrorText, true);
-    setBusy({});
+    busy_->finish();
 }
 
 QCoro::Task<void> ScheduleBody::test() {
-    if (!busy_.isEmpty()) co_return;
+    if (!busy_->start(QStringLiteral("test"))) co_return;
     QPointer<ScheduleBody> self(this);
-    setBusy(QStringLiteral("test"));
     const bool shown = co_await Reminders::test();
     if (!self) co_return;
-    setBusy({});
+    busy_->finish();
     if (shown) pmToast(this, QStringLiteral("Sent. Look for the notification."));
     else pmToast(this, QStringLiteral("We could not show a notification on this device."), true);
 }

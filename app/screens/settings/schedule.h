@@ -12,7 +12,13 @@
 #include <QWidget>
 
 class GameFrame;
+class GmChip;
+class PmBusyKey;
+class PmButton;
+class PmText;
 class QScrollArea;
+class QSpacerItem;
+class QVBoxLayout;
 
 // The page: the loader on "/api/schedule" with the body below.
 class ScheduleScreen : public QWidget {
@@ -33,7 +39,7 @@ public:
     const QList<int>& days() const { return days_; }
     QString time() const { return time_; }
     int minutes() const { return minutes_; }
-    QString busy() const { return busy_; }
+    QString busy() const;
     bool remindersOn() const { return remindersOn_; }
     bool canNotify() const { return canNotify_; }
     bool prepared() const { return prepared_; }
@@ -56,6 +62,8 @@ public:
     static QString makerSite();
 
 private:
+    class DayToggle;
+    class TimeBox;
     struct Plan {
         QList<int> days;
         QString time;
@@ -64,18 +72,30 @@ private:
     Plan plan() const { return {days_, time_, minutes_}; }
     QCoro::Task<void> prepare();
     QCoro::Task<void> put(Plan p);
-    void rebuild();
     void build();
-    void setBusy(const QString& key);
+    void render();
 
     QList<int> days_{1, 2, 3, 4, 5};
     QString time_ = QStringLiteral("18:00");
     int minutes_ = 15;
-    QString busy_;
+    PmBusyKey* busy_;
     bool remindersOn_ = false;
     bool canNotify_ = false;
     bool prepared_ = false;
     QScrollArea* scroll_;
-    class PmPlace* place_ = nullptr;
-    QPointer<QWidget> content_;
+    // The widgets that stay; render() sets the plan, the busy action and the reminders on them.
+    struct View {
+        QList<QPair<int, DayToggle*>> days;
+        TimeBox* time = nullptr;
+        QList<QPair<int, GmChip*>> chips;
+        PmText* summary = nullptr;
+        PmButton* save = nullptr;
+        PmText* line = nullptr;
+        QVBoxLayout* remind = nullptr;
+        QSpacerItem* gapAbove = nullptr;
+        PmButton* on = nullptr;
+        PmButton* test = nullptr;
+        QSpacerItem* gapBetween = nullptr;
+        PmButton* off = nullptr;
+    } view_;
 };

@@ -10,6 +10,7 @@
 #include "app/session/dates.h"
 #include "app/session/state.h"
 #include "app/speech/voice.h"
+#include "app/ui/kit/busy_key.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/effect.h"
@@ -17,7 +18,6 @@
 #include "app/ui/kit/icon.h"
 #include "app/ui/kit/look_fade.h"
 #include "app/ui/kit/phone_frame.h"
-#include "app/ui/kit/place.h"
 #include "app/ui/kit/problem.h"
 #include "app/ui/kit/scroll.h"
 #include "app/ui/kit/spinner.h"
@@ -98,7 +98,7 @@ protected:
 // The exam date box: "📅", the day or "Choose a date", and a clearing cross.
 class DateBox : public Pressable {
 public:
-    DateBox(const QString& day, std::function<void()> onClear) {
+    explicit DateBox(std::function<void()> onClear) {
         setObjectName(QStringLiteral("dateBox"));
         setFixedHeight(50);
         auto* l = new QHBoxLayout(this);
@@ -106,19 +106,27 @@ public:
         l->setSpacing(10);
         // Each part is centred in the box's height, not left at its top.
         l->addWidget(new PmText(QStringLiteral("📅"), Pm::text(16)), 0, Qt::AlignVCenter);
+        shown_ = new PmText(QString(), Pm::text(15));
+        shown_->setObjectName(QStringLiteral("dateText"));
+        shown_->setMaxLines(1);
+        l->addWidget(shown_, 1, Qt::AlignVCenter);
+        clear_ = new Pressable(new PmIcon(PmIcon::Kind::close, Pm::muted, 16), std::move(onClear));
+        clear_->setObjectName(QStringLiteral("clearDate"));
+        clear_->setAccessibleName(QStringLiteral("Clear the date"));
+        clear_->setFixedSize(32, 32);
+        l->addWidget(clear_, 0, Qt::AlignVCenter);
+        setDay(QString());
+    }
+    void setDay(const QString& day) {
         const QDate d = QDate::fromString(day, Qt::ISODate);
-        auto* shown = d.isValid() ? new PmText(longDay(d), Pm::text(15, {.color = Pm::ink, .weight = 800}))
-                                  : new PmText(QStringLiteral("Choose a date"), Pm::text(15, {.color = Pm::muted, .weight = 600}));
-        shown->setObjectName(QStringLiteral("dateText"));
-        shown->setMaxLines(1);
-        l->addWidget(shown, 1, Qt::AlignVCenter);
-        if (!day.isEmpty()) {
-            auto* clear = new Pressable(new PmIcon(PmIcon::Kind::close, Pm::muted, 16), std::move(onClear));
-            clear->setObjectName(QStringLiteral("clearDate"));
-            clear->setAccessibleName(QStringLiteral("Clear the date"));
-            clear->setFixedSize(32, 32);
-            l->addWidget(clear, 0, Qt::AlignVCenter);
+        if (d.isValid()) {
+            shown_->setStyle(Pm::text(15, {.color = Pm::ink, .weight = 800}));
+            shown_->setText(longDay(d));
+        } else {
+            shown_->setStyle(Pm::text(15, {.color = Pm::muted, .weight = 600}));
+            shown_->setText(QStringLiteral("Choose a date"));
         }
+        clear_->setVisible(!day.isEmpty());
     }
 
 protected:
@@ -129,7 +137,21 @@ protected:
         p.setBrush(Pm::white);
         p.drawRoundedRect(QRectF(rect()).adjusted(0.6, 0.6, -0.6, -0.6), 15, 15);
     }
+
+private:
+    PmText* shown_;
+    Pressable* clear_;
 };
+
+// A widget holding one child below a gap, so that both show and hide together.
+QWidget* gapped(QWidget* child, int gap, Qt::Alignment alignment = {}) {
+    auto* holder = new QWidget;
+    auto* l = new QVBoxLayout(holder);
+    l->setContentsMargins(0, gap, 0, 0);
+    l->setSpacing(0);
+    l->addWidget(child, 0, alignment);
+    return holder;
+}
 
 }  // namespace
 
@@ -161,8 +183,56 @@ std::optional<double> SettingsScreen::markedSpeed(double current) {
 
 // ---- the screen
 
-SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent) {
+// The widgets that stay, with what render() sets on them.
+struct SettingsScreen::View {
+    QPointer<QWidget> signedIn, signedOut;
+    // Signed out: the spinner while signing out, else the problem.
+    QWidget* signOutSpin = nullptr;
+    PmProblem* problem = nullptr;
+    // Profile.
+    PmButton* saveProfile = nullptr;
+    // Tutor.
+    PmCard* tutorCard = nullptr;
+    QVBoxLayout* tutorBody = nullptr;
+    PmProblem* tutorProblem = nullptr;
+    QWidget* tutorSpin = nullptr;
+    QWidget* tutorGrid = nullptr;
+    struct Tile {
+        Pressable* tile;
+        Avatar* avatar;
+        PmText* name;
+    };
+    std::vector<std::pair<QString, Tile>> tiles;  // in the list's order, by tutor id
+    QWidget* styleRow = nullptr;
+    PmText* style = nullptr;
+    SmallButton* hear = nullptr;
+    // Language and speed.
+    Seg* lang = nullptr;
+    struct Speed {
+        double value;
+        Option* option;
+        QWidget* check;
+    };
+    std::vector<Speed> speeds;
+    // Exam.
+    Seg* exam = nullptr;
+    Seg* target = nullptr;
+    Pressable* dateBox = nullptr;  // a DateBox
+    SmallButton* saveDate = nullptr;
+    QWidget* bookedRow = nullptr;
+    PmText* booked = nullptr;
+    // Account.
+    QWidget* guestBlock = nullptr;
+    QWidget* memberBlock = nullptr;
+    PmText* signedInEmail = nullptr;
+    PmButton* saveClaim = nullptr;
+    PmButton* signOut = nullptr;
+    QWidget* guestNoteRow = nullptr;
+};
+
+SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent), view_(std::make_unique<View>()) {
     setObjectName(QStringLiteral("settingsScreen"));
+    busy_ = new PmBusyKey(this);
     const Json user = userOrEmpty();
     const QString stored = text(user, "name");
     name_ = new Field({.hint = QStringLiteral("What should we call you?"), .maxLength = 40}, this);
@@ -177,6 +247,7 @@ SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent) {
     password_ = new Field({.hint = QStringLiteral("Password (6 characters or more)"), .obscure = true}, this);
     password_->setObjectName(QStringLiteral("passwordField"));
     password_->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
+    // Hidden until the page that shows them is built.
     for (Field* f : {name_, job_, email_, password_}) {
         f->hide();
         connect(f, &QLineEdit::textChanged, this, [this] { refreshButtons(); });
@@ -214,13 +285,17 @@ SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent) {
     l->addWidget(new PhoneFrame(page));
 
     scroll_->setObjectName(QStringLiteral("settingsScroll"));
-    place_ = new PmPlace(this);
-    connect(&App::I(), &App::changed, this, [this] { rebuild(); });
-    rebuild();
+    connect(&App::I(), &App::changed, this, [this] { render(); });
+    connect(busy_, &PmBusyKey::changed, this, [this] { render(); });
+    render();
     pmDetach(loadTutors());
 }
 
 SettingsScreen::~SettingsScreen() {
+    // Nothing renders on a page that is going.
+    disconnect(&App::I(), nullptr, this, nullptr);
+    disconnect(busy_, nullptr, this, nullptr);
+    for (Field* f : {name_, job_, email_, password_}) disconnect(f, nullptr, this, nullptr);
     ++helloGen_;
     pmDetach(Voice::I().stop());
 }
@@ -231,14 +306,16 @@ bool SettingsScreen::event(QEvent* e) {
     return QWidget::event(e);
 }
 
-void SettingsScreen::setPendingDate(const QString& day) {
-    date_ = day;
-    rebuild();
+std::optional<QString> SettingsScreen::busy() const {
+    if (busy_->idle()) return std::nullopt;
+    return busy_->key();
 }
 
-void SettingsScreen::setBusy(std::optional<QString> key) {
-    busy_ = std::move(key);
-    rebuild();
+bool SettingsScreen::busyWith(const QString& key) const { return busy_->is(key); }
+
+void SettingsScreen::setPendingDate(const QString& day) {
+    date_ = day;
+    render();
 }
 
 QString SettingsScreen::profileName() const {
@@ -257,9 +334,9 @@ bool SettingsScreen::claimReady() const {
 
 void SettingsScreen::refreshButtons() {
     QPointer<SettingsScreen> self(this);
-    if (saveProfile_) {
+    if (PmButton* save = view_->saveProfile) {
         if (profileChanged())
-            saveProfile_->setAction([self] {
+            save->setAction([self] {
                 if (!self) return;
                 if (self->focusWidget()) self->focusWidget()->clearFocus();
                 Json fields = Json::object();
@@ -268,74 +345,100 @@ void SettingsScreen::refreshButtons() {
                 self->saveLater(QStringLiteral("profile"), std::move(fields));
             });
         else
-            saveProfile_->setAction(nullptr);
+            save->setAction(nullptr);
     }
-    if (saveClaim_) {
+    if (PmButton* claimButton = view_->saveClaim) {
         if (claimReady())
-            saveClaim_->setAction([self] {
+            claimButton->setAction([self] {
                 if (self) pmDetach(self->claim());
             });
         else
-            saveClaim_->setAction(nullptr);
+            claimButton->setAction(nullptr);
     }
 }
 
-void SettingsScreen::rebuild() {
-    // Every new state keeps the learner where they were on the page, in the field they were in.
-    place_->keep([this] { build(); });
+void SettingsScreen::render() {
+    View& v = *view_;
+    const auto& user = App::I().user();
+    // The page of this shape, built the first time it shows and kept.
+    QWidget* page = user ? (v.signedIn ? v.signedIn.data() : signedInPage()) : (v.signedOut ? v.signedOut.data() : signedOutPage());
+    if (scroll_->widget() != page) {
+        if (QWidget* old = scroll_->takeWidget()) {
+            old->hide();
+            old->setParent(this);
+        }
+        scroll_->setWidget(page);
+        page->setAutoFillBackground(false);
+        page->show();
+    }
+    if (!user) {
+        const bool out = busyWith(QStringLiteral("signout"));
+        v.signOutSpin->setVisible(out);
+        v.problem->setVisible(!out);
+        return;
+    }
+    v.saveProfile->setBusy(busyWith(QStringLiteral("profile")));
+    renderTutors(*user);
+    const Json& lang = field(*user, "lang");
+    v.lang->setSelected(lang.is_null() ? QStringLiteral("en") : str(lang));
+    const auto marked = markedSpeed(speedOf(*user));
+    for (const View::Speed& s : v.speeds) {
+        const bool on = marked && *marked == s.value;
+        s.option->setSelected(on);
+        s.check->setVisible(on);
+    }
+    renderExam(*user);
+    renderAccount(*user);
+    refreshButtons();
 }
 
-void SettingsScreen::build() {
-    // The fields outlive the sections that show them.
-    for (Field* f : {name_, job_, email_, password_}) {
-        f->hide();
-        f->setParent(this);
-    }
-    // Taken out first: setWidget would delete it at once, maybe inside the tap that led here.
-    if (QWidget* old = scroll_->takeWidget()) {
-        old->hide();
-        old->deleteLater();
-    }
+QWidget* SettingsScreen::signedOutPage() {
+    ++builds_;
+    View& v = *view_;
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
     auto* col = new QVBoxLayout(content);
     col->setContentsMargins(16, 4, 16, 28);
     col->setSpacing(12);
-    const auto& user = App::I().user();
-    if (!user) {
-        if (busy_ == QLatin1String("signout")) {
-            auto* spin = new PmSpinner(Pm::purple, 26, 3);
-            spin->setObjectName(QStringLiteral("signOutSpinner"));
-            col->addSpacing(40);
-            col->addWidget(spin, 0, Qt::AlignHCenter);
-        } else {
-            QPointer<SettingsScreen> self(this);
-            auto* problem = new PmProblem(kUnreachableText, [self] {
-                if (self) pmDetach(self->signOut());
-            });
-            problem->setObjectName(QStringLiteral("settingsProblem"));
-            col->addWidget(problem);
-        }
-        col->addStretch(1);
-    } else {
-        const QList<QWidget*> sections = {profileSection(), tutorSection(),  languageSection(),
-                                          speedSection(),   examSection(),   accountSection()};
-        if (!opened_.isValid()) opened_.start();
-        for (int i = 0; i < sections.size(); ++i) {
-            col->addWidget(sections[i]);
-            popIn(sections[i], i, opened_.elapsed());
-        }
-        col->addSpacing(4);
-        auto* footer = new PmText(QStringLiteral("Parlemontier · fait avec ❤️ pour le Canada"), Pm::text(12.5, {.color = Pm::muted}));
-        footer->setAlignment(Qt::AlignHCenter);
-        footer->setObjectName(QStringLiteral("footer"));
-        col->addWidget(footer);
-        col->addStretch(1);
-    }
-    scroll_->setWidget(content);
+    auto* spinBox = column(12);
+    auto* spin = new PmSpinner(Pm::purple, 26, 3);
+    spin->setObjectName(QStringLiteral("signOutSpinner"));
+    lay(spinBox)->addSpacing(40);
+    lay(spinBox)->addWidget(spin, 0, Qt::AlignHCenter);
+    col->addWidget(spinBox);
+    QPointer<SettingsScreen> self(this);
+    v.problem = new PmProblem(kUnreachableText, [self] {
+        if (self) pmDetach(self->signOut());
+    });
+    v.problem->setObjectName(QStringLiteral("settingsProblem"));
+    col->addWidget(v.problem);
+    col->addStretch(1);
+    v.signOutSpin = spinBox;
+    v.signedOut = content;
+    return content;
+}
+
+QWidget* SettingsScreen::signedInPage() {
+    ++builds_;
+    auto* content = new QWidget;
     content->setAutoFillBackground(false);
-    content_ = content;
-    refreshButtons();
+    auto* col = new QVBoxLayout(content);
+    col->setContentsMargins(16, 4, 16, 28);
+    col->setSpacing(12);
+    const QList<QWidget*> sections = {profileSection(), tutorSection(),  languageSection(),
+                                      speedSection(),   examSection(),   accountSection()};
+    for (int i = 0; i < sections.size(); ++i) {
+        col->addWidget(sections[i]);
+        popIn(sections[i], i);
+    }
+    col->addSpacing(4);
+    auto* footer = new PmText(QStringLiteral("Parlemontier · fait avec ❤️ pour le Canada"), Pm::text(12.5, {.color = Pm::muted}));
+    footer->setAlignment(Qt::AlignHCenter);
+    footer->setObjectName(QStringLiteral("footer"));
+    col->addWidget(footer);
+    col->addStretch(1);
+    view_->signedIn = content;
+    return content;
 }
 
 QWidget* SettingsScreen::profileSection() {
@@ -351,15 +454,92 @@ QWidget* SettingsScreen::profileSection() {
     l->addSpacing(8);
     l->addWidget(small(QStringLiteral("People in town will talk with you about your work.")));
     l->addSpacing(12);
-    auto* save = new PmButton(QStringLiteral("Save"), nullptr, {.busy = busy_ == QLatin1String("profile")});
+    auto* save = new PmButton(QStringLiteral("Save"), nullptr);
     save->setObjectName(QStringLiteral("saveProfile"));
-    saveProfile_ = save;
+    view_->saveProfile = save;
     l->addWidget(save);
     return section(QStringLiteral("Profile"), {}, body);
 }
 
 QWidget* SettingsScreen::tutorSection() {
-    const Json user = userOrEmpty();
+    View& v = *view_;
+    QWidget* body = column();
+    QVBoxLayout* l = lay(body);
+    v.tutorBody = l;
+    QPointer<SettingsScreen> self(this);
+    auto* spinBox = new QWidget;
+    auto* sl = new QVBoxLayout(spinBox);
+    sl->setContentsMargins(0, 40, 0, 40);
+    auto* spin = new PmSpinner(Pm::purple, 26, 3);
+    spin->setObjectName(QStringLiteral("tutorSpinner"));
+    sl->addWidget(spin, 0, Qt::AlignHCenter);
+    l->addWidget(spinBox);
+    v.tutorSpin = spinBox;
+    // The grid goes at index 1 once the tutors have come, the problem at 0 when they could not.
+    auto* style = small(QString());
+    style->setObjectName(QStringLiteral("tutorStyle"));
+    v.style = style;
+    v.styleRow = gapped(style, 10);
+    l->addWidget(v.styleRow);
+    l->addSpacing(10);
+    v.hear = new SmallButton(QStringLiteral("▶ Hear your tutor"), [self] {
+        if (self) pmDetach(self->hello(text(userOrEmpty(), "tutor")));
+    }, {.soft = true});
+    v.hear->setObjectName(QStringLiteral("hearTutor"));
+    auto* row = new QHBoxLayout;
+    row->addWidget(v.hear);
+    row->addStretch(1);
+    l->addLayout(row);
+    v.tutorCard = section(QStringLiteral("Your tutor"), {}, body);
+    return v.tutorCard;
+}
+
+void SettingsScreen::makeTutorGrid() {
+    View& v = *view_;
+    if (v.tutorGrid) {
+        // Another list of tutors: the grid of the old one goes.
+        v.tutorGrid->hide();
+        v.tutorGrid->deleteLater();
+        v.tutorGrid = nullptr;
+        v.tiles.clear();
+    }
+    if (!tutors_) return;
+    QPointer<SettingsScreen> self(this);
+    auto* grid = new QWidget;
+    grid->setObjectName(QStringLiteral("tutorGrid"));
+    auto* g = new QGridLayout(grid);
+    g->setContentsMargins(0, 0, 0, 0);
+    g->setHorizontalSpacing(6);
+    g->setVerticalSpacing(12);
+    for (int c = 0; c < 4; ++c) g->setColumnStretch(c, 1);
+    int i = 0;
+    for (const Json& t : *tutors_) {
+        const QString id = tutors::idOf(t);
+        auto* tile = new Pressable;
+        tile->setObjectName(QStringLiteral("tutor:") + id);
+        tile->setAccessibleName(tutors::nameOf(t));
+        auto* tl = new QVBoxLayout(tile);
+        tl->setContentsMargins(3, 3, 3, 3);
+        tl->setSpacing(6);
+        auto* avatar = new Avatar(tutors::imageOf(t), false);
+        tl->addWidget(avatar, 0, Qt::AlignHCenter);
+        auto* name = new PmText(tutors::dotName(tutors::nameOf(t)), Pm::text(12.5, {.color = Pm::muted, .weight = 700}));
+        name->setAlignment(Qt::AlignHCenter);
+        name->setMaxLines(2);
+        tl->addWidget(name);
+        tile->setOnTap([self, id] {
+            if (self) pmDetach(self->chooseTutor(id));
+        });
+        g->addWidget(tile, i / 4, i % 4, Qt::AlignTop);
+        v.tiles.push_back({id, {tile, avatar, name}});
+        ++i;
+    }
+    v.tutorBody->insertWidget(1, grid);
+    v.tutorGrid = grid;
+}
+
+void SettingsScreen::renderTutors(const Json& user) {
+    View& v = *view_;
     const QString current = text(user, "tutor");
     std::optional<Json> who;
     if (tutors_)
@@ -368,82 +548,45 @@ QWidget* SettingsScreen::tutorSection() {
                 who = t;
                 break;
             }
-    QWidget* body = column();
-    QVBoxLayout* l = lay(body);
-    QPointer<SettingsScreen> self(this);
-    if (tutorError_) {
-        auto* problem = new PmProblem(*tutorError_, [self] {
+    // The problem, the spinner or the grid.
+    if (tutorError_ && (!v.tutorProblem || v.tutorProblem->message() != *tutorError_)) {
+        if (v.tutorProblem) v.tutorProblem->deleteLater();
+        QPointer<SettingsScreen> self(this);
+        v.tutorProblem = new PmProblem(*tutorError_, [self] {
             if (self) pmDetach(self->loadTutors());
         });
-        problem->setObjectName(QStringLiteral("tutorProblem"));
-        l->addWidget(problem);
-    } else if (!tutors_) {
-        auto* spin = new PmSpinner(Pm::purple, 26, 3);
-        spin->setObjectName(QStringLiteral("tutorSpinner"));
-        l->addSpacing(40);
-        l->addWidget(spin, 0, Qt::AlignHCenter);
-        l->addSpacing(40);
-    } else {
-        auto* grid = new QWidget;
-        grid->setObjectName(QStringLiteral("tutorGrid"));
-        auto* g = new QGridLayout(grid);
-        g->setContentsMargins(0, 0, 0, 0);
-        g->setHorizontalSpacing(6);
-        g->setVerticalSpacing(12);
-        for (int c = 0; c < 4; ++c) g->setColumnStretch(c, 1);
-        int i = 0;
-        for (const Json& t : *tutors_) {
-            const QString id = tutors::idOf(t);
-            const bool on = id == current;
-            auto* tile = new Pressable;
-            tile->setObjectName(QStringLiteral("tutor:") + id);
-            pmFadeAcrossRebuild(tile, 200);  // the ring and the name take the new choice's colours
-            tile->setAccessibleName(tutors::nameOf(t));
-            auto* tl = new QVBoxLayout(tile);
-            tl->setContentsMargins(3, 3, 3, 3);
-            tl->setSpacing(6);
-            tl->addWidget(new Avatar(tutors::imageOf(t), on), 0, Qt::AlignHCenter);
-            auto* name = new PmText(tutors::dotName(tutors::nameOf(t)), Pm::text(12.5, {.color = on ? Pm::coral : Pm::muted, .weight = 700}));
-            name->setAlignment(Qt::AlignHCenter);
-            name->setMaxLines(2);
-            tl->addWidget(name);
-            if (busy_ == QStringLiteral("tutor:") + id) PmEffect::of(tile)->setOpacity(0.5);
-            tile->setOnTap([self, id] {
-                if (self) pmDetach(self->chooseTutor(id));
-            });
-            g->addWidget(tile, i / 4, i % 4, Qt::AlignTop);
-            ++i;
-        }
-        l->addWidget(grid);
+        v.tutorProblem->setObjectName(QStringLiteral("tutorProblem"));
+        v.tutorBody->insertWidget(0, v.tutorProblem);
     }
-    if (who) {
-        l->addSpacing(10);
-        auto* style = small(tutors::cap(tutors::styleOf(*who)) + QStringLiteral("."));
-        style->setObjectName(QStringLiteral("tutorStyle"));
-        l->addWidget(style);
+    if (v.tutorProblem) v.tutorProblem->setVisible(bool(tutorError_));
+    v.tutorSpin->setVisible(!tutorError_ && !tutors_);
+    if (tutors_) {
+        bool same = v.tutorGrid && v.tiles.size() == tutors_->size();
+        for (size_t i = 0; same && i < v.tiles.size(); ++i) same = v.tiles[i].first == tutors::idOf((*tutors_)[i]);
+        if (!same) makeTutorGrid();
     }
-    l->addSpacing(10);
-    const QString hear = QStringLiteral("▶ Hear ") + (who ? tutors::nameOf(*who) : QStringLiteral("your tutor"));
-    auto* button = new SmallButton(hear, [self, current] {
-        if (self) pmDetach(self->hello(current));
-    }, {.soft = true});
-    button->setObjectName(QStringLiteral("hearTutor"));
-    auto* row = new QHBoxLayout;
-    row->addWidget(button);
-    row->addStretch(1);
-    l->addLayout(row);
-    const QString subtitle = who ? tutors::nameOf(*who) + QStringLiteral(" · ") + tutors::fromOf(*who) : QString();
-    return section(QStringLiteral("Your tutor"), subtitle, body);
+    if (v.tutorGrid) v.tutorGrid->setVisible(!tutorError_ && tutors_);
+    for (auto& [id, t] : v.tiles) {
+        const bool on = id == current;
+        // The ring and the name take the new choice's colours.
+        if (t.avatar->isSelected() != on) pmFadeLook(t.tile, 200);
+        t.avatar->setSelected(on);
+        t.name->setColor(on ? Pm::coral : Pm::muted);
+        const bool saving = busyWith(QStringLiteral("tutor:") + id);
+        if (saving) PmEffect::of(t.tile)->setOpacity(0.5);
+        else if (auto* fx = qobject_cast<PmEffect*>(t.tile->graphicsEffect())) fx->setOpacity(1);
+    }
+    if (who) v.style->setText(tutors::cap(tutors::styleOf(*who)) + QStringLiteral("."));
+    v.styleRow->setVisible(bool(who));
+    v.hear->setLabel(QStringLiteral("▶ Hear ") + (who ? tutors::nameOf(*who) : QStringLiteral("your tutor")));
+    setSubtitle(v.tutorCard, who ? tutors::nameOf(*who) + QStringLiteral(" · ") + tutors::fromOf(*who) : QString());
 }
 
 QWidget* SettingsScreen::languageSection() {
-    const Json user = userOrEmpty();
-    const Json& stored = field(user, "lang");
-    const QString shown = stored.is_null() ? QStringLiteral("en") : str(stored);
     QVector<Seg::Item> items;
     for (const auto& c : choices::languages()) items.append({c.value, c.label});
     QPointer<SettingsScreen> self(this);
-    auto* seg = new Seg(items, shown, [self](const QString& code) {
+    auto* seg = new Seg(items, QString(), [self](const QString& code) {
         if (!self) return;
         const Json record = userOrEmpty();
         const Json& now = field(record, "lang");
@@ -452,13 +595,12 @@ QWidget* SettingsScreen::languageSection() {
         f["lang"] = ss(code);
         self->saveLater(QStringLiteral("lang"), std::move(f));
     }, QStringLiteral("lang:"));
+    view_->lang = seg;
     return section(QStringLiteral("Explanation language"),
                    QStringLiteral("French stays French. Tips and translations use this language."), seg);
 }
 
 QWidget* SettingsScreen::speedSection() {
-    const double current = speedOf(userOrEmpty());
-    const auto marked = markedSpeed(current);
     QWidget* body = column(8);
     QPointer<SettingsScreen> self(this);
     const auto& speeds = choices::speeds();
@@ -467,7 +609,6 @@ QWidget* SettingsScreen::speedSection() {
         row->setSpacing(8);
         for (int c = 0; c < 2; ++c) {
             const auto& s = speeds[r * 2 + c];
-            const bool on = marked && *marked == s.value;
             auto* inside = new QWidget;
             auto* il = new QHBoxLayout(inside);
             il->setContentsMargins(0, 0, 0, 0);
@@ -476,8 +617,10 @@ QWidget* SettingsScreen::speedSection() {
             auto* label = new PmText(s.label, Pm::text(15, {.weight = 700}));
             label->setMaxLines(1);
             il->addWidget(label, 1);
-            if (on) il->addWidget(new PmIcon(PmIcon::Kind::check, Pm::purple, 16));
-            auto* option = new Option(inside, on, 12);
+            auto* check = new PmIcon(PmIcon::Kind::check, Pm::purple, 16);
+            check->hide();
+            il->addWidget(check);
+            auto* option = new Option(inside, false, 12);
             option->setObjectName(QStringLiteral("speed:") + QString::number(s.value));
             option->setAccessibleName(s.label);
             const double value = s.value;
@@ -485,6 +628,7 @@ QWidget* SettingsScreen::speedSection() {
                 if (self) pmDetach(self->chooseSpeed(value));
             });
             row->addWidget(option, 1);
+            view_->speeds.push_back({s.value, option, check});
         }
         lay(body)->addLayout(row);
     }
@@ -492,14 +636,13 @@ QWidget* SettingsScreen::speedSection() {
 }
 
 QWidget* SettingsScreen::examSection() {
-    const Json user = userOrEmpty();
+    View& v = *view_;
     QWidget* body = column();
     QVBoxLayout* l = lay(body);
     QPointer<SettingsScreen> self(this);
-    const Json& exam = field(user, "exam");
     QVector<Seg::Item> exams;
     for (const auto& c : choices::exams()) exams.append({c.value, c.label});
-    l->addWidget(new Seg(exams, exam.is_null() ? QStringLiteral("tef") : str(exam), [self](const QString& code) {
+    v.exam = new Seg(exams, QString(), [self](const QString& code) {
         if (!self) return;
         const Json stored = userOrEmpty();
         const Json& now = field(stored, "exam");
@@ -507,32 +650,53 @@ QWidget* SettingsScreen::examSection() {
         Json f = Json::object();
         f["exam"] = ss(code);
         self->saveLater(QStringLiteral("exam"), std::move(f));
-    }, QStringLiteral("exam:")));
+    }, QStringLiteral("exam:"));
+    l->addWidget(v.exam);
     l->addSpacing(14);
     l->addWidget(fieldLabel(QStringLiteral("Target level")));
-    const int t = targetLevel(field(user, "target_nclc"));
-    QVector<Seg::Item> cells;
-    for (int n : targetCells(t)) cells.append({QString::number(n), QStringLiteral("NCLC %1").arg(n)});
-    l->addWidget(new Seg(cells, QString::number(t), [self, t](const QString& v) {
+    v.target = new Seg({}, QString(), [self](const QString& value) {
         if (!self) return;
-        const int n = v.toInt();
-        if (n == t) return;
+        const int n = value.toInt();
+        if (n == targetLevel(field(userOrEmpty(), "target_nclc"))) return;
         Json f = Json::object();
         f["target_nclc"] = n;
         self->saveLater(QStringLiteral("target"), std::move(f));
-    }, QStringLiteral("target:")));
+    }, QStringLiteral("target:"));
+    l->addWidget(v.target);
     l->addSpacing(14);
     l->addWidget(fieldLabel(QStringLiteral("Exam date"), true));
-    const QString saved = dateOnly(field(user, "target_date"));
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
-    auto* box = new DateBox(date_, [self] {
+    auto* dateBox = new DateBox([self] {
         if (self) self->setPendingDate(QString());
     });
-    box->setOnTap([self] {
+    v.dateBox = dateBox;
+    v.dateBox->setOnTap([self] {
         if (self) pmDetach(self->pickDate());
     });
-    row->addWidget(box, 1);
+    row->addWidget(v.dateBox, 1);
+    v.saveDate = new SmallButton(QStringLiteral("Save"), nullptr);
+    v.saveDate->setObjectName(QStringLiteral("saveDate"));
+    row->addWidget(v.saveDate, 0, Qt::AlignVCenter);
+    l->addLayout(row);
+    v.booked = small(QString());
+    v.booked->setObjectName(QStringLiteral("bookedNote"));
+    v.bookedRow = gapped(v.booked, 8);
+    l->addWidget(v.bookedRow);
+    return section(QStringLiteral("Exam goal"), {}, body);
+}
+
+void SettingsScreen::renderExam(const Json& user) {
+    View& v = *view_;
+    const Json& exam = field(user, "exam");
+    v.exam->setSelected(exam.is_null() ? QStringLiteral("tef") : str(exam));
+    const int t = targetLevel(field(user, "target_nclc"));
+    QVector<Seg::Item> cells;
+    for (int n : targetCells(t)) cells.append({QString::number(n), QStringLiteral("NCLC %1").arg(n)});
+    v.target->setItems(cells, QString::number(t));
+    static_cast<DateBox*>(v.dateBox)->setDay(date_);
+    const QString saved = dateOnly(field(user, "target_date"));
+    QPointer<SettingsScreen> self(this);
     std::function<void()> onSave;
     if (date_ != saved)
         onSave = [self] {
@@ -541,66 +705,59 @@ QWidget* SettingsScreen::examSection() {
             f["target_date"] = self->date_.isEmpty() ? Json(nullptr) : Json(ss(self->date_));
             self->saveLater(QStringLiteral("date"), std::move(f));
         };
-    auto* saveDate = new SmallButton(QStringLiteral("Save"), onSave, {.busy = busy_ == QLatin1String("date")});
-    saveDate->setObjectName(QStringLiteral("saveDate"));
-    row->addWidget(saveDate, 0, Qt::AlignVCenter);
-    l->addLayout(row);
-    if (!saved.isEmpty()) {
-        l->addSpacing(8);
-        auto* booked = small(QStringLiteral("Booked for ") + niceDay(saved, QDate::currentDate()) + QStringLiteral(". Bon courage !"));
-        booked->setObjectName(QStringLiteral("bookedNote"));
-        l->addWidget(booked);
-    }
-    return section(QStringLiteral("Exam goal"), {}, body);
+    v.saveDate->setBusy(busyWith(QStringLiteral("date")));
+    v.saveDate->setAction(std::move(onSave));
+    if (!saved.isEmpty())
+        v.booked->setText(QStringLiteral("Booked for ") + niceDay(saved, QDate::currentDate()) + QStringLiteral(". Bon courage !"));
+    v.bookedRow->setVisible(!saved.isEmpty());
 }
 
 QWidget* SettingsScreen::accountSection() {
-    const Json user = userOrEmpty();
-    const Json& g = field(user, "guest");
-    const bool guest = g.is_boolean() && g.get<bool>();
+    View& v = *view_;
     QWidget* body = column();
     QVBoxLayout* l = lay(body);
     QPointer<SettingsScreen> self(this);
-    if (guest) {
-        l->addWidget(new PmText(QStringLiteral("Save my progress"), Pm::text(15, {.weight = 700})));
-        l->addSpacing(4);
-        l->addWidget(small(QStringLiteral("Add an email and a password so you never lose your streak, and can continue on another phone.")));
-        l->addSpacing(12);
-        l->addWidget(email_);
-        email_->show();
-        l->addSpacing(8);
-        l->addWidget(password_);
-        password_->show();
-        l->addSpacing(12);
-        auto* claimButton = new PmButton(QStringLiteral("Save my progress"), nullptr, {.busy = busy_ == QLatin1String("claim")});
-        claimButton->setObjectName(QStringLiteral("saveClaim"));
-        saveClaim_ = claimButton;
-        l->addWidget(claimButton);
-    } else {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(12);
-        row->addWidget(new PmText(QStringLiteral("✉️"), Pm::text(22)));
-        auto* who = new QVBoxLayout;
-        who->setSpacing(2);
-        who->addWidget(small(QStringLiteral("Signed in as")));
-        auto* email = new PmText(text(user, "email"), Pm::text(15, {.weight = 700}));
-        email->setObjectName(QStringLiteral("signedInEmail"));
-        who->addWidget(email);
-        row->addLayout(who, 1);
-        l->addLayout(row);
-    }
+    // A guest saves their progress here; a member sees whom they are signed in as.
+    v.guestBlock = column();
+    QVBoxLayout* g = lay(v.guestBlock);
+    g->addWidget(new PmText(QStringLiteral("Save my progress"), Pm::text(15, {.weight = 700})));
+    g->addSpacing(4);
+    g->addWidget(small(QStringLiteral("Add an email and a password so you never lose your streak, and can continue on another phone.")));
+    g->addSpacing(12);
+    g->addWidget(email_);
+    email_->show();
+    g->addSpacing(8);
+    g->addWidget(password_);
+    password_->show();
+    g->addSpacing(12);
+    l->addWidget(v.guestBlock);
+    // In the section itself, where its glow has room.
+    v.saveClaim = new PmButton(QStringLiteral("Save my progress"), nullptr);
+    v.saveClaim->setObjectName(QStringLiteral("saveClaim"));
+    l->addWidget(v.saveClaim);
+    v.memberBlock = new QWidget;
+    auto* row = new QHBoxLayout(v.memberBlock);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    row->addWidget(new PmText(QStringLiteral("✉️"), Pm::text(22)));
+    auto* who = new QVBoxLayout;
+    who->setSpacing(2);
+    who->addWidget(small(QStringLiteral("Signed in as")));
+    v.signedInEmail = new PmText(QString(), Pm::text(15, {.weight = 700}));
+    v.signedInEmail->setObjectName(QStringLiteral("signedInEmail"));
+    who->addWidget(v.signedInEmail);
+    row->addLayout(who, 1);
+    l->addWidget(v.memberBlock);
     l->addSpacing(16);
-    auto* out = new PmButton(QStringLiteral("Sign out"), [self] {
+    v.signOut = new PmButton(QStringLiteral("Sign out"), [self] {
         if (self) pmDetach(self->signOut());
-    }, {.ghost = true, .busy = busy_ == QLatin1String("signout")});
-    out->setObjectName(QStringLiteral("signOut"));
-    l->addWidget(out);
-    if (guest) {
-        l->addSpacing(8);
-        auto* note = small(QStringLiteral("You have not saved your progress yet. Signing out starts again from zero."), Qt::AlignHCenter);
-        note->setObjectName(QStringLiteral("guestNote"));
-        l->addWidget(note);
-    }
+    }, {.ghost = true});
+    v.signOut->setObjectName(QStringLiteral("signOut"));
+    l->addWidget(v.signOut);
+    auto* note = small(QStringLiteral("You have not saved your progress yet. Signing out starts again from zero."), Qt::AlignHCenter);
+    note->setObjectName(QStringLiteral("guestNote"));
+    v.guestNoteRow = gapped(note, 8);
+    l->addWidget(v.guestNoteRow);
     l->addSpacing(8);
     auto* del = new Pressable(new PmText(QStringLiteral("Delete my account"), Pm::text(12.5, {.color = Pm::red, .weight = 700})),
                               [self] {
@@ -609,6 +766,19 @@ QWidget* SettingsScreen::accountSection() {
     del->setObjectName(QStringLiteral("deleteAccount"));
     l->addWidget(del, 0, Qt::AlignHCenter);
     return section(QStringLiteral("Account"), {}, body);
+}
+
+void SettingsScreen::renderAccount(const Json& user) {
+    View& v = *view_;
+    const Json& g = field(user, "guest");
+    const bool guest = g.is_boolean() && g.get<bool>();
+    v.guestBlock->setVisible(guest);
+    v.saveClaim->setVisible(guest);
+    v.memberBlock->setVisible(!guest);
+    v.guestNoteRow->setVisible(guest);
+    v.signedInEmail->setText(text(user, "email"));
+    v.saveClaim->setBusy(busyWith(QStringLiteral("claim")));
+    v.signOut->setBusy(busyWith(QStringLiteral("signout")));
 }
 
 // ---- actions
@@ -624,23 +794,8 @@ void SettingsScreen::saveLater(QString key, Json fields, QString success) {
 }
 
 QCoro::Task<bool> SettingsScreen::run(QString key, std::function<QCoro::Task<void>()> action, QString success) {
-    if (busy_) co_return false;
-    QPointer<SettingsScreen> self(this);
-    setBusy(key);
-    std::optional<QString> failure;
-    try {
-        QCoro::Task<void> task = action();
-        co_await std::move(task);
-    } catch (const ApiError& e) {
-        failure = e.message;
-    } catch (...) {
-        failure = kServerErrorText;
-    }
-    if (!self) co_return !failure;
-    if (failure) pmToast(this, *failure, true);
-    else pmToast(this, success);
-    setBusy(std::nullopt);
-    co_return !failure;
+    const bool ok = co_await busy_->run(std::move(key), std::move(action), std::move(success));
+    co_return ok;
 }
 
 namespace {
@@ -665,7 +820,7 @@ QCoro::Task<bool> SettingsScreen::save(QString key, Json fields, QString success
 QCoro::Task<void> SettingsScreen::loadTutors() {
     QPointer<SettingsScreen> self(this);
     tutorError_.reset();
-    rebuild();
+    render();
     try {
         const Json reply = co_await Api::I().get(QStringLiteral("/api/public/tutors"));
         if (!self) co_return;
@@ -677,7 +832,7 @@ QCoro::Task<void> SettingsScreen::loadTutors() {
         if (!self) co_return;
         tutorError_ = kServerErrorText;
     }
-    rebuild();
+    render();
 }
 
 QCoro::Task<void> SettingsScreen::chooseTutor(QString id) {
@@ -752,14 +907,14 @@ bool SettingsScreen::losesProgress() {
 }
 
 QCoro::Task<void> SettingsScreen::signOut() {
-    if (busy_) co_return;
+    if (!busy_->idle()) co_return;
     QPointer<SettingsScreen> self(this);
     // A guest with no e-mail cannot come back to this account: asked first.
     if (losesProgress()) {
         Navigator* nav = Navigator::of(this);
         if (!nav) co_return;
         const Json answer = co_await nav->sheet(new SignOutSheet);
-        if (!self || busy_ || !answer.is_string()) co_return;
+        if (!self || !busy_->idle() || !answer.is_string()) co_return;
         if (str(answer) == QLatin1String("save")) {
             keepProgress();
             co_return;
@@ -776,25 +931,22 @@ void SettingsScreen::keepProgress() {
 }
 
 QCoro::Task<void> SettingsScreen::signOutNow() {
-    if (busy_) co_return;
+    if (!busy_->start(QStringLiteral("signout"))) co_return;
     QPointer<SettingsScreen> self(this);
-    setBusy(QStringLiteral("signout"));
     QPointer<Navigator> nav = Navigator::of(this);
-    std::optional<QString> failure;
+    std::exception_ptr failure;
     try {
         co_await App::I().signOut();
-    } catch (const ApiError& e) {
-        failure = e.message;
     } catch (...) {
-        failure = kServerErrorText;
+        failure = std::current_exception();
     }
     if (!self) co_return;
     if (!failure) {
         if (nav) nav->popToFirst();
         co_return;
     }
-    setBusy(std::nullopt);
-    pmToast(this, *failure, true);
+    busy_->finish();
+    pmToast(this, PmBusyKey::failureText(failure), true);
 }
 
 void SettingsScreen::confirmDelete() {

@@ -1,24 +1,25 @@
 #pragma once
 // The settings page: profile, tutor, explanation language, voice speed, exam goal and the
-// account. Every section is drawn from the session's user record at each rebuild; a
-// choice is sent at once (the name and job, and the exam date, by their own "Save"), and
-// the screen shows the new value only once the server's record has replaced the old one.
+// account. The page is built once for a signed-in learner (and once for the page without
+// one); each new state of the session's user record, the busy action, the tutors or the
+// pending date is shown by render() on the widgets that stay. A choice is sent at once (the
+// name and job, and the exam date, by their own "Save"), and the screen shows the new value
+// only once the server's record has replaced the old one.
 
 #include "app/base/json.h"
 
 #include <QCoroTask>
 #include <QDate>
-#include <QElapsedTimer>
 #include <QPointer>
-#include <QSet>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
+class PmBusyKey;
 class PmButton;
-class PmPlace;
 class QScrollArea;
 class QVBoxLayout;
 namespace settings {
@@ -33,7 +34,9 @@ public:
     ~SettingsScreen() override;
 
     // The key of the running action, none when idle.
-    const std::optional<QString>& busy() const { return busy_; }
+    std::optional<QString> busy() const;
+    // How many times the page was built (once per shape: signed in, signed out).
+    int builds() const { return builds_; }
     const std::optional<std::vector<Json>>& tutorList() const { return tutors_; }
     const std::optional<QString>& tutorError() const { return tutorError_; }
     // The exam date being edited: YYYY-MM-DD or "".
@@ -74,8 +77,14 @@ protected:
     bool event(QEvent* e) override;
 
 private:
-    void rebuild();
-    void build();
+    struct View;
+    void render();
+    QWidget* signedInPage();
+    QWidget* signedOutPage();
+    void renderTutors(const Json& user);
+    void makeTutorGrid();
+    void renderExam(const Json& user);
+    void renderAccount(const Json& user);
     void refreshButtons();
     QCoro::Task<void> signOutNow();
     void keepProgress();
@@ -88,22 +97,19 @@ private:
     QString profileName() const;
     bool profileChanged() const;
     bool claimReady() const;
-    void setBusy(std::optional<QString> key);
+    bool busyWith(const QString& key) const;
 
     settings::Field* name_;
     settings::Field* job_;
     settings::Field* email_;
     settings::Field* password_;
     QString date_;
-    std::optional<QString> busy_;
+    PmBusyKey* busy_;
     std::optional<std::vector<Json>> tutors_;
     std::optional<QString> tutorError_;
     int helloGen_ = 0;
 
     QScrollArea* scroll_;
-    PmPlace* place_ = nullptr;
-    QPointer<QWidget> content_;
-    QPointer<PmButton> saveProfile_;
-    QPointer<PmButton> saveClaim_;
-    QElapsedTimer opened_;  // since the sections first showed
+    std::unique_ptr<View> view_;
+    int builds_ = 0;
 };
