@@ -13,24 +13,24 @@ constexpr qint64 kLimit = 8 * 1024 * 1024;  // bytes of pixmaps
 
 // Looked up at every paint of every leaf, tile and chip: compared field by field, not
 // through a text made of them.
-struct Key {
+struct GlyphKey {
     QString text, family;
     qreal size, letterSpacing, dpr;
     int weight;
     QRgb colour;
-    bool operator==(const Key&) const = default;
+    bool operator==(const GlyphKey&) const = default;
 };
 
-size_t qHash(const Key& k, size_t seed = 0) {
+size_t qHash(const GlyphKey& k, size_t seed = 0) {
     return qHashMulti(seed, k.text, k.family, k.size, k.letterSpacing, k.dpr, k.weight, k.colour);
 }
 
-QCache<Key, QPixmap>& cache() {
-    static QCache<Key, QPixmap> c(kLimit);
+QCache<GlyphKey, QPixmap>& glyphCache() {
+    static QCache<GlyphKey, QPixmap> c(kLimit);
     return c;
 }
 
-Key keyOf(const QString& text, const Pm::TextStyle& s, qreal dpr) {
+GlyphKey keyOf(const QString& text, const Pm::TextStyle& s, qreal dpr) {
     return {text, s.family, s.size, s.letterSpacing, dpr, s.weight, s.color.isValid() ? s.color.rgba() : 0u};
 }
 
@@ -42,8 +42,8 @@ qreal margin(const Pm::TextStyle& style) { return std::ceil(style.size * 0.25) +
 
 QPixmap pixmap(const QString& text, const Pm::TextStyle& style, qreal dpr) {
     dpr = dpr > 0 ? dpr : 1;
-    const Key key = keyOf(text, style, dpr);
-    if (const QPixmap* hit = cache().object(key)) return *hit;
+    const GlyphKey key = keyOf(text, style, dpr);
+    if (const QPixmap* hit = glyphCache().object(key)) return *hit;
     const QFont font = style.font();
     const QFontMetricsF fm(font);
     const qreal m = margin(style);
@@ -61,7 +61,7 @@ QPixmap pixmap(const QString& text, const Pm::TextStyle& style, qreal dpr) {
     }
     const qint64 cost = qint64(pix.width()) * pix.height() * 4;
     // Larger than the whole cache: drawn, not kept.
-    if (cost <= kLimit) cache().insert(key, new QPixmap(pix), cost);
+    if (cost <= kLimit) glyphCache().insert(key, new QPixmap(pix), cost);
     return pix;
 }
 
@@ -73,9 +73,9 @@ void draw(QPainter& p, const QRectF& box, const QString& text, const Pm::TextSty
     p.drawPixmap(QRectF(box.center() - QPointF(size.width() / 2, size.height() / 2), size), pix, QRectF(pix.rect()));
 }
 
-qint64 bytes() { return cache().totalCost(); }
-qint64 limit() { return cache().maxCost(); }
-int count() { return cache().count(); }
-void clear() { cache().clear(); }
+qint64 bytes() { return glyphCache().totalCost(); }
+qint64 limit() { return glyphCache().maxCost(); }
+int count() { return glyphCache().count(); }
+void clear() { glyphCache().clear(); }
 
 }  // namespace PmGlyphs
