@@ -9,7 +9,7 @@
 //   GET  /_stt/received   frames (their keys, PCM byte count and RMS), connections (with the
 //                         client's close code once it closed) and uploads seen since the last script
 //
-// It hears as a service would: a recording with less than about a quarter second of voice in it
+// It hears as a service would: a recording with less than a tenth of a second of voice in it
 // (silence, a click) gets no transcript on the socket (insufficient_audio_activity) and
 // score 0 with nothing heard from the check, whatever the script says. A recording with
 // voice gets the script's answers; without a script the check takes it as the target said.
@@ -78,12 +78,13 @@ double rmsOf(const QByteArray& pcm) {
     return std::sqrt(sum / double(n));
 }
 
-// Voice: about a quarter second (12 windows of 20 ms) louder than a quiet room (RMS 400 of
-// 32768, about -38 dBFS). Silence through a microphone, or a click, has none.
+// Voice: a tenth of a second (5 windows of 20 ms) louder than a quiet room (RMS 400 of
+// 32768, about -38 dBFS). A letter said alone has 150 ms or more; silence through a
+// microphone, or a click, has none.
 bool hasVoice(const QByteArray& pcm) {
     constexpr qsizetype kWindow = 640;  // bytes: 20 ms at 16 kHz, 16-bit mono
     constexpr double kVoiceRms = 400;
-    constexpr int kVoicedWindows = 12;
+    constexpr int kVoicedWindows = 5;
     int voiced = 0;
     for (qsizetype at = 0; at + kWindow <= pcm.size(); at += kWindow)
         if (rmsOf(pcm.mid(at, kWindow)) > kVoiceRms && ++voiced >= kVoicedWindows) return true;

@@ -14,7 +14,7 @@
 #include <cmath>
 
 namespace {
-// A 440 Hz tone: what the stand-in hears as a voice once it lasts a quarter second.
+// A 440 Hz tone: what the stand-in hears as a voice once it lasts a tenth of a second.
 QByteArray liveTone(int bytes) {
     QByteArray b(bytes, '\0');
     auto* d = reinterpret_cast<uchar*>(b.data());
@@ -193,7 +193,7 @@ private slots:
         QTest::addColumn<bool>("quick");  // the service said so rather than kept quiet
         QTest::newRow("silence, scripted") << QByteArray(32000, '\0') << true << QString() << true;
         QTest::newRow("silence, no script") << QByteArray(32000, '\0') << false << QString() << true;
-        QTest::newRow("a click, scripted") << liveTone(6400) + QByteArray(16000, '\0') << true << QString() << true;
+        QTest::newRow("a click, scripted") << liveTone(1600) + QByteArray(16000, '\0') << true << QString() << true;
         QTest::newRow("voice, scripted") << liveTone(32000) << true << QStringLiteral("Bonjour madame") << true;
         QTest::newRow("voice, no script") << liveTone(32000) << false << QString() << false;
     }

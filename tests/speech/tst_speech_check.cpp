@@ -207,7 +207,7 @@ private slots:
         QTest::addColumn<QString>("heard");
         QTest::newRow("silence, scripted") << QByteArray(48000, '\0') << true << 0 << QString();
         QTest::newRow("silence, no script") << QByteArray(48000, '\0') << false << 0 << QString();
-        QTest::newRow("a click, scripted") << tone(6400) + QByteArray(16000, '\0') << true << 0 << QString();
+        QTest::newRow("a click, scripted") << tone(1600) + QByteArray(16000, '\0') << true << 0 << QString();
         QTest::newRow("voice, scripted") << tone(16000) << true << 55 << QStringLiteral("je voudrais");
         QTest::newRow("voice, no script") << tone(16000) << false << 100 << QStringLiteral("Je voudrais un croissant.");
     }
