@@ -108,8 +108,9 @@ public:
     bool sayInto(SayPractice* practice, const QString& fr);
     bool sayInto(ConversationScreen* page, const QString& fr);
     // Whether the speech-to-text service received sound, not silence, since the last sayInto
-    // began (live frames or an upload louder than kSpeechRms, waited for 5 s at most): the
-    // stand-in answers with its script whatever it hears. False with error() otherwise.
+    // began (live frames or an upload louder than kSpeechRms, waited for 15 s at most). The
+    // stand-in answers silence with nothing heard; this names what it received instead.
+    // False with error() otherwise.
     bool heardSpeech();
     // Where heardSpeech() starts counting: sayInto marks it; a suite that taps its own
     // microphone marks it before the tap.
