@@ -3,8 +3,16 @@
 //
 // Test controls (the stand-in's script and what it received):
 //   POST /_stt/script {"partial": text, "committed": text, "check": verdict}  answers to come
-//   GET  /_stt/received   frames (their keys, PCM byte count and RMS), connections and uploads
-//                         seen since the last script
+//        with "error": {"message_type": …, "error": …} sent as is on the commit frame, or on
+//        the first audio frame with "error_on": "audio"; "close": "audio" or "commit" closes the
+//        socket there instead (code 1011)
+//   GET  /_stt/received   frames (their keys, PCM byte count and RMS), connections (with the
+//                         client's close code once it closed) and uploads seen since the last script
+//
+// It hears as a service would: a recording with less than a tenth of a second of voice in it
+// (silence, a click) gets no transcript on the socket (insufficient_audio_activity) and
+// score 0 with nothing heard from the check, whatever the script says. A recording with
+// voice gets the script's answers; without a script the check takes it as the target said.
 
 #include "devserver/glossary.h"
 #include "devserver/help_language.h"
@@ -20,15 +28,27 @@
 #include <QWebSocketServer>
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <vector>
 
 namespace {
 
+// One socket's recording so far.
+struct Session {
+    size_t connection = 0;       // index in Stt::connections
+    QByteArray pcm;
+    bool failed = false;         // an error or a close was sent
+};
+
 struct Stt {
     QString partial;
     QString committed;
     Json check;                  // the speech-check verdict; null: the target, all heard
+    Json error;                  // an error message to send, or null
+    QString errorOn;             // "audio" or "commit"
+    QString closeOn;             // "audio", "commit" or empty
+    std::map<const QWebSocket*, Session> sessions;
     QSet<QString> tokens;        // issued by /api/live-token
     Json frames = Json::array();
     Json connections = Json::array();
@@ -59,6 +79,19 @@ double rmsOf(const QByteArray& pcm) {
     return std::sqrt(sum / double(n));
 }
 
+// Voice: a tenth of a second (5 windows of 20 ms) louder than a quiet room (RMS 400 of
+// 32768, about -38 dBFS). A letter said alone has 150 ms or more; silence through a
+// microphone, or a click, has none.
+bool hasVoice(const QByteArray& pcm) {
+    constexpr qsizetype kWindow = 640;  // bytes: 20 ms at 16 kHz, 16-bit mono
+    constexpr double kVoiceRms = 400;
+    constexpr int kVoicedWindows = 5;
+    int voiced = 0;
+    for (qsizetype at = 0; at + kWindow <= pcm.size(); at += kWindow)
+        if (rmsOf(pcm.mid(at, kWindow)) > kVoiceRms && ++voiced >= kVoicedWindows) return true;
+    return false;
+}
+
 void sendJson(QWebSocket* ws, const Json& j) { ws->sendTextMessage(QString::fromStdString(j.dump())); }
 
 void onFrame(QWebSocket* ws, const QString& text) {
@@ -83,11 +116,30 @@ void onFrame(QWebSocket* ws, const QString& text) {
     entry["compact"] = raw == j.dump();
     stt().frames.push_back(entry);
 
+    Session& session = stt().sessions[ws];
+    if (session.failed) return;
     const bool commit = j.value("commit", false);
-    if (!commit && !stt().partial.isEmpty())
+    if (!commit) session.pcm += pcm;
+    const QString at = commit ? QStringLiteral("commit") : QStringLiteral("audio");
+    if (stt().closeOn == at) {
+        session.failed = true;
+        ws->close(QWebSocketProtocol::CloseCodeBadOperation, QStringLiteral("closed on request"));
+        return;
+    }
+    if (!stt().error.is_null() && (stt().errorOn.isEmpty() ? QStringLiteral("commit") : stt().errorOn) == at) {
+        session.failed = true;
+        sendJson(ws, stt().error);
+        return;
+    }
+    const bool voice = hasVoice(session.pcm);
+    if (!commit && voice && !stt().partial.isEmpty())
         sendJson(ws, Json{{"message_type", "partial_transcript"}, {"text", stt().partial.toStdString()}});
-    if (commit && !stt().committed.isEmpty())
+    if (commit && !voice) {
+        session.failed = true;
+        sendJson(ws, Json{{"message_type", "insufficient_audio_activity"}, {"error", "No speech was heard in the audio."}});
+    } else if (commit && !stt().committed.isEmpty()) {
         sendJson(ws, Json{{"message_type", "committed_transcript"}, {"text", stt().committed.toStdString()}});
+    }
 }
 
 void acceptSockets(QWebSocketServer* server) {
@@ -106,7 +158,15 @@ void acceptSockets(QWebSocketServer* server) {
         if (!c["accepted"].get<bool>()) {
             ws->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("unauthorised"));
         } else {
+            stt().sessions[ws].connection = stt().connections.size() - 1;
             QObject::connect(ws, &QWebSocket::textMessageReceived, ws, [ws](const QString& m) { onFrame(ws, m); });
+            QObject::connect(ws, &QWebSocket::disconnected, ws, [ws] {
+                const auto it = stt().sessions.find(ws);
+                if (it == stt().sessions.end()) return;
+                if (it->second.connection < stt().connections.size())
+                    stt().connections[it->second.connection]["close_code"] = int(ws->closeCode());
+                stt().sessions.erase(it);
+            });
         }
         stt().sockets.push_back(std::move(socket));
     }
@@ -184,6 +244,13 @@ Routes speech([](DevServer& s) {
         if (audio.body.startsWith("RIFF")) upload["rms"] = rmsOf(audio.body.mid(44));
         stt().uploads.push_back(upload);
         if (audio.body.isEmpty()) return Reply::error(422, QStringLiteral("Please send a recording."));
+        // Only a WAV can be listened to here; any other recording is taken as speech.
+        if (audio.body.startsWith("RIFF") && !hasVoice(audio.body.mid(44))) {
+            Json words = Json::array();
+            for (const QString& w : target.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                words.push_back(Json{{"text", w.toStdString()}, {"ok", false}});
+            return Reply::json(Json{{"heard", ""}, {"score", 0}, {"words", words}});
+        }
         if (!stt().check.is_null()) {
             // A sentence said poorly goes into the learner's notebook.
             const Json& c = stt().check;
@@ -232,7 +299,12 @@ Routes speech([](DevServer& s) {
         stt().partial = QString::fromStdString(j.value("partial", std::string()));
         stt().committed = QString::fromStdString(j.value("committed", std::string()));
         stt().check = j.is_object() && j.contains("check") ? j["check"] : Json();
+        stt().error = j.is_object() && j.contains("error") ? j["error"] : Json();
+        stt().errorOn = QString::fromStdString(j.value("error_on", std::string()));
+        stt().closeOn = QString::fromStdString(j.value("close", std::string()));
         stt().frames = Json::array();
+        // Sockets still open belong to the connections list that is forgotten here.
+        for (auto& [socket, session] : stt().sessions) session.connection = size_t(-1);
         stt().connections = Json::array();
         stt().uploads = Json::array();
         return Reply::empty();

@@ -84,6 +84,19 @@ QString numberFr(int n) {
     return r == 0 ? head : head + QLatin1Char(' ') + under1000(r);
 }
 
+QString ordinalFr(int n, bool feminine) {
+    n = std::clamp(n, 1, 999999);
+    if (n == 1) return feminine ? QStringLiteral("première") : QStringLiteral("premier");
+    QString w = numberFr(n);
+    // The last word takes the ending: cinq and neuf change their last letter, a final
+    // mute e goes, and the plural s of vingts and cents is dropped.
+    if (w.endsWith(QLatin1String("cinq"))) return w + QStringLiteral("uième");
+    if (w.endsWith(QLatin1String("neuf"))) return w.chopped(1) + QStringLiteral("vième");
+    if (w.endsWith(QLatin1String("vingts")) || w.endsWith(QLatin1String("cents"))) w.chop(1);
+    if (w.endsWith(QLatin1Char('e'))) w.chop(1);
+    return w + QStringLiteral("ième");
+}
+
 std::pair<QString, QString> timeFr(int hour, int minute) {
     const int h = mod24(hour);
     const int next = mod24(h + 1);

@@ -16,6 +16,9 @@ extern const std::array<QString, 12> monthsFr;
 
 // n is clamped to 0 … 999 999.
 QString numberFr(int n);
+// The ordinal adjective of n (n ≥ 1, clamped like numberFr): "premier" (or "première"),
+// "deuxième", "vingt et unième", "quatre-vingtième", "centième", "millième".
+QString ordinalFr(int n, bool feminine = false);
 // First the everyday (twelve-hour) sentence, then the 24-hour one. hour is taken
 // modulo 24; minute is 0 … 59.
 std::pair<QString, QString> timeFr(int hour, int minute);

@@ -9,11 +9,28 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QWebSocket>
+
+#include <set>
 
 struct Live::Waiter {
     QPointer<OneShot> shot;
 };
+
+namespace {
+// The service's error messages: after any of them no transcript comes for this recording.
+bool isServiceError(const std::string& type) {
+    static const std::set<std::string> errors = {
+        "error", "auth_error", "quota_exceeded", "rate_limited", "commit_throttled", "input_error", "invalid_request",
+        "insufficient_audio_activity", "transcriber_error", "session_time_limit_exceeded", "resource_exhausted",
+        "queue_overflow", "chunk_size_exceeded", "unaccepted_terms"};
+    return errors.contains(type);
+}
+
+// How long a closing socket may wait for the service's close frame before it is dropped.
+constexpr int kCloseGraceMs = 2000;
+}  // namespace
 
 Live& Live::I() {
     static Live* instance = teardown::beforeApplication(new Live);
@@ -73,9 +90,7 @@ QCoro::Task<void> Live::connect(quint64 g) {
     auto* ws = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     channel_ = ws;
     QObject::connect(ws, &QWebSocket::textMessageReceived, this, [this, g](const QString& m) { onFrame(g, m); });
-    QObject::connect(ws, &QWebSocket::disconnected, this, [this, g] {
-        if (generation_ == g) open_ = false;
-    });
+    QObject::connect(ws, &QWebSocket::disconnected, this, [this, g] { end(g); });
 
     OneShot ready;
     bool connected = false;
@@ -127,7 +142,9 @@ void Live::onFrame(quint64 g, const QString& message) {
     if (!j.is_object()) return;
     const std::string type = j.value("message_type", Json()).is_string() ? j["message_type"].get<std::string>() : std::string();
     const QString text = str(field(j, "text"));
-    if (type == "partial_transcript") {
+    if (isServiceError(type)) {
+        end(g);
+    } else if (type == "partial_transcript") {
         setText((committed_ + QLatin1Char(' ') + text).trimmed());
     } else if (type == "committed_transcript" || type == "committed_transcript_with_timestamps") {
         committed_ = (committed_ + QLatin1Char(' ') + text).trimmed();
@@ -136,9 +153,17 @@ void Live::onFrame(quint64 g, const QString& message) {
     }
 }
 
+void Live::end(quint64 g) {
+    if (generation_ != g) return;
+    open_ = false;
+    ended_ = true;
+    if (waiter_ && waiter_->shot) waiter_->shot->fire();
+}
+
 QCoro::Task<QString> Live::stop() {
     const quint64 s = generation_;
-    if (!channel_) {
+    // A session the service ended gives no transcript: the recording goes to the upload check.
+    if (!channel_ || ended_) {
         cancel();
         co_return QString();
     }
@@ -147,7 +172,9 @@ QCoro::Task<QString> Live::stop() {
     waiter_ = std::make_shared<Waiter>(Waiter{&committed});
     send(QByteArray(kCommitBytes, '\0'), true);
     co_await waitFor(&committed, open_ ? kOpenWaitMs : kClosedWaitMs);
-    const QString heard = generation_ == s ? text_ : QString();
+    // Ended while waiting (an error or a close) without a committed transcript: nothing heard.
+    const bool failed = ended_ && committed_.isEmpty();
+    const QString heard = generation_ == s && !failed ? text_ : QString();
     // A newer recording may have begun meanwhile: only this one's session is ended.
     if (generation_ == s) cancel();
     co_return clean(heard);
@@ -156,11 +183,15 @@ QCoro::Task<QString> Live::stop() {
 void Live::closeChannel() {
     if (QWebSocket* ws = channel_.data()) {
         ws->disconnect(this);
-        ws->abort();
-        ws->deleteLater();
+        // A normal close frame, so the service ends the session cleanly; the socket goes
+        // once the service answers it, or after a grace period.
+        QObject::connect(ws, &QWebSocket::disconnected, ws, &QObject::deleteLater);
+        QTimer::singleShot(kCloseGraceMs, ws, &QObject::deleteLater);
+        ws->close(QWebSocketProtocol::CloseCodeNormal);
     }
     channel_.clear();
     open_ = false;
+    ended_ = false;
 }
 
 void Live::cancel() {

@@ -42,6 +42,8 @@ public:
     // Inspection for tests.
     int queued() const { return int(queue_.size()); }
     bool isOpen() const { return open_; }
+    // The service reported an error or closed the connection: nothing more will come.
+    bool hasEnded() const { return ended_; }
     quint64 generation() const { return generation_; }
 
     static constexpr int kFlushBytes = 4000;
@@ -62,10 +64,12 @@ private:
     void onFrame(quint64 g, const QString& message);
     void setText(const QString& text);
     void closeChannel();
+    void end(quint64 g);
 
     QString text_;
     QPointer<QWebSocket> channel_;
     bool open_ = false;
+    bool ended_ = false;
     quint64 generation_ = 0;
     QString committed_;
     QStringList queue_;

@@ -1,5 +1,7 @@
 #include "app/speech/match.h"
 
+#include "app/session/french.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -22,7 +24,10 @@ QString fold(char32_t c) {
     case 0x00F1: return QStringLiteral("n");
     case 0x0153: return QStringLiteral("oe");
     case 0x00E6: return QStringLiteral("ae");
-    case 0x2019: case 0x2018: return QStringLiteral("'");
+    // Apostrophes as keyboards, fonts and transcribers write them.
+    case 0x2019: case 0x2018: case 0x02BC: case 0x0060: case 0x00B4: case 0x2032: return QStringLiteral("'");
+    // Typographic hyphens.
+    case 0x2010: case 0x2011: return QStringLiteral("-");
     default: return {};
     }
 }
@@ -32,9 +37,12 @@ bool kept(QChar c) {
     return (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '\'' || u == ' ' || u == '-';
 }
 
-}  // namespace
+bool isAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool isWordLetter(QChar c) { return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || c == QLatin1Char('\''); }
 
-QString norm(const QString& text) {
+// Lower case, accents folded, but punctuation kept: the scanner below still needs the
+// comma of a decimal and the currency signs.
+QString foldOnly(const QString& text) {
     const QString lower = text.toLower();
     QString folded;
     folded.reserve(lower.size());
@@ -44,6 +52,244 @@ QString norm(const QString& text) {
         if (!f.isEmpty()) folded += f;
         else folded += QString::fromUcs4(&c, 1);
     }
+    return folded;
+}
+
+// Words split on every Unicode space (no-break and narrow spaces included).
+QStringList splitWords(const QString& text) {
+    QStringList out;
+    QString current;
+    for (QChar c : text) {
+        if (c.isSpace()) {
+            if (!current.isEmpty()) out << std::exchange(current, {});
+        } else {
+            current += c;
+        }
+    }
+    if (!current.isEmpty()) out << current;
+    return out;
+}
+
+// A piece of one written word: a run of letters, a run of digits (with the decimals of
+// "3,5"), or a currency sign. glued: nothing stood between it and the piece before.
+struct Piece {
+    enum Kind { letters, number, currency } kind = letters;
+    QString text;       // the letters, the whole part's digits, or "euro"/"dollar"
+    QString decimals;   // digits after the comma
+    int word = 0;       // index of the written word
+    bool glued = false;
+    bool first = false; // first piece of its written word
+    bool last = false;  // last piece of its written word
+};
+
+// Forms of address as transcribers abbreviate them; the "M." of monsieur needs its capital
+// and its full stop, a lone "m" being a metre as often as not.
+QString addressWord(const QString& raw) {
+    static const QRegularExpression around(QStringLiteral("^[«\"“(\\[]*(.*?)[,;:!?»\"”)\\]]*$"));
+    const QString core = around.match(raw).captured(1);
+    if (core == QLatin1String("M.")) return QStringLiteral("monsieur");
+    QString k = core.toLower();
+    if (k.endsWith(QLatin1Char('.'))) k.chop(1);
+    if (k == QLatin1String("mme")) return QStringLiteral("madame");
+    if (k == QLatin1String("mlle")) return QStringLiteral("mademoiselle");
+    if (k == QLatin1String("dr")) return QStringLiteral("docteur");
+    return {};
+}
+
+void scan(const QString& raw, int index, std::vector<Piece>& out) {
+    if (const QString w = addressWord(raw); !w.isEmpty()) {
+        out.push_back({Piece::letters, w, {}, index, false, true, true});
+        return;
+    }
+    const QString s = foldOnly(raw);
+    const size_t begin = out.size();
+    bool glued = false;
+    for (qsizetype i = 0; i < s.size();) {
+        const QChar c = s[i];
+        if (isAsciiDigit(c)) {
+            qsizetype j = i;
+            while (j < s.size() && isAsciiDigit(s[j])) ++j;
+            Piece p{Piece::number, s.mid(i, j - i), {}, index, glued};
+            if (j + 1 < s.size() && s[j] == QLatin1Char(',') && isAsciiDigit(s[j + 1])) {
+                qsizetype k = j + 1;
+                while (k < s.size() && isAsciiDigit(s[k])) ++k;
+                p.decimals = s.mid(j + 1, k - j - 1);
+                j = k;
+            }
+            out.push_back(p);
+            glued = true;
+            i = j;
+        } else if (isWordLetter(c)) {
+            qsizetype j = i;
+            while (j < s.size() && isWordLetter(s[j])) ++j;
+            out.push_back({Piece::letters, s.mid(i, j - i), {}, index, glued});
+            glued = true;
+            i = j;
+        } else if (c == QChar(0x20AC) || c == QLatin1Char('$')) {
+            out.push_back({Piece::currency, c == QLatin1Char('$') ? QStringLiteral("dollar") : QStringLiteral("euro"), {}, index, glued});
+            glued = true;
+            ++i;
+        } else {
+            // A hyphen joins the pieces of a compound, which are compared one by one, so
+            // "est-ce" and "est ce" agree; any other sign is a break.
+            glued = c == QLatin1Char('-') && glued;
+            ++i;
+        }
+    }
+    if (out.size() > begin) {
+        out[begin].first = true;
+        out.back().last = true;
+    }
+}
+
+// One unit of comparison, and the written words it stands for.
+struct Atom {
+    QString text;
+    int from = 0, to = 0;   // written words covered, inclusive
+    bool digits = false;    // came from a number written in digits
+};
+
+void addWords(const QString& words, int from, int to, bool digits, std::vector<Atom>& out) {
+    for (const QString& w : norm(words).split(QRegularExpression(QStringLiteral("[ -]")), Qt::SkipEmptyParts))
+        out.push_back({w, from, to, digits});
+}
+
+bool wholeNumber(const QString& digits, int limit, int* value) {
+    if (digits.size() > 6) return false;
+    const int v = digits.toInt();
+    if (v > limit) return false;
+    *value = v;
+    return true;
+}
+
+// The decimals as they are said: leading zeros one by one, then the rest as a number.
+QString decimalsFr(const QString& d) {
+    QString out;
+    qsizetype i = 0;
+    while (i < d.size() - 1 && d[i] == QLatin1Char('0')) {
+        out += numberFr(0) + QLatin1Char(' ');
+        ++i;
+    }
+    int v = 0;
+    return wholeNumber(d.mid(i), 999999, &v) ? out + numberFr(v) : out + d.mid(i);
+}
+
+bool isOrdinalEnding(const QString& s, bool* feminine) {
+    *feminine = s == QLatin1String("re") || s == QLatin1String("ere");
+    return s == QLatin1String("er") || *feminine || s == QLatin1String("e") || s == QLatin1String("eme") ||
+           s == QLatin1String("ieme");
+}
+
+std::vector<Atom> atomsOf(const QStringList& written) {
+    std::vector<Piece> pieces;
+    for (int i = 0; i < written.size(); ++i) scan(written[i], i, pieces);
+
+    std::vector<Atom> atoms;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const Piece& p = pieces[i];
+        const Piece* next = i + 1 < pieces.size() ? &pieces[i + 1] : nullptr;
+        if (p.kind == Piece::letters) {
+            addWords(p.text, p.word, p.word, false, atoms);
+            continue;
+        }
+        if (p.kind == Piece::currency) continue;  // a sign with no amount before it is not said
+        int n = 0;
+        const bool whole = p.decimals.isEmpty() && wholeNumber(p.text, 999999, &n);
+        // "1er", "2e", "21e": glued endings make an ordinal.
+        bool feminine = false;
+        if (whole && n >= 1 && next && next->kind == Piece::letters && next->glued && isOrdinalEnding(next->text, &feminine)) {
+            addWords(ordinalFr(n, feminine), p.word, p.word, true, atoms);
+            ++i;
+            continue;
+        }
+        // "8 h", "8h12", "10 h 30": the hour, "heure(s)", then the minutes if any.
+        if (whole && n <= 24 && next && next->kind == Piece::letters && next->text == QLatin1String("h")) {
+            int to = next->word;
+            addWords(numberFr(n), p.word, p.word, true, atoms);
+            addWords(n <= 1 ? QStringLiteral("heure") : QStringLiteral("heures"), next->word, next->word, false, atoms);
+            ++i;
+            int m = 0;
+            if (i + 1 < pieces.size() && pieces[i + 1].kind == Piece::number && pieces[i + 1].decimals.isEmpty() &&
+                pieces[i + 1].text.size() == 2 && wholeNumber(pieces[i + 1].text, 59, &m)) {
+                ++i;
+                to = pieces[i].word;
+                if (m > 0) addWords(numberFr(m), to, to, true, atoms);
+            }
+            continue;
+        }
+        // "2 000": groups of three digits written apart belong to one number.
+        QString digits = p.text;
+        int to = p.word;
+        while (p.decimals.isEmpty() && digits.size() <= 3 && i + 1 < pieces.size()) {
+            const Piece& g = pieces[i + 1];
+            if (!(pieces[i].last && g.first && g.word == pieces[i].word + 1 && g.kind == Piece::number && g.text.size() == 3 &&
+                  g.decimals.isEmpty() && digits.size() + 3 <= 6))
+                break;
+            digits += g.text;
+            to = g.word;
+            ++i;
+        }
+        next = i + 1 < pieces.size() ? &pieces[i + 1] : nullptr;
+        const bool amount = next && next->kind == Piece::currency;
+        int value = 0;
+        if (!wholeNumber(digits, 999999, &value)) {
+            atoms.push_back({digits, p.word, to, true});  // beyond the wording of numbers: compared as written
+        } else if (amount && !p.decimals.isEmpty() && p.decimals.size() == 2) {
+            // "3,50 €" is said "trois euros cinquante".
+            addWords(numberFr(value), p.word, to, true, atoms);
+            addWords(next->text + (value >= 2 ? QStringLiteral("s") : QString()), next->word, next->word, false, atoms);
+            if (p.decimals != QLatin1String("00")) addWords(decimalsFr(p.decimals), next->word, next->word, true, atoms);
+            ++i;
+            continue;
+        } else {
+            addWords(numberFr(value), p.word, to, true, atoms);
+            if (!p.decimals.isEmpty()) {
+                addWords(QStringLiteral("virgule"), p.word, to, true, atoms);
+                addWords(decimalsFr(p.decimals), p.word, to, true, atoms);
+            }
+        }
+        if (amount) {
+            const bool plural = value >= 2 || !p.decimals.isEmpty();
+            addWords(next->text + (plural ? QStringLiteral("s") : QString()), next->word, next->word, false, atoms);
+            ++i;
+        }
+    }
+
+    // After an hour, "et demie" and "trente", "et quart" and "quinze" are the same time.
+    static const QStringList units = {QStringLiteral("et"),   QStringLiteral("un"),   QStringLiteral("une"),
+                                      QStringLiteral("deux"), QStringLiteral("trois"), QStringLiteral("quatre"),
+                                      QStringLiteral("cinq"), QStringLiteral("six"),   QStringLiteral("sept"),
+                                      QStringLiteral("huit"), QStringLiteral("neuf")};
+    for (size_t i = 1; i < atoms.size(); ++i) {
+        const QString& before = atoms[i - 1].text;
+        if (before != QLatin1String("heure") && before != QLatin1String("heures")) continue;
+        Atom& a = atoms[i];
+        const bool more = i + 1 < atoms.size() && units.contains(atoms[i + 1].text);
+        if (a.text == QLatin1String("et") && i + 1 < atoms.size() && atoms[i + 1].text == QLatin1String("demi")) {
+            atoms[i + 1].text = QStringLiteral("demie");
+        } else if ((a.text == QLatin1String("trente") || a.text == QLatin1String("quinze")) && !more) {
+            Atom second = a;
+            second.text = a.text == QLatin1String("trente") ? QStringLiteral("demie") : QStringLiteral("quart");
+            a.text = QStringLiteral("et");
+            atoms.insert(atoms.begin() + qsizetype(i) + 1, second);
+        }
+    }
+    return atoms;
+}
+
+// The "1" of a number written in digits is "un" or "une" as the sentence needs.
+bool same(const Atom& a, const Atom& b) {
+    if (a.text == b.text) return true;
+    const auto one = [](const Atom& x, const Atom& y) {
+        return x.digits && x.text == QLatin1String("un") && y.text == QLatin1String("une");
+    };
+    return one(a, b) || one(b, a);
+}
+
+}  // namespace
+
+QString norm(const QString& text) {
+    QString folded = foldOnly(text);
     for (QChar& c : folded)
         if (!kept(c)) c = QLatin1Char(' ');
     return folded.simplified();
@@ -51,27 +297,20 @@ QString norm(const QString& text) {
 
 WordMatch compareWords(const QString& target, const QString& heard) {
     WordMatch result;
-    const QStringList display = target.trimmed().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-    std::vector<int> positions;  // display index of each key
-    QStringList keys;
-    for (int i = 0; i < display.size(); ++i) {
-        const QString k = norm(display[i]);
-        if (k.isEmpty()) continue;
-        positions.push_back(i);
-        keys << k;
-    }
-    const QStringList words = norm(heard).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    const size_t nk = size_t(keys.size()), nh = size_t(words.size());
+    const QStringList display = splitWords(target);
+    const std::vector<Atom> keys = atomsOf(display);
+    const std::vector<Atom> words = atomsOf(splitWords(heard));
+    const size_t nk = keys.size(), nh = words.size();
 
     std::vector<int> table((nk + 1) * (nh + 1), 0);
     auto L = [&](size_t i, size_t j) -> int& { return table[i * (nh + 1) + j]; };
     for (size_t i = nk; i-- > 0;)
         for (size_t j = nh; j-- > 0;)
-            L(i, j) = keys[qsizetype(i)] == words[qsizetype(j)] ? L(i + 1, j + 1) + 1 : std::max(L(i + 1, j), L(i, j + 1));
+            L(i, j) = same(keys[i], words[j]) ? L(i + 1, j + 1) + 1 : std::max(L(i + 1, j), L(i, j + 1));
 
     std::vector<bool> keyMatched(nk, false), heardMatched(nh, false);
     for (size_t i = 0, j = 0; i < nk && j < nh;) {
-        if (keys[qsizetype(i)] == words[qsizetype(j)]) {
+        if (same(keys[i], words[j])) {
             keyMatched[i] = heardMatched[j] = true;
             ++i;
             ++j;
@@ -82,24 +321,36 @@ WordMatch compareWords(const QString& target, const QString& heard) {
         }
     }
 
+    // A written word is heard when every unit it stands for was; one with none (a lone
+    // "?", "—" or "-") takes no part and is marked heard.
     result.marks.reserve(display.size());
     for (const QString& w : display) result.marks.push_back({w, true, 0});
-    int matched = 0;
+    std::vector<bool> takesPart(size_t(display.size()), false);
     for (size_t i = 0; i < nk; ++i) {
-        result.marks[positions[i]].ok = keyMatched[i];
-        matched += keyMatched[i] ? 1 : 0;
+        for (int d = keys[i].from; d <= keys[i].to; ++d) {
+            takesPart[size_t(d)] = true;
+            if (!keyMatched[i]) result.marks[d].ok = false;
+        }
+    }
+    int parts = 0, matched = 0;
+    for (qsizetype d = 0; d < display.size(); ++d) {
+        if (!takesPart[size_t(d)]) continue;
+        ++parts;
+        matched += result.marks[d].ok ? 1 : 0;
     }
 
-    const auto first = std::find(keyMatched.begin(), keyMatched.end(), false);
-    if (first != keyMatched.end() && nh > 0 && !heardMatched[nh - 1]) {
-        const size_t f = size_t(first - keyMatched.begin());
-        const QString& key = keys[qsizetype(f)];
-        const QString& last = words[qsizetype(nh - 1)];
+    // The letters already said of the first word not heard, against the last heard unit.
+    qsizetype first = -1;
+    for (qsizetype d = 0; d < display.size() && first < 0; ++d)
+        if (takesPart[size_t(d)] && !result.marks[d].ok) first = d;
+    if (first >= 0 && nh > 0 && !heardMatched[nh - 1]) {
+        const QString key = norm(display[first]);
+        const QString& last = words[nh - 1].text;
         int n = 0;
         while (n < key.size() && n < last.size() && key[n] == last[n]) ++n;
-        result.marks[positions[f]].partial = n;
+        result.marks[first].partial = n;
     }
 
-    result.score = nk == 0 ? 0 : int(std::lround(double(matched) * 100.0 / double(nk)));
+    result.score = parts == 0 ? 0 : int(std::lround(double(matched) * 100.0 / double(parts)));
     return result;
 }

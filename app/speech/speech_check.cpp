@@ -2,6 +2,7 @@
 
 #include "app/base/api.h"
 #include "app/base/async.h"
+#include "app/ui/kit/effects.h"
 #include "app/ui/kit/text.h"
 #include "app/speech/match.h"
 #include "app/base/oneshot.h"
@@ -22,7 +23,6 @@
 namespace {
 const QString kNothingHeard = QStringLiteral("We did not hear anything. Tap and try again.");
 const QString kCannotReplay = QStringLiteral("We could not play your recording on this device.");
-const QString kNoOutput = QStringLiteral("This device has no sound output, so your recording cannot be played. Your check still counts.");
 // Beyond the recording's own length, the most a replay may take to end.
 constexpr int kReplayMarginMs = 2000;
 
@@ -141,7 +141,7 @@ QCoro::Task<void> SpeechCheck::playMine() {
     if (!self || !alive_) co_return;
     // Nothing can be heard here: say so at once rather than wait on a player that cannot play.
     if (auto* factory = services::players(); factory && !factory->canPlay()) {
-        if (onError_) onError_(kNoOutput);
+        if (onError_) onError_(kCannotReplay);
         co_return;
     }
     if (!replay_) {
@@ -241,37 +241,54 @@ private:
     QString text_;
     Pm::TextStyle style_;
 };
+
+// The card itself, in its band's colour, 12 below its top.
+class NoteCard : public QWidget {
+public:
+    NoteCard(const QColor& colour, QWidget* parent) : QWidget(parent), colour_(colour) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour_);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0, 12, 0, 0), 22, 22);
+    }
+
+private:
+    QColor colour_;
+};
 }  // namespace
 
-MatchNote::MatchNote(const Check& check, QWidget* parent) : QWidget(parent), band_(bandFor(check.score)) {
+MatchNote::MatchNote(const Check& check, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("matchNote"));
-    auto* column = new QVBoxLayout(this);
+    const Band band = bandFor(check.score);
+    auto* card = new NoteCard(band.card, this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* pop = new Pop(card, 0, this);
+    pop->setObjectName(QStringLiteral("matchNote.pop"));
+    outer->addWidget(pop);
+    auto* column = new QVBoxLayout(card);
     column->setContentsMargins(16, 12 + 14, 16, 14);
     column->setSpacing(6);
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    auto* title = new PmText(band_.emoji + QStringLiteral("  ") + band_.title, Pm::text(15, {.weight = 800}), this);
+    auto* title = new PmText(band.emoji + QStringLiteral("  ") + band.title, Pm::text(15, {.weight = 800}), card);
     title->setObjectName(QStringLiteral("matchTitle"));
     row->addWidget(title, 1);
-    auto* chip = new MatchChip(QStringLiteral("Match ") + QString::number(check.score) + QStringLiteral("%"), this);
+    auto* chip = new MatchChip(QStringLiteral("Match ") + QString::number(check.score) + QStringLiteral("%"), card);
     chip->setObjectName(QStringLiteral("matchChip"));
     chip->setAccessibleName(QStringLiteral("Match ") + QString::number(check.score) + QStringLiteral("%"));
     row->addWidget(chip, 0, Qt::AlignVCenter);
     column->addLayout(row);
-    auto* line = new PmText(band_.line, Pm::text(12.5, {.weight = 600}), this);
+    auto* line = new PmText(band.line, Pm::text(12.5, {.weight = 600}), card);
     line->setObjectName(QStringLiteral("matchLine"));
     column->addWidget(line);
-    auto* heard = new PmText(heardLine(check.heard), Pm::text(12.5, {.color = Pm::muted}), this);
+    auto* heard = new PmText(heardLine(check.heard), Pm::text(12.5, {.color = Pm::muted}), card);
     heard->setObjectName(QStringLiteral("matchHeard"));
     column->addWidget(heard);
-}
-
-void MatchNote::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(band_.card);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0, 12, 0, 0), 22, 22);
 }
 
 // ---- target coloured by a verdict ----

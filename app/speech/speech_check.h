@@ -80,7 +80,7 @@ private:
     QPointer<platform::AudioPlayer> replay_;
 };
 
-// The verdict card of a Check.
+// The verdict card of a Check; it enters with a Pop as it is first shown.
 class MatchNote : public QWidget {
     Q_OBJECT
 public:
@@ -91,12 +91,6 @@ public:
     };
     static Band bandFor(int score);
     static QString heardLine(const QString& heard);
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    Band band_;
 };
 
 // The target sentence coloured by a Check: heard words green, the others red and wavy.

@@ -21,6 +21,11 @@ constexpr qint64 kUnknownLengthLimitMs = 120000;
 constexpr qint64 kAudioMarginMs = 5000;
 constexpr qint64 kSpeechMarginMs = 4000;
 constexpr int kProgressTickMs = 80;
+// An utterance teaches the voice's pace only when it is a sentence and was really heard.
+constexpr int kPaceMinLength = 10;
+constexpr qint64 kPaceMinMs = 200;
+constexpr double kEngineRateFactor = 0.55;
+int rateKey(double engineRate) { return int(std::lround(engineRate * 1000)); }
 }  // namespace
 
 Voice& Voice::I() {
@@ -38,6 +43,19 @@ qint64 Voice::estimateMs(const QString& text, double rate) {
     return std::llround(70.0 * double(text.size()) / clampRate(rate));
 }
 
+std::optional<double> Voice::learnedPace(double engineRate) const {
+    const auto it = paces_.find(rateKey(engineRate));
+    if (it == paces_.end()) return std::nullopt;
+    return it->second;
+}
+
+qint64 Voice::expectedMs(const QString& text, double rate) const {
+    const double r = clampRate(rate);
+    const std::optional<double> pace = learnedPace(kEngineRateFactor * r);
+    if (!pace) return estimateMs(text, r);
+    return std::llround(*pace * double(text.size()) / r);
+}
+
 platform::AudioPlayer* Voice::player() {
     auto* factory = services::players();
     if (factory != playerFactory_) {
@@ -51,6 +69,7 @@ platform::AudioPlayer* Voice::player() {
 }
 
 QCoro::Task<void> Voice::stop() {
+    ++speechStops_;
     if (player_) player_->stop();
     if (auto* engine = services::speech()) engine->stop();
     co_return;
@@ -130,26 +149,48 @@ QCoro::Task<void> Voice::speakWithEngine(QString text, double rate, std::functio
         report(1.0);
         co_return;
     }
-    engine->setRate(0.55 * rate);
+    const double engineRate = kEngineRateFactor * rate;
+    engine->setRate(engineRate);
     // The engine holds one pair of handlers: this call's replace the previous call's.
     if (speechShot_) QObject::disconnect(engine, nullptr, speechShot_, nullptr);
     speechShot_ = &done;
-    QObject::connect(engine, &platform::SpeechSynthesis::finished, &done, &OneShot::fire);
-    QObject::connect(engine, &platform::SpeechSynthesis::failed, &done, &OneShot::fire);
+    bool finished = false, failed = false;
+    QObject::connect(engine, &platform::SpeechSynthesis::finished, &done, [&done, &finished] {
+        finished = true;
+        done.fire();
+    });
+    QObject::connect(engine, &platform::SpeechSynthesis::failed, &done, [&done, &failed] {
+        failed = true;
+        done.fire();
+    });
+    // The words light with the voice: the clock runs from the moment it is heard, at the
+    // pace it showed for the sentences it finished before.
+    QElapsedTimer heard;
+    QObject::connect(engine, &platform::SpeechSynthesis::started, &done, [&heard] {
+        if (!heard.isValid()) heard.start();
+    });
+    const quint64 stops = speechStops_;
     engine->speak(text);
 
     const qint64 estimate = estimateMs(text, rate);
-    QElapsedTimer clock;
-    clock.start();
+    const qint64 expected = expectedMs(text, rate);
     QTimer tick;
     if (onProgress) {
         tick.setInterval(kProgressTickMs);
         QObject::connect(&tick, &QTimer::timeout, &done, [&] {
-            onProgress(estimate > 0 ? std::clamp(double(clock.elapsed()) / double(estimate), 0.0, 1.0) : 1.0);
+            const qint64 elapsed = heard.isValid() ? heard.elapsed() : 0;
+            onProgress(expected > 0 ? std::clamp(double(elapsed) / double(expected), 0.0, 1.0) : 1.0);
         });
         tick.start();
     }
-    co_await waitFor(&done, estimate + kSpeechMarginMs);
+    // The limit keeps to the estimate: a pace learned from a quick voice must not cut a slow one.
+    const bool ended = co_await waitFor(&done, std::max(estimate, expected) + kSpeechMarginMs);
     tick.stop();
+    // A sentence the voice spoke to its end, from first sound to last, teaches its pace.
+    if (ended && finished && !failed && heard.isValid() && stops == speechStops_ && speechShot_ == &done &&
+        text.size() >= kPaceMinLength) {
+        const qint64 ms = heard.elapsed();
+        if (ms >= kPaceMinMs) paces_[rateKey(engineRate)] = double(ms) * rate / double(text.size());
+    }
     report(1.0);
 }

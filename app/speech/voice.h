@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <optional>
 
 namespace platform {
@@ -56,6 +57,12 @@ public:
     static double clampRate(double rate);
     // Speaking time of text at rate, in ms: round(70 × UTF-16 length / rate).
     static qint64 estimateMs(const QString& text, double rate);
+    // The speaking time the voice is expected to take, from what it took for the sentences
+    // it finished before at the same engine rate (the estimate until it finished one).
+    qint64 expectedMs(const QString& text, double rate) const;
+    // The engine's pace learned so far, in ms per UTF-16 unit at rate 1, for an engine rate.
+    std::optional<double> learnedPace(double engineRate) const;
+    void forgetPace() { paces_.clear(); }
 
 signals:
     // The microphone level 0..1 while recording: every chunk (stream) or every 90 ms (file).
@@ -74,6 +81,8 @@ private:
     QPointer<platform::AudioPlayer> player_;
     QPointer<platform::AudioPlayerFactory> playerFactory_;
     QPointer<QObject> speechShot_;  // the completion signal of the call whose handlers the engine holds
+    quint64 speechStops_ = 0;       // raised by every stop: an utterance cut short teaches no pace
+    std::map<int, double> paces_;   // ms per UTF-16 unit at rate 1, by engine rate in thousandths
 
     // Recording
     QElapsedTimer recordingSince_;  // valid exactly while a recording runs

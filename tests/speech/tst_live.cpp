@@ -6,8 +6,23 @@
 #include "tests/support/devserver.h"
 #include "tests/support/harness.h"
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTest>
+#include <QtEndian>
+
+#include <cmath>
+
+namespace {
+// A 440 Hz tone: what the stand-in hears as a voice once it lasts a tenth of a second.
+QByteArray liveTone(int bytes) {
+    QByteArray b(bytes, '\0');
+    auto* d = reinterpret_cast<uchar*>(b.data());
+    for (int i = 0; i + 1 < bytes; i += 2)
+        qToLittleEndian(qint16(8000 * std::sin(2 * M_PI * 440 * (i / 2) / 16000.0)), d + i);
+    return b;
+}
+}  // namespace
 
 class TestLive : public QObject {
     Q_OBJECT
@@ -69,9 +84,10 @@ private slots:
         script(Json{{"committed", "Bonjour (rires) je [musique] suis là"}});
         Live::I().start();
         QTRY_VERIFY(Live::I().isOpen());
-        Live::I().feed(QByteArray(3999, '\x01'));
-        Live::I().feed(QByteArray(1, '\x01'));
-        Live::I().feed(QByteArray(4001, '\x02'));
+        const QByteArray voice = liveTone(8001);
+        Live::I().feed(voice.left(3999));
+        Live::I().feed(voice.mid(3999, 1));
+        Live::I().feed(voice.mid(4000));
         QTRY_COMPARE(frameBytes(), (std::vector<int>{4000, 4000}));
         const QString heard = harness::run(Live::I().stop());
         QCOMPARE(heard, QStringLiteral("Bonjour je suis là"));
@@ -85,6 +101,9 @@ private slots:
         QVERIFY(commit["compact"].get<bool>());
         QCOMPARE(r["connections"][0]["path"].get<std::string>(), std::string("/v1/speech-to-text/realtime"));
         QVERIFY(r["connections"][0]["accepted"].get<bool>());
+        // The finished session ends with a normal close frame, not a dropped connection.
+        QTRY_VERIFY(received()["connections"][0].contains("close_code"));
+        QCOMPARE(received()["connections"][0]["close_code"].get<int>(), 1000);
     }
 
     void framesWaitForTheConnection() {
@@ -101,13 +120,98 @@ private slots:
         script(Json{{"partial", "Bonjour ma"}});
         Live::I().start();
         QTRY_VERIFY(Live::I().isOpen());
-        Live::I().feed(QByteArray(4000, '\x01'));
+        Live::I().feed(liveTone(16000));
         QTRY_COMPARE(Live::I().text(), QStringLiteral("Bonjour ma"));
         QElapsedTimer t;
         t.start();
         const QString heard = harness::run(Live::I().stop());
         QVERIFY(t.elapsed() >= 2000 && t.elapsed() < 3400);  // the open wait, not the closed one
         QCOMPARE(heard, QStringLiteral("Bonjour ma"));
+    }
+
+    // Every error the service can send ends the session: a stop then waits for nothing,
+    // and the empty transcript sends the recording to the upload check.
+    void serviceErrorEndsTheWait_data() {
+        QTest::addColumn<QString>("type");
+        for (const char* t : {"error", "auth_error", "quota_exceeded", "rate_limited", "commit_throttled", "input_error",
+                              "invalid_request", "insufficient_audio_activity", "transcriber_error",
+                              "session_time_limit_exceeded", "resource_exhausted", "queue_overflow", "chunk_size_exceeded",
+                              "unaccepted_terms"})
+            QTest::newRow(t) << QString::fromLatin1(t);
+    }
+    void serviceErrorEndsTheWait() {
+        QFETCH(QString, type);
+        Json error = Json::object();
+        error["message_type"] = type.toStdString();
+        error["error"] = "The service could not go on.";
+        for (const char* on : {"audio", "commit"}) {
+            Json spec = Json::object();
+            spec["committed"] = "Bonjour";
+            spec["partial"] = "Bon";
+            spec["error"] = error;
+            spec["error_on"] = on;
+            script(spec);
+            Live::I().start();
+            QTRY_VERIFY(Live::I().isOpen());
+            Live::I().feed(liveTone(16000));
+            if (std::string_view(on) == "audio") QTRY_VERIFY(Live::I().hasEnded());
+            QElapsedTimer t;
+            t.start();
+            QCOMPARE(harness::run(Live::I().stop()), QString());
+            // Mid-recording nothing is waited for; at the commit, only the service's answer.
+            QVERIFY2(t.elapsed() < (std::string_view(on) == "audio" ? 100 : 1000), on);
+            QVERIFY(!Live::I().hasEnded());
+        }
+    }
+
+    void closeMidRecordingEndsTheWait() {
+        script(Json{{"committed", "Bonjour"}, {"close", "audio"}});
+        Live::I().start();
+        QTRY_VERIFY(Live::I().isOpen());
+        Live::I().feed(liveTone(16000));
+        QTRY_VERIFY(Live::I().hasEnded());
+        QVERIFY(!Live::I().isOpen());
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(harness::run(Live::I().stop()), QString());
+        QVERIFY(t.elapsed() < 100);
+        // A close at the commit ends the wait as soon as it comes.
+        script(Json{{"committed", "Bonjour"}, {"close", "commit"}});
+        Live::I().start();
+        QTRY_VERIFY(Live::I().isOpen());
+        Live::I().feed(liveTone(16000));
+        t.restart();
+        QCOMPARE(harness::run(Live::I().stop()), QString());
+        QVERIFY(t.elapsed() < 1000);
+    }
+
+    // The stand-in hears what a service would: silence gets no transcript, script or not.
+    void standInHearsOnlyAVoice_data() {
+        QTest::addColumn<QByteArray>("audio");
+        QTest::addColumn<bool>("scripted");
+        QTest::addColumn<QString>("heard");
+        QTest::addColumn<bool>("quick");  // the service said so rather than kept quiet
+        QTest::newRow("silence, scripted") << QByteArray(32000, '\0') << true << QString() << true;
+        QTest::newRow("silence, no script") << QByteArray(32000, '\0') << false << QString() << true;
+        QTest::newRow("a click, scripted") << liveTone(1600) + QByteArray(16000, '\0') << true << QString() << true;
+        QTest::newRow("voice, scripted") << liveTone(32000) << true << QStringLiteral("Bonjour madame") << true;
+        QTest::newRow("voice, no script") << liveTone(32000) << false << QString() << false;
+    }
+    void standInHearsOnlyAVoice() {
+        QFETCH(QByteArray, audio);
+        QFETCH(bool, scripted);
+        QFETCH(QString, heard);
+        QFETCH(bool, quick);
+        script(scripted ? Json{{"committed", "Bonjour madame"}, {"partial", "Bonjour"}} : Json::object());
+        Live::I().start();
+        QTRY_VERIFY(Live::I().isOpen());
+        Live::I().feed(audio);
+        QTRY_COMPARE(received()["frames"].size(), size_t(1));
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(harness::run(Live::I().stop()), heard);
+        QCOMPARE(t.elapsed() < 1000, quick);
+        if (heard.isEmpty() && scripted) QVERIFY(Live::I().text().isEmpty());
     }
 
     void refusedTokenGivesNothing() {
@@ -164,7 +268,7 @@ private slots:
     void anOlderStopLeavesTheNextSessionAlone() {
         Live::I().start();
         QTRY_VERIFY(Live::I().isOpen());
-        Live::I().feed(QByteArray(4000, '\x01'));
+        Live::I().feed(liveTone(16000));
         bool firstDone = false;
         QString first = QStringLiteral("x");
         auto older = [&]() -> QCoro::Task<void> {

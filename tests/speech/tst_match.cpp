@@ -18,6 +18,8 @@ private slots:
         QTest::newRow("guillemets and dashes") << QStringLiteral("« Oui » — non…") << QStringLiteral("oui non");
         QTest::newRow("emoji surrogate") << QStringLiteral("ça 🎉 va") << QStringLiteral("ca va");
         QTest::newRow("blank") << QStringLiteral("  \t ") << QString();
+        QTest::newRow("other apostrophes") << QStringLiteral("l\u02BCa l`b l\u00B4c l\u2032d") << QStringLiteral("l'a l'b l'c l'd");
+        QTest::newRow("typographic hyphens") << QStringLiteral("est\u2010ce peut\u2011etre") << QStringLiteral("est-ce peut-etre");
     }
     void norm() {
         QFETCH(QString, in);
@@ -42,7 +44,7 @@ private slots:
         QTest::newRow("repeated word") << "non non" << "non" << 50 << "yn" << QList<int>{0, 0};
         QTest::newRow("no partial after a match") << "bonjour madame" << "bonjour" << 50 << "yn" << QList<int>{0, 0};
         QTest::newRow("partial") << "bonjour madame" << "bonjour ma" << 50 << "yn" << QList<int>{0, 2};
-        QTest::newRow("comma inside a number") << "3,5 euros" << "3 5 euros" << 50 << "ny" << QList<int>{0, 0};
+        QTest::newRow("a decimal needs its comma") << "3,5 euros" << "3 5 euros" << 50 << "ny" << QList<int>{0, 0};
         QTest::newRow("curly apostrophe") << "C’est l’heure" << "c'est l'heure" << 100 << "yy" << QList<int>{0, 0};
         QTest::newRow("punctuation word between") << "Oui — merci" << "oui merci" << 100 << "yyy" << QList<int>{0, 0, 0};
     }
@@ -59,6 +61,125 @@ private slots:
             QCOMPARE(m.marks[i].ok, oks[i] == QLatin1Char('y'));
             QCOMPARE(m.marks[i].partial, partials[i]);
         }
+    }
+
+    // Said right, written another way on one side: each of these scores 100.
+    void writtenOtherwise_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("heard");
+        const auto row = [](const char* name, const QString& target, const QString& heard) {
+            QTest::newRow(name) << target << heard;
+        };
+        row("digits for a number", "seize", "16");
+        row("digits for a compound", "soixante-dix", "70");
+        row("compound without its hyphen", "soixante-dix", "soixante dix");
+        row("digits in the target", "70", "soixante dix");
+        row("soixante et onze", "soixante et onze", "71");
+        row("dix-sept", "dix-sept", "17");
+        row("quatre-vingt-dix-neuf", "quatre-vingt-dix-neuf", "99");
+        row("thousands apart", "deux mille cinq cents euros", "2 500 euros");
+        row("thousands with a narrow space", "mille", "1\u202F000");
+        row("a year", "en mille neuf cent quatre-vingt-dix", "en 1990");
+        row("one written 1 for une", "J'ai une sœur.", "J'ai 1 sœur.");
+        row("the hour", "Il est huit heures.", "Il est 8 h.");
+        row("one o'clock", "Il est une heure.", "Il est 1 h.");
+        row("half past", "Il est dix heures et demie.", "Il est 10 h 30.");
+        row("half past, glued", "Il est dix heures et demie.", "Il est 10h30.");
+        row("quarter past", "Il est six heures et quart.", "Il est 6 h 15.");
+        row("thirty said as such", "Il est dix heures trente.", "Il est 10 h 30.");
+        row("hour and minutes in the target", "Le train part à 8 h 12.", "Le train part à huit heures douze.");
+        row("on the hour", "à neuf heures", "à 9 h 00");
+        row("minutes with a compound", "à vingt heures quarante-cinq", "à 20 h 45");
+        row("a price", "Ça coûte vingt euros.", "Ça coûte 20 €.");
+        row("a price glued", "Ça coûte vingt euros.", "Ça coûte 20€.");
+        row("one euro", "un euro", "1 €");
+        row("dollars", "dix dollars", "10 $");
+        row("euros and cents", "trois euros cinquante", "3,50 €");
+        row("first", "C'est le premier mai.", "C'est le 1er mai.");
+        row("first, feminine", "la première fois", "la 1re fois");
+        row("second", "le deuxième étage", "le 2e étage");
+        row("ordinal of cinq", "le cinquième", "le 5e");
+        row("ordinal of neuf", "le neuvième", "le 9e");
+        row("ordinal of a compound", "le vingt et unième siècle", "le 21e siècle");
+        row("ordinal of quatre-vingts", "le quatre-vingtième", "le 80e");
+        row("ordinal with ème", "le troisième", "le 3ème");
+        row("a decimal", "Il mesure trois virgule cinq mètres.", "Il mesure 3,5 mètres.");
+        row("a decimal on both sides", "Il mesure 3,5 mètres.", "Il mesure 3,5 mètres.");
+        row("a decimal with a zero", "zéro virgule zéro cinq", "0,05");
+        row("hyphen dropped", "Est-ce que tu viens ?", "Est ce que tu viens ?");
+        row("hyphen dropped, apostrophe kept", "Qu'est-ce que c'est ?", "qu'est ce que c'est");
+        row("aller-retour", "un aller-retour", "un aller retour");
+        row("typographic hyphen", "peut\u2011être", "peut-être");
+        row("madame", "Bonjour, Madame Roux.", "Bonjour Mme Roux.");
+        row("mademoiselle", "Merci, mademoiselle.", "Merci Mlle.");
+        row("monsieur", "Bonjour monsieur Roux", "Bonjour M. Roux");
+        row("docteur", "le docteur Martin", "le Dr Martin");
+        row("docteur with a stop", "le docteur Martin", "le Dr. Martin");
+        row("no-break spaces in the target", "Il\u00A0est\u00A0là.", "Il est là.");
+        row("narrow and thin spaces", "Tu\u202Fviens\u2009?", "tu viens");
+        row("comma between words", "Bonjour,Marie !", "Bonjour Marie");
+        row("comma between words heard", "Bonjour Marie", "bonjour,marie");
+        row("modifier apostrophe", "Aujourd'hui il pleut", "Aujourd\u02BChui il pleut");
+        row("backtick and acute apostrophes", "C'est l'heure", "C`est l\u00B4heure");
+        row("prime apostrophe", "j'arrive", "j\u2032arrive");
+        row("lone dashes take no part", "Oui - non – peut-être", "oui non peut-être");
+    }
+    void writtenOtherwise() {
+        QFETCH(QString, target);
+        QFETCH(QString, heard);
+        const WordMatch m = compareWords(target, heard);
+        QCOMPARE(m.score, 100);
+        for (const WordMark& w : m.marks) QVERIFY2(w.ok, qPrintable(w.text));
+        // Either side may carry the other writing.
+        QCOMPARE(compareWords(heard, target).score, 100);
+    }
+
+    // Real mistakes stay mistakes, whatever the writing; each written word keeps its mark.
+    void realMistakes_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("heard");
+        QTest::addColumn<QString>("oks");
+        QTest::newRow("the wrong number") << "seize" << "17" << "n";
+        QTest::newRow("a neighbour number") << "soixante-dix" << "60" << "n";
+        QTest::newRow("half a compound") << "soixante-dix euros" << "soixante euros" << "ny";
+        QTest::newRow("soixante et onze is not soixante-dix") << "71" << "soixante dix" << "n";
+        QTest::newRow("a missing word") << "Il est huit heures." << "Il est 8." << "yyyn";
+        QTest::newRow("the minutes left out") << "Il est dix heures et demie." << "Il est 10 h." << "yyyynn";
+        QTest::newRow("the minutes left out of digits") << "Le train part à 8 h 12." << "Le train part à huit heures." << "yyyyyyn";
+        QTest::newRow("the wrong minutes") << "Il est 10 h 30." << "Il est dix heures et quart." << "yyyyn";
+        QTest::newRow("the wrong hour") << "Il est huit heures." << "Il est 9 h." << "yyny";
+        QTest::newRow("the wrong price") << "Ça coûte vingt euros." << "Ça coûte 30 €." << "yyny";
+        QTest::newRow("the wrong ordinal") << "C'est le premier mai." << "C'est le 2e mai." << "yyny";
+        QTest::newRow("a decimal without its comma") << "Il mesure 3,5 mètres." << "Il mesure trois cinq mètres." << "yyny";
+        QTest::newRow("half of a hyphenated word") << "Est-ce que tu viens ?" << "est que tu viens" << "nyyyy";
+        QTest::newRow("madame is not mademoiselle") << "Bonjour, Madame Roux." << "Bonjour Mlle Roux." << "yny";
+        QTest::newRow("a lone m is no monsieur") << "monsieur" << "m" << "n";
+        QTest::newRow("English") << "Il est huit heures." << "It is eight o'clock." << "nnnn";
+        QTest::newRow("English numbers") << "seize" << "sixteen" << "n";
+        QTest::newRow("une is not un in words") << "une pomme" << "un pomme" << "ny";
+    }
+    void realMistakes() {
+        QFETCH(QString, target);
+        QFETCH(QString, heard);
+        QFETCH(QString, oks);
+        const WordMatch m = compareWords(target, heard);
+        QVERIFY(m.score < 100);
+        QCOMPARE(m.marks.size(), oks.size());
+        for (qsizetype i = 0; i < m.marks.size(); ++i) QVERIFY2(m.marks[i].ok == (oks[i] == QLatin1Char('y')), qPrintable(m.marks[i].text));
+    }
+
+    // One mark per word as the learner sees it, even where a time or a number spans words.
+    void marksFollowTheWrittenWords() {
+        const WordMatch spaced = compareWords(QStringLiteral("Il\u00A0y a 2\u202F000 ans."), QStringLiteral("il y a deux mille"));
+        QCOMPARE(spaced.marks.size(), 6);
+        QCOMPARE(spaced.marks[3].text, QStringLiteral("2"));
+        QCOMPARE(spaced.marks[4].text, QStringLiteral("000"));
+        QVERIFY(spaced.marks[3].ok && spaced.marks[4].ok && !spaced.marks[5].ok);
+        QCOMPARE(spaced.score, 83);
+        // A partial still lights the letters of the word being said.
+        const WordMatch live = compareWords(QStringLiteral("Il est huit heures."), QStringLiteral("il est 8 heu"));
+        QCOMPARE(live.marks[3].partial, 3);
+        QCOMPARE(live.score, 75);
     }
 
     void marksKeepTheWrittenWord() {

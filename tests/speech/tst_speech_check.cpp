@@ -2,6 +2,7 @@
 // or by the server from the uploaded recording; the verdict card and coloured words.
 
 #include "app/base/api.h"
+#include "app/ui/kit/effects.h"
 #include "app/ui/kit/text.h"
 #include "app/speech/live.h"
 #include "app/base/origins.h"
@@ -149,6 +150,93 @@ private slots:
         QCOMPARE(uploads[0]["filename"].get<std::string>(), std::string("speech.wav"));
         QVERIFY(uploads[0]["riff"].get<bool>());
         QCOMPARE(uploads[0]["bytes"].get<int>(), 44 + 16000);
+    }
+
+    // The service ending the session (an error, a close) hands the recording to the upload
+    // check at once instead of waiting out the transcript.
+    void serviceEndHandsOverToTheUpload_data() {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("when");
+        QTest::newRow("an error at the commit") << "error" << "commit";
+        QTest::newRow("an error while recording") << "error" << "audio";
+        QTest::newRow("a close while recording") << "close" << "audio";
+        QTest::newRow("a close at the commit") << "close" << "commit";
+    }
+    void serviceEndHandsOverToTheUpload() {
+        QFETCH(QString, what);
+        QFETCH(QString, when);
+        Json spec = Json::object();
+        if (what == QLatin1String("error")) {
+            Json error = Json::object();
+            error["message_type"] = "transcriber_error";
+            error["error"] = "The transcriber failed.";
+            spec["error"] = error;
+            spec["error_on"] = when.toStdString();
+        } else {
+            spec["close"] = when.toStdString();
+        }
+        Json verdict = Json::object();
+        verdict["heard"] = "bonjour madame";
+        verdict["score"] = 77;
+        verdict["words"] = Json::array();
+        spec["committed"] = "bonjour";
+        spec["check"] = verdict;
+        script(spec);
+        SpeechCheck check([this](const QString& m) { errors << m; });
+        // Ended at the first sound: the socket may close before it is seen open.
+        const bool whileRecording = when == QLatin1String("audio");
+        startRecording(check, !whileRecording);
+        if (whileRecording) QTRY_VERIFY(Live::I().hasEnded());
+        QElapsedTimer t;
+        t.start();
+        const auto result = harness::run(check.tap(QStringLiteral("Bonjour madame")));
+        QVERIFY(result);
+        QCOMPARE(result->score, 77);
+        QCOMPARE(result->heard, QStringLiteral("bonjour madame"));
+        QVERIFY2(t.elapsed() < 1500, qPrintable(QString::number(t.elapsed())));  // the wait for a transcript is 2.2 s
+        QCOMPARE(received()["uploads"].size(), size_t(1));
+        QVERIFY(errors.isEmpty());
+    }
+
+    // The stand-in's check hears what a service would: a recording without a voice scores 0
+    // with nothing heard, whatever the script; a voice gets the script, or the target without one.
+    void uploadCheckHearsOnlyAVoice_data() {
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<bool>("scripted");
+        QTest::addColumn<int>("score");
+        QTest::addColumn<QString>("heard");
+        QTest::newRow("silence, scripted") << QByteArray(48000, '\0') << true << 0 << QString();
+        QTest::newRow("silence, no script") << QByteArray(48000, '\0') << false << 0 << QString();
+        QTest::newRow("a click, scripted") << tone(1600) + QByteArray(16000, '\0') << true << 0 << QString();
+        QTest::newRow("voice, scripted") << tone(16000) << true << 55 << QStringLiteral("je voudrais");
+        QTest::newRow("voice, no script") << tone(16000) << false << 100 << QStringLiteral("Je voudrais un croissant.");
+    }
+    void uploadCheckHearsOnlyAVoice() {
+        QFETCH(QByteArray, source);
+        QFETCH(bool, scripted);
+        QFETCH(int, score);
+        QFETCH(QString, heard);
+        recorder->source = source;
+        // No transcription: the recording goes to the check at once.
+        server.fault(QStringLiteral("/api/live-token"), Json{{"status", 503}, {"body", "{}"}});
+        if (scripted) {
+            Json verdict = Json::object();
+            verdict["heard"] = "je voudrais";
+            verdict["score"] = 55;
+            verdict["words"] = Json::array();
+            script(Json{{"check", verdict}});
+        }
+        SpeechCheck check([this](const QString& m) { errors << m; });
+        startRecording(check, false);
+        const auto result = harness::run(check.tap(QStringLiteral("Je voudrais un croissant.")));
+        QVERIFY(result);
+        QCOMPARE(result->score, score);
+        QCOMPARE(result->heard, heard);
+        if (score == 0) {
+            QCOMPARE(result->words.size(), 4);
+            for (const auto& w : result->words) QVERIFY(!w.ok);
+        }
+        QCOMPARE(received()["uploads"].size(), size_t(1));
     }
 
     void fileModeUploadsTheM4a() {
@@ -351,7 +439,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(file));
     }
 
-    // With no sound output the replay says so at once, loads nothing, and the check goes on:
+    // With no sound output the replay says it could not play at once, loads nothing, and the check goes on:
     // the next tap records again.
     void replayWithoutOutput() {
         script(Json{{"committed", "bonjour"}});
@@ -365,7 +453,7 @@ private slots:
         harness::run(check.playMine());
         QVERIFY2(t.elapsed() < 300, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(errors.size(), 1);
-        QVERIFY2(errors[0].contains(QLatin1String("no sound output")), qPrintable(errors[0]));
+        QCOMPARE(errors[0], QStringLiteral("We could not play your recording on this device."));
         for (const auto& p : players->made) QVERIFY(!p || p->parent() != &check || p->sources.isEmpty());
         QCOMPARE(check.state(), MicState::ready);
         QVERIFY(check.hasRecording());
@@ -441,6 +529,14 @@ private slots:
         QCOMPARE(note.findChild<QWidget*>(QStringLiteral("matchChip"))->accessibleName(), QStringLiteral("Match %1%").arg(score));
         QCOMPARE(MatchNote::bandFor(score).card.rgba(), card);
         note.resize(360, 140);
+        // The card enters with a Pop as soon as it is shown.
+        auto* pop = note.findChild<Pop*>();
+        QVERIFY(pop);
+        QCOMPARE(pop->delay(), 0);
+        QCOMPARE(pop->phase(), Pop::Phase::waiting);
+        note.show();
+        QVERIFY(pop->phase() != Pop::Phase::waiting);
+        QTRY_COMPARE(pop->phase(), Pop::Phase::done);
         const QImage shot = note.grab().toImage();
         QCOMPARE(shot.pixelColor(4, 70).rgba(), card);  // the card's own colour, inside its rounded edge
     }

@@ -42,7 +42,11 @@ class TestSpeechRoad : public QObject {
 
 private slots:
     void initTestCase() {
-        if (!road.startMic()) QSKIP(qPrintable(QStringLiteral("No virtual microphone: ") + road.mic().reason()));
+        if (!road.startMic()) {
+            // In CI the microphone must run: a skip there would pass without the road.
+            if (Road::inCi()) QFAIL(qPrintable(QStringLiteral("No virtual microphone in CI: ") + road.mic().reason()));
+            QSKIP(qPrintable(QStringLiteral("No virtual microphone: ") + road.mic().reason()));
+        }
         const QAudioDevice input = QMediaDevices::defaultAudioInput();
         QVERIFY2(!input.isNull(), "QtMultimedia sees no input in the private PulseAudio");
         QCOMPARE(input.description(), QString::fromLatin1(VirtualMic::kSource));

@@ -77,6 +77,51 @@ private slots:
         QVERIFY(Voice::estimateMs(QStringLiteral("abc"), 0) > 0);  // no division by zero
     }
 
+    // The words light with the voice: after the voice finished one sentence, the next one's
+    // progress runs at the pace it showed, not at the estimate's (half as fast, then all at once).
+    void progressFollowsTheVoicesPace() {
+        Voice::I().forgetPace();
+        speech->finishAfterMs = 400;
+        const QString sentence = QStringLiteral("Je voudrais un croissant, s'il vous plaît.");
+        QCOMPARE(Voice::estimateMs(sentence, 0.75), qint64(3920));
+        const auto lastBeforeEnd = [](const QVector<double>& p) {
+            double v = 0;
+            for (qsizetype i = 0; i + 1 < p.size(); ++i) v = p[i];
+            return v;
+        };
+        QVector<double> first, second;
+        harness::run(Voice::I().speak(sentence, {.onProgress = [&](double v) { first << v; }}));
+        QVERIFY2(lastBeforeEnd(first) < 0.2, qPrintable(QString::number(lastBeforeEnd(first))));  // only the estimate to go by
+        const std::optional<double> pace = Voice::I().learnedPace(0.4125);
+        QVERIFY(pace);
+        QVERIFY2(*pace > 6 && *pace < 12, qPrintable(QString::number(*pace)));  // 400 ms × 0.75 / 42
+        QVERIFY(Voice::I().expectedMs(sentence, 0.75) < 700);
+        harness::run(Voice::I().speak(sentence, {.onProgress = [&](double v) { second << v; }}));
+        QVERIFY2(lastBeforeEnd(second) > 0.5, qPrintable(QString::number(lastBeforeEnd(second))));
+        QCOMPARE(second.last(), 1.0);
+        for (double v : second) QVERIFY(v >= 0 && v <= 1);
+        // Another speed has a pace of its own.
+        QVERIFY(!Voice::I().learnedPace(0.55 * 0.5));
+        QCOMPARE(Voice::I().expectedMs(sentence, 0.5), Voice::estimateMs(sentence, 0.5));
+
+        // A sentence cut short, or a word too short to tell, teaches nothing.
+        const std::optional<double> taught = Voice::I().learnedPace(0.4125);
+        speech->finishAfterMs = -1;
+        bool done = false;
+        auto cut = [&]() -> QCoro::Task<void> {
+            co_await Voice::I().speak(sentence + sentence);
+            done = true;
+        };
+        auto running = cut();
+        QTest::qWait(50);
+        harness::run(Voice::I().stop());
+        QTRY_VERIFY(done);
+        QCOMPARE(Voice::I().learnedPace(0.4125), taught);
+        speech->finishAfterMs = 300;
+        harness::run(Voice::I().speak(QStringLiteral("Oui")));
+        QCOMPARE(Voice::I().learnedPace(0.4125), taught);
+    }
+
     void emptyTextDoesNothing() {
         int calls = 0;
         harness::run(Voice::I().speak(QString(), {.onProgress = [&](double) { ++calls; }}));

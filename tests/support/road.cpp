@@ -49,8 +49,13 @@ bool Road::fail(const QString& why) {
 
 bool Road::start() { return start(Options{}); }
 
+bool Road::inCi() { return qEnvironmentVariable("CI").compare(QLatin1String("true"), Qt::CaseInsensitive) == 0; }
+
 bool Road::start(const Options& options) {
-    startMic();
+    // In CI the road is proven with real sound: a fixture recording would let it pass
+    // without the microphone, the recorder or the live transcript ever working.
+    if (!startMic() && options.microphone && inCi())
+        return fail(QStringLiteral("No virtual microphone in CI: ") + mic_.reason());
     return startServer() && startGuest(options);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // What the road tests share: a suite speaks through the virtual microphone when PulseAudio
-// and espeak-ng are there (a recorder fed from a PCM fixture stands in otherwise), against
+// and espeak-ng are there (a recorder fed from a PCM fixture stands in otherwise, except in
+// CI, where a microphone that does not start fails the suite), against
 // the stand-in server and its speech-to-text service, as a guest whose session is loaded.
 //
 //     Road road_;
@@ -107,9 +108,13 @@ public:
     bool sayInto(SayPractice* practice, const QString& fr);
     bool sayInto(ConversationScreen* page, const QString& fr);
     // Whether the speech-to-text service received sound, not silence, since the last sayInto
-    // began (live frames or an upload louder than kSpeechRms, waited for 5 s at most): the
-    // stand-in answers with its script whatever it hears. False with error() otherwise.
+    // began (live frames or an upload louder than kSpeechRms, waited for 15 s at most). The
+    // stand-in answers silence with nothing heard; this names what it received instead.
+    // False with error() otherwise.
     bool heardSpeech();
+    // Where heardSpeech() starts counting: sayInto marks it; a suite that taps its own
+    // microphone marks it before the tap.
+    void markHeard();
     // Silence through the remapped monitor is exactly 0; espeak-ng's speech and the fixture
     // recorder's are in the thousands.
     static constexpr double kSpeechRms = 300;
@@ -128,9 +133,11 @@ public:
     // sheet, then the replay's back button. The caller waits for the page it returns to.
     bool finishTalk(Navigator& nav, ConversationScreen* page);
 
+    // Running in CI (CI=true): the virtual microphone must start there.
+    static bool inCi();
+
 private:
     bool fail(const QString& why);
-    void markHeard();
 
     VirtualMic mic_;
     TestServer server_;

@@ -1,9 +1,19 @@
 // Karaoke lighting, level bars and the microphone button's taps and looks.
 
+#include "app/ui/kit/accessible.h"
 #include "app/ui/kit/voice_display.h"
 #include "tests/support/harness.h"
 
+#include <QAccessible>
 #include <QTest>
+
+namespace {
+// The press shrink of the moment, for the test's eyes.
+struct MicProbe : MicButton {
+    using MicButton::MicButton;
+    using MicButton::pressScale;
+};
+}  // namespace
 
 class TestKitVoice : public QObject {
     Q_OBJECT
@@ -91,6 +101,30 @@ private slots:
         QCOMPARE(b.size(), QSize(116, 116));
         QTest::mouseClick(&b, Qt::LeftButton);
         QCOMPARE(n, calls);
+    }
+
+    // A screen reader hears the microphone as disabled exactly while a press does nothing;
+    // the press shrink still shows then.
+    void micAnnouncedDisabledWhileInert_data() { micTaps_data(); }
+    void micAnnouncedDisabledWhileInert() {
+        QFETCH(int, state);
+        QFETCH(int, calls);
+        pmInstallAccessibility();
+        int n = 0;
+        MicProbe b(MicState(state), [&] { ++n; });
+        b.show();
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&b);
+        QVERIFY(a);
+        QCOMPARE(a->role(), QAccessible::Button);
+        QCOMPARE(a->state().disabled, calls == 0);
+        QTest::mousePress(&b, Qt::LeftButton);
+        QTRY_VERIFY(b.pressScale() < 0.97);
+        QTest::mouseRelease(&b, Qt::LeftButton);
+        QTRY_COMPARE(b.pressScale(), 1.0);
+        QCOMPARE(n, calls);
+        // The state follows the cycle.
+        b.setState(calls == 0 ? MicState::ready : MicState::thinking);
+        QCOMPARE(a->state().disabled, calls != 0);
     }
 
     void micGrowsWhileRecording() {

@@ -8,9 +8,11 @@
 #include "app/ui/motion.h"
 
 #include <QGraphicsEffect>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
+#include <QVariantAnimation>
 
 #include <cmath>
 #include <random>
@@ -210,10 +212,12 @@ MicButton::MicButton(MicState state, std::function<void()> onTap, MicButtonOptio
     setFixedSize(side, side);
     face_ = faceTo_ = state_ == MicState::recording ? options_.size * kRecordingGrowth : options_.size;
     look_ = lookFrom_ = lookTo_ = lookOf(state_);
-    // The press shrink shows in every state; only an active button runs the action.
+    // Only an active button runs the action; an inactive one is announced as disabled (it
+    // takes no taps) but still shows the press shrink.
     setOnTap([this] {
         if (isActive() && action_) action_();
     });
+    setTapEnabled(isActive());
     pulseClock_ = new PmClock(this, 1300);
     connect(pulseClock_, &PmClock::ticked, this, [this](double v) {
         pulse_ = v;
@@ -246,9 +250,47 @@ void MicButton::setState(MicState state) {
     lookFrom_ = lookTo_;
     lookTo_ = lookOf(state_);
     look_ = 0;
+    setInertPress(false);
+    setTapEnabled(isActive());
     spinner_->setVisible(state_ == MicState::thinking);
     faceClock_->forward(0);
     update();
+}
+
+void MicButton::setInertPress(bool pressed) {
+    if (pressed == inertPressed_) return;
+    inertPressed_ = pressed;
+    if (!inertPress_) {
+        inertPress_ = new QVariantAnimation(this);
+        inertPress_->setDuration(110);
+        connect(inertPress_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setPressScale(v.toReal()); });
+    }
+    inertPress_->stop();
+    inertPress_->setStartValue(pressScale_);
+    inertPress_->setEndValue(pressed ? 0.96 : 1.0);
+    inertPress_->start();
+}
+
+void MicButton::mousePressEvent(QMouseEvent* e) {
+    if (tapEnabled() || e->button() != Qt::LeftButton) return Pressable::mousePressEvent(e);
+    setInertPress(true);
+    e->accept();
+}
+
+void MicButton::mouseReleaseEvent(QMouseEvent* e) {
+    if (!inertPressed_ || e->button() != Qt::LeftButton) return Pressable::mouseReleaseEvent(e);
+    setInertPress(false);
+    e->accept();
+}
+
+void MicButton::mouseMoveEvent(QMouseEvent* e) {
+    if (inertPressed_ && !rect().contains(e->position().toPoint())) setInertPress(false);
+    Pressable::mouseMoveEvent(e);
+}
+
+void MicButton::hideEvent(QHideEvent* e) {
+    setInertPress(false);
+    Pressable::hideEvent(e);
 }
 
 void MicButton::setPressScale(qreal s) {

@@ -114,9 +114,15 @@ protected:
     void resizeEvent(QResizeEvent*) override;
     void setPressScale(qreal s) override;
     qreal pressScale() const override { return pressScale_; }
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
 
 private:
     void placeSpinner();
+    // The shrink of a press that does nothing (thinking, waiting).
+    void setInertPress(bool pressed);
     // Paints the backdrop and keeps the opaque attribute in step with it; false when
     // nothing may be painted in this pass (what lies beneath was left out of it).
     bool paintBackdrop(QPainter& p);
@@ -129,6 +135,8 @@ private:
     qreal lookFrom_ = 0, lookTo_ = 0;
     qreal pulse_ = 0;
     qreal pressScale_ = 1;
+    bool inertPressed_ = false;
+    QVariantAnimation* inertPress_ = nullptr;
     PmClock* pulseClock_ = nullptr;
     PmClock* faceClock_ = nullptr;
     class PmSpinner* spinner_ = nullptr;

@@ -1,6 +1,7 @@
 // The voice runner end to end against the stand-in: the words load, the first is said
 // well into the virtual microphone (a jump, "match" shown), the second is checked by the
-// stand-in without a live transcript and scores 69 (a stumble).
+// stand-in without a live transcript and scores 69 (a stumble). Each word's sound reaches
+// the stand-in (silence would be heard as nothing).
 
 #include "app/base/api.h"
 #include "app/screens/activity/game_frame.h"
@@ -20,10 +21,12 @@ class TestRunnerRoad : public QObject {
 
     void sayAloud(RunnerPlay* play, const QString& fr) {
         auto* mic = play->findChild<MicButton*>(QStringLiteral("runner.mic"));
+        road_.markHeard();
         mic->tap();
         QVERIFY(QTest::qWaitFor([&] { return play->speechCheck()->state() == MicState::recording; }, 5000));
         QVERIFY2(road_.speak(fr), qPrintable(road_.error()));
         mic->tap();
+        QVERIFY2(road_.heardSpeech(), qPrintable(fr + QStringLiteral(": ") + road_.error()));
     }
 
 private slots:

@@ -1,7 +1,8 @@
 // The taxi end to end against the stand-in: the game loads its routes, and each direction
 // is said aloud (espeak-ng into the virtual microphone, the real recorder, the stand-in's
-// transcript scripted); "à droite" among them. The ride ends on the posted score of 100.
-// Without PulseAudio or espeak-ng a recorder fed from a PCM fixture stands in.
+// transcript scripted); "à droite" among them. Each direction's sound reaches the stand-in
+// (silence would be heard as nothing). The ride ends on the posted score of 100.
+// Without PulseAudio or espeak-ng a recorder fed from a PCM fixture stands in (not in CI).
 
 #include "app/base/api.h"
 #include "app/screens/games/taxi/taxi.h"
@@ -44,10 +45,12 @@ private slots:
             road_.script(said);
             QCOMPARE(ride->at(), int(i));
             auto* mic = ride->findChild<MicButton*>(QStringLiteral("taxi.mic"));
+            road_.markHeard();
             mic->tap();
             QVERIFY(QTest::qWaitFor([&] { return ride->speechCheck()->state() == MicState::recording; }, 5000));
             QVERIFY2(road_.speak(said), qPrintable(road_.error()));
             mic->tap();
+            QVERIFY2(road_.heardSpeech(), qPrintable(said + QStringLiteral(": ") + road_.error()));
             QVERIFY2(QTest::qWaitFor([&] { return ride->moving(); }, 20000), qPrintable(said));
             QCOMPARE(ride->wrongTurns(), 0);
             clock.advance(1600);  // a frame or so more: the drive registers with the clock on the next frame
