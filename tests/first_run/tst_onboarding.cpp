@@ -27,6 +27,8 @@
 #include <QGraphicsEffect>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QScreen>
 #include <QTest>
 
@@ -376,6 +378,32 @@ private slots:
         QVERIFY2(shownTop < 0.12, qPrintable(QString::number(shownTop)));
         QVERIFY2((shownTop + shownBottom) / 2 < 0.5, "the portrait is not above the centre");
         QVERIFY2(shownBottom > 0.43, "the face's middle is not in view");
+    }
+
+    void lastTutorCanBeScrolledIntoView_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("narrow") << QSize(420, 700);
+        QTest::newRow("wide") << QSize(1280, 700);
+    }
+    void lastTutorCanBeScrolledIntoView() {
+        // Five tutors: the second row's dot lies past the bottom button until the list is
+        // scrolled to its end, and then it shows whole above the button.
+        QFETCH(QSize, size);
+        Flow f = open(server_, {}, size);
+        QVERIFY(walkTo(f, 2));
+        QWidget* last = nullptr;
+        QTRY_VERIFY((last = shown<QWidget>(f.window.get(), "tutorDot-nadia")));
+        auto* scroll = shown<QScrollArea>(f.window.get(), "stepScroll");
+        QVERIFY(scroll);
+        QTest::qWait(700);  // the entrances
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QTest::qWait(50);
+        QWidget* view = scroll->viewport();
+        const QRect dot(last->mapTo(view, QPoint(0, 0)), last->size());
+        QVERIFY2(view->rect().contains(dot), qPrintable(QStringLiteral("the last tutor lies at %1..%2 in a view %3 high")
+                                                             .arg(dot.top()).arg(dot.bottom()).arg(view->height())));
+        const QRect button(f.next()->mapTo(f.window.get(), QPoint(0, 0)), f.next()->size());
+        QVERIFY(QRect(last->mapTo(f.window.get(), QPoint(0, 0)), last->size()).bottom() < button.top());
     }
 
     void dateIsPickedShownAndCleared() {

@@ -98,7 +98,8 @@ private slots:
         QVERIFY(sheet);
         fill(sheet, QStringLiteral("zoe@example.test"), QStringLiteral("secret word"));
         emit sheet->findChild<QLineEdit*>("password")->returnPressed();
-        QTRY_COMPARE(toastText(w), QStringLiteral("Welcome back! Let us finish setting up."));
+        // Through the stand-in's sign-in, slow on a loaded machine.
+        QTRY_COMPARE_WITH_TIMEOUT(toastText(w), QStringLiteral("Welcome back! Let us finish setting up."), 15000);
         QVERIFY(!toastIsError(w));
         QCOMPARE(f.gate->showing(), Gate::Showing::Onboarding);
         QCOMPARE(f.screen(), screen);

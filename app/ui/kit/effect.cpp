@@ -250,7 +250,7 @@ void PmEffect::followBleed() {
         if (layer_ && layer_->isVisible()) {
             layer_->hide();
             // The widget draws itself in place again: all of it, at once.
-            w->update();
+            if (w) w->update();
         }
         return;
     }
@@ -278,7 +278,14 @@ void PmEffect::followBleed() {
 
 void PmEffect::paintBleed(QPainter& p, QWidget* layer) {
     auto* w = qobject_cast<QWidget*>(parent());
-    if (!w || !layer->parentWidget() || opacity_ <= 0) return;
+    QWidget* host = layer->parentWidget();
+    if (!w || !host || !w->isVisible() || !host->isAncestorOf(w)) {
+        // The widget went (hidden, or moved into another parent) while it moved: the layer
+        // goes, and the widget draws itself in place when it shows again.
+        QMetaObject::invokeMethod(layer, [layer] { layer->hide(); }, Qt::QueuedConnection);
+        return;
+    }
+    if (opacity_ <= 0) return;
     const qreal dpr = layer->devicePixelRatioF();
     // The widget's plain picture, children included, drawn under the transform.
     QPixmap pix(w->size() * dpr);
@@ -288,7 +295,7 @@ void PmEffect::paintBleed(QPainter& p, QWidget* layer) {
     w->render(&pix, QPoint(), QRegion(w->rect()), QWidget::DrawChildren);
     forLayer_ = false;
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.translate(w->mapTo(layer->parentWidget(), QPoint(0, 0)) - layer->pos());
+    p.translate(w->mapTo(host, QPoint(0, 0)) - layer->pos());
     p.setTransform(transformFor(QRectF(w->rect())), true);
     p.setOpacity(opacity_);
     p.drawPixmap(0, 0, pix);
