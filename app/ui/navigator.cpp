@@ -146,7 +146,10 @@ protected:
     void paintEvent(QPaintEvent*) override {
         if (!isSheet()) return;
         QPainter p(this);
-        const QColor dim = Pm::alpha(Pm::ink, 0.45 * shown_);
+        // A sheet may ask for its own barrier colour (its content's "pmSheetBarrier").
+        const QVariant asked = page_ ? page_->property("pmSheetBarrier") : QVariant();
+        QColor dim = asked.canConvert<QColor>() ? asked.value<QColor>() : Pm::alpha(Pm::ink, 0.45);
+        dim.setAlphaF(dim.alphaF() * float(shown_));
         if (!roundCard()) {
             p.fillRect(rect(), dim);
             return;

@@ -4,12 +4,15 @@
 
 #include "app/base/api.h"
 #include "app/ui/kit/button.h"
+#include "app/ui/kit/image.h"
 #include "app/ui/kit/problem.h"
 #include "app/ui/kit/spinner.h"
 #include "app/session/state.h"
 #include "app/speech/voice.h"
 #include "app/gate.h"
 #include "app/ui/kit/text.h"
+#include "app/ui/kit/toast.h"
+#include "app/ui/theme.h"
 #include "app/screens/first_run/onboarding.h"
 #include "app/ui/kit/choices.h"
 #include "app/ui/kit/date_picker.h"
@@ -21,7 +24,12 @@
 #include "tests/support/onboarding_driver.h"
 
 #include <QCalendarWidget>
+#include <QGraphicsEffect>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QScreen>
 #include <QTest>
 
 using namespace onbtest;
@@ -229,6 +237,17 @@ private slots:
         PmProblem* panel = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((panel = shown<PmProblem>(f.window.get(), "tutorsProblem")), 15000);
         QCOMPARE(panel->message(), problem);
+        {
+            // Its column: the leaf, 12 px, the message, 16 px, "Try again".
+            PmText* leaf = nullptr;
+            for (auto* t : panel->findChildren<PmText*>())
+                if (t->text() == QStringLiteral("🍂")) leaf = t;
+            auto* message = panel->findChild<PmText*>("problemMessage");
+            auto* retry = panel->findChild<QWidget*>("retry");
+            QVERIFY(leaf && message && retry);
+            QCOMPARE(message->y() - leaf->geometry().bottom() - 1, 12);
+            QCOMPARE(retry->y() - message->geometry().bottom() - 1, 16);
+        }
         QVERIFY(tap(panel, "retry"));
         QTRY_VERIFY(shown<QWidget>(f.window.get(), "card-elise"));
         QVERIFY(f.next()->enabledLook());
@@ -335,11 +354,67 @@ private slots:
         QCOMPARE(r.initial, QDate(2026, 12, 14));
     }
 
+    void portraitShowsTheWholeHead_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("narrow") << 420;
+        QTest::newRow("wide") << 1280;
+    }
+    void portraitShowsTheWholeHead() {
+        // The stand-in's portraits (4:5) draw the top of the highest head (a bun) at 14 % of
+        // their height and the face's middle at 43 %.
+        QFETCH(int, width);
+        Flow f = open(server_);
+        f.window->resize(width, 820);
+        QVERIFY(walkTo(f, 2));
+        PmImage* picture = nullptr;
+        QTRY_VERIFY((picture = shown<PmImage>(f.window.get(), "tutorPicture")) && picture->hasPicture());
+        QWidget* portrait = picture->parentWidget();
+        QTRY_VERIFY(portrait->width() > 300);
+        const QSizeF pic = picture->picture().size();
+        // Covering the picture's box: as wide as it, so as tall as the width gives.
+        const qreal scale = std::max(picture->width() / pic.width(), picture->height() / pic.height());
+        const qreal shownTop = -picture->y() / (pic.height() * scale);
+        const qreal shownBottom = (portrait->height() - picture->y()) / (pic.height() * scale);
+        QVERIFY2(shownTop < 0.12, qPrintable(QString::number(shownTop)));
+        QVERIFY2((shownTop + shownBottom) / 2 < 0.5, "the portrait is not above the centre");
+        QVERIFY2(shownBottom > 0.43, "the face's middle is not in view");
+    }
+
+    void lastTutorCanBeScrolledIntoView_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("narrow") << QSize(420, 700);
+        QTest::newRow("wide") << QSize(1280, 700);
+    }
+    void lastTutorCanBeScrolledIntoView() {
+        // Five tutors: the second row's dot lies past the bottom button until the list is
+        // scrolled to its end, and then it shows whole above the button.
+        QFETCH(QSize, size);
+        Flow f = open(server_, {}, size);
+        QVERIFY(walkTo(f, 2));
+        QWidget* last = nullptr;
+        QTRY_VERIFY((last = shown<QWidget>(f.window.get(), "tutorDot-nadia")));
+        auto* scroll = shown<QScrollArea>(f.window.get(), "stepScroll");
+        QVERIFY(scroll);
+        QTest::qWait(700);  // the entrances
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QTest::qWait(50);
+        QWidget* view = scroll->viewport();
+        const QRect dot(last->mapTo(view, QPoint(0, 0)), last->size());
+        QVERIFY2(view->rect().contains(dot), qPrintable(QStringLiteral("the last tutor lies at %1..%2 in a view %3 high")
+                                                             .arg(dot.top()).arg(dot.bottom()).arg(view->height())));
+        const QRect button(f.next()->mapTo(f.window.get(), QPoint(0, 0)), f.next()->size());
+        QVERIFY(QRect(last->mapTo(f.window.get(), QPoint(0, 0)), last->size()).bottom() < button.top());
+    }
+
     void dateIsPickedShownAndCleared() {
         Flow f = open(server_);
         QVERIFY(walkTo(f, 3));
         QCOMPARE(shown<PmText>(f.window.get(), "dateText")->text(), QStringLiteral("Choose a date"));
         QVERIFY(!shown<QWidget>(f.window.get(), "clearDate"));
+        QWidget* box = shown<QWidget>(f.window.get(), "dateBox");
+        QTRY_VERIFY(box->height() > 0);
+        QTest::qWait(50);
+        const int emptyHeight = box->height();
         QVERIFY(tap(f.window.get(), "dateBox"));
         auto* picker = shown<DatePicker>(f.window.get());
         QVERIFY(picker);
@@ -350,6 +425,9 @@ private slots:
         QVERIFY(tap(picker, "dateChoose"));
         QTRY_COMPARE(shown<PmText>(f.window.get(), "dateText")->text(), OnboardingScreen::shownDate(day));
         QCOMPARE(f.screen()->profile()["target_date"], Json(ss(OnboardingScreen::iso(day))));
+        QVERIFY(shown<QWidget>(f.window.get(), "clearDate"));
+        QTest::qWait(50);
+        QCOMPARE(box->height(), emptyHeight);  // the clear button does not make it grow
         // Cancelling keeps the date; clearing sends null.
         QVERIFY(tap(f.window.get(), "dateBox"));
         QVERIFY(tap(shown<DatePicker>(f.window.get()), "dateCancel"));
@@ -408,6 +486,22 @@ private slots:
         QVERIFY(toastIsError(f.window.get()));
         QVERIFY(!f.screen()->finishing());
         QVERIFY(f.next()->enabledLook());
+        {
+            // The red toast lies above "Enter Parlemontier →", not over it, and once it has
+            // risen it shows its full red on the screen.
+            Toast* toast = Toast::current(f.window.get());
+            QWidget* w = f.window.get();
+            const QRect button(f.next()->mapTo(w, QPoint(0, 0)), f.next()->size());
+            QTRY_VERIFY(!toast->graphicsEffect() || !toast->graphicsEffect()->isEnabled());
+            const QRect box(toast->mapTo(w, QPoint(0, 0)), toast->size());
+            QVERIFY(!box.intersects(button));
+            QVERIFY(box.bottom() < button.top());
+            const auto shown = [w, toast] {
+                return QGuiApplication::primaryScreen()->grabWindow(w->winId()).toImage().pixelColor(
+                    toast->mapTo(w, QPoint(8, toast->height() / 2))).name();
+            };
+            QTRY_COMPARE(shown(), Pm::red.name());
+        }
         QCOMPARE(f.gate->showing(), Gate::Showing::Onboarding);
         QVERIFY(tap(f.window.get(), "next"));
         QVERIFY(waitForShell(f));

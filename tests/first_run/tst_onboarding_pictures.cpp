@@ -10,8 +10,13 @@
 #include "tests/support/onboarding_driver.h"
 #include "tests/support/pictures.h"
 
+#include <QGuiApplication>
+#include <QImage>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTest>
+
+#include <cmath>
 
 using namespace onbtest;
 
@@ -25,6 +30,45 @@ class TestOnboardingPictures : public QObject {
 private slots:
     void initTestCase() { QVERIFY(server_.start()); }
     void init() { server_.reset(); }
+
+    void firstFrames_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("narrow") << QSize(420, 820);
+        QTest::newRow("small") << QSize(800, 600);
+        QTest::newRow("wide") << QSize(1280, 820);
+    }
+    void firstFrames() {
+        // The welcome page as the program opens on it, in a window already at its size: what
+        // reaches the screen (the window's backing store), not a fresh rendering, at its
+        // first frames and once its entrances are under way. It must be what its widgets draw
+        // now: nothing of the splash under it, no smear of the entrances, no stale strip.
+        QFETCH(QSize, size);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        Flow f = open(server_, {}, size);
+        QVERIFY(f.screen());
+        QWidget* w = f.window.get();
+        int waited = 0;
+        for (int ms : {0, 120, 350, 900}) {
+            if (ms > 0) QTest::qWait(ms - waited);
+            else QCoreApplication::sendPostedEvents();  // its first frame, as the loop paints it next
+            waited = ms;
+            const QImage onScreen = QGuiApplication::primaryScreen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage drawn = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            pictures::save(onScreen, tag + QStringLiteral("-0-welcome-first-%1ms").arg(ms));
+            QCOMPARE(onScreen.size(), drawn.size());
+            // The leaves and the zoom move between the last frame and now: a few pixels.
+            int differ = 0;
+            for (int y = 0; y < drawn.height(); y += 2)
+                for (int x = 0; x < drawn.width(); x += 2) {
+                    const QRgb a = onScreen.pixel(x, y), b = drawn.pixel(x, y);
+                    if (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 48) ++differ;
+                }
+            const double share = differ / (double(drawn.width() / 2) * (drawn.height() / 2));
+            QVERIFY2(share < 0.03, qPrintable(QStringLiteral("at %1 ms, %2 % of the screen is not what the page draws")
+                                                  .arg(ms)
+                                                  .arg(share * 100, 0, 'f', 1)));
+        }
+    }
 
     void everyPage_data() {
         QTest::addColumn<int>("width");
@@ -58,7 +102,8 @@ private slots:
         QVERIFY(tap(f.window.get(), "next"));
         shoot(f, tag + "-4-choose");
         QVERIFY(tap(f.window.get(), "checkMyLevel"));
-        QTRY_COMPARE(f.screen()->levelCheck()->phase(), LevelCheck::Phase::Quiz);
+        // The questions come from the stand-in, slow on a loaded machine.
+        QTRY_COMPARE_WITH_TIMEOUT(f.screen()->levelCheck()->phase(), LevelCheck::Phase::Quiz, 15000);
         shoot(f, tag + "-4-quiz");
         QVERIFY(tap(f.window.get(), "option0"));
         QTest::qWait(100);

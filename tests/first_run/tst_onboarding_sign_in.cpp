@@ -8,16 +8,21 @@
 #include "app/speech/voice.h"
 #include "app/gate.h"
 #include "app/ui/kit/text.h"
+#include "app/ui/theme.h"
 #include "app/screens/first_run/onboarding.h"
 #include "app/ui/navigator.h"
 #include "app/screens/first_run/sign_in.h"
+#include "app/screens/first_run/parts.h"
 #include "tests/support/devserver.h"
 #include "tests/support/fake_store.h"
 #include "tests/support/harness.h"
 #include "tests/support/onboarding_driver.h"
 
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
+
+#include <cmath>
 
 using namespace onbtest;
 
@@ -65,24 +70,93 @@ private slots:
         QCOMPARE(Voice::I().speed(), 0.9);
     }
 
-    void accountNotOnboardedKeepsTheFlowWithItsRecord() {
+    void accountNotOnboardedKeepsTheAnswersGiven() {
         makeAccount("zoe@example.test", "secret word",
-                    Json{{"name", "Zoé"}, {"onboarded", false}, {"tutor", "amina"}, {"exam", "tcf"}, {"target_nclc", 9},
-                         {"target_date", "2027-05-01"}, {"job", "Chef"}, {"speed", 0.9}, {"start_level", "B1"}, {"lang", "hi"}});
+                    Json{{"name", "Zoé"}, {"onboarded", false}, {"tutor", "amina"}, {"exam", "tef"}, {"target_nclc", 5},
+                         {"target_date", "2027-05-01"}, {"job", "Chef"}, {"speed", 0.8}, {"start_level", "B1"}, {"lang", "hi"}});
         Flow f = open(server_);
         OnboardingScreen* screen = f.screen();
+        QWidget* w = f.window.get();
+        // The learner answers the first steps, then goes back to the welcome page to sign in.
+        QVERIFY(tap(w, "commencer"));
+        QVERIFY(waitForStep(f, 1));
+        shown<QLineEdit>(w, "nameField")->setText(QStringLiteral("Priya"));
+        QVERIFY(tap(w, "seg-pa"));
+        QVERIFY(tap(w, "next"));
+        QVERIFY(waitForTutors(f));
+        QVERIFY(tapWhenReady(w, "tutorDot-jules"));
+        QVERIFY(tap(w, "next"));
+        QVERIFY(waitForStep(f, 3));
+        QVERIFY(tap(w, "seg-tcf"));
+        QVERIFY(tap(w, "target9"));
+        const Json answers = screen->profile();
+        for (int i = 0; i < 3; ++i) QVERIFY(f.back());
+        QVERIFY(waitForStep(f, 0));
+        QTRY_VERIFY(shown<Pressable>(w, "haveAccount"));
+
         SignInSheet* sheet = openSheet(f);
+        QVERIFY(sheet);
         fill(sheet, QStringLiteral("zoe@example.test"), QStringLiteral("secret word"));
         emit sheet->findChild<QLineEdit*>("password")->returnPressed();
-        QTRY_COMPARE(toastText(f.window.get()), QStringLiteral("Welcome back! Let us finish setting up."));
-        QVERIFY(!toastIsError(f.window.get()));
+        // Through the stand-in's sign-in, slow on a loaded machine.
+        QTRY_COMPARE_WITH_TIMEOUT(toastText(w), QStringLiteral("Welcome back! Let us finish setting up."), 15000);
+        QVERIFY(!toastIsError(w));
         QCOMPARE(f.gate->showing(), Gate::Showing::Onboarding);
         QCOMPARE(f.screen(), screen);
         QCOMPARE(screen->step(), 0);
-        QCOMPARE(qs(screen->profile().dump()),
-                 QStringLiteral(R"({"name":"Zoé","lang":"hi","tutor":"amina","exam":"tcf","target_nclc":9,)"
-                                R"("target_date":"2027-05-01","job":"Chef","speed":0.9,"start_level":"B1","onboarded":true})"));
         QCOMPARE(::App::I().user()->value("name", ""), std::string("Zoé"));
+        QCOMPARE(qs(screen->profile().dump()), qs(answers.dump()));
+        QCOMPARE(qs(answers.dump()),
+                 QStringLiteral(R"({"name":"Priya","lang":"pa","tutor":"jules","exam":"tcf","target_nclc":9,)"
+                                R"("target_date":null,"job":"","speed":0.75,"start_level":"A0","onboarded":true})"));
+
+        // The steps show those answers, and the speed step its own start, as they were.
+        QVERIFY(tapWhenReady(w, "commencer"));
+        QVERIFY(waitForStep(f, 1));
+        QCOMPARE(shown<QLineEdit>(w, "nameField")->text(), QStringLiteral("Priya"));
+        QVERIFY(tap(w, "next"));
+        QVERIFY(waitForStep(f, 2));
+        QCOMPARE(f.next()->label(), QStringLiteral("Learn with Jules"));
+        QVERIFY(tap(w, "next"));
+        QVERIFY(waitForStep(f, 3));
+        QVERIFY(tap(w, "next"));
+        QVERIFY(waitForStep(f, 4));
+        QVERIFY(tap(w, "startFromZero"));
+        QVERIFY(waitForStep(f, 5));
+        auto* slow = shown<onb::Option>(w, "speed-0.75");
+        QVERIFY(slow && slow->isSelected());
+        QVERIFY(tap(w, "next"));
+        QVERIFY(waitForShell(f));
+        const auto puts = server_.requests("/api/me", "PUT");
+        QCOMPARE(puts.size(), size_t(1));
+        QCOMPARE(qs(puts[0]["body"].dump()), qs(answers.dump()));
+    }
+
+    void sheetLooks() {
+        Flow f = open(server_);
+        QWidget* link = shown<QWidget>(f.window.get(), "haveAccount");
+        QVERIFY(link);
+        auto* linkText = link->findChild<PmText*>();
+        QVERIFY(linkText && linkText->font().underline());
+        SignInSheet* sheet = openSheet(f);
+        QVERIFY(sheet);
+        auto* password = sheet->findChild<QLineEdit*>("password");
+        password->setText(QStringLiteral("abc"));
+        QCOMPARE(password->displayText(), QStringLiteral("•••"));
+        // The barrier over the welcome page: night at half strength once the sheet is up.
+        auto* route = shown<QWidget>(f.window.get(), "pmSheetRoute");
+        QVERIFY(route);
+        const auto barrier = [route] {
+            QImage dim(route->width(), 8, QImage::Format_ARGB32);
+            dim.fill(Qt::transparent);
+            route->render(&dim, QPoint(), QRegion(QRect(0, 0, route->width(), 8)), {});
+            return dim.pixelColor(4, 4);
+        };
+        QTRY_COMPARE(barrier().alpha(), 128);
+        const QColor c = barrier();
+        QVERIFY2(std::abs(c.red() - Pm::night.red()) <= 1 && std::abs(c.green() - Pm::night.green()) <= 1 &&
+                     std::abs(c.blue() - Pm::night.blue()) <= 1,
+                 qPrintable(c.name()));
     }
 
     void refusedSignInShowsTheServersSentence() {

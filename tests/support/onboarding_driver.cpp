@@ -43,7 +43,7 @@ OnboardingScreen* Flow::screen() const { return shown<OnboardingScreen>(window.g
 
 PmButton* Flow::next() const { return shown<PmButton>(window.get(), QStringLiteral("next")); }
 
-Flow open(TestServer& server, const QString& token) {
+Flow open(TestServer& server, const QString& token, QSize size) {
     platform::Registry* registry = harness::installFakes();
     if (!token.isEmpty()) harness::store()->values.insert(QStringLiteral("token"), token);
     Api::I().setBase(server.origin());
@@ -51,7 +51,7 @@ Flow open(TestServer& server, const QString& token) {
     Flow app;
     app.registry = registry;
     app.window = std::make_unique<QWidget>();
-    app.window->resize(420, 860);
+    app.window->resize(size);
     auto* layout = new QVBoxLayout(app.window.get());
     layout->setContentsMargins(0, 0, 0, 0);
     // As the app's root: a window-wide page stack whose first page is the gate.

@@ -5,6 +5,7 @@
 #include "app/base/json.h"
 
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -54,8 +55,8 @@ struct Flow {
 };
 
 // Points Api at the server, installs fresh fakes (optionally with a stored token) and
-// opens a window holding the gate; waits until onboarding (or the shell) shows.
-Flow open(TestServer& server, const QString& token = {});
+// opens a window of that size holding the gate; waits until onboarding (or the shell) shows.
+Flow open(TestServer& server, const QString& token = {}, QSize size = {420, 860});
 
 // Waits until the flow shows a step (and, on the steps frame, has rebuilt).
 bool waitForStep(const Flow& app, int step);

@@ -59,6 +59,9 @@ const Known kKnown[] = {
     {.kind = "outside", .widget = "gameHero/Bob"},
     // A toast floats over the page for a moment: it may lie over the page's texts.
     {.kind = "overlap", .widget = "pmToast"},
+    // The tutor's portrait is laid taller than the top of its card, reaching above it, so
+    // that the card shows it a little above its centre; the card cuts it to its box.
+    {.kind = "outside", .widget = "/tutorPicture"},
     // A top bar keeps a long title on one line and ends it with "…".
     {.kind = "cut", .widget = "topBar/title"},
 

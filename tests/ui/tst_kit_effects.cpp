@@ -2,11 +2,16 @@
 
 #include "app/ui/kit/effect.h"
 #include "app/ui/kit/effects.h"
+#include "app/ui/kit/button.h"
 #include "app/ui/kit/shadow.h"
+#include "tests/support/anim_driver.h"
 #include "tests/support/harness.h"
 
+#include <QPainter>
 #include <QPointer>
+#include <QHBoxLayout>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -111,6 +116,86 @@ private slots:
         QCOMPARE(fx->plays(), 0);
         page.show();
         QCOMPARE(fx->plays(), 1);
+    }
+
+    void fxDrawsPastItsParentsBox_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("atMs");
+        QTest::addColumn<QPoint>("past");    // a point outside the column the picture must reach
+        QTest::addColumn<QPoint>("vacated");  // a point of the column it has left, or (-1, -1)
+        // Shake at v = 0.2: 7 px to the left. Flash at v = 0.4: 6 % larger about its centre.
+        QTest::newRow("shake") << int(FxKind::shake) << 80 << QPoint(35, 70) << QPoint(256, 70);
+        QTest::newRow("flash") << int(FxKind::flash) << 200 << QPoint(36, 70) << QPoint(-1, -1);
+        QTest::newRow("flash, top") << int(FxKind::flash) << 200 << QPoint(150, 39) << QPoint(-1, -1);
+    }
+    void fxDrawsPastItsParentsBox() {
+        // A card in a column exactly as wide as it, as a quiz lays out its options: the
+        // shake and the flash move the card past the column, and show there.
+        QFETCH(int, kind);
+        QFETCH(int, atMs);
+        QFETCH(QPoint, past);
+        QFETCH(QPoint, vacated);
+        TestAnimationDriver clock;
+        QWidget window;
+        window.resize(300, 200);
+        window.setAutoFillBackground(true);
+        QPalette pal = window.palette();
+        pal.setColor(QPalette::Window, Qt::white);
+        window.setPalette(pal);
+        auto* column = new QWidget(&window);
+        column->setGeometry(40, 40, 220, 60);
+        auto* layout = new QVBoxLayout(column);
+        layout->setContentsMargins(0, 0, 0, 0);
+        // Painted, as the kit's cards and options are (not an opaque filled widget).
+        struct Card : QWidget {
+            void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::red); }
+        };
+        auto* card = new Card;
+        auto* fx = new Fx(FxKind(kind), {}, card);
+        layout->addWidget(fx);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        fx->setTrigger(1);
+        clock.advance(atMs);
+        const QImage shot = window.grab().toImage();
+        QCOMPARE(shot.pixelColor(past), QColor(Qt::red));
+        if (vacated.x() >= 0) QCOMPARE(shot.pixelColor(vacated), QColor(Qt::white));  // not drawn twice
+        clock.advance(600);
+        // At rest it draws in place again, no layer left over it.
+        QVERIFY(!PmEffect::of(fx)->bleedHost());
+        const QImage rest = window.grab().toImage();
+        QCOMPARE(rest.pixelColor(past), QColor(Qt::white));
+        QCOMPARE(rest.pixelColor(150, 70), QColor(Qt::red));
+    }
+
+    void glowShowsBelowARowAsTallAsItsButtons() {
+        // Two buttons in a row with no margins, the row entering through a Pop, as a page's
+        // foot holds "Try again" and "Next": the glow under "Next" reaches past the row.
+        QWidget window;
+        window.resize(400, 300);
+        window.setAutoFillBackground(true);
+        QPalette pal = window.palette();
+        pal.setColor(QPalette::Window, Qt::white);
+        window.setPalette(pal);
+        auto* column = new QVBoxLayout(&window);
+        column->setContentsMargins(20, 20, 20, 120);
+        auto* row = new QWidget;
+        auto* buttons = new QHBoxLayout(row);
+        buttons->setContentsMargins(0, 0, 0, 0);
+        buttons->addWidget(new PmButton(QStringLiteral("Try again"), [] {}, {.ghost = true}, row), 1);
+        auto* next = new PmButton(QStringLiteral("Next"), [] {}, {}, row);
+        buttons->addWidget(next, 1);
+        column->addStretch(1);
+        column->addWidget(new Pop(row, 0, &window));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(row->parentWidget()->graphicsEffect(), nullptr);  // the entrance is over
+        QTest::qWait(50);
+        QVERIFY(PmShadow::of(next)->isOn());
+        const QPoint below = next->mapTo(&window, QPoint(next->width() / 2, next->height() + 8));
+        QVERIFY(!row->rect().contains(row->mapFrom(&window, below)));
+        const QColor c = window.grab().toImage().pixelColor(below);
+        QVERIFY2(c != QColor(Qt::white), "the glow is cut at the foot of the row");
     }
 
     void fxPoses() {

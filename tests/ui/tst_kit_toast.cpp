@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -57,6 +58,95 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !toast; }, Toast::kShownMs + 2000));
         QTest::qWait(300);
         QVERIFY2(onScreen(&window) == before, "the toast left a strip at the window's foot");
+    }
+
+    void toastEndsInItsFullColour_data() {
+        QTest::addColumn<bool>("error");
+        QTest::newRow("message") << false;
+        QTest::newRow("failure") << true;
+    }
+    void toastEndsInItsFullColour() {
+        // Over an opaque page the last step of the fade must reach the screen too.
+        QFETCH(bool, error);
+        QWidget window;
+        window.resize(420, 820);
+        QWidget* page = filled(&window, Pm::cream, window.rect());
+        page->setProperty("pmPage", true);
+        page->setAttribute(Qt::WA_OpaquePaintEvent);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QPointer<Toast> toast = Toast::show(page, QStringLiteral("Saved ✓"), error);
+        QVERIFY(toast);
+        QTest::qWait(300);
+        QVERIFY(toast);
+        // Left of the text, inside the rounded box.
+        const QPoint at = toast->mapTo(&window, QPoint(8, toast->height() / 2));
+        const QColor want = error ? Pm::red : Pm::ink;
+        QTRY_COMPARE(onScreen(&window).pixelColor(at).name(QColor::HexArgb), want.name(QColor::HexArgb));
+    }
+
+    void toastKeepsClearOfTheNextControl_data() {
+        QTest::addColumn<QRect>("control");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<bool>("moves");
+        QTest::newRow("a button at the page's foot") << QRect(22, 740, 376, 56) << true << true;
+        QTest::newRow("a line just above where it would lie") << QRect(16, 700, 200, 60) << true << true;
+        QTest::newRow("a hidden button at the foot") << QRect(22, 740, 376, 56) << false << false;
+        QTest::newRow("a control far above") << QRect(22, 200, 376, 56) << true << false;
+    }
+    void toastKeepsClearOfTheNextControl() {
+        QFETCH(QRect, control);
+        QFETCH(bool, shown);
+        QFETCH(bool, moves);
+        QWidget window;
+        window.resize(420, 820);
+        QWidget* page = filled(&window, Pm::cream, window.rect());
+        page->setProperty("pmPage", true);
+        // Inside a column of its own, as a page's foot lies in its layout.
+        QWidget* foot = filled(page, Pm::cream, QRect(0, control.top() - 10, 420, control.height() + 20));
+        QWidget* button = filled(foot, Pm::coral, control.translated(0, -(control.top() - 10)));
+        Toast::keepClear(button);
+        button->setVisible(shown);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const int plainBottom = 819 - 24 - 1;  // 24 px above the page's last row
+        QPointer<Toast> toast = Toast::show(page, QStringLiteral("We could not reach Parlemontier."), true);
+        QVERIFY(toast);
+        QTest::qWait(400);
+        QVERIFY(toast);
+        const QRect box = toast->geometry();
+        if (moves) {
+            QCOMPARE(box.bottom(), control.top() - 12 - 1);
+        } else {
+            QCOMPARE(box.bottom(), plainBottom);
+        }
+        if (shown) QVERIFY(!box.intersects(control));
+    }
+
+    void toastFollowsAControlLaidOutLate() {
+        // The control the toast keeps clear of shows with the toast, before its page has
+        // laid it out: the toast still ends above it.
+        QWidget window;
+        window.resize(420, 820);
+        QWidget* page = filled(&window, Pm::cream, window.rect());
+        page->setProperty("pmPage", true);
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addStretch(1);
+        QWidget* line = filled(nullptr, Pm::sand, {});
+        line->setFixedHeight(48);
+        layout->addWidget(line);
+        layout->addSpacing(40);
+        line->hide();
+        Toast::keepClear(line);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        line->show();
+        QPointer<Toast> toast = Toast::show(page, QStringLiteral("✓ Order a coffee"), false);
+        QTest::qWait(400);
+        QVERIFY(toast);
+        QCOMPARE(line->geometry().top(), 820 - 40 - 48);
+        QCOMPARE(toast->geometry().bottom(), line->geometry().top() - 12 - 1);
     }
 
     void toastKeepsToThePageOfItsScreen_data() {

@@ -8,6 +8,7 @@
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/scroll.h"
 #include "app/ui/kit/text.h"
+#include "app/ui/kit/toast.h"
 #include "app/ui/kit/voice_display.h"
 #include "app/speech/meaning.h"
 #include "app/ui/theme.h"
@@ -108,6 +109,7 @@ SayPractice::SayPractice(Config config, QWidget* parent)
     scroll->setWidget(content);
     outer->addWidget(scroll, 1);
     auto* bottom = new QWidget(this);
+    Toast::keepClear(bottom);  // the microphone and the buttons under it
     bottom_ = new QVBoxLayout(bottom);
     bottom_->setContentsMargins(16, 8, 16, 16);
     bottom_->setSpacing(10);

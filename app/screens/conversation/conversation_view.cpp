@@ -17,6 +17,7 @@
 #include "app/ui/kit/problem.h"
 #include "app/ui/kit/scroll.h"
 #include "app/ui/kit/text.h"
+#include "app/ui/kit/toast.h"
 #include "app/ui/kit/voice_display.h"
 #include "app/ui/motion.h"
 #include "app/ui/runs_text.h"
@@ -437,6 +438,7 @@ QWidget* ConversationView::buildColumn(QWidget* parent) {
     // Next goal.
     nextGoal_ = new Glass(nullptr, frosted({.padding = {14, 9, 14, 9}, .light = false, .radius = PmCorners(14)}));
     nextGoal_->setObjectName(QStringLiteral("talk.nextGoal"));
+    Toast::keepClear(nextGoal_);
     nextGoalText_ = new RunsText(Pm::text(13.5, {.color = Pm::white, .weight = 600}), Qt::AlignLeft);
     nextGoalText_->setObjectName(QStringLiteral("talk.nextGoalText"));
     nextGoal_->column()->addWidget(nextGoalText_);

@@ -216,135 +216,139 @@ LevelCheckView::LevelCheckView(LevelCheck* check, std::function<void()> onZero, 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    QPointer<LevelCheck> c(check);
-
     switch (check->phase()) {
-    case LevelCheck::Phase::Choose: {
-        auto* zero = choiceCard(QStringLiteral("🌱"), Pm::mint, QStringLiteral("I'm starting from zero"),
-                                QStringLiteral("Begin with bonjour and build from there"),
-                                [c, onZero] {
-                                    if (c) c->startFromZero();
-                                    onZero();
-                                },
-                                QStringLiteral("startFromZero"), this);
-        auto* test = choiceCard(QStringLiteral("🧭"), Pm::lilac, QStringLiteral("Check my level"),
-                                QStringLiteral("9 quick questions, about 2 minutes"),
-                                [c] {
-                                    if (c) pmDetach(c->startCheck());
-                                },
-                                QStringLiteral("checkMyLevel"), this);
-        layout->addWidget(onb::rise({onb::h1(QStringLiteral("Where do we start?")),
-                                     onb::mut(QStringLiteral("No stress. There is no wrong answer here.")),
-                                     onb::gap(8), zero, onb::gap(2), test},
-                                    false, this));
-        break;
-    }
+    case LevelCheck::Phase::Choose: buildChoice(layout, std::move(onZero)); break;
     case LevelCheck::Phase::Loading:
-    case LevelCheck::Phase::Saving: {
-        const bool loading = check->phase() == LevelCheck::Phase::Loading;
-        layout->addStretch(1);
-        layout->addWidget(new PmSpinner(Pm::purple, 28, 3, this), 0, Qt::AlignHCenter);
-        layout->addSpacing(16);
-        auto* t = onb::mut(loading ? QStringLiteral("Getting your questions ready…")
-                                   : QStringLiteral("Finding the right place to start…"),
-                           15, Qt::AlignHCenter);
-        t->setObjectName(QStringLiteral("checkWaiting"));
-        layout->addWidget(t);
-        layout->addStretch(1);
-        setMinimumHeight(320);
-        break;
-    }
-    case LevelCheck::Phase::Quiz: {
-        const int count = int(check->questions().size());
-        const int index = check->index();
-        if (index >= count) break;
-        const Json& q = check->questions()[size_t(index)];
-        auto* header = new QWidget(this);
-        auto* hl = new QHBoxLayout(header);
-        hl->setContentsMargins(0, 0, 0, 0);
-        auto* label = new PmLabel(QStringLiteral("Question %1 of %2").arg(index + 1).arg(count), Pm::coral, header);
-        label->setObjectName(QStringLiteral("questionLabel"));
-        hl->addWidget(label);
-        hl->addStretch(1);
-        hl->addWidget(new Dots(count, index, header));
-        layout->addWidget(header);
-        layout->addSpacing(18);
-
-        auto* question = new PmText(str(field(q, "q")), Pm::display(24), nullptr);
-        question->setObjectName(QStringLiteral("questionText"));
-        QList<QWidget*> block{question, onb::gap(6)};
-        const QStringList options = LevelCheck::optionsOf(q);
-        QVector<onb::Option*> cards;
-        QVector<QHBoxLayout*> rows;
-        for (int i = 0; i < options.size(); ++i) {
-            auto* content = new QWidget;
-            auto* row = new QHBoxLayout(content);
-            row->setContentsMargins(0, 0, 0, 0);
-            row->addWidget(new PmText(options[i], Pm::text(16, {.weight = 600}), content), 1);
-            auto* card = new onb::Option(content, false, nullptr, 16);
-            card->setObjectName(QStringLiteral("option%1").arg(i));
-            card->setOnTap([c, i] {
-                if (c) c->answer(i);
-            });
-            cards.push_back(card);
-            rows.push_back(row);
-            block.push_back(card);
-        }
-        auto* dunno = new onb::TextLink(QStringLiteral("I don't know yet"), false, nullptr);
-        dunno->setObjectName(QStringLiteral("dontKnow"));
-        dunno->setOnTap([c] {
-            if (c) c->answer(-1);
-        });
-        block.push_back(onb::gap(4));
-        block.push_back(dunno);
-        layout->addWidget(onb::rise(block, false, this));
-
-        const int right = LevelCheck::rightIndex(q);
-        auto marked = std::make_shared<bool>(false);
-        refresh_ = [this, cards, rows, dunno, right, marked] {
-            const std::optional<int> picked = check_->picked();
-            dunno->setOpacityLevel(picked ? 0.4 : 1.0);
-            if (!picked || *marked) return;
-            *marked = true;
-            for (int i = 0; i < cards.size(); ++i) {
-                cards[i]->setOnTap(nullptr);
-                if (i == right) {
-                    cards[i]->setColors(Pm::green, Pm::mint);
-                    rows[i]->addWidget(new PmIcon(PmIcon::Kind::check, Pm::green, 20, cards[i]));
-                } else if (i == *picked) {
-                    cards[i]->setColors(Pm::red, QColor::fromRgba(0xFFFDECEC));
-                    rows[i]->addWidget(new PmIcon(PmIcon::Kind::close, Pm::red, 20, cards[i]));
-                    onb::shake(cards[i]);
-                }
-            }
-        };
-        refresh_();
-        break;
-    }
-    case LevelCheck::Phase::Result: {
-        const LevelResult r = levelResult(check->startLevel());
-        auto* emoji = new PmText(r.emoji, Pm::text(64, {.height = 1.2}), nullptr);
-        emoji->setAlignment(Qt::AlignHCenter);
-        emoji->setWrap(false);
-        auto* pill = new PmChip(QStringLiteral("Your starting level · ") + check->startLevel(), {.selected = true});
-        pill->setObjectName(QStringLiteral("levelPill"));
-        auto* title = onb::h1(r.title);
-        title->setAlignment(Qt::AlignHCenter);
-        title->setObjectName(QStringLiteral("resultTitle"));
-        QList<QWidget*> column{new Bob(emoji), pill, onb::gap(4), title};
-        if (!r.text.isEmpty()) {
-            auto* text = onb::mut(r.text, 16, Qt::AlignHCenter);
-            text->setObjectName(QStringLiteral("resultText"));
-            column.push_back(text);
-        }
-        column.push_back(onb::small(QStringLiteral("This is only a starting point. The town adapts as you practise."),
-                                    Qt::AlignHCenter));
-        layout->addSpacing(24);
-        layout->addWidget(onb::rise(column, true, this));
-        break;
-    }
+    case LevelCheck::Phase::Saving: buildWaiting(layout); break;
+    case LevelCheck::Phase::Quiz: buildQuestion(layout); break;
+    case LevelCheck::Phase::Result: buildResult(layout); break;
     }
     layout->addStretch(1);
+}
+
+void LevelCheckView::buildChoice(QVBoxLayout* layout, std::function<void()> onZero) {
+    QPointer<LevelCheck> c(check_);
+    auto* zero = choiceCard(QStringLiteral("🌱"), Pm::mint, QStringLiteral("I'm starting from zero"),
+                            QStringLiteral("Begin with bonjour and build from there"),
+                            [c, onZero] {
+                                if (c) c->startFromZero();
+                                onZero();
+                            },
+                            QStringLiteral("startFromZero"), this);
+    auto* test = choiceCard(QStringLiteral("🧭"), Pm::lilac, QStringLiteral("Check my level"),
+                            QStringLiteral("9 quick questions, about 2 minutes"),
+                            [c] {
+                                if (c) pmDetach(c->startCheck());
+                            },
+                            QStringLiteral("checkMyLevel"), this);
+    layout->addWidget(onb::rise({onb::h1(QStringLiteral("Where do we start?")),
+                                 onb::mut(QStringLiteral("No stress. There is no wrong answer here.")),
+                                 onb::gap(8), zero, onb::gap(2), test},
+                                false, this));
+}
+
+void LevelCheckView::buildWaiting(QVBoxLayout* layout) {
+    const bool loading = check_->phase() == LevelCheck::Phase::Loading;
+    layout->addStretch(1);
+    layout->addWidget(new PmSpinner(Pm::purple, 28, 3, this), 0, Qt::AlignHCenter);
+    layout->addSpacing(16);
+    auto* t = onb::mut(loading ? QStringLiteral("Getting your questions ready…")
+                               : QStringLiteral("Finding the right place to start…"),
+                       15, Qt::AlignHCenter);
+    t->setObjectName(QStringLiteral("checkWaiting"));
+    layout->addWidget(t);
+    layout->addStretch(1);
+    setMinimumHeight(320);
+}
+
+void LevelCheckView::buildQuestion(QVBoxLayout* layout) {
+    QPointer<LevelCheck> c(check_);
+    const int count = int(check_->questions().size());
+    const int index = check_->index();
+    if (index >= count) return;
+    const Json& q = check_->questions()[size_t(index)];
+    auto* header = new QWidget(this);
+    auto* hl = new QHBoxLayout(header);
+    hl->setContentsMargins(0, 0, 0, 0);
+    auto* label = new PmLabel(QStringLiteral("Question %1 of %2").arg(index + 1).arg(count), Pm::coral, header);
+    label->setObjectName(QStringLiteral("questionLabel"));
+    hl->addWidget(label);
+    hl->addStretch(1);
+    hl->addWidget(new Dots(count, index, header));
+    layout->addWidget(header);
+    layout->addSpacing(18);
+
+    auto* question = new PmText(str(field(q, "q")), Pm::display(24), nullptr);
+    question->setObjectName(QStringLiteral("questionText"));
+    QList<QWidget*> block{question, onb::gap(6)};
+    const QStringList options = LevelCheck::optionsOf(q);
+    QVector<onb::Option*> cards;
+    QVector<QHBoxLayout*> rows;
+    for (int i = 0; i < options.size(); ++i) {
+        auto* content = new QWidget;
+        auto* row = new QHBoxLayout(content);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(new PmText(options[i], Pm::text(16, {.weight = 600}), content), 1);
+        auto* card = new onb::Option(content, false, nullptr, 16);
+        card->setObjectName(QStringLiteral("option%1").arg(i));
+        card->setOnTap([c, i] {
+            if (c) c->answer(i);
+        });
+        cards.push_back(card);
+        rows.push_back(row);
+        block.push_back(card);
+    }
+    auto* dunno = new onb::TextLink(QStringLiteral("I don't know yet"), false, nullptr);
+    dunno->setObjectName(QStringLiteral("dontKnow"));
+    dunno->setOnTap([c] {
+        if (c) c->answer(-1);
+    });
+    block.push_back(onb::gap(4));
+    block.push_back(dunno);
+    layout->addWidget(onb::rise(block, false, this));
+
+    const int right = LevelCheck::rightIndex(q);
+    auto marked = std::make_shared<bool>(false);
+    refresh_ = [this, cards, rows, dunno, right, marked] {
+        const std::optional<int> picked = check_->picked();
+        dunno->setOpacityLevel(picked ? 0.4 : 1.0);
+        if (!picked || *marked) return;
+        *marked = true;
+        for (int i = 0; i < cards.size(); ++i) {
+            cards[i]->setOnTap(nullptr);
+            if (i == right) {
+                cards[i]->setColors(Pm::green, Pm::mint);
+                rows[i]->addWidget(new PmIcon(PmIcon::Kind::check, Pm::green, 20, cards[i]));
+            } else if (i == *picked) {
+                cards[i]->setColors(Pm::red, QColor::fromRgba(0xFFFDECEC));
+                rows[i]->addWidget(new PmIcon(PmIcon::Kind::close, Pm::red, 20, cards[i]));
+                onb::shake(cards[i]);
+            }
+        }
+    };
+    refresh_();
+}
+
+void LevelCheckView::buildResult(QVBoxLayout* layout) {
+    const LevelResult r = levelResult(check_->startLevel());
+    auto* emoji = new PmText(r.emoji, Pm::text(64, {.height = 1.2}), nullptr);
+    emoji->setAlignment(Qt::AlignHCenter);
+    emoji->setWrap(false);
+    auto* pill = new PmChip(QStringLiteral("Your starting level · ") + check_->startLevel(), {.selected = true});
+    pill->setObjectName(QStringLiteral("levelPill"));
+    auto* title = onb::h1(r.title);
+    title->setAlignment(Qt::AlignHCenter);
+    title->setObjectName(QStringLiteral("resultTitle"));
+    QList<QWidget*> column{new Bob(emoji), pill, onb::gap(4), title};
+    if (!r.text.isEmpty()) {
+        auto* text = onb::mut(r.text, 16, Qt::AlignHCenter);
+        text->setObjectName(QStringLiteral("resultText"));
+        column.push_back(text);
+    }
+    column.push_back(onb::small(QStringLiteral("This is only a starting point. The town adapts as you practise."),
+                                Qt::AlignHCenter));
+    layout->addSpacing(24);
+    layout->addWidget(onb::rise(column, true, this));
 }
 
 void LevelCheckView::refresh() {

@@ -14,6 +14,8 @@
 #include <optional>
 #include <vector>
 
+class QVBoxLayout;
+
 class LevelCheck : public QObject {
     Q_OBJECT
 public:
@@ -49,8 +51,6 @@ public:
     void answer(int choice);
     // Back to the choice from any other phase; the starting level stays.
     void back();
-    // The starting level when the flow is seeded from an account.
-    void setStartLevel(const QString& level) { startLevel_ = level; }
 
 signals:
     void changed();
@@ -87,6 +87,12 @@ public:
     void refresh();
 
 private:
+    void buildChoice(QVBoxLayout* layout, std::function<void()> onZero);
+    void buildWaiting(QVBoxLayout* layout);
+    // One question with its options; refresh() marks the answer once it is picked.
+    void buildQuestion(QVBoxLayout* layout);
+    void buildResult(QVBoxLayout* layout);
+
     LevelCheck* check_;
     std::function<void()> refresh_;
 };

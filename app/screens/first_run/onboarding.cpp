@@ -18,6 +18,7 @@
 #include "app/ui/kit/spinner.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/kit/tile.h"
+#include "app/ui/kit/toast.h"
 #include "app/ui/kit/voice_display.h"
 #include "app/ui/motion.h"
 #include "app/ui/navigator.h"
@@ -59,7 +60,8 @@ class Portrait : public QWidget {
 public:
     Portrait(const Json& tutor, qreal radius, QWidget* parent) : QWidget(parent), radius_(radius) {
         setFixedHeight(230);
-        picture_ = new PmImage(str(tutors::imageOf(tutor)), {.emoji = QStringLiteral("🧑‍🏫")}, this);
+        picture_ = new PmImage(str(tutors::imageOf(tutor)),
+                               {.emoji = QStringLiteral("🧑‍🏫"), .alignment = Qt::AlignTop | Qt::AlignHCenter}, this);
         picture_->setObjectName(QStringLiteral("tutorPicture"));
         auto* shade = new Shade(this);
         shade->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -78,7 +80,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent*) override {
-        picture_->setGeometry(rect());
+        // A little above the centre: the picture's top lies kLift of the width above the
+        // box, so that a portrait (taller than wide) shows from a tenth of its height down,
+        // the whole head in view, whatever the card's width.
+        const int lift = int(std::lround(kLift * width()));
+        picture_->setGeometry(0, -lift, width(), height() + lift);
         shade_->setGeometry(rect());
     }
 
@@ -106,6 +112,7 @@ private:
     private:
         Portrait* portrait_;
     };
+    static constexpr qreal kLift = 0.13;
     qreal radius_;
     PmImage* picture_;
     QWidget* shade_;
@@ -233,7 +240,14 @@ public:
         link->setObjectName(QStringLiteral("haveAccount"));
         link->setOnTap(std::move(onSignIn));
         layout->addWidget(link, 0, Qt::AlignHCenter);
+        Toast::keepClear(start);
+        Toast::keepClear(link);
         scroll_->setWidget(column);
+        // setWidget turned it on: an autofilled widget counts as opaque, and this one paints
+        // no background (it is translucent), so the picture, the leaves and the shade under
+        // it would not be repainted where it lies, and its texts would smear over stale
+        // pixels wherever it repaints alone.
+        column->setAutoFillBackground(false);
         onb::pop(chip, 0);
         onb::pop(title, 0);
         onb::pop(text, 1);
@@ -291,7 +305,7 @@ OnboardingScreen::OnboardingScreen(QWidget* parent)
     : QWidget(parent), voices_(new TutorVoices(this)), check_(new LevelCheck(this)) {
     setObjectName(QStringLiteral("onboarding"));
     setProperty("pmPage", true);
-    seedFrom(App::I().user().value_or(Json::object()), false);
+    seedFrom(App::I().user().value_or(Json::object()));
 
     connect(voices_, &TutorVoices::changed, this, &OnboardingScreen::rebuild);
     connect(voices_, &TutorVoices::toast, this, [this](const QString& t) { toast(t, true); });
@@ -312,7 +326,7 @@ OnboardingScreen::~OnboardingScreen() {
     refreshBar_ = nullptr;
 }
 
-void OnboardingScreen::seedFrom(const Json& user, bool account) {
+void OnboardingScreen::seedFrom(const Json& user) {
     const QString name = str(field(user, "name"));
     name_ = name == QLatin1String("Learner") ? QString() : name;
     job_ = str(field(user, "job"));
@@ -322,13 +336,6 @@ void OnboardingScreen::seedFrom(const Json& user, bool account) {
     const Json& target = field(user, "target_nclc");
     const qint64 t = target.is_number() ? asWhole(target, 7) : 7;
     target_ = t >= std::numeric_limits<int>::min() && t <= std::numeric_limits<int>::max() ? int(t) : 7;
-    if (!account) return;
-    // An existing account keeps what it already holds when the flow is finished for it.
-    const QDate date = QDate::fromString(str(field(user, "target_date")).left(10), Qt::ISODate);
-    date_ = date.isValid() ? std::optional<QDate>(date) : std::nullopt;
-    if (const auto speed = asNumber(field(user, "speed"))) speed_ = *speed;
-    const Json& level = field(user, "start_level");
-    if (!level.is_null()) check_->setStartLevel(str(level));
 }
 
 QString OnboardingScreen::iso(const QDate& date) {
@@ -469,6 +476,7 @@ QWidget* OnboardingScreen::buildFrame() {
     auto* bottomLayout = new QVBoxLayout(bottom_);
     bottomLayout->setContentsMargins(22, 10, 22, 22);
     layout->addWidget(bottom_);
+    Toast::keepClear(bottom_);
     return frame;
 }
 
@@ -733,6 +741,10 @@ QWidget* OnboardingScreen::stepGoal() {
         date_.reset();
         rebuild();
     });
+    // Its room is kept while no date is chosen: the box keeps its height when one is.
+    QSizePolicy keep = clear->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    clear->setSizePolicy(keep);
     dl->addWidget(clear, 0, Qt::AlignVCenter);
     auto* dateBox = new onb::Option(dateContent, false, nullptr, 12);
     dateBox->setObjectName(QStringLiteral("dateBox"));
@@ -937,10 +949,7 @@ QCoro::Task<void> OnboardingScreen::openSignIn() {
     const Json user = co_await nav->sheet(new SignInSheet);
     if (!self || !user.is_object()) co_return;
     if (field(user, "onboarded") == Json(true)) co_return;  // the gate shows the main frame
-    // The account's own record, not the guest's answers, is what finishing will save.
-    seedFrom(user, true);
-    shownKey_.clear();
-    rebuild();
+    // The answers already given stay as they are: finishing saves them over the account's.
     toast(kWelcomeBack);
 }
 

@@ -48,7 +48,8 @@ protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
-    void seedFrom(const Json& user, bool account);
+    // The answers the flow starts with, read once when it opens.
+    void seedFrom(const Json& user);
     void go(int step);
     void back();
     QCoro::Task<void> finish();

@@ -81,6 +81,7 @@ void pop(QWidget* child, int index) {
 
 void shake(QWidget* child) {
     auto* effect = PmEffect::of(child);
+    effect->setBleed(8);  // 7 px aside, past the column that holds it
     auto* clock = new PmClock(child, 400);
     QObject::connect(clock, &PmClock::ticked, child, [effect](double t) {
         effect->setOffset({std::sin(4 * M_PI * t) * 7 * (1 - t), effect->offset().y()});
@@ -101,7 +102,8 @@ Field::Field(const FieldOptions& o, QWidget* parent) : QLineEdit(parent) {
     setFixedHeight(o.large ? 56 : 50);
     setAttribute(Qt::WA_MacShowFocusRect, false);
     // The rounded box is painted here; the line edit itself draws only text and cursor.
-    setStyleSheet(QStringLiteral("QLineEdit{background:transparent;border:none;}"));
+    // A hidden password shows "•" for each character, whatever the style would choose.
+    setStyleSheet(QStringLiteral("QLineEdit{background:transparent;border:none;lineedit-password-character:8226;}"));
     QPalette pal = palette();
     pal.setColor(QPalette::Base, Qt::transparent);
     pal.setColor(QPalette::Text, Pm::ink);

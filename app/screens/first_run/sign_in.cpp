@@ -13,6 +13,8 @@
 
 SignInSheet::SignInSheet(QWidget* parent) : SheetPanel(true, parent) {
     setObjectName(QStringLiteral("signInSheet"));
+    // The welcome page dims under night, not ink, at half strength.
+    setProperty("pmSheetBarrier", Pm::alpha(Pm::night, 0.5));
     QVBoxLayout* layout = column();
     layout->addWidget(new PmText(QStringLiteral("Welcome back"), Pm::display(26), this));
     layout->addWidget(new PmText(QStringLiteral("Sign in to pick up where you left off."),

@@ -4,9 +4,35 @@
 #include <QPixmapCache>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <QAbstractScrollArea>
 #include <QWidget>
 
+#include <cmath>
+
 PmEffect::PmEffect(QObject* parent) : QGraphicsEffect(parent) { setEnabled(false); }
+
+PmEffect::~PmEffect() { delete layer_.data(); }
+
+// Draws an effect's moving picture over an ancestor of its widget, past the widget's
+// parent; taps and focus go through to what lies beneath.
+class PmBleedLayer : public QWidget {
+public:
+    PmBleedLayer(PmEffect* effect, QWidget* host) : QWidget(host), effect_(effect) {
+        setObjectName(QStringLiteral("pmBleed"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!effect_) return;
+        QPainter p(this);
+        effect_->paintBleed(p, this);
+    }
+
+private:
+    QPointer<PmEffect> effect_;
+};
 
 PmEffect* PmEffect::of(QWidget* w) {
     if (auto* e = qobject_cast<PmEffect*>(w->graphicsEffect())) return e;
@@ -55,6 +81,7 @@ void PmEffect::changed() {
         for (QWidget* c : w->findChildren<QWidget*>())
             if (opaque(c)) c->update();
     }
+    followBleed();
     QWidget* host = w ? w->parentWidget() : nullptr;
     if (!host) {
         updateBoundingRect();
@@ -139,10 +166,11 @@ const QPixmap& PmEffect::picture(QPainter* painter) {
 }
 
 void PmEffect::draw(QPainter* painter) {
-    if (identity() && !keep_) {
+    if ((identity() && !keep_) || forLayer_) {
         drawSource(painter);
         return;
     }
+    if (layer_ && layer_->isVisible()) return;  // the layer draws it, past the box
     if (opacity_ <= 0) return;
     auto* w = qobject_cast<QWidget*>(parent());
     const QRectF src = sourceBoundingRect(Qt::LogicalCoordinates);
@@ -196,4 +224,79 @@ void PmEffect::drawKept(QPainter* painter, const QPixmap& pix) const {
         const QRectF from((part.topLeft() - whole.topLeft()) * dpr, part.size() * dpr);
         painter->drawPixmap(part, pix, from);
     }
+}
+
+namespace {
+// Ancestors that clip what lies inside them by design, or that hold a whole page: the
+// picture of an effect goes no further up than they.
+bool stopsBleed(const QWidget* w) {
+    if (w->isWindow() || w->property("pmPage").toBool()) return true;
+    const auto* area = qobject_cast<const QAbstractScrollArea*>(w->parentWidget());
+    return area && area->viewport() == w;
+}
+}  // namespace
+
+void PmEffect::setBleed(qreal reach) {
+    bleed_ = qMax<qreal>(0, reach);
+    followBleed();
+}
+
+QWidget* PmEffect::bleedHost() const { return layer_ && layer_->isVisible() ? layer_->parentWidget() : nullptr; }
+
+void PmEffect::followBleed() {
+    auto* w = qobject_cast<QWidget*>(parent());
+    const bool moving = w && bleed_ > 0 && isEnabled() && !identity() && w->isVisible();
+    if (!moving) {
+        if (layer_ && layer_->isVisible()) {
+            layer_->hide();
+            // The widget draws itself in place again: all of it, at once.
+            if (w) w->update();
+        }
+        return;
+    }
+    // The nearest ancestor with room for the picture on every side.
+    const QRect room = w->rect().adjusted(-int(std::ceil(bleed_)), -int(std::ceil(bleed_)), int(std::ceil(bleed_)),
+                                          int(std::ceil(bleed_)));
+    QWidget* host = w->parentWidget();
+    while (host && !stopsBleed(host) && !host->rect().contains(room.translated(w->mapTo(host, QPoint(0, 0)))))
+        host = host->parentWidget();
+    if (!host) return;
+    if (!layer_ || layer_->parentWidget() != host) {
+        delete layer_.data();
+        layer_ = new PmBleedLayer(this, host);
+    }
+    const QRect box = boundingRectFor(QRectF(w->rect())).toAlignedRect().adjusted(-2, -2, 2, 2);
+    const QRect at = box.translated(w->mapTo(host, QPoint(0, 0))) & host->rect();
+    if (layer_->geometry() != at) layer_->setGeometry(at);
+    if (!layer_->isVisible()) {
+        layer_->show();
+        w->update();  // what it drew in place goes
+    }
+    layer_->raise();
+    layer_->update();
+}
+
+void PmEffect::paintBleed(QPainter& p, QWidget* layer) {
+    auto* w = qobject_cast<QWidget*>(parent());
+    QWidget* host = layer->parentWidget();
+    if (!w || !host || !w->isVisible() || !host->isAncestorOf(w)) {
+        // The widget went (hidden, or moved into another parent) while it moved: the layer
+        // goes, and the widget draws itself in place when it shows again.
+        QMetaObject::invokeMethod(layer, [layer] { layer->hide(); }, Qt::QueuedConnection);
+        return;
+    }
+    if (opacity_ <= 0) return;
+    const qreal dpr = layer->devicePixelRatioF();
+    // The widget's plain picture, children included, drawn under the transform.
+    QPixmap pix(w->size() * dpr);
+    pix.setDevicePixelRatio(dpr);
+    pix.fill(Qt::transparent);
+    forLayer_ = true;
+    w->render(&pix, QPoint(), QRegion(w->rect()), QWidget::DrawChildren);
+    forLayer_ = false;
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.translate(w->mapTo(host, QPoint(0, 0)) - layer->pos());
+    p.setTransform(transformFor(QRectF(w->rect())), true);
+    p.setOpacity(opacity_);
+    p.drawPixmap(0, 0, pix);
 }

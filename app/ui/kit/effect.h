@@ -7,6 +7,7 @@
 
 #include <QGraphicsEffect>
 #include <QPixmap>
+#include <QPointer>
 #include <QPointF>
 #include <QRectF>
 #include <QTransform>
@@ -15,6 +16,7 @@ class PmEffect : public QGraphicsEffect {
     Q_OBJECT
 public:
     explicit PmEffect(QObject* parent = nullptr);
+    ~PmEffect() override;
 
     void setScale(qreal s);
     void setOpacity(qreal o);
@@ -38,6 +40,14 @@ public:
     // it: the host lays its contents out in the body and paints its own look beneath.
     static QWidget* keptBody(QWidget* host, const QString& name);
     bool keeps() const { return keep_; }
+    // Lets the moving picture show up to reach pixels past the widget's box on every side
+    // (a shake, a flash), where its parent would cut it: while the effect moves it, the
+    // picture is drawn by a layer over the nearest ancestor with that room (at most the
+    // page, the window or the view of a scroll area), and nothing is drawn in its place.
+    // 0 turns it off.
+    void setBleed(qreal reach);
+    // The widget the moving picture is drawn over now, or null while it is drawn in place.
+    QWidget* bleedHost() const;
     // How often the widget's picture was rendered (tests).
     int renders() const { return renders_; }
 
@@ -52,6 +62,10 @@ protected:
 private:
     bool identity() const;
     void changed();
+    // Shows, moves or hides the layer that draws the picture past the box.
+    void followBleed();
+    friend class PmBleedLayer;
+    void paintBleed(QPainter& p, QWidget* layer);
     const QPixmap& picture(QPainter* painter);
     void drawKept(QPainter* painter, const QPixmap& pix) const;
     qreal scale_ = 1;
@@ -64,4 +78,7 @@ private:
     QPoint keptAt_;
     QRectF keptBox_;
     int renders_ = 0;
+    qreal bleed_ = 0;
+    QPointer<QWidget> layer_;
+    bool forLayer_ = false;  // drawing the plain picture for the layer
 };

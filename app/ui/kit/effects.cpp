@@ -114,6 +114,9 @@ Fx::Pose Fx::poseAt(FxKind kind, qreal v) {
 void Fx::apply(double v) {
     const Pose pose = poseAt(kind_, v);
     auto* e = PmEffect::of(this);
+    // The shake moves it 7 px aside and the flash and the spin-in grow it by 6 % at most:
+    // its parent's box must not cut that off.
+    e->setBleed(kind_ == FxKind::shake ? 8 : std::ceil(0.04 * std::max(width(), height())) + 2);
     e->setOffset({pose.dx, 0});
     e->setScale(pose.scale);
     e->setRotation(pose.rotation);

@@ -9,6 +9,8 @@ PmProblem::PmProblem(const QString& message, std::function<void()> onRetry, QWid
     setObjectName(QStringLiteral("problem"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(32, 32, 32, 32);
+    // The gaps are the ones added below, not the style's spacing on top of them.
+    outer->setSpacing(0);
     outer->addStretch(1);
 
     auto* leaf = new PmText(QStringLiteral("🍂"), Pm::text(48, {.height = 1.2}), this);

@@ -3,6 +3,7 @@
 #include "app/ui/kit/blur.h"
 #include "app/ui/kit/effect.h"
 
+#include <QAbstractScrollArea>
 #include <QEvent>
 #include <QPainter>
 
@@ -14,6 +15,15 @@ constexpr qreal kMotionRoom = 20;
 const char* const kShadowProperty = "pmShadow";
 
 bool isWrapper(const QWidget* w) { return w && w->property("pmWrapper").toBool(); }
+
+// A plain holder that paints nothing of its own (a row of buttons): a shadow it cannot hold
+// may lie beneath it, in its parent, and show through it.
+bool isBareHolder(const QWidget* w) {
+    if (!w || w->metaObject() != &QWidget::staticMetaObject || w->isWindow()) return false;
+    if (w->autoFillBackground() || w->testAttribute(Qt::WA_OpaquePaintEvent) || w->property("pmPage").toBool()) return false;
+    const auto* area = qobject_cast<const QAbstractScrollArea*>(w->parentWidget());
+    return !(area && area->viewport() == w);
+}
 }  // namespace
 
 PmShadow::PmShadow(QWidget* target) : QWidget(target), target_(target) {
@@ -68,9 +78,24 @@ void PmShadow::setOn(bool on) {
 }
 
 QWidget* PmShadow::host() const {
+    if (!target_) return nullptr;
+    // Above the target's wrappers, and above bare holders that have no room for the shadow
+    // (a row as tall as its buttons would cut their glow at its foot).
     QWidget* top = target_;
-    while (top && isWrapper(top->parentWidget())) top = top->parentWidget();
-    return top ? top->parentWidget() : nullptr;
+    for (;;) {
+        QWidget* up = top->parentWidget();
+        if (!up) return nullptr;
+        if (isWrapper(up)) {
+            top = up;
+            continue;
+        }
+        const qreal r = std::ceil(reach_);
+        const QRect need = QRectF(QPointF(target_->mapTo(up, QPoint(0, 0))), QSizeF(target_->size()))
+                               .adjusted(-r, -r, r, r)
+                               .toAlignedRect();
+        if (!isBareHolder(up) || !up->parentWidget() || up->rect().contains(need)) return up;
+        top = up;
+    }
 }
 
 void PmShadow::rehost() {
@@ -81,16 +106,18 @@ void PmShadow::rehost() {
         if (auto* e = qobject_cast<PmEffect*>(w->graphicsEffect())) disconnect(e, nullptr, this, nullptr);
     }
     chain_.clear();
+    QWidget* h = host();
     QWidget* w = target_;
     for (;;) {
         chain_ << w;
         w->installEventFilter(this);
-        // Transforms of the chain move the shadow with them.
-        connect(PmEffect::of(w), &PmEffect::lookChanged, this, [this] { follow(); update(); });
-        if (!isWrapper(w->parentWidget())) break;
+        // Transforms of the chain move the shadow with them (a bare holder gets no effect
+        // of its own for it).
+        auto* effect = w == target_ || isWrapper(w) ? PmEffect::of(w) : qobject_cast<PmEffect*>(w->graphicsEffect());
+        if (effect) connect(effect, &PmEffect::lookChanged, this, [this] { follow(); update(); });
+        if (!w->parentWidget() || w->parentWidget() == h) break;
         w = w->parentWidget();
     }
-    QWidget* h = w->parentWidget();
     if (!h) {
         if (parentWidget() != target_) setParent(target_);
         hide();
@@ -110,6 +137,11 @@ QRectF PmShadow::targetBoxInHost() const {
 void PmShadow::follow() {
     QWidget* h = parentWidget();
     if (!target_ || !h || h == target_ || chain_.isEmpty()) return;
+    // Laid out anew (or first laid out): the holder with room may be another one.
+    if (host() != h) {
+        rehost();
+        return;
+    }
     const bool visible = on_ && target_->isVisibleTo(h);
     if (!visible) {
         hide();

@@ -14,10 +14,13 @@
 #include <QVariantAnimation>
 
 #include <cmath>
-#include <memory>
 
 namespace {
 const char* const kName = "pmToast";
+const char* const kKeepClear = "pmToastKeepsClear";
+// Between a toast and a control it keeps clear of, and between it and the page's foot.
+constexpr int kClearGap = 12;
+constexpr int kFootGap = 24;
 
 // The page a context belongs to: the context itself when it is one, the page a screen holds
 // inside it (its phone frame's card), else the nearest page around it, else the window.
@@ -29,6 +32,10 @@ QWidget* pageOf(QWidget* context) {
     return context->window();
 }
 }  // namespace
+
+void Toast::keepClear(QWidget* w) {
+    if (w) w->setProperty(kKeepClear, true);
+}
 
 Toast* Toast::current(const QWidget* context) {
     if (!context) return nullptr;
@@ -48,7 +55,7 @@ Toast* Toast::show(QWidget* context, const QString& text, bool error) {
     }
     auto* t = new Toast(host, text, error);
     QWidget* page = pageOf(context);
-    t->place(QRect(page->mapTo(host, QPoint(0, 0)), page->size()));
+    t->place(QRect(page->mapTo(host, QPoint(0, 0)), page->size()), page);
     t->QWidget::show();
     t->raise();
 
@@ -57,23 +64,15 @@ Toast* Toast::show(QWidget* context, const QString& text, bool error) {
     fade->setDuration(180);
     fade->setStartValue(0.0);
     fade->setEndValue(1.0);
-    // It rises by moving, not by an offset of its picture: a picture drawn past the
-    // widget's box leaves a trail of its frames at the window's foot. A screen may place
-    // it anew while it rises (above its own controls): it then rises to that place.
-    struct Rise {
-        QPoint set;
-        int shift = 0;
-        bool moved = false;
-    };
-    auto rise = std::make_shared<Rise>();
-    QObject::connect(fade, &QVariantAnimation::valueChanged, t, [t, effect, rise](const QVariant& v) {
+    QObject::connect(fade, &QVariantAnimation::valueChanged, t, [t, effect](const QVariant& v) {
         effect->setOpacity(v.toReal());
-        const int shift = int(std::lround((1 - v.toReal()) * 12));
-        const QPoint rest = rise->moved && t->pos() == rise->set ? rise->set - QPoint(0, rise->shift) : t->pos();
-        rise->set = rest + QPoint(0, shift);
-        rise->shift = shift;
-        rise->moved = true;
-        t->move(rise->set);
+        t->rise(v.toReal());
+    });
+    // Risen, it goes through no effect: it paints itself in its full colour, and Qt repaints
+    // it once more as the effect goes.
+    QObject::connect(fade, &QVariantAnimation::finished, t, [t] {
+        t->setGraphicsEffect(nullptr);
+        t->update();
     });
     fade->start(QAbstractAnimation::DeleteWhenStopped);
     QTimer::singleShot(kShownMs, t, [t] {
@@ -95,10 +94,50 @@ Toast::Toast(QWidget* host, const QString& text, bool error) : QWidget(host), te
     layout->addWidget(label);
 }
 
-void Toast::place(const QRect& page) {
+void Toast::place(const QRect& page, const QWidget* pageWidget) {
+    page_ = page;
     const int w = qMax(120, page.width() - 32);
     const int h = layout()->heightForWidth(w) > 0 ? layout()->heightForWidth(w) : sizeHint().height();
-    setGeometry(page.left() + 16, page.bottom() - 24 - h, w, h);
+    if (pageWidget)
+        for (QWidget* c : pageWidget->findChildren<QWidget*>())
+            if (c->property(kKeepClear).toBool()) clear_ << c;
+    setGeometry(cleared(QRect(page.left() + 16, page.bottom() - kFootGap - h, w, h)));
+}
+
+QRect Toast::cleared(QRect box) const {
+    QWidget* host = parentWidget();
+    if (!host) return box;
+    // The controls it must not hide, where they show now, in the host's coordinates.
+    QList<QRect> clear;
+    for (const QPointer<QWidget>& c : clear_)
+        if (c && c->isVisible() && c->window() == host->window()) clear << QRect(c->mapTo(host, QPoint(0, 0)), c->size());
+    // Up past each control it would lie over, until none is under it.
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const QRect& c : clear) {
+            if (!box.intersects(c.adjusted(0, -kClearGap, 0, 0))) continue;
+            box.moveBottom(c.top() - kClearGap - 1);
+            moved = true;
+        }
+        if (box.top() < page_.top() + 16) {
+            box.moveTop(page_.top() + 16);
+            break;
+        }
+    }
+    return box;
+}
+
+void Toast::rise(qreal v) {
+    // It rises by moving, not by an offset of its picture: a picture drawn past the widget's
+    // box leaves a trail of its frames at the window's foot. A screen may place it anew
+    // while it rises (above its own controls): it then rises to that place. The controls
+    // it keeps clear of are looked at again at each step, since their page may still be
+    // laying itself out when the toast comes.
+    if (!risen_ || pos() != at_) rest_ = pos();
+    rest_ = cleared(QRect(rest_, size())).topLeft();
+    at_ = rest_ + QPoint(0, int(std::lround((1 - v) * 12)));
+    risen_ = true;
+    move(at_);
 }
 
 void Toast::paintEvent(QPaintEvent*) {
