@@ -6,6 +6,7 @@
 #include "app/screens/frame/nav.h"
 #include "app/screens/games/play_timer.h"
 #include "app/screens/games/sniper/sniper.h"
+#include "app/ui/kit/problem.h"
 #include "host/services/player_qt.h"
 #include "tests/games/game_driver.h"
 #include "tests/support/virtual_mic.h"
@@ -71,7 +72,14 @@ private slots:
         auto nav = show(new QWidget);
         pmDetach(Nav::game(nav->first(), QStringLiteral("sniper")));
         QPointer<SniperPlay> play;
-        QVERIFY(QTest::qWaitFor([&] { return (play = nav->findChild<SniperPlay*>()) != nullptr; }, 20000));
+        // The play area is built from the game's reply alone: nothing else is waited for.
+        if (!QTest::qWaitFor([&] { return (play = nav->findChild<SniperPlay*>()) != nullptr; }, 20000)) {
+            const size_t got = server_.requests(QStringLiteral("/api/games/sniper"), QStringLiteral("GET")).size();
+            const bool failed = nav->findChild<PmProblem*>() != nullptr;
+            QFAIL(qPrintable(QStringLiteral("no play area after 20 s: the stand-in got the game's request %1 time(s); %2")
+                                 .arg(got)
+                                 .arg(failed ? QStringLiteral("the frame shows its load error") : QStringLiteral("no answer came"))));
+        }
         QVERIFY(play->hearTimer()->pending());
         auto asked = [&] { return !server_.requests(QStringLiteral("/audio/note_roux.ogg"), QStringLiteral("GET")).empty(); };
         // The media backend is loaded while the pause runs, not when the sound is wanted (its

@@ -1,17 +1,20 @@
 // Live transcription over a real websocket to the stand-in speech-to-text service.
 
 #include "app/base/api.h"
+#include "app/base/async.h"
 #include "app/speech/live.h"
 #include "app/base/origins.h"
 #include "tests/support/devserver.h"
 #include "tests/support/harness.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTest>
 #include <QtEndian>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 // A 440 Hz tone: what the stand-in hears as a voice once it lasts a tenth of a second.
@@ -22,6 +25,19 @@ QByteArray liveTone(int bytes) {
         qToLittleEndian(qint16(8000 * std::sin(2 * M_PI * 440 * (i / 2) / 16000.0)), d + i);
     return b;
 }
+
+// What a stop started in the background came to. The stop holds it itself: when a check fails
+// and the case returns early, the stop still ends later and must find nothing of the case's.
+struct Stopped {
+    bool done = false;
+    QString heard;
+};
+
+QCoro::Task<void> stopInto(std::shared_ptr<Stopped> out) {
+    out->heard = co_await Live::I().stop();
+    out->done = true;
+}
+
 }  // namespace
 
 class TestLive : public QObject {
@@ -248,39 +264,31 @@ private slots:
         QTcpServer silent;  // takes the connection and never answers the handshake
         QVERIFY(silent.listen(QHostAddress::LocalHost));
         const Origins before = Origins::current();
+        // The next cases talk to the stand-in again, whatever becomes of this one.
+        const auto restore = qScopeGuard([before] { Origins::setCurrent(before); });
         Origins::setCurrent(Origins::from(server.origin(), QStringLiteral("ws://127.0.0.1:%1").arg(silent.serverPort())));
         Live::I().start();
         QTRY_VERIFY(silent.hasPendingConnections());
         for (int i = 0; i < 401; ++i) Live::I().feed(QByteArray(4000, '\x01'));
         QCOMPARE(Live::I().queued(), 400);
-        bool done = false;
-        auto stop = [&]() -> QCoro::Task<void> {
-            co_await Live::I().stop();
-            done = true;
-        };
-        auto stopping = stop();
+        const auto stopped = std::make_shared<Stopped>();
+        pmDetach(stopInto(stopped));
         QCOMPARE(Live::I().queued(), 401);  // the commit frame is kept; without it no answer comes
-        QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(stopped->done, 5000);
         QCOMPARE(Live::I().queued(), 0);
-        Origins::setCurrent(before);
     }
 
     void anOlderStopLeavesTheNextSessionAlone() {
         Live::I().start();
         QTRY_VERIFY(Live::I().isOpen());
         Live::I().feed(liveTone(16000));
-        bool firstDone = false;
-        QString first = QStringLiteral("x");
-        auto older = [&]() -> QCoro::Task<void> {
-            first = co_await Live::I().stop();
-            firstDone = true;
-        };
-        auto running = older();
+        const auto first = std::make_shared<Stopped>(Stopped{.heard = QStringLiteral("x")});
+        pmDetach(stopInto(first));
         QTest::qWait(50);
         Live::I().start();  // the next recording begins while the older stop still waits
         QTRY_VERIFY(Live::I().isOpen());
-        QTRY_VERIFY_WITH_TIMEOUT(firstDone, 5000);
-        QCOMPARE(first, QString());
+        QTRY_VERIFY_WITH_TIMEOUT(first->done, 5000);
+        QCOMPARE(first->heard, QString());
         QVERIFY(Live::I().isOpen());
         Live::I().cancel();
     }

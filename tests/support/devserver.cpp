@@ -64,6 +64,9 @@ TestServer::Answer TestServer::call(const QString& method, const QString& path, 
     if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, kCallMs)) {
         reply->abort();
         a.error = QStringLiteral("no answer within %1 s").arg(kCallMs / 1000);
+        // Said at once: the callers read an empty answer, and a wait built on it only times out.
+        qWarning("the stand-in gave no answer to %s %s within %d s", method.toLatin1().constData(), qPrintable(path),
+                 kCallMs / 1000);
     } else if (reply->error() != QNetworkReply::NoError) {
         a.error = reply->errorString();
     }
@@ -71,7 +74,8 @@ TestServer::Answer TestServer::call(const QString& method, const QString& path, 
         a.error += process_.exitStatus() == QProcess::CrashExit ? QStringLiteral("; the stand-in has crashed")
                                                                  : QStringLiteral("; the stand-in has ended");
     a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    a.body = reply->readAll();
+    // An aborted reply is closed: there is nothing to read.
+    if (reply->isOpen()) a.body = reply->readAll();
     if (!a.body.isEmpty()) {
         a.json = Json::parse(a.body.constBegin(), a.body.constEnd(), nullptr, false);
         if (a.json.is_discarded()) a.json = Json();

@@ -149,6 +149,9 @@ private slots:
         QCOMPARE(c->frameInterval(), kFrame);
         QList<double> at;  // the clock's own milliseconds at each tick
         connect(c, &PmClock::ticked, this, [&](double v) { at << v * kLong; });
+        // Wall time from before the clock starts: its own time can never be ahead of it.
+        QElapsedTimer sinceStart;
+        sinceStart.start();
         if (bouncing) c->bounce();
         else c->repeat();
         QVERIFY(c->isRunning());
@@ -157,6 +160,9 @@ private slots:
             QVERIFY2(at[i] - at[i - 1] >= kFrame - 8 - 1e-6, qPrintable(QString::number(at[i] - at[i - 1])));
 
         w.hide();
+        // Read after the hide: at least as long as the clock ran before it paused. (Its last
+        // tick may lie well before the hide when a busy machine wakes the test late.)
+        const qint64 ranBeforeHide = sinceStart.elapsed();
         const int seen = at.size();
         const double was = c->value();
         QTest::qWait(3 * kFrame);
@@ -166,10 +172,14 @@ private slots:
         w.show();
         QTRY_VERIFY_WITH_TIMEOUT(at.size() > seen, 5000);
         QVERIFY(c->value() >= was);  // resumed where it paused, not from the start
-        // The hidden time is not counted: it moved on by no more than it has been shown (and a
-        // frame), however late a busy machine's first tick came.
-        QVERIFY2(c->value() * kLong - was * kLong <= double(shown.elapsed() + kFrame),
-                 qPrintable(QStringLiteral("%1 ms on after %2 ms shown").arg(c->value() * kLong - was * kLong).arg(shown.elapsed())));
+        // The hidden time is not counted: the clock's own time is no more than the wall time
+        // it ran before the hide and since the show, however late a busy machine's ticks came.
+        const qint64 ranShown = shown.elapsed();
+        QVERIFY2(c->value() * kLong <= double(ranBeforeHide + ranShown) + 1e-6,
+                 qPrintable(QStringLiteral("the clock at %1 ms after %2 ms before the hide and %3 ms since the show")
+                                .arg(c->value() * kLong)
+                                .arg(ranBeforeHide)
+                                .arg(ranShown)));
 
         c->stop();
         QVERIFY(!c->isRunning());
