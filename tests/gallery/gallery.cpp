@@ -359,6 +359,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     Pm::theme(app);
+    pmInstallAccessibility();
     const QString out = QString::fromLocal8Bit(argv[1]);
     if (!QDir().mkpath(out)) {
         std::fprintf(stderr, "cannot create %s\n", argv[1]);

@@ -1,6 +1,6 @@
 #pragma once
-// What every suite shares: a registry of fakes installed for App, and a way to run a
-// coroutine to its end inside a test.
+// What every suite shares: a registry of fakes installed for App, a way to run a
+// coroutine to its end inside a test, and started tasks that cannot fail unseen.
 
 #include <QCoroTask>
 #include <QEventLoop>
@@ -24,6 +24,11 @@ namespace harness {
 // loads the typefaces. Call once per test function or in init().
 platform::Registry* installFakes();
 FakeStore* store();
+
+// A task started with pmDetach or pmStart whose exception nobody catches fails the running
+// test (installed for every suite, and again by installFakes). escapes() counts them.
+void failTestsOnEscapes();
+int escapes();
 
 // Makes a helper process this suite starts (the stand-in server, PulseAudio) end with the
 // suite, also when the suite crashes: otherwise it lives on holding CTest's output pipe.

@@ -1,9 +1,9 @@
 #include "app/screens/conversation/conversation_view.h"
 
 #include "app/screens/conversation/conversation.h"
-#include "app/screens/conversation/goal_text.h"
+#include "app/session/goal_text.h"
 #include "app/speech/live.h"
-#include "app/speech/meaning.h"
+#include "app/ui/speech/meaning.h"
 #include "app/ui/kit/kept.h"
 #include "app/ui/kit/effect.h"
 #include "app/ui/kit/game.h"
