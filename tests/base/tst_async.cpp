@@ -29,26 +29,15 @@ QCoro::Task<void> finishAfterWait(bool* done) {
     *done = true;
 }
 
-// Catches escapes for one test, then gives the suite's handler back.
-struct Caught {
-    std::optional<tasks::Escape> escape;
-    int count = 0;
-    tasks::EscapeHandler previous;
-    Caught() {
-        previous = tasks::setEscapeHandler([this](const tasks::Escape& e) {
-            escape = e;
-            ++count;
-        });
+QString whatOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromLatin1(e.what());
+    } catch (...) {
+        return {};
     }
-    ~Caught() { tasks::setEscapeHandler(previous); }
-    QString what() const {
-        try {
-            std::rethrow_exception(escape->error);
-        } catch (const std::exception& e) {
-            return QString::fromLatin1(e.what());
-        }
-    }
-};
+}
 
 }  // namespace
 
@@ -70,7 +59,7 @@ private slots:
         QFETCH(bool, owned);
         QFETCH(bool, ownerLives);
         QFETCH(bool, atOnce);
-        Caught caught;
+        harness::CaughtEscapes caught;
         auto owner = std::make_unique<QObject>();
         QObject* const ownerAddress = owner.get();
         QCoro::Task<void> task = atOnce ? throwAtOnce() : throwAfterWait(20);
@@ -79,20 +68,19 @@ private slots:
         if (!ownerLives) owner.reset();
         QVERIFY(QTest::qWaitFor([&] { return caught.count > 0; }, 2000));
         QCOMPARE(caught.count, 1);
-        QCOMPARE(caught.escape->owned, owned);
-        QCOMPARE(caught.escape->owner, owned && ownerLives ? ownerAddress : nullptr);
-        QVERIFY(!caught.escape->shown);
-        QCOMPARE(caught.what(), atOnce ? QStringLiteral("thrown before any wait") : QStringLiteral("nobody caught this"));
+        QCOMPARE(caught.last->owned, owned);
+        QVERIFY(caught.last->owner == (owned && ownerLives ? ownerAddress : nullptr));
+        QVERIFY(!caught.last->shown);
+        QCOMPARE(whatOf(caught.last->error), atOnce ? QStringLiteral("thrown before any wait") : QStringLiteral("nobody caught this"));
     }
 
     void aTaskThatEndsWellReportsNothing() {
-        Caught caught;
-        bool done = false;
+        harness::CaughtEscapes caught;
+        bool owned = false, detached = false;
         QObject owner;
-        pmStart(&owner, finishAfterWait(&done));
-        pmDetach(finishAfterWait(&done));
-        QTest::qWait(60);
-        QVERIFY(done);
+        pmStart(&owner, finishAfterWait(&owned));
+        pmDetach(finishAfterWait(&detached));
+        QVERIFY(QTest::qWaitFor([&] { return owned && detached; }, 5000));
         QCOMPARE(caught.count, 0);
     }
 

@@ -21,31 +21,20 @@ namespace {
 
 enum class Ends { Value, ApiFailure, Fault };
 
-QCoro::Task<int> afterWait(Ends how) {
+// reached is set once the wait is over: from there the task and its starter end at once.
+QCoro::Task<int> afterWait(Ends how, bool* reached) {
     co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+    *reached = true;
     if (how == Ends::ApiFailure) throw ApiError(503, QStringLiteral("Le serveur se repose."));
     if (how == Ends::Fault) throw std::runtime_error("a fault");
     co_return 7;
 }
 
-QCoro::Task<void> voidAfterWait(Ends how) {
-    const int v = co_await afterWait(how);
+QCoro::Task<void> voidAfterWait(Ends how, bool* reached) {
+    const int v = co_await afterWait(how, reached);
     Q_UNUSED(v);
 }
 
-// Catches escapes for one test, then gives the suite's handler back.
-struct Caught {
-    std::optional<tasks::Escape> escape;
-    int count = 0;
-    tasks::EscapeHandler previous;
-    Caught() {
-        previous = tasks::setEscapeHandler([this](const tasks::Escape& e) {
-            escape = e;
-            ++count;
-        });
-    }
-    ~Caught() { tasks::setEscapeHandler(previous); }
-};
 
 // A page in a window, as toasts find it.
 struct Page {
@@ -86,20 +75,21 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(bool, escapes);
         QFETCH(bool, shownFlag);
-        Caught caught;
+        harness::CaughtEscapes caught;
         QWidget widget;
         QString got;
         bool ended = false;
         PmFailed failed;
         if (giveFailed) failed = [&](const QString& m) { got = m, ended = true; };
-        pmStart<int>(&widget, afterWait(how), [&](int v) { got = QString::number(v), ended = true; }, failed);
-        QTest::qWait(150);
+        bool reached = false;
+        pmStart<int>(&widget, afterWait(how, &reached), [&](int v) { got = QString::number(v), ended = true; }, failed);
+        QVERIFY(QTest::qWaitFor([&] { return reached; }, 5000));
         QCOMPARE(got, shown);
         QCOMPARE(ended, !shown.isEmpty());
         QCOMPARE(caught.count, escapes ? 1 : 0);
         if (escapes) {
-            QCOMPARE(caught.escape->owner, &widget);
-            QCOMPARE(caught.escape->shown, shownFlag);
+            QVERIFY(caught.last->owner == &widget);
+            QCOMPARE(caught.last->shown, shownFlag);
         }
     }
 
@@ -115,15 +105,16 @@ private slots:
     void theWidgetsEndEndsTheEffects() {
         QFETCH(Ends, how);
         QFETCH(bool, escapes);
-        Caught caught;
+        harness::CaughtEscapes caught;
         int calls = 0;
         auto widget = std::make_unique<QWidget>();
-        pmStart(widget.get(), voidAfterWait(how), [&] { ++calls; }, [&](const QString&) { ++calls; });
+        bool reached = false;
+        pmStart(widget.get(), voidAfterWait(how, &reached), [&] { ++calls; }, [&](const QString&) { ++calls; });
         widget.reset();
-        QTest::qWait(150);
+        QVERIFY(QTest::qWaitFor([&] { return reached; }, 5000));
         QCOMPARE(calls, 0);
         QCOMPARE(caught.count, escapes ? 1 : 0);
-        if (escapes) QCOMPARE(caught.escape->owner, nullptr);
+        if (escapes) QVERIFY(!caught.last->owner);
     }
 
     // The program's handler: the failure shows on the page of the task's widget, with the
@@ -143,9 +134,10 @@ private slots:
         Page shown;
         pmShowEscapes(&shown.window);
         auto* screen = new QWidget(shown.page);
-        pmStart(screen, voidAfterWait(how), {});
+        bool reached = false;
+        pmStart(screen, voidAfterWait(how, &reached), {});
         if (!ownerLives) delete screen;
-        QTest::qWait(150);
+        QVERIFY(QTest::qWaitFor([&] { return reached; }, 5000));
         Toast* t = Toast::current(shown.page);
         harness::failTestsOnEscapes();
         QCOMPARE(t ? t->text() : QString(), toast);
@@ -158,7 +150,8 @@ private slots:
         auto* area = new QScrollArea(shown.page);
         area->setGeometry(shown.page->rect());
         area->setWidget(new QWidget);
-        auto* pull = new PmPullRefresh(area, [] { return voidAfterWait(Ends::ApiFailure); });
+        bool reached = false;
+        auto* pull = new PmPullRefresh(area, [&reached] { return voidAfterWait(Ends::ApiFailure, &reached); });
         pull->trigger();
         QVERIFY(pull->isRefreshing());
         QTRY_VERIFY(!pull->isRefreshing());
