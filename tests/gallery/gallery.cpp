@@ -2,6 +2,7 @@
 // one PNG per component, for a reviewer who does not want to run the app.
 
 #include "app/base/api.h"
+#include "app/ui/kit/accessible.h"
 #include "app/ui/kit/kit.h"
 #include "app/ui/theme.h"
 #include "tests/support/busy_backdrop.h"
