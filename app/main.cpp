@@ -1,32 +1,22 @@
 // The App library's entry and its root.
 
-#include "app/base/api.h"
-#include "app/base/async.h"
-#include "app/ui/navigator.h"
-#include "app/base/origins.h"
-#include "app/session/reminders.h"
-#include "app/base/services.h"
-#include "app/ui/theme.h"
 #include "app/entry.h"
 #include "app/gate.h"
-#include "app/screens/frame/nav.h"
-#include "app/ui/kit/pressable.h"
+#include "app/probes.h"
+#include "app/base/api.h"
+#include "app/base/async.h"
+#include "app/base/origins.h"
+#include "app/base/services.h"
+#include "app/session/reminders.h"
+#include "app/ui/kit/accessible.h"
+#include "app/ui/navigator.h"
+#include "app/ui/session_ties.h"
+#include "app/ui/start.h"
+#include "app/ui/theme.h"
 
 #include <QApplication>
 #include <QThreadPool>
-#include <QCursor>
-#include <QHash>
-#include <QDateTime>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QTimer>
 #include <QVBoxLayout>
-
-#include <cstdio>
-#include <ctime>
-#include <unistd.h>
 
 namespace {
 
@@ -44,165 +34,6 @@ public:
     }
 };
 
-// Milliseconds since the process started: from PM_STARTUP_T0 (epoch milliseconds taken by
-// the launcher) when given, else from the start time the kernel keeps (10 ms steps).
-qint64 msSinceLaunch() {
-    bool ok = false;
-    const qint64 t0 = qEnvironmentVariable("PM_STARTUP_T0").toLongLong(&ok);
-    if (ok) return QDateTime::currentMSecsSinceEpoch() - t0;
-    QFile stat(QStringLiteral("/proc/self/stat"));
-    if (!stat.open(QIODevice::ReadOnly)) return -1;
-    const QByteArray line = stat.readAll();
-    // Fields after the command name, which may hold spaces, start after the last ')'.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 20) return -1;
-    const qint64 startTicks = fields[19].toLongLong();
-    timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    const qint64 nowMs = qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-    return nowMs - startTicks * 1000 / sysconf(_SC_CLK_TCK);
-}
-
-// PM_STARTUP_PROBE=1: prints the milliseconds from launch to the first painted Today plan
-// ("startup_ms=N") and quits. For scripts/startup-time; nothing else sets it.
-class StartupProbe : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override {
-        if (!done_ && e->type() == QEvent::Paint && watched->objectName() == QLatin1String("planCard")) {
-            done_ = true;
-            const qint64 ms = msSinceLaunch();
-            // After this paint has reached the screen.
-            QTimer::singleShot(0, qApp, [ms] {
-                std::printf("startup_ms=%lld\n", static_cast<long long>(ms));
-                std::fflush(stdout);
-                QCoreApplication::quit();
-            });
-        }
-        return false;
-    }
-
-private:
-    bool done_ = false;
-};
-
-// PM_BENCH_PROBE=today|lessons|first|area:<name>: for scripts/bench-screens; nothing else
-// sets it. "first" prints the milliseconds from launch to the first reply and quits.
-// "today" and "lessons" print the milliseconds from the reply of /api/home (or
-// /api/lessons, opened once Today is painted) to the first paint of its plan card (or
-// lesson list) once the event loop is idle again, then keep running so that the script can
-// read the idle cost. Every mode but "first" prints the milliseconds from launch to
-// Today's first painted plan card. "area:<name>" opens an area from the wide frame's
-// sidebar once Today is painted (a tab: today, town, games, progress; "tutor"; or a link's
-// id), puts the pointer off the window and prints "area_open=1" (with PM_BENCH_SHOTS, a
-// picture of it at rest).
-class BenchProbe : public QObject {
-public:
-    BenchProbe(QString mode, QObject* parent) : QObject(parent), mode_(std::move(mode)) {
-        if (mode_.startsWith(QLatin1String("area:"))) {
-            area_ = mode_.mid(5);
-            mode_ = QStringLiteral("today");
-        }
-        const bool lessons = mode_ == QLatin1String("lessons");
-        path_ = lessons ? QStringLiteral("/api/lessons") : QStringLiteral("/api/home");
-        target_ = lessons ? QStringLiteral("lessonList") : QStringLiteral("planCard");
-        if (auto* nam = Api::I().findChild<QNetworkAccessManager*>())
-            connect(nam, &QNetworkAccessManager::finished, this, [this](QNetworkReply* r) { replied(r); });
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override {
-        if (e->type() != QEvent::Paint) return false;
-        if (!painted_ && watched->objectName() == QLatin1String("planCard")) {
-            painted_ = true;
-            const qint64 ms = msSinceLaunch();
-            QTimer::singleShot(0, this, [ms] {
-                std::printf("launch_to_paint_ms=%lld\n", static_cast<long long>(ms));
-                std::fflush(stdout);
-            });
-            if (!area_.isEmpty()) {
-                QPointer<QWidget> window = qobject_cast<QWidget*>(watched)->window();
-                QTimer::singleShot(500, this, [this, window] {
-                    if (window) openArea(window);
-                });
-            }
-        }
-        if (mode_ == QLatin1String("lessons") && !opened_ && watched->objectName() == QLatin1String("planCard")) {
-            opened_ = true;
-            QPointer<QWidget> from(qobject_cast<QWidget*>(watched));
-            QTimer::singleShot(0, this, [from] {
-                if (from) pmDetach(Nav::lessons(from));
-            });
-        }
-        if (!reported_ && replyAt_.isValid() && watched->objectName() == target_) {
-            reported_ = true;
-            QTimer::singleShot(0, this, [this] {
-                std::printf("reply_to_paint_ms=%lld\n", static_cast<long long>(replyAt_.elapsed()));
-                std::fflush(stdout);
-            });
-            // PM_BENCH_SHOTS=<folder>: pictures of the window through the entrance and at rest.
-            const QString shots = qEnvironmentVariable("PM_BENCH_SHOTS");
-            QPointer<QWidget> window = qobject_cast<QWidget*>(watched) ? qobject_cast<QWidget*>(watched)->window() : nullptr;
-            if (!shots.isEmpty() && window) {
-                for (int ms : {80, 250, 1500, 6000}) {
-                    QTimer::singleShot(ms, this, [window, shots, ms, this] {
-                        if (window) window->grab().save(QStringLiteral("%1/%2-%3ms.png").arg(shots, mode_).arg(ms));
-                    });
-                }
-            }
-        }
-        return false;
-    }
-
-private:
-    void openArea(QWidget* window) {
-        static const QHash<QString, QString> tabs = {{QStringLiteral("today"), QStringLiteral("sideTabToday")},
-                                                     {QStringLiteral("town"), QStringLiteral("sideTabTown")},
-                                                     {QStringLiteral("games"), QStringLiteral("sideTabGames")},
-                                                     {QStringLiteral("progress"), QStringLiteral("sideTabProgress")},
-                                                     {QStringLiteral("tutor"), QStringLiteral("sidebarTutor")}};
-        const QString name = tabs.value(area_, QStringLiteral("sideLink_") + area_);
-        auto* row = window->findChild<Pressable*>(name);
-        if (!row) {
-            std::printf("area_open=0\n");
-            std::fflush(stdout);
-            return;
-        }
-        row->tap();
-        // The pointer rests outside the window, so that no hover plays.
-        const QRect frame = window->frameGeometry();
-        QCursor::setPos(frame.right() + 40, frame.bottom() + 40);
-        std::printf("area_open=1\n");
-        std::fflush(stdout);
-        // PM_BENCH_SHOTS=<folder>: a picture of the area at rest.
-        const QString shots = qEnvironmentVariable("PM_BENCH_SHOTS");
-        QPointer<QWidget> w(window);
-        if (!shots.isEmpty()) {
-            QTimer::singleShot(3500, this, [w, shots, this] {
-                if (w) w->grab().save(QStringLiteral("%1/area-%2.png").arg(shots, area_));
-            });
-        }
-    }
-
-    void replied(QNetworkReply* r) {
-        if (!first_) {
-            first_ = true;
-            if (mode_ == QLatin1String("first")) {
-                std::printf("first_reply_ms=%lld\n", static_cast<long long>(msSinceLaunch()));
-                std::fflush(stdout);
-                QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
-            }
-        }
-        if (r->url().path() == path_ && !replyAt_.isValid()) replyAt_.start();
-    }
-
-    QString mode_, path_, target_, area_;
-    QElapsedTimer replyAt_;
-    bool first_ = false, opened_ = false, reported_ = false, painted_ = false;
-};
-
 }  // namespace
 
 extern "C" bool parlemontier_app_main(platform::Registry* registry, QWidget* view) {
@@ -212,10 +43,15 @@ extern "C" bool parlemontier_app_main(platform::Registry* registry, QWidget* vie
     // 1. UI bindings: services, typefaces and palette, and where the server is.
     services::install(registry);
     Pm::theme(*app);
+    pmInstallAccessibility();
+    pmTieSessionToSpeech();
+    // A failure that no task caught shows as the error toast of its page.
+    pmShowEscapes(view);
     // The raster engine cuts each large fill into pieces for the global pool's threads and
     // waits for them all: at rest (a backdrop's slow zoom) handing the pieces over cost more
-    // than painting them. With one worker a fill is handed over once. Nothing else of the
-    // app runs on this pool (pictures decode on their own), so a fill never waits behind it.
+    // than painting them. With one worker a fill is handed over once. Nothing else may run
+    // on this pool (pictures decode on a pool of their own, the host's key store asks the
+    // session bus on its own), so a fill never waits behind other work.
     QThreadPool::globalInstance()->setMaxThreadCount(1);
     const Origins origins = Origins::fromSettings();
     Origins::setCurrent(origins);
@@ -225,13 +61,7 @@ extern "C" bool parlemontier_app_main(platform::Registry* registry, QWidget* vie
     // 2. Reminders get ready in the background; nothing waits for them.
     pmDetach(Reminders::init());
 
-    if (qEnvironmentVariableIsSet("PM_STARTUP_PROBE")) app->installEventFilter(new StartupProbe(app));
-    if (qEnvironmentVariableIsSet("PM_BENCH_PROBE")) {
-        const QString mode = qEnvironmentVariable("PM_BENCH_PROBE");
-        app->installEventFilter(new BenchProbe(mode, app));
-        // The areas are measured in the wide frame, whatever the screen's size.
-        if (mode.startsWith(QLatin1String("area:"))) view->window()->resize(1280, 820);
-    }
+    probes::install(*app, view);
 
     // 3. The root.
     view->setWindowTitle(QStringLiteral("Parlemontier"));

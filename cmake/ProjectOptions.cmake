@@ -50,8 +50,9 @@ endif()
 # unit costs little more than its largest file. Files named APART are compiled alone: each
 # defines a local helper of the same name as a neighbour of its folder. A file added to a
 # folder that does the same fails to compile with "redefinition of …": rename the helper, or
-# name the file here.
-option(PARLEMONTIER_UNITY "Compile the files of each folder together, eight at a time" ON)
+# name the file here. A plain configure compiles file by file, so that compile_commands.json
+# names every source for the tools (clangd, clang-tidy); scripts/test and CI turn units on.
+option(PARLEMONTIER_UNITY "Compile the files of each folder together, eight at a time" OFF)
 function(pm_unity target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "APART")
   if(NOT PARLEMONTIER_UNITY)

@@ -1,5 +1,7 @@
 #include "host/engine_view.h"
 
+#include "app/entry.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
@@ -7,8 +9,8 @@
 #include <QVBoxLayout>
 
 namespace {
-using Entry = bool (*)(platform::Registry*, QWidget*);
-constexpr char kSymbol[] = "parlemontier_app_main";
+// The entry's type, taken from its one declaration.
+using Entry = decltype(&parlemontier_app_main);
 }  // namespace
 
 EngineView::EngineView(QWidget* parent) : QWidget(parent) {
@@ -31,7 +33,7 @@ bool EngineView::run() {
         showFailure(library.errorString());
         return false;
     }
-    auto entry = reinterpret_cast<Entry>(library.resolve(kSymbol));
+    auto entry = reinterpret_cast<Entry>(library.resolve(kAppEntrySymbol));
     if (!entry) {
         showFailure(library.errorString());
         return false;

@@ -2,7 +2,6 @@
 
 #include "app/base/api.h"
 #include "app/base/teardown.h"
-#include "app/speech/voice.h"
 
 App& App::I() {
     static App* instance = teardown::beforeApplication(new App);
@@ -92,6 +91,5 @@ double speedOf(const Json& user) {
 
 void App::setUser(Json user) {
     user_ = std::move(user);
-    Voice::I().setSpeed(speedOf(*user_));
     emit changed();
 }

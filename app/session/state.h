@@ -37,7 +37,7 @@ public:
     QCoro::Task<void> update(Json fields);
     // Forgets the token and both maps, then starts again as a new guest.
     QCoro::Task<void> signOut();
-    // Replaces the record, applies its speech speed and notifies.
+    // Replaces the record and notifies (the UI then applies its speech speed).
     void setUser(Json user);
 
 signals:

@@ -4,7 +4,6 @@
 
 #include "app/base/json.h"
 #include "app/speech/mic_state.h"
-#include "app/ui/runs_text.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -12,7 +11,6 @@
 #include <QPointer>
 #include <QString>
 #include <QVector>
-#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -78,25 +76,4 @@ private:
     std::optional<QByteArray> lastRecording_;
     QString lastMime_ = QStringLiteral("audio/wav");
     QPointer<platform::AudioPlayer> replay_;
-};
-
-// The verdict card of a Check; it enters with a Pop as it is first shown.
-class MatchNote : public QWidget {
-    Q_OBJECT
-public:
-    explicit MatchNote(const Check& check, QWidget* parent = nullptr);
-    struct Band {
-        QString emoji, title, line;
-        QColor card;
-    };
-    static Band bandFor(int score);
-    static QString heardLine(const QString& heard);
-};
-
-// The target sentence coloured by a Check: heard words green, the others red and wavy.
-class Words : public RunsText {
-    Q_OBJECT
-public:
-    Words(const QString& text, const Check& check, QWidget* parent = nullptr);
-    static QVector<Run> runs(const QString& text, const Check& check);
 };

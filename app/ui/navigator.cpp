@@ -1,8 +1,9 @@
 #include "app/ui/navigator.h"
 
 #include "app/ui/kit/effect.h"
-#include "app/ui/kit/game.h"
+#include "app/ui/kit/leave.h"
 #include "app/ui/kit/accessible.h"
+#include "app/ui/kit/phone_frame.h"
 #include "app/ui/kit/pressable.h"
 #include "app/ui/pages.h"
 #include "app/ui/theme.h"
@@ -50,8 +51,6 @@ private:
     std::function<void()> instead_;
 };
 
-// The widget one route occupies: the whole stack. A page fills it; a sheet sits at its
-// bottom over a dimmed backdrop that closes the sheet when tapped.
 // The focused control when the learner uses the keyboard (it shows its focus ring).
 // Whether the learner's last move was made with the keyboard (a key, or the focus moved
 // by Tab) rather than with a pointer. A ring may stay on a control the keyboard reached
@@ -78,6 +77,8 @@ QWidget* tabStopIn(QWidget* within, QWidget* from, bool next) {
     return nullptr;
 }
 
+// The widget one route occupies: the whole stack. A page fills it; a sheet sits at its
+// bottom over a dimmed backdrop that closes the sheet when tapped.
 class RouteHost : public QWidget {
 public:
     RouteHost(Navigator* nav, QWidget* page, Transition t) : QWidget(nav), nav_(nav), page_(page), t_(t) {

@@ -1,7 +1,5 @@
 #include "app/ui/theme.h"
 
-#include "app/ui/kit/accessible.h"
-#include "app/ui/kit/toast.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -106,7 +104,6 @@ TextStyle display(qreal size, const TextOptions& o) {
 TextStyle label(std::optional<QColor> color) { return {bodyFamily, 10.5, color.value_or(coral), 0, 800, 1.3}; }
 
 void theme(QApplication& app) {
-    pmInstallAccessibility();
     static const char* const files[] = {
         ":/fonts/PlusJakartaSans_400Regular.ttf", ":/fonts/PlusJakartaSans_500Medium.ttf",
         ":/fonts/PlusJakartaSans_600SemiBold.ttf", ":/fonts/PlusJakartaSans_700Bold.ttf",
@@ -141,13 +138,3 @@ void theme(QApplication& app) {
 }
 
 }  // namespace Pm
-
-void pmToast(QWidget* context, const QString& text, bool error) { Toast::show(context, text, error); }
-
-bool pmWide(qreal width) { return std::isfinite(width) && width >= 1000.0; }
-
-bool pmWide(const QWidget* context) {
-    if (!context) return false;
-    const QWidget* w = context->window();
-    return pmWide(qreal(w->width()));
-}

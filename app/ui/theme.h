@@ -11,7 +11,6 @@
 #include <optional>
 
 class QApplication;
-class QWidget;
 
 namespace Pm {
 
@@ -82,11 +81,3 @@ TextStyle label(std::optional<QColor> color = {});         // Plus Jakarta Sans 
 void theme(QApplication& app);
 
 }  // namespace Pm
-
-// A short floating message at the bottom of the page that holds context; a new one
-// replaces the one on screen.
-void pmToast(QWidget* context, const QString& text, bool error = false);
-
-// True when the window that holds context is 1000 pixels wide or more.
-bool pmWide(const QWidget* context);
-bool pmWide(qreal windowWidth);

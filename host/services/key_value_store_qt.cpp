@@ -65,12 +65,19 @@ QFuture<StoreResult> runJob(Job* job, Done done, std::function<StoreResult()> fa
     return promise->future();
 }
 
+// The store's own worker: the App caps Qt's global pool at one thread for the raster
+// engine's fills, which must not wait behind a bus query here (nor this behind them).
+QThreadPool& storeWorkers() {
+    static QThreadPool pool;
+    return pool;
+}
+
 }  // namespace
 
 QtKeyValueStore::QtKeyValueStore(QObject* parent) : KeyValueStore(parent) {
     // Asking the session bus may block (without one it launches a bus first): off the UI thread.
     QPointer<QtKeyValueStore> self(this);
-    QThreadPool::globalInstance()->start([self, answer = answer_] {
+    storeWorkers().start([self, answer = answer_] {
         const bool runs = credentialServiceRuns();
         answer->store(runs ? 1 : 0);
         QMetaObject::invokeMethod(QCoreApplication::instance(), [self, runs] {

@@ -5,7 +5,7 @@
 #include "app/ui/kit/effects.h"
 #include "app/ui/kit/shadow.h"
 #include "app/ui/kit/text.h"
-#include "app/speech/meaning.h"
+#include "app/ui/speech/meaning.h"
 #include "app/screens/activity/quiz.h"
 #include "tests/support/harness.h"
 

@@ -7,6 +7,7 @@
 #include "app/base/api.h"
 #include "app/gate.h"
 #include "app/ui/kit/choices.h"
+#include "app/ui/tutor_sources.h"
 #include "app/screens/first_run/sign_in.h"
 #include "app/screens/frame/shell.h"
 #include "app/screens/lessons/lesson.h"
@@ -151,7 +152,7 @@ class TestHostileReplies : public QObject {
             return shown(&screen, "lesson.donePage") ? Left::Done : Left::Error;
         }
         if (route == "tutors") {
-            TutorVoices voices;
+            TutorVoices voices(pmTutorSources());
             harness::run(voices.loadTutors());
             if (voices.listError()) return Left::Error;
             return voices.list() && !voices.list()->empty() ? Left::Done : Left::Empty;

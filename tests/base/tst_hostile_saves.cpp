@@ -21,7 +21,7 @@
 #include "app/screens/settings/schedule.h"
 #include "app/screens/settings/settings.h"
 #include "app/session/state.h"
-#include "app/speech/meaning.h"
+#include "app/ui/speech/meaning.h"
 #include "app/speech/say_clear.h"
 #include "app/ui/kit/toast.h"
 #include "app/ui/navigator.h"

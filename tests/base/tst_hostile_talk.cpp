@@ -17,6 +17,7 @@
 #include "app/screens/settings/settings.h"
 #include "app/session/state.h"
 #include "app/ui/kit/choices.h"
+#include "app/ui/tutor_sources.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/kit/toast.h"
 #include "app/ui/navigator.h"
@@ -280,7 +281,7 @@ class TestHostileTalk : public QObject {
         }
         if (route == "tutor hello, first run") {
             nav_ = gametest::show(new QWidget, {420, 860});
-            TutorVoices voices;
+            TutorVoices voices(pmTutorSources());
             std::optional<QString> toast;
             connect(&voices, &TutorVoices::toast, this, [&toast](const QString& text) { toast = text; });
             arm(QStringLiteral("/api/public/tutor-hello"));

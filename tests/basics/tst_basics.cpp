@@ -25,7 +25,7 @@
 #include "app/ui/kit/text.h"
 #include "app/ui/kit/toast.h"
 #include "app/ui/navigator.h"
-#include "app/speech/meaning.h"
+#include "app/ui/speech/meaning.h"
 #include "app/ui/runs_text.h"
 #include "app/ui/kit/pressable.h"
 #include "app/ui/kit/effect.h"

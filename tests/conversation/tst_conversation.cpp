@@ -5,7 +5,7 @@
 
 #include "app/base/api.h"
 #include "app/screens/conversation/conversation.h"
-#include "app/screens/conversation/goal_text.h"
+#include "app/session/goal_text.h"
 #include "app/screens/conversation/replay.h"
 #include "app/session/state.h"
 #include "app/speech/voice.h"

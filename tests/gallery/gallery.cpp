@@ -2,6 +2,7 @@
 // one PNG per component, for a reviewer who does not want to run the app.
 
 #include "app/base/api.h"
+#include "app/ui/kit/accessible.h"
 #include "app/ui/kit/kit.h"
 #include "app/ui/theme.h"
 #include "tests/support/busy_backdrop.h"
@@ -359,6 +360,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     Pm::theme(app);
+    pmInstallAccessibility();
     const QString out = QString::fromLocal8Bit(argv[1]);
     if (!QDir().mkpath(out)) {
         std::fprintf(stderr, "cannot create %s\n", argv[1]);

@@ -1,5 +1,6 @@
 // The host's key-value store: the token in an owner-only file when no credential
-// service runs, everything else in the settings file, and never the token there.
+// service runs, everything else in the settings file, and never the token there; its
+// question to the session bus runs beside Qt's global pool, never behind its work.
 
 #include "host/services/key_value_store_qt.h"
 #include "tests/support/harness.h"
@@ -7,8 +8,10 @@
 #include <QCoroFuture>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QSettings>
 #include <QTest>
+#include <QThreadPool>
 
 #include <sys/stat.h>
 
@@ -23,6 +26,9 @@ mode_t modeOf(const QString& path) {
 class TestHostStore : public QObject {
     Q_OBJECT
 private slots:
+    // No session bus is started for the suite: the store finds none and says so.
+    void initTestCase() { qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"); }
+
     void tokenFileIsPrivate() {
         QtKeyValueStore store;
         store.setUseKeychain(false);
@@ -58,6 +64,25 @@ private slots:
         auto r = harness::run([&]() -> QCoro::Task<platform::StoreResult> { co_return co_await store.read("reminders_on"); }());
         QVERIFY(r.ok && r.value);
         QCOMPARE(r.value->toBool(), true);
+    }
+
+    // The App keeps the global pool at one worker for the raster engine: while that worker
+    // is busy, the store still learns whether a credential service runs.
+    void asksBesideTheGlobalPool() {
+        QThreadPool& global = *QThreadPool::globalInstance();
+        const int before = global.maxThreadCount();
+        global.setMaxThreadCount(1);
+        QSemaphore busy;
+        global.start([&busy] { busy.acquire(); });
+        bool known = false;
+        {
+            QtKeyValueStore store;
+            known = QTest::qWaitFor([&] { return store.keychainKnown(); }, 5000);
+        }
+        busy.release();
+        global.waitForDone();
+        global.setMaxThreadCount(before);
+        QVERIFY(known);
     }
 };
 

@@ -3,7 +3,7 @@
 
 #include "app/base/api.h"
 #include "app/ui/kit/text.h"
-#include "app/speech/meaning.h"
+#include "app/ui/speech/meaning.h"
 #include "app/session/french.h"
 #include "app/session/state.h"
 #include "tests/support/devserver.h"

@@ -8,6 +8,7 @@
 #include "app/base/origins.h"
 #include "app/speech/recording.h"
 #include "app/speech/speech_check.h"
+#include "app/ui/speech/match_note.h"
 #include "app/speech/voice.h"
 #include "platform/registry.h"
 #include "tests/support/devserver.h"

@@ -1,6 +1,8 @@
 #pragma once
-// What every suite shares: a registry of fakes installed for App, and a way to run a
-// coroutine to its end inside a test.
+// What every suite shares: a registry of fakes installed for App, a way to run a
+// coroutine to its end inside a test, and started tasks that cannot fail unseen.
+
+#include "app/base/async.h"
 
 #include <QCoroTask>
 #include <QEventLoop>
@@ -24,6 +26,27 @@ namespace harness {
 // loads the typefaces. Call once per test function or in init().
 platform::Registry* installFakes();
 FakeStore* store();
+
+// A task started with pmDetach or pmStart whose exception nobody catches fails the running
+// test (installed for every suite, and again by installFakes). escapes() counts them.
+void failTestsOnEscapes();
+int escapes();
+
+// For as long as it lives, takes the escapes of started tasks in place of the test's failure.
+struct CaughtEscapes {
+    std::optional<tasks::Escape> last;
+    int count = 0;
+    tasks::EscapeHandler previous;
+    CaughtEscapes() {
+        previous = tasks::setEscapeHandler([this](const tasks::Escape& e) {
+            last = e;
+            ++count;
+        });
+    }
+    ~CaughtEscapes() { tasks::setEscapeHandler(previous); }
+    CaughtEscapes(const CaughtEscapes&) = delete;
+    CaughtEscapes& operator=(const CaughtEscapes&) = delete;
+};
 
 // Makes a helper process this suite starts (the stand-in server, PulseAudio) end with the
 // suite, also when the suite crashes: otherwise it lives on holding CTest's output pipe.

@@ -2,6 +2,7 @@
 // small page and must be found, named by the widget and its text; a page laid out right
 // gives nothing.
 
+#include "app/ui/kit/accessible.h"
 #include "app/ui/kit/phone_frame.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/theme.h"
@@ -65,7 +66,10 @@ class TestLayoutInspector : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { Pm::theme(*qobject_cast<QApplication*>(QCoreApplication::instance())); }
+    void initTestCase() {
+        Pm::theme(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+        pmInstallAccessibility();
+    }
 
     void contrastRatio() {
         QCOMPARE(layoutcheck::contrast(qRgb(0, 0, 0), qRgb(255, 255, 255)), 21.0);

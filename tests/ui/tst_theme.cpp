@@ -1,6 +1,7 @@
 // Styles, the wide-window test and the toast.
 
 #include "app/ui/kit/toast.h"
+#include "app/ui/kit/phone_frame.h"
 #include "app/ui/theme.h"
 #include "tests/support/harness.h"
 

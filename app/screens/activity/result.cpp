@@ -11,6 +11,7 @@
 #include "app/ui/kit/progress.h"
 #include "app/ui/kit/spinner.h"
 #include "app/ui/kit/text.h"
+#include "app/ui/kit/toast.h"
 #include "app/ui/motion.h"
 #include "app/ui/navigator.h"
 #include "app/ui/theme.h"
@@ -22,6 +23,16 @@
 #include <cmath>
 
 const QString GameResult::kSaveFailed = QStringLiteral("We could not save your score.");
+
+GameResultOptions GameResultOptions::answers(const QString& game, int right, int total, const QString& perfectEmoji) {
+    GameResultOptions o;
+    o.game = game;
+    o.score = total > 0 ? double(right) / total * 100.0 : 0.0;
+    if (right == total) o.emoji = perfectEmoji;
+    o.send = true;
+    o.rows = {new ResultRow(QStringLiteral("✅  Right answers"), {.value = QStringLiteral("%1 of %2").arg(right).arg(total)})};
+    return o;
+}
 
 int GameResult::shownScore(double score) {
     if (!std::isfinite(score)) return 0;

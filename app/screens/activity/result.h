@@ -26,6 +26,10 @@ struct GameResultOptions {
     std::optional<qint64> xp;      // experience already known to the caller
     std::function<void()> onAgain;  // none hides "Play again"
     QList<QWidget*> rows;
+
+    // The end of a round of questions: the share of right answers as the score, sent, with
+    // the row "✅  Right answers" "right of total"; perfectEmoji on a round without a miss.
+    static GameResultOptions answers(const QString& game, int right, int total, const QString& perfectEmoji);
 };
 
 class GameResult : public QWidget {

@@ -10,7 +10,8 @@
 #include "app/ui/kit/text.h"
 #include "app/ui/kit/toast.h"
 #include "app/ui/kit/voice_display.h"
-#include "app/speech/meaning.h"
+#include "app/ui/speech/match_note.h"
+#include "app/ui/speech/meaning.h"
 #include "app/ui/theme.h"
 #include "app/speech/voice.h"
 

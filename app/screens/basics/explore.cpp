@@ -3,7 +3,7 @@
 #include "app/base/async.h"
 #include "app/screens/basics/focus.h"
 #include "app/screens/basics/logic.h"
-#include "app/speech/meaning.h"
+#include "app/ui/speech/meaning.h"
 #include "app/speech/voice.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/game.h"

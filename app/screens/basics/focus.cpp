@@ -1,7 +1,7 @@
 #include "app/screens/basics/focus.h"
 
 #include "app/screens/basics/logic.h"
-#include "app/speech/meaning.h"
+#include "app/ui/speech/meaning.h"
 #include "app/speech/say_clear.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/shadow.h"

@@ -2,7 +2,7 @@
 
 #include "app/base/async.h"
 #include "app/screens/activity/say_practice.h"
-#include "app/speech/meaning.h"
+#include "app/ui/speech/meaning.h"
 #include "app/speech/voice.h"
 #include "app/ui/kit/place.h"
 #include "app/ui/kit/button.h"

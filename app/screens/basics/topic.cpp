@@ -14,6 +14,7 @@
 #include "app/ui/kit/look_fade.h"
 #include "app/ui/kit/pressable.h"
 #include "app/ui/kit/text.h"
+#include "app/ui/kit/toast.h"
 #include "app/ui/navigator.h"
 #include "app/ui/retire.h"
 #include "app/ui/theme.h"
@@ -24,7 +25,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-const QString BasicsTopicScreen::kSaveFailed = QStringLiteral("We could not save your score.");
+const QString& BasicsTopicScreen::kSaveFailed = GameResult::kSaveFailed;
 
 BasicsFollowUps& BasicsFollowUps::I() {
     static BasicsFollowUps hub;

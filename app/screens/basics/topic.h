@@ -24,7 +24,7 @@ public:
     // The tool tab of a topic id, if it has one.
     static std::optional<Tool> toolFor(const QString& id);
 
-    static const QString kSaveFailed;
+    static const QString& kSaveFailed;  // GameResult::kSaveFailed
 
 private:
     QString id_;

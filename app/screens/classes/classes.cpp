@@ -14,6 +14,7 @@
 #include "app/ui/kit/progress.h"
 #include "app/ui/kit/scroll.h"
 #include "app/ui/kit/text.h"
+#include "app/ui/kit/toast.h"
 #include "app/ui/theme.h"
 
 #include <QClipboard>

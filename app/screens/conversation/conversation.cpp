@@ -3,7 +3,7 @@
 #include "app/base/api.h"
 #include "app/base/async.h"
 #include "app/screens/conversation/conversation_view.h"
-#include "app/screens/conversation/goal_text.h"
+#include "app/session/goal_text.h"
 #include "app/screens/conversation/leave_sheet.h"
 #include "app/screens/conversation/replay.h"
 #include "app/session/state.h"

@@ -1,9 +1,8 @@
 #include "app/screens/conversation/conversation_view.h"
 
 #include "app/screens/conversation/conversation.h"
-#include "app/screens/conversation/goal_text.h"
+#include "app/session/goal_text.h"
 #include "app/speech/live.h"
-#include "app/speech/meaning.h"
 #include "app/ui/kit/chip.h"
 #include "app/ui/kit/effect.h"
 #include "app/ui/kit/field.h"
@@ -21,6 +20,7 @@
 #include "app/ui/kit/voice_display.h"
 #include "app/ui/motion.h"
 #include "app/ui/runs_text.h"
+#include "app/ui/speech/meaning.h"
 #include "app/ui/theme.h"
 
 #include <QHBoxLayout>

@@ -3,7 +3,7 @@
 #include "app/base/api.h"
 #include "app/base/async.h"
 #include "app/screens/activity/game_frame.h"
-#include "app/speech/meaning.h"
+#include "app/ui/speech/meaning.h"
 #include "app/speech/say_clear.h"
 #include "app/speech/voice.h"
 #include "app/ui/kit/chip_row.h"

@@ -15,6 +15,7 @@
 #include "app/ui/kit/progress.h"
 #include "app/ui/kit/sheet_panel.h"
 #include "app/ui/kit/text.h"
+#include "app/ui/kit/toast.h"
 #include "app/ui/motion.h"
 #include "app/ui/navigator.h"
 #include "app/ui/retire.h"

@@ -1,7 +1,7 @@
 #include "app/screens/exam/speaking.h"
 
 #include "app/base/async.h"
-#include "app/screens/conversation/conversation.h"
+#include "app/screens/frame/nav.h"
 #include "app/ui/navigator.h"
 #include "app/ui/theme.h"
 
@@ -50,7 +50,7 @@ void SpeakingPage::showEvent(QShowEvent* e) {
     pmDetach([](QPointer<Navigator> nested, PageRoute debate) -> QCoro::Task<void> {
         if (!nested) co_return;
         co_await nested->push(debate);
-    }(QPointer<Navigator>(stack_), ConversationScreen::route(QStringLiteral("debate"), 2, debateId_)));
+    }(QPointer<Navigator>(stack_), Nav::debateRoute(debateId_)));
 }
 
 void SpeakingPage::close(const Json& result) {

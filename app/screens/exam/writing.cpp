@@ -4,7 +4,7 @@
 #include "app/base/async.h"
 #include "app/screens/activity/editor.h"
 #include "app/screens/exam/rules.h"
-#include "app/speech/meaning.h"
+#include "app/ui/speech/meaning.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/effects.h"
@@ -12,6 +12,7 @@
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/label.h"
 #include "app/ui/kit/text.h"
+#include "app/ui/kit/toast.h"
 #include "app/ui/motion.h"
 #include "app/ui/theme.h"
 

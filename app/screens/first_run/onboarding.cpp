@@ -22,10 +22,12 @@
 #include "app/ui/kit/voice_display.h"
 #include "app/ui/motion.h"
 #include "app/ui/navigator.h"
+#include "app/session/dates.h"
 #include "app/session/state.h"
 #include "app/ui/theme.h"
 #include "app/speech/voice.h"
 #include "app/ui/kit/choices.h"
+#include "app/ui/tutor_sources.h"
 #include "app/ui/kit/date_picker.h"
 #include "app/screens/first_run/level_check.h"
 #include "app/screens/first_run/parts.h"
@@ -45,12 +47,6 @@
 namespace {
 
 const QString kWelcomeBack = QStringLiteral("Welcome back! Let us finish setting up.");
-
-QString englishMonth(int month) {
-    static const char* const names[] = {"January", "February", "March",     "April",   "May",      "June",
-                                        "July",    "August",   "September", "October", "November", "December"};
-    return month >= 1 && month <= 12 ? QString::fromLatin1(names[month - 1]) : QString();
-}
 
 // ---- Pieces of this screen
 
@@ -302,7 +298,7 @@ PmCard* labelledCard(const QString& label, const QList<QWidget*>& children) {
 // ---------------------------------------------------------------------------------------
 
 OnboardingScreen::OnboardingScreen(QWidget* parent)
-    : QWidget(parent), voices_(new TutorVoices(this)), check_(new LevelCheck(this)) {
+    : QWidget(parent), voices_(new TutorVoices(pmTutorSources(), this)), check_(new LevelCheck(this)) {
     setObjectName(QStringLiteral("onboarding"));
     setProperty("pmPage", true);
     seedFrom(App::I().user().value_or(Json::object()));
@@ -344,7 +340,7 @@ QString OnboardingScreen::iso(const QDate& date) {
 }
 
 QString OnboardingScreen::shownDate(const QDate& date) {
-    return QString::number(date.day()) + QLatin1Char(' ') + englishMonth(date.month()) + QLatin1Char(' ') +
+    return QString::number(date.day()) + QLatin1Char(' ') + monthName(date.month()) + QLatin1Char(' ') +
            QString::number(date.year());
 }
 

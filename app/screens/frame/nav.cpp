@@ -68,6 +68,9 @@ QCoro::Task<void> classroom(QWidget* c) { return openScreen(c, new ClassScreen);
 QCoro::Task<void> settings(QWidget* c) { return openScreen(c, new SettingsScreen); }
 QCoro::Task<void> game(QWidget* c, QString id) { return openScreen(c, gameScreen(id)); }
 
+QWidget* lessonsPage() { return new LessonsScreen; }
+PageRoute debateRoute(QString debateRef) { return ConversationScreen::route(QStringLiteral("debate"), 2, debateRef); }
+
 QCoro::Task<void> tutorCall(QWidget* c) {
     return open(c, ConversationScreen::route(QStringLiteral("tutor"), levelFor()), true);
 }

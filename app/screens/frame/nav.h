@@ -13,6 +13,7 @@
 #include <optional>
 
 class QWidget;
+struct PageRoute;
 
 namespace Nav {
 
@@ -38,6 +39,11 @@ QCoro::Task<void> scene(QWidget* context, QString placeRef, int level);
 QCoro::Task<void> debate(QWidget* context, QString debateRef);
 // The one entry after which the session is not refreshed.
 QCoro::Task<void> interview(QWidget* context, QString caseRef);
+
+// The pages themselves, for a caller that puts them on a stack in its own way (replacing
+// its own page, or on a stack nested inside it).
+QWidget* lessonsPage();
+PageRoute debateRoute(QString debateRef);
 
 // Shows the Progress tab of the main frame that holds context; nothing outside one.
 void tab(QWidget* context);

@@ -10,6 +10,7 @@
 #include "app/ui/kit/progress.h"
 #include "app/ui/kit/spinner.h"
 #include "app/ui/kit/text.h"
+#include "app/ui/kit/toast.h"
 #include "app/ui/motion.h"
 #include "app/ui/navigator.h"
 #include "app/session/state.h"

@@ -5,7 +5,7 @@
 #include "app/screens/activity/game_frame.h"
 #include "app/screens/activity/say_practice.h"
 #include "app/screens/frame/nav.h"
-#include "app/speech/meaning.h"
+#include "app/ui/speech/meaning.h"
 #include "app/speech/say_clear.h"
 #include "app/speech/voice.h"
 #include "app/ui/kit/chip_row.h"

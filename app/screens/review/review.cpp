@@ -5,7 +5,7 @@
 #include "app/base/json.h"
 #include "app/screens/activity/game_frame.h"
 #include "app/screens/activity/say_practice.h"
-#include "app/screens/lessons/lessons.h"
+#include "app/screens/frame/nav.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/effects.h"
@@ -14,6 +14,7 @@
 #include "app/ui/kit/label.h"
 #include "app/ui/kit/progress.h"
 #include "app/ui/kit/text.h"
+#include "app/ui/kit/toast.h"
 #include "app/ui/motion.h"
 #include "app/ui/navigator.h"
 #include "app/ui/theme.h"
@@ -353,7 +354,7 @@ QWidget* empty(qint64 total) {
         if (!nav || !nav->contains(route)) return;
         *opening = true;
         pmDetach([](QPointer<Navigator> stack, QPointer<QWidget> replaced) -> QCoro::Task<void> {
-            if (stack && replaced) co_await stack->replace(replaced, new LessonsScreen);
+            if (stack && replaced) co_await stack->replace(replaced, Nav::lessonsPage());
         }(nav, route));
     });
     go->setObjectName(QStringLiteral("review.toLessons"));

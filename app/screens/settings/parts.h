@@ -90,7 +90,7 @@ struct FieldOptions {
     bool obscure = false;
 };
 
-// A one-line field on white with a beige outline, violet while focused.
+// A one-line field on white with a beige outline, purple while focused.
 class Field : public QLineEdit {
     Q_OBJECT
 public:

@@ -17,6 +17,7 @@
 #include "app/ui/kit/pressable.h"
 #include "app/ui/kit/scroll.h"
 #include "app/ui/kit/text.h"
+#include "app/ui/kit/toast.h"
 #include "app/ui/motion.h"
 #include "app/ui/navigator.h"
 #include "app/ui/theme.h"

@@ -22,6 +22,7 @@
 #include "app/ui/kit/scroll.h"
 #include "app/ui/kit/spinner.h"
 #include "app/ui/kit/text.h"
+#include "app/ui/kit/toast.h"
 #include "app/ui/navigator.h"
 #include "app/ui/theme.h"
 

@@ -17,6 +17,7 @@
 #include "app/ui/kit/pressable.h"
 #include "app/ui/kit/scroll.h"
 #include "app/ui/kit/text.h"
+#include "app/ui/kit/toast.h"
 #include "app/ui/kit/voice_display.h"
 #include "app/ui/motion.h"
 #include "app/ui/navigator.h"
@@ -39,7 +40,7 @@
 #include <chrono>
 #include <cmath>
 
-const QString StoryScreen::kSaveFailed = QStringLiteral("We could not save your score.");
+const QString& StoryScreen::kSaveFailed = GameResult::kSaveFailed;
 
 QString StoryScreen::stripWord(const QString& piece) {
     static const QRegularExpression edgeStart(QStringLiteral("^[«»“”(,\"\\s]+"));

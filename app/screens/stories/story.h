@@ -19,7 +19,7 @@ public:
     // The tapped piece without the punctuation around it ("«Bonjour," → "Bonjour").
     static QString stripWord(const QString& piece);
 
-    static const QString kSaveFailed;
+    static const QString& kSaveFailed;  // GameResult::kSaveFailed
     static constexpr int kPauseMs = 300;
 
 private:

@@ -21,7 +21,7 @@
 #include "app/ui/kit/text.h"
 #include "app/ui/kit/tile.h"
 #include "app/ui/kit/voice_display.h"
-#include "app/speech/meaning.h"
+#include "app/ui/speech/meaning.h"
 #include "app/ui/motion.h"
 #include "app/screens/frame/nav.h"
 #include "app/session/dates.h"

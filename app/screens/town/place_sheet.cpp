@@ -1,6 +1,6 @@
 #include "app/screens/town/place_sheet.h"
 
-#include "app/screens/conversation/goal_text.h"
+#include "app/session/goal_text.h"
 #include "app/screens/town/town.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/card.h"

@@ -5,7 +5,7 @@
 #include "app/screens/activity/game_frame.h"
 #include "app/screens/activity/quiz.h"
 #include "app/screens/activity/result.h"
-#include "app/speech/meaning.h"
+#include "app/ui/speech/meaning.h"
 #include "app/speech/say_clear.h"
 #include "app/speech/voice.h"
 #include "app/ui/kit/button.h"
@@ -16,6 +16,7 @@
 #include "app/ui/kit/icon.h"
 #include "app/ui/kit/label.h"
 #include "app/ui/kit/text.h"
+#include "app/ui/kit/toast.h"
 #include "app/ui/navigator.h"
 #include "app/ui/retire.h"
 #include "app/ui/theme.h"
@@ -29,7 +30,7 @@
 
 #include <optional>
 
-const QString VerbsScreen::kSaveFailed = QStringLiteral("We could not save your score.");
+const QString& VerbsScreen::kSaveFailed = GameResult::kSaveFailed;
 
 namespace {
 

@@ -31,7 +31,7 @@ public:
     // The card's sample from the first form: "j'ai", "je suis"; "" without forms.
     static QString sample(const Json& verb);
 
-    static const QString kSaveFailed;
+    static const QString& kSaveFailed;  // GameResult::kSaveFailed
 
 private:
     GameFrame* frame_;

@@ -1,12 +1,8 @@
 #include "app/ui/kit/choices.h"
 
 #include "app/base/api.h"
-#include "app/base/async.h"
-#include "app/session/state.h"
-#include "app/speech/voice.h"
 
 #include <QPointer>
-#include <QUrl>
 
 namespace choices {
 
@@ -77,26 +73,13 @@ QString dotName(const QString& name) {
     return out;
 }
 
-QCoro::Task<std::vector<Json>> fetchList() {
-    const Json reply = co_await Api::I().get(QStringLiteral("/api/public/tutors"));
-    const Json& list = field(reply, "tutors");
-    if (list.is_null()) co_return std::vector<Json>{};
-    if (!list.is_array()) throw ReplyShapeError("tutors is not a list");
-    co_return asMaps(list);
-}
-
-QCoro::Task<Json> fetchHello(QString id) {
-    const QString query = QString::fromLatin1(QUrl::toPercentEncoding(id));
-    const Json reply = co_await Api::I().get(QStringLiteral("/api/public/tutor-hello?tutor=") + query);
-    if (!reply.is_object()) throw ReplyShapeError("greeting is not a map");
-    co_return reply;
-}
-
 }  // namespace tutors
 
-void TutorVoices::stopVoice() { pmDetach(Voice::I().stop()); }
+void TutorVoices::stopVoice() {
+    if (sources_.stop) sources_.stop();
+}
 
-TutorVoices::TutorVoices(QObject* parent) : QObject(parent) {}
+TutorVoices::TutorVoices(TutorSources sources, QObject* parent) : QObject(parent), sources_(std::move(sources)) {}
 
 TutorVoices::~TutorVoices() {
     // A greeting still playing for a screen that is gone is silenced with it.
@@ -111,7 +94,8 @@ QCoro::Task<void> TutorVoices::loadTutors() {
     emit changed();
     std::optional<QString> failure;
     try {
-        std::vector<Json> list = co_await tutors::fetchList();
+        std::vector<Json> list;
+        if (sources_.list) list = co_await sources_.list();
         if (!self || tutorsLoad_ != generation) co_return;
         tutors_ = std::move(list);
         emit changed();
@@ -139,7 +123,7 @@ QCoro::Task<void> TutorVoices::hello(QString id, std::optional<double> speed) {
         if (auto it = helloCache_.constFind(id); it != helloCache_.constEnd()) {
             greeting = *it;
         } else {
-            greeting = co_await tutors::fetchHello(id);
+            if (sources_.hello) greeting = co_await sources_.hello(id);
             if (!self) co_return;
             helloCache_.insert(id, greeting);
         }
@@ -150,15 +134,13 @@ QCoro::Task<void> TutorVoices::hello(QString id, std::optional<double> speed) {
         voiceState_ = VoiceState::Playing;
         emit changed();
         const Json& audio = field(greeting, "audio");
-        Voice::SpeakOptions options;
-        options.audioPath = audio.is_string() ? qs(audio.get<std::string>()) : QString();
-        options.onProgress = [self, g](double progress) {
+        const QString audioPath = audio.is_string() ? qs(audio.get<std::string>()) : QString();
+        auto onProgress = [self, g](double progress) {
             if (!self || self->helloRun_ != g) return;
             self->helloProgress_ = progress;
             emit self->changed();
         };
-        options.speedOverride = speed;
-        co_await Voice::I().speak(helloText_, std::move(options));
+        if (sources_.speak) co_await sources_.speak(helloText_, audioPath, speed, std::move(onProgress));
     } catch (const ApiError& e) {
         failure = e.message;
     } catch (...) {

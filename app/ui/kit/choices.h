@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -57,13 +58,23 @@ QString cap(const QString& text);
 // The name under a grid dot: the first "Monsieur " shortened to "M. ".
 QString dotName(const QString& name);
 
-// GET /api/public/tutors: the maps of its "tutors" list, in order; a reply that is not a
-// map or has no list gives none; a "tutors" that is not a list fails.
-QCoro::Task<std::vector<Json>> fetchList();
-// GET /api/public/tutor-hello for one tutor; a reply that is not a map fails.
-QCoro::Task<Json> fetchHello(QString id);
-
 }  // namespace tutors
+
+// Where TutorVoices gets its tutors and its voice: given by its screen, so that the kit
+// itself neither calls the server nor speaks.
+struct TutorSources {
+    // The tutor list, in order.
+    std::function<QCoro::Task<std::vector<Json>>()> list;
+    // One tutor's greeting map ("text", "audio").
+    std::function<QCoro::Task<Json>(QString id)> hello;
+    // Says text, or plays the recording at audioPath when not empty, at speed (the
+    // voice's own when none), reporting its progress from 0 to 1; ends when it is done.
+    std::function<QCoro::Task<void>(QString text, QString audioPath, std::optional<double> speed,
+                                    std::function<void(double progress)> onProgress)>
+        speak;
+    // Stops whatever the voice is saying.
+    std::function<void()> stop;
+};
 
 // The tutor list and one greeting voice with karaoke progress, as the onboarding flow
 // and the settings screen show them. Every change is one changed() signal; failures
@@ -73,7 +84,7 @@ class TutorVoices : public QObject {
 public:
     enum class VoiceState { Idle, Loading, Playing };
 
-    explicit TutorVoices(QObject* parent = nullptr);
+    explicit TutorVoices(TutorSources sources, QObject* parent = nullptr);
     ~TutorVoices() override;
 
     const std::optional<std::vector<Json>>& list() const { return tutors_; }
@@ -91,8 +102,6 @@ public:
     QCoro::Task<void> hello(QString id, std::optional<double> speed = std::nullopt);
     // Silences the greeting; the last greeting stays on screen, fully lit.
     void quiet();
-    // Stops whatever the shared voice is saying.
-    static void stopVoice();
     // Forgets which greeting is shown (a tap on another tutor).
     void clearShown();
 
@@ -101,6 +110,10 @@ signals:
     void toast(const QString& text);
 
 private:
+    // Stops whatever the voice is saying.
+    void stopVoice();
+
+    TutorSources sources_;
     std::optional<std::vector<Json>> tutors_;
     std::optional<QString> tutorsError_;
     int tutorsLoad_ = 0;

@@ -23,11 +23,6 @@
 
 namespace {
 
-std::function<bool(QWidget*)>& leaveHandler() {
-    static std::function<bool(QWidget*)> h;
-    return h;
-}
-
 // The page of a GmScreen: cream, or night under the night gradient.
 class GmPage : public QWidget {
 public:
@@ -52,9 +47,6 @@ QColor lightOrDark(bool dark) { return dark ? Pm::white : Pm::ink; }
 
 }  // namespace
 
-void pmSetLeaveHandler(std::function<bool(QWidget*)> handler) { leaveHandler() = std::move(handler); }
-
-bool pmLeave(QWidget* from) { return leaveHandler() ? leaveHandler()(from) : false; }
 
 // --- GmScreen ---
 

@@ -4,6 +4,7 @@
 // note, pill chips, secondary buttons, a note-paper card, result rows, a segmented bar,
 // a counting number, a page that fills and scrolls, and a dashed rounded outline.
 
+#include "app/ui/kit/leave.h"
 #include "app/ui/kit/pressable.h"
 #include "app/ui/theme.h"
 
@@ -19,11 +20,6 @@ class PmText;
 class PhoneFrame;
 class QHBoxLayout;
 class QVBoxLayout;
-
-// Leaving the current screen, as the top bar's back button does without an action of its
-// own. The navigation installs the handler; it returns whether the screen was left.
-void pmSetLeaveHandler(std::function<bool(QWidget* from)> handler);
-bool pmLeave(QWidget* from);
 
 struct GmScreenOptions {
     bool dark = false;

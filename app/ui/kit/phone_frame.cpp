@@ -8,6 +8,8 @@
 #include <QPainterPath>
 #include <QRegion>
 
+#include <cmath>
+
 namespace {
 
 constexpr qreal kRadius = 28;
@@ -132,4 +134,12 @@ void PhoneFrame::paintEvent(QPaintEvent*) {
     QPainterPath rounded;
     rounded.addRoundedRect(card, kRadius, kRadius);
     p.fillPath(rounded, Pm::cream);
+}
+
+bool pmWide(qreal width) { return std::isfinite(width) && width >= 1000.0; }
+
+bool pmWide(const QWidget* context) {
+    if (!context) return false;
+    const QWidget* w = context->window();
+    return pmWide(qreal(w->width()));
 }

@@ -7,6 +7,10 @@
 #include <QPointer>
 #include <QWidget>
 
+// True when the window that holds context is 1000 pixels wide or more: the wide layout.
+bool pmWide(const QWidget* context);
+bool pmWide(qreal windowWidth);
+
 class PhoneFrame : public QWidget {
     Q_OBJECT
 public:

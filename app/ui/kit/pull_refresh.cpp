@@ -1,8 +1,9 @@
 #include "app/ui/kit/pull_refresh.h"
 
-#include "app/base/async.h"
-#include "app/ui/kit/spinner.h"
 #include "app/ui/kit/shadow.h"
+#include "app/ui/kit/spinner.h"
+#include "app/ui/kit/toast.h"
+#include "app/ui/start.h"
 #include "app/ui/theme.h"
 
 #include <QCoreApplication>
@@ -75,21 +76,18 @@ void PmPullRefresh::place() {
 
 void PmPullRefresh::trigger() {
     if (refreshing_ || !refresh_) return;
-    pmDetach(run());
-}
-
-QCoro::Task<void> PmPullRefresh::run() {
-    QPointer<PmPullRefresh> self(this);
     refreshing_ = true;
     place();
-    try {
-        co_await refresh_();
-    } catch (...) {
-        // The screen shows its own failures.
-    }
-    if (!self) co_return;
-    refreshing_ = false;
-    setPull(0);
+    const auto settle = [this] {
+        refreshing_ = false;
+        setPull(0);
+    };
+    // The screen shows its own failures; one it let through still settles the bubble and
+    // is shown.
+    pmStart(this, refresh_(), settle, [this, settle](const QString& message) {
+        settle();
+        if (area_) pmToast(area_, message, true);
+    });
 }
 
 bool PmPullRefresh::eventFilter(QObject* watched, QEvent* e) {

@@ -32,7 +32,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    QCoro::Task<void> run();
     bool inside(QObject* o) const;
     bool atTop() const;
     void setPull(qreal pull);

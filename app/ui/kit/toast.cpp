@@ -44,6 +44,8 @@ Toast* Toast::current(const QWidget* context) {
     return nullptr;
 }
 
+void pmToast(QWidget* context, const QString& text, bool error) { Toast::show(context, text, error); }
+
 Toast* Toast::show(QWidget* context, const QString& text, bool error) {
     if (!context) return nullptr;
     QWidget* host = context->window();

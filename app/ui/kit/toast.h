@@ -5,6 +5,10 @@
 #include <QPointer>
 #include <QWidget>
 
+// A short floating message at the bottom of the page that holds context; a new one
+// replaces the one on screen.
+void pmToast(QWidget* context, const QString& text, bool error = false);
+
 class Toast : public QWidget {
     Q_OBJECT
 public:

@@ -4,7 +4,7 @@
 #include "app/base/async.h"
 #include "app/screens/frame/nav.h"
 #include "app/screens/games/detective/accuse_sheet.h"
-#include "app/speech/meaning.h"
+#include "app/ui/speech/meaning.h"
 #include "app/speech/voice.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/card.h"

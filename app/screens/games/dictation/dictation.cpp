@@ -5,7 +5,7 @@
 #include "app/screens/games/flow_layout.h"
 #include "app/screens/games/play_page.h"
 #include "app/screens/games/play_timer.h"
-#include "app/speech/meaning.h"
+#include "app/ui/speech/meaning.h"
 #include "app/speech/voice.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/card.h"

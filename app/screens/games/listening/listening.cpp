@@ -5,7 +5,7 @@
 #include "app/screens/activity/quiz.h"
 #include "app/screens/activity/result.h"
 #include "app/screens/games/play_scroll.h"
-#include "app/speech/meaning.h"
+#include "app/ui/speech/meaning.h"
 #include "app/speech/voice.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/card.h"
@@ -525,13 +525,8 @@ void ListeningPlay::finish() {
     eq_->stop();
     pmDropPlayScroll(scroll_);
     radio_ = nullptr;
-    GameResultOptions o;
-    o.game = QStringLiteral("listening");
-    o.score = total_ > 0 ? double(right_) / total_ * 100.0 : 0.0;
-    if (right_ == total_) o.emoji = QStringLiteral("📻");
-    o.send = true;
+    GameResultOptions o = GameResultOptions::answers(QStringLiteral("listening"), right_, total_, QStringLiteral("📻"));
     o.onAgain = onAgain_;
-    o.rows = {new ResultRow(QStringLiteral("✅  Right answers"), {.value = QStringLiteral("%1 of %2").arg(right_).arg(total_)})};
     auto* result = new GameResult(std::move(o));
     outer_->addWidget(result, 1);
     result->show();

@@ -4,7 +4,7 @@
 #include "app/screens/activity/quiz_steps.h"
 #include "app/screens/activity/result.h"
 #include "app/screens/games/play_scroll.h"
-#include "app/speech/meaning.h"
+#include "app/ui/speech/meaning.h"
 #include "app/ui/kit/effect.h"
 #include "app/ui/kit/effects.h"
 #include "app/ui/kit/blur.h"
@@ -299,13 +299,8 @@ void ReadingPlay::refresh() {
 
 void ReadingPlay::finish() {
     pmDropPlayScroll(scroll_);
-    GameResultOptions o;
-    o.game = QStringLiteral("reading");
-    o.score = total_ > 0 ? double(right_) / total_ * 100.0 : 0.0;
-    if (right_ == total_) o.emoji = QStringLiteral("📌");
-    o.send = true;
+    GameResultOptions o = GameResultOptions::answers(QStringLiteral("reading"), right_, total_, QStringLiteral("📌"));
     o.onAgain = onAgain_;
-    o.rows = {new ResultRow(QStringLiteral("✅  Right answers"), {.value = QStringLiteral("%1 of %2").arg(right_).arg(total_)})};
     auto* result = new GameResult(std::move(o));
     outer_->addWidget(result, 1);
     result->show();

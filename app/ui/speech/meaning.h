@@ -1,7 +1,7 @@
 #pragma once
-// Glosses of French text in the learner's language: batched over 30 ms, at most 40
-// texts per request, cached for the run; and the live text displays.
+// The gloss of a French line, and the live text displays.
 
+#include "app/speech/meanings.h"
 #include "app/ui/runs_text.h"
 
 #include <QMargins>
@@ -10,26 +10,9 @@
 #include <QWidget>
 
 #include <functional>
-#include <optional>
 
 class PmText;
 class QVBoxLayout;
-
-class Meanings {
-public:
-    using Callback = std::function<void(const QString& gloss)>;
-    // Asks for the gloss of text under key; callback gets it, or "" when none came.
-    static void ask(const QString& key, const QString& text, Callback callback);
-    static std::optional<QString> cached(const QString& key);
-    // The learner's language code, "|" and the trimmed text.
-    static QString keyFor(const QString& text);
-
-    static constexpr int kWindowMs = 30;
-    static constexpr int kBatch = 40;
-
-private:
-    static void flush();
-};
 
 // The gloss of one French line, or a gloss the caller already has. Takes no space
 // while there is none.

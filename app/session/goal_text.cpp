@@ -1,4 +1,4 @@
-#include "app/screens/conversation/goal_text.h"
+#include "app/session/goal_text.h"
 
 #include "app/session/state.h"
 
