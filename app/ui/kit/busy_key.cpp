@@ -1,6 +1,7 @@
 #include "app/ui/kit/busy_key.h"
 
 #include "app/base/api.h"
+#include "app/ui/kit/toast.h"
 #include "app/ui/theme.h"
 
 #include <QPointer>
