@@ -11,6 +11,7 @@
 #include "app/screens/first_run/onboarding.h"
 #include "app/screens/frame/shell.h"
 
+#include <QApplication>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -68,6 +69,8 @@ void Gate::present(QWidget* view, Showing what) {
     showing_ = what;
     if (view == current_) return;
     if (stack_->indexOf(view) < 0) stack_->addWidget(view);
+    // A focus left in a kept page (the error's "Try again") is dropped, as with the page deleted.
+    if (QWidget* f = QApplication::focusWidget(); f && current_ && current_->isAncestorOf(f)) f->clearFocus();
     stack_->setCurrentWidget(view);
     // The splash and the error page stay while the start is tried again (and the onboarding
     // while the learner is in it); a main frame that gives way belonged to the account that left.

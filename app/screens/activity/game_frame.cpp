@@ -16,6 +16,13 @@ const QString GameFrame::kLoadFailed = QStringLiteral("We could not load this. T
 
 namespace {
 
+// Hides a shape that is kept for later. A focus inside it is dropped, as it would be with the
+// shape deleted: left on a hidden control, it would later wander to the next control.
+void putAway(QWidget* w) {
+    if (QWidget* f = QApplication::focusWidget(); f && w->isAncestorOf(f)) f->clearFocus();
+    w->hide();
+}
+
 // On a dark page the error panel sits in a cream box so its dark text stays readable.
 class CreamBox : public QWidget {
 public:
@@ -73,7 +80,7 @@ QCoro::Task<void> GameFrame::fetch() {
         // The loading shape goes before the body comes: a focus it held goes nowhere, as
         // on a page just opened, rather than to the body's first control.
         if (spinner_) spinner_->hide();
-        if (options_.bare && screen_) screen_->hide();
+        if (options_.bare && screen_) putAway(screen_);
         buildBody();
     }
     render();
@@ -132,7 +139,10 @@ QWidget* GameFrame::screen() {
 void GameFrame::render() {
     const bool withBody = data_ && body_;
     // A bare body is the page; the frame's own page shows for the rest.
-    if (screen_ || !withBody || !options_.bare) screen()->setVisible(!(withBody && options_.bare));
+    if (screen_ || !withBody || !options_.bare) {
+        if (withBody && options_.bare) putAway(screen());
+        else screen()->show();
+    }
     if (error_ && (!message_ || message_->message() != *error_)) {
         // Another failure, another message: the panel is made for it.
         if (problem_) {
@@ -155,14 +165,18 @@ void GameFrame::render() {
         }
         screen_->column()->addWidget(problem_, 1);
     }
-    if (problem_) problem_->setVisible(bool(error_));
+    if (problem_) {
+        if (error_) problem_->show();
+        else putAway(problem_);
+    }
     if (!error_ && !data_ && !spinner_) {
         spinner_ = new GmSpinner({.dark = options_.dark, .text = options_.loading});
         screen_->column()->insertWidget(1, spinner_, 1);
     }
     if (spinner_) spinner_->setVisible(!error_ && !data_);
     if (body_) {
-        body_->setVisible(withBody);
+        if (withBody) body_->show();
+        else putAway(body_);
         if (withBody) body_->setProperty("generation", generation_);
         if (withBody && bodyFocus_ && bodyFocus_->isVisible()) bodyFocus_->setFocus(Qt::OtherFocusReason);
         if (withBody) bodyFocus_.clear();
