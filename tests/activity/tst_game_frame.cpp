@@ -247,7 +247,7 @@ private slots:
     }
 
     // A body that renews takes the reload's reply itself: the same body, its state and its
-    // focused control kept; the spinner it showed meanwhile is the one of the first load.
+    // focused control kept; a framed body's spinner meanwhile is the one of the first load.
     void renewingBodyStaysThroughAReload_data() {
         QTest::addColumn<bool>("bare");
         QTest::newRow("bare") << true;
@@ -275,7 +275,7 @@ private slots:
         const auto r = keepcheck::watch(f.get(), [&] {
             again->tap();
             QVERIFY(!f->body()->isVisible());
-            QCOMPARE(shown<GmSpinner>(f.get()), spinner.data());
+            if (!bare) QCOMPARE(shown<GmSpinner>(f.get()), spinner.data());  // a bare frame's own page goes with the body
         }, [&] { return f->body() && f->body()->isVisible(); }, {.mayGo = {"pmFocusRing"}});  // a ring lives while its control has the focus
         QVERIFY2(r.kept(), qPrintable(r.describe()));
         QCOMPARE(f->body(), first.data());

@@ -80,7 +80,16 @@ QCoro::Task<void> GameFrame::fetch() {
         // The loading shape goes before the body comes: a focus it held goes nowhere, as
         // on a page just opened, rather than to the body's first control.
         if (spinner_) spinner_->hide();
-        if (options_.bare && screen_) putAway(screen_);
+        if (options_.bare && screen_) {
+            // A bare body is the page from now on: the frame's own page goes, and is made
+            // again only if a reload needs it.
+            putAway(screen_);
+            screen_->deleteLater();
+            screen_.clear();
+            spinner_.clear();
+            problem_.clear();
+            message_.clear();
+        }
         buildBody();
     }
     render();
