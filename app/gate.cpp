@@ -11,6 +11,7 @@
 #include "app/screens/first_run/onboarding.h"
 #include "app/screens/frame/shell.h"
 
+#include <QApplication>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -40,7 +41,7 @@ Gate::Gate(QWidget* parent) : QWidget(parent), stack_(new QStackedLayout(this)) 
     setObjectName(QStringLiteral("gate"));
     stack_->setContentsMargins(0, 0, 0, 0);
     connect(&App::I(), &App::changed, this, [this] {
-        if (ready_) rebuild();
+        if (ready_) render();
     });
     pmDetach(boot());
 }
@@ -49,7 +50,7 @@ QCoro::Task<void> Gate::boot() {
     QPointer<Gate> self(this);
     error_.reset();
     ready_ = false;
-    rebuild();
+    render();
     std::optional<QString> failure;
     try {
         co_await App::I().start();
@@ -61,15 +62,20 @@ QCoro::Task<void> Gate::boot() {
     if (!self) co_return;
     if (failure) error_ = failure;
     else ready_ = true;
-    rebuild();
+    render();
 }
 
 void Gate::present(QWidget* view, Showing what) {
     showing_ = what;
     if (view == current_) return;
-    stack_->addWidget(view);
+    if (stack_->indexOf(view) < 0) stack_->addWidget(view);
+    // A focus left in a kept page (the error's "Try again") is dropped, as with the page deleted.
+    if (QWidget* f = QApplication::focusWidget(); f && current_ && current_->isAncestorOf(f)) f->clearFocus();
     stack_->setCurrentWidget(view);
-    if (current_ && current_ != onboarding_) {
+    // The splash and the error page stay while the start is tried again (and the onboarding
+    // while the learner is in it); a main frame that gives way belonged to the account that left.
+    const bool kept = current_ == splash_ || current_ == errorFrame_ || current_ == onboarding_;
+    if (current_ && !kept) {
         // Deleted later: the old view may be in the middle of the call that led here.
         current_->hide();
         current_->deleteLater();
@@ -77,37 +83,73 @@ void Gate::present(QWidget* view, Showing what) {
     current_ = view;
 }
 
-void Gate::rebuild() {
-    if (error_) {
-        auto* problem = new PmProblem(*error_, [this] { pmDetach(boot()); });
+void Gate::dropStartPages() {
+    for (QPointer<QWidget>* page : {&splash_, &errorFrame_}) {
+        if (!*page) continue;
+        (*page)->hide();
+        (*page)->deleteLater();
+        page->clear();
+    }
+}
+
+QWidget* Gate::errorView() {
+    if (!errorFrame_) {
         auto* page = new QWidget;
         page->setObjectName(QStringLiteral("errorPage"));
-        (new QVBoxLayout(page))->addWidget(problem);
-        present(new PhoneFrame(page), Showing::Error);
-        return;
+        new QVBoxLayout(page);
+        errorFrame_ = new PhoneFrame(page);
+        errorPage_ = page;
     }
-    if (!ready_) {
+    if (!problem_ || problem_->message() != *error_) {
+        // Another failure, another message: the panel is made for it.
+        if (problem_) {
+            // Later: the old panel may be in the middle of the press that led here.
+            problem_->hide();
+            problem_->deleteLater();
+        }
+        problem_ = new PmProblem(*error_, [this] { pmDetach(boot()); });
+        errorPage_->layout()->addWidget(problem_);
+    }
+    return errorFrame_;
+}
+
+QWidget* Gate::splashView() {
+    if (!splash_) {
         auto* page = splashPage();
-        auto* frame = new PhoneFrame(page);
+        splash_ = new PhoneFrame(page);
         // The splash page is night, not the cream of ordinary pages.
         QPalette pal = page->palette();
         pal.setColor(QPalette::Window, Pm::night);
         page->setPalette(pal);
-        present(frame, Showing::Splash);
+    }
+    return splash_;
+}
+
+void Gate::render() {
+    if (error_) {
+        present(errorView(), Showing::Error);
+        return;
+    }
+    if (!ready_) {
+        present(splashView(), Showing::Splash);
         return;
     }
     if (App::I().onboarded()) {
         if (showing_ == Showing::Shell) return;
         QWidget* old = onboarding_;
-        present(new Shell, Showing::Shell);
+        shell_ = new Shell;
+        present(shell_, Showing::Shell);
         // The onboarding flow ends with the switch; a later sign-out makes a new one.
         if (old) {
             old->hide();
             old->deleteLater();
         }
         onboarding_.clear();
+        dropStartPages();
         return;
     }
     if (!onboarding_) onboarding_ = new PhoneFrame(new OnboardingScreen);
     present(onboarding_, Showing::Onboarding);
+    // Started: the splash and the error page are not shown again.
+    dropStartPages();
 }

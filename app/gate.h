@@ -1,7 +1,8 @@
 #pragma once
 // The start gate: a splash while the account is restored or created, the error panel
 // with "Try again" when that fails, then the onboarding flow or the main frame,
-// switching between the two on every change of the user record.
+// switching between the two on every change of the user record. The splash and the error
+// page are built once and shown again while the start is tried again.
 
 #include <QCoroTask>
 #include <QPointer>
@@ -10,6 +11,7 @@
 
 #include <optional>
 
+class PmProblem;
 class QStackedLayout;
 
 class Gate : public QWidget {
@@ -22,8 +24,11 @@ public:
 
 private:
     QCoro::Task<void> boot();
-    void rebuild();
+    void render();
     void present(QWidget* view, Showing what);
+    QWidget* splashView();
+    QWidget* errorView();
+    void dropStartPages();
 
     std::optional<QString> error_;
     bool ready_ = false;
@@ -32,4 +37,9 @@ private:
     QPointer<QWidget> current_;
     // The one onboarding flow, kept while the learner is not onboarded.
     QPointer<QWidget> onboarding_;
+    QPointer<QWidget> shell_;
+    QPointer<QWidget> splash_;
+    QPointer<QWidget> errorFrame_;
+    QPointer<QWidget> errorPage_;
+    QPointer<PmProblem> problem_;
 };

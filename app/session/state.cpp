@@ -3,6 +3,9 @@
 #include "app/base/api.h"
 #include "app/base/teardown.h"
 
+#include <algorithm>
+#include <iterator>
+
 App& App::I() {
     static App* instance = teardown::beforeApplication(new App);
     return *instance;
@@ -60,11 +63,23 @@ QCoro::Task<void> App::createGuest() {
     setUser(userCopy);
 }
 
+namespace {
+// Two Today replies alike but for their record, which setUser compares on its own.
+bool sameApartFromUser(const Json& a, const Json& b) {
+    if (!a.is_object() || !b.is_object()) return a == b;
+    Json x = a, y = b;
+    x.erase("user");
+    y.erase("user");
+    return x == y;
+}
+}  // namespace
+
 QCoro::Task<void> App::refresh() {
     const int account = gAccount;
     const Json reply = co_await Api::I().get(QStringLiteral("/api/home"));
     if (account != gAccount) co_return;
     requireMap(reply, "/api/home");
+    if (!home_ || !sameApartFromUser(*home_, reply)) pending_ |= Change::Plan;
     home_ = reply;
     setUser(requireMap(field(reply, "user"), "user"));
 }
@@ -81,6 +96,7 @@ QCoro::Task<void> App::signOut() {
     co_await Api::I().setToken(std::nullopt);
     user_.reset();
     home_.reset();
+    pending_ = Change::All;
     co_await start();
 }
 
@@ -89,7 +105,26 @@ double speedOf(const Json& user) {
     return asNumber(field(user, "speed")).value_or(0.75);
 }
 
+App::Changes App::difference(const std::optional<Json>& before, const Json& after) {
+    if (!before || !before->is_object() || !after.is_object() || field(*before, "id") != field(after, "id"))
+        return Change::All;
+    static const char* const choices[] = {"lang", "tutor", "exam", "target_nclc", "target_date", "job", "speed", "start_level"};
+    Changes out;
+    auto note = [&](const std::string& key) {
+        if (field(*before, key) == field(after, key)) return;
+        if (key == "streak") out |= Change::Streak;
+        else if (std::find(std::begin(choices), std::end(choices), key) != std::end(choices)) out |= Change::Settings;
+        else out |= Change::User;
+    };
+    for (const auto& [key, value] : before->items()) note(key);
+    for (const auto& [key, value] : after.items())
+        if (!before->contains(key)) note(key);
+    return out;
+}
+
 void App::setUser(Json user) {
+    const Changes what = difference(user_, user) | pending_;
+    pending_ = Change::None;
     user_ = std::move(user);
-    emit changed();
+    emit changed(what);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The learner's session for the whole run: the user record as the server last returned
 // it and the last Today data. Every replacement of the record emits changed(),
-// synchronously, which is how the start gate follows onboarding and sign-out.
+// synchronously, which is how the start gate follows onboarding and sign-out; its argument
+// says what differs from the last one, so that a screen updates only what it shows of that.
 
 #include "app/base/json.h"
 
@@ -22,6 +23,18 @@ class App : public QObject {
 public:
     static App& I();
 
+    // What a change of the session touched. A connection without an argument hears every one.
+    enum class Change : unsigned {
+        None = 0,
+        User = 1,      // the record apart from the members below: the account, the name, onboarding, xp
+        Streak = 2,    // the record's "streak"
+        Plan = 4,      // the Today data: the plan, the readiness, the voice note
+        Settings = 8,  // the learner's choices: language, tutor, exam and goal, speed, level
+        All = 15,
+    };
+    Q_DECLARE_FLAGS(Changes, Change)
+    Q_FLAG(Changes)
+
     const std::optional<Json>& user() const { return user_; }
     const std::optional<Json>& home() const { return home_; }
     // The explanation language: the record's "lang" as text, "en" without one.
@@ -40,8 +53,12 @@ public:
     // Replaces the record and notifies (the UI then applies its speech speed).
     void setUser(Json user);
 
+    // What differs between two records; a record of another account (or none before) differs in
+    // everything, the Today data included, which belonged to the account before.
+    static Changes difference(const std::optional<Json>& before, const Json& after);
+
 signals:
-    void changed();
+    void changed(App::Changes what = App::Change::All);
 
 private:
     using QObject::QObject;
@@ -49,7 +66,10 @@ private:
 
     std::optional<Json> user_;
     std::optional<Json> home_;
+    Changes pending_;  // changes of the Today data, told with the next record
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(App::Changes)
 
 // The record's speech speed: a number or a numeric text; 0.75 for anything else.
 double speedOf(const Json& user);

@@ -11,6 +11,7 @@
 #include "tests/support/devserver.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
+#include "tests/support/keep_check.h"
 
 #include <QPointer>
 #include <QTest>
@@ -243,6 +244,62 @@ private slots:
         QCOMPARE(f->body()->property("generation").toInt(), 2);
         QVERIFY(!f->body()->property("round").isValid());
         QVERIFY(QTest::qWaitFor([&] { return first.isNull(); }, 2000));
+    }
+
+    // A body that renews takes the reload's reply itself: the same body, its state and its
+    // focused control kept; a framed body's spinner meanwhile is the one of the first load.
+    void renewingBodyStaysThroughAReload_data() {
+        QTest::addColumn<bool>("bare");
+        QTest::newRow("bare") << true;
+        QTest::newRow("framed") << false;
+    }
+    void renewingBodyStaysThroughAReload() {
+        QFETCH(bool, bare);
+        server_.fault(kPath, reply(200, R"({"n": 1})", 200));
+        server_.fault(kPath, reply(200, R"({"n": 2})", 200));
+        std::vector<Json> renewed;
+        GameFrameOptions o{.title = QStringLiteral("Verbs"), .bare = bare};
+        o.renew = [&renewed](QWidget* body, const Json& data) {
+            renewed.push_back(data);
+            body->setProperty("n", qlonglong(asInt(field(data, "n"), -1)));
+            return true;
+        };
+        auto f = frame(o);
+        QPointer<GmSpinner> spinner = shown<GmSpinner>(f.get());
+        QVERIFY(spinner);
+        QVERIFY(QTest::qWaitFor([&] { return loaded(f.get()); }, 5000));
+        QPointer<QWidget> first = f->body();
+        first->setProperty("round", 3);
+        auto* again = first->findChild<PmButton*>(QStringLiteral("again"));
+        QVERIFY(keepcheck::focus(again));
+        const auto r = keepcheck::watch(f.get(), [&] {
+            again->tap();
+            QVERIFY(!f->body()->isVisible());
+            if (!bare) QCOMPARE(shown<GmSpinner>(f.get()), spinner.data());  // a bare frame's own page goes with the body
+        }, [&] { return f->body() && f->body()->isVisible(); }, {.mayGo = {"pmFocusRing"}});  // a ring lives while its control has the focus
+        QVERIFY2(r.kept(), qPrintable(r.describe()));
+        QCOMPARE(f->body(), first.data());
+        QCOMPARE(f->body()->property("n").toLongLong(), 2);
+        QCOMPARE(f->body()->property("round").toInt(), 3);
+        QCOMPARE(f->body()->property("generation").toInt(), 2);
+        QCOMPARE(built_.size(), size_t(1));
+        QCOMPARE(renewed.size(), size_t(1));
+        QVERIFY(!shown<GmSpinner>(f.get()));
+        QCOMPARE(shown<GmTopBar>(f.get()) != nullptr, !bare);
+    }
+
+    // Failure, retry, failure: the error page and the spinner are built once and shown again.
+    void shapesAreBuiltOnce() {
+        server_.fault(kPath, reply(500, R"({"message": "Asleep."})", 0, 2));
+        auto f = frame();
+        QVERIFY(QTest::qWaitFor([&] { return shown<PmProblem>(f.get()) != nullptr; }, 5000));
+        QPointer<PmProblem> problem = shown<PmProblem>(f.get());
+        QPointer<GmScreen> page = shown<GmScreen>(f.get());
+        const auto r = keepcheck::watch(f.get(), [&] { problem->findChild<PmButton*>()->tap(); },
+                                        [&] { return f->error() && shown<PmProblem>(f.get()); }, {.checkFocus = false});
+        QVERIFY2(r.kept(), qPrintable(r.describe()));
+        QCOMPARE(shown<PmProblem>(f.get()), problem.data());
+        QCOMPARE(shown<GmScreen>(f.get()), page.data());
     }
 
     void framedBodySitsUnderTheTopBar() {

@@ -14,6 +14,7 @@
 #include "tests/support/fake_recorder.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
+#include "tests/support/keep_check.h"
 
 #include <QPointer>
 #include <QTcpServer>
@@ -70,9 +71,12 @@ private:
     QHash<QTcpSocket*, QByteArray> pending_;
 };
 
+// What the view shows: its parts not shown in a state are hidden, not gone.
 template <class T>
 T* find(QWidget& w, const char* name) {
-    return w.findChild<T*>(QString::fromLatin1(name));
+    for (T* c : w.findChildren<T*>(QString::fromLatin1(name)))
+        if (c->isVisibleTo(&w)) return c;
+    return nullptr;
 }
 }  // namespace
 
@@ -218,6 +222,41 @@ private slots:
         next->tap();
         QVERIFY(QTest::qWaitFor([&] { return !nexts_.isEmpty(); }, 1000));
         QCOMPARE(nexts_, (QVector<std::optional<int>>{70}));
+    }
+
+    // Hearing the sentence and recording it change the view in place: the focused control
+    // keeps the focus and nothing is destroyed; a new verdict replaces only its own note and
+    // buttons.
+    void changesKeepTheView() {
+        server_->scores = {40, 70};
+        SayPractice view(config());
+        view.resize(390, 700);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitFor([&] { return speech_->spoken.size() == 1; }, 5000));  // the automatic play
+        speech_->finish();
+        QVERIFY(QTest::qWaitFor([&] { return !view.isPlaying(); }, 1000));
+        auto* listen = find<GmChip>(view, "sayPractice.listen");
+        QVERIFY(keepcheck::focus(listen));
+        auto r = keepcheck::watch(&view, [&] { QTest::keyClick(listen, Qt::Key_Space); }, [&] { return view.isPlaying(); });
+        QVERIFY2(r.kept(), qPrintable("listen: " + r.describe()));
+        r = keepcheck::watch(&view, [&] { speech_->finish(); }, [&] { return !view.isPlaying(); });
+        QVERIFY2(r.kept(), qPrintable("heard: " + r.describe()));
+        auto* mic = find<MicButton>(view, "sayPractice.mic");
+        QVERIFY(keepcheck::focus(mic));
+        r = keepcheck::watch(&view, [&] { QTest::keyClick(mic, Qt::Key_Space); },
+                             [&] { return view.speechCheck()->state() == MicState::recording; });
+        QVERIFY2(r.kept(), qPrintable("recording: " + r.describe()));
+        QVERIFY(find<QWidget>(view, "sayPractice.liveWords"));
+        recorder_->push(QByteArray(12800, char(0x10)));
+        mic->tap();
+        QVERIFY(QTest::qWaitFor([&] { return view.check().has_value(); }, 10000));
+        r = keepcheck::watch(&view, [&] {
+            find<PmButton>(view, "sayPractice.again")->tap();
+            say(view);
+        }, [&] { return view.check() && view.check()->score == 70; }, {.mayGo = {"sayPractice.note", "sayPractice.verdict"}, .checkFocus = false});
+        QVERIFY2(r.kept(), qPrintable("again: " + r.describe()));
+        QVERIFY(!find<PmButton>(view, "sayPractice.next")->options().ghost);
     }
 
     void blockedMicrophone_data() {

@@ -35,6 +35,7 @@
 #include "tests/support/fake_player.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
+#include "tests/support/keep_check.h"
 #include "tests/support/place_check.h"
 #include "tests/support/screen_fixture.h"
 
@@ -284,6 +285,27 @@ private slots:
         QTRY_COMPARE(quiz->index(), at + 1);
         QTRY_VERIFY(promptPop());
         QVERIFY(promptPop()->phase() != Pop::Phase::done);
+    }
+
+    // A pick from the keyboard shows on the question's page as it stands: no widget of the
+    // page goes, the option picked keeps the focus, and the lines under it are added.
+    void aPickKeepsTheQuestionsPage() {
+        Json t = topic("sounds", 5, "sounds");
+        for (auto& it : t["items"]) it["sound"] = "like ay";
+        serve(QStringLiteral("/api/basics/sounds"), t);
+        auto* screen = openTopic(QStringLiteral("sounds"));
+        auto* quiz = quizOf(screen);
+        QVERIFY(quiz);
+        const auto& q = quiz->questions()[0];
+        int pos = 0;
+        while (q.opts[pos] == q.i) ++pos;  // a wrong one: the sound line follows
+        auto* option = find<Pressable>(quiz, QStringLiteral("basics.option.%1").arg(pos));
+        QTRY_VERIFY(!nav_->arriving(screen));  // keys press nothing on a page still coming in
+        QVERIFY(keepcheck::focus(option));
+        const auto r = keepcheck::watch(quiz, [&] { QTest::keyClick(option, Qt::Key_Space); }, [&] { return quiz->revealed(); });
+        QVERIFY2(r.kept(), qPrintable(r.describe()));
+        QCOMPARE(quiz->picked(), std::optional<int>(q.opts[pos]));
+        QVERIFY(find(quiz, QStringLiteral("basics.soundsLikeLine")));
     }
 
     // The quiz's score is posted once, as a whole number, and the result shows the experience.

@@ -9,7 +9,9 @@
 #include "tests/support/devserver.h"
 #include "tests/support/fake_store.h"
 #include "tests/support/harness.h"
+#include "tests/support/keep_check.h"
 
+#include <QPointer>
 #include <QTest>
 
 class TestGate : public QObject {
@@ -77,6 +79,26 @@ private slots:
         QCOMPARE(gate->showing(), Gate::Showing::Splash);
         QVERIFY(waitFor(*gate, Gate::Showing::Onboarding));
         QCOMPARE(server_.requests("/api/auth/guest").size(), size_t(1));
+    }
+
+    // Failure, press, failure again: the splash and the error page shown are the ones built
+    // the first time; nothing of the gate is thrown away.
+    void splashAndErrorPageAreKept() {
+        Api::I().setBase(QStringLiteral("http://127.0.0.1:1"));
+        auto gate = openGate();
+        QPointer<QWidget> splash = gate->findChild<QWidget*>("splash");
+        QVERIFY(splash);
+        QVERIFY(waitFor(*gate, Gate::Showing::Error));
+        QPointer<PmProblem> problem = gate->findChild<PmProblem*>();
+        const auto r = keepcheck::watch(gate.get(), [&] {
+            QTest::mouseClick(gate->findChild<QWidget*>("retry"), Qt::LeftButton);
+            QCOMPARE(gate->showing(), Gate::Showing::Splash);
+            QVERIFY(splash && splash->isVisible());
+        }, [&] { return gate->showing() == Gate::Showing::Error; }, {.checkFocus = false});
+        QVERIFY2(r.kept(), qPrintable(r.describe()));
+        QCOMPARE(r.created, 0);
+        QCOMPARE(gate->findChild<PmProblem*>(), problem.data());
+        QVERIFY(problem->isVisible());
     }
 
     void serverSentenceAndExactlyOneAttemptPerPress() {

@@ -118,6 +118,64 @@ private slots:
         QCOMPARE(App::I().onboarded(), onboarded);
     }
 
+    // What a new record says it changed, member by member.
+    void recordDifferences_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("what");
+        using C = App::Change;
+        const char* base = R"({"id":"u1","name":"Léa","streak":3,"lang":"en","speed":0.75,"xp":10})";
+        QTest::newRow("same") << base << base << int(C::None);
+        QTest::newRow("streak") << base << R"({"id":"u1","name":"Léa","streak":4,"lang":"en","speed":0.75,"xp":10})" << int(C::Streak);
+        QTest::newRow("streak and xp") << base << R"({"id":"u1","name":"Léa","streak":4,"lang":"en","speed":0.75,"xp":30})"
+                                       << int(C::Streak | C::User);
+        QTest::newRow("speed") << base << R"({"id":"u1","name":"Léa","streak":3,"lang":"en","speed":1,"xp":10})" << int(C::Settings);
+        QTest::newRow("goal added") << base << R"({"id":"u1","name":"Léa","streak":3,"lang":"en","speed":0.75,"xp":10,"target_nclc":8})"
+                                    << int(C::Settings);
+        QTest::newRow("name removed") << base << R"({"id":"u1","streak":3,"lang":"en","speed":0.75,"xp":10})" << int(C::User);
+        QTest::newRow("another account") << base << R"({"id":"u2","name":"Léa","streak":3,"lang":"en","speed":0.75,"xp":10})" << int(C::All);
+        QTest::newRow("first record") << "" << base << int(C::All);
+    }
+    void recordDifferences() {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(int, what);
+        const std::optional<Json> old = before.isEmpty() ? std::nullopt : std::optional(Json::parse(before.toStdString()));
+        QCOMPARE(int(App::difference(old, Json::parse(after.toStdString()))), what);
+    }
+
+    // A refresh tells what it brought: a new streak alone is the streak; a plan that moved
+    // is the plan; a screen's connection without an argument still hears every change.
+    void refreshSaysWhatChanged() {
+        run(App::I().start());
+        run(App::I().refresh());
+        QSignalSpy changed(&App::I(), &App::changed);
+        int heard = 0;
+        const auto plain = connect(&App::I(), &App::changed, this, [&heard] { ++heard; });
+        run(App::I().refresh());
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed[0][0].value<App::Changes>(), App::Changes(App::Change::None));
+
+        Json home = *App::I().home();
+        home["user"]["streak"] = asWhole(field(home["user"], "streak")) + 1;
+        server_.fault("/api/home", {{"status", 200}, {"body", home.dump()}});
+        run(App::I().refresh());
+        QCOMPARE(changed[1][0].value<App::Changes>(), App::Changes(App::Change::Streak));
+
+        home["steps"] = Json::array({Json{{"id", "s1"}, {"title", "Au café"}, {"done", true}}});
+        server_.clearFaults();
+        server_.fault("/api/home", {{"status", 200}, {"body", home.dump()}});
+        run(App::I().refresh());
+        QCOMPARE(changed[2][0].value<App::Changes>(), App::Changes(App::Change::Plan));
+        QCOMPARE(heard, 3);
+        disconnect(plain);
+        server_.clearFaults();
+
+        // After a sign-out the new account's first record changes everything.
+        run(App::I().signOut());
+        QCOMPARE(changed.last()[0].value<App::Changes>(), App::Changes(App::Change::All));
+    }
+
     void refreshWithoutUser() {
         run(App::I().start());
         const Json before = *App::I().user();

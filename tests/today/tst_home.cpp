@@ -22,6 +22,7 @@
 #include "tests/support/fake_player.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
+#include "tests/support/keep_check.h"
 
 #include <QPaintEvent>
 #include <QPointer>
@@ -176,7 +177,7 @@ private slots:
         QCOMPARE(allShown(nav.get(), "stepGo").size(), current < 0 ? 0 : 1);
         for (int i = 0; i < rows; ++i) {
             QWidget* row = stepRows[i];
-            const bool done = row->findChild<QWidget*>("stepDone") != nullptr;
+            const bool done = shown(row, "stepDone") != nullptr;
             const QColor tile = row->property("tileColour").value<QColor>();
             if (done) {
                 QCOMPARE(tile, Pm::mint);
@@ -187,10 +188,10 @@ private slots:
                 QCOMPARE(row->findChild<PmText*>("stepTitle")->style().color.alphaF(), 0.6f);
             } else if (i == current) {
                 QCOMPARE(tile, Pm::peach);
-                QVERIFY(row->findChild<QWidget*>("stepGo"));
+                QVERIFY(shown(row, "stepGo"));
             } else {
                 QCOMPARE(tile, Pm::lilac);
-                QVERIFY(!row->findChild<QWidget*>("stepGo"));
+                QVERIFY(!shown(row, "stepGo"));
             }
         }
     }
@@ -405,6 +406,63 @@ private slots:
         QCOMPARE(h->progress(), 1.0);
         QCOMPARE(textOf(nav.get(), "noteInvite"), QStringLiteral("Tap to listen. Can you catch what Madame Roux says?"));
         QVERIFY(speech_->spoken.isEmpty());
+    }
+
+    // Space on the focused voice note plays it in place: the card keeps the focus while it
+    // plays, when it ends and when it is hushed, and nothing of the page goes or scrolls.
+    void voiceNoteKeepsThePlaceWhilePlaying() {
+        Json steps = Json::array();
+        for (int i = 0; i < 6; ++i) steps.push_back(Json{{"id", "s" + std::to_string(i)}, {"title", "Étape " + std::to_string(i)}, {"minutes", 5}});
+        serve(Json{{"steps", steps}, {"note", Json{{"from", "Madame Roux"}, {"text", "Le pain est chaud."}}}});
+        auto nav = screen();
+        HomeScreen* h = home(nav.get());
+        nav->resize(390, 560);
+        auto* card = shown<PmCard>(nav.get(), "noteCard");
+        auto* scroll = shown<QScrollArea>(nav.get(), "homeScroll");
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        scroll->ensureWidgetVisible(card);
+        QVERIFY(scroll->verticalScrollBar()->value() > 0);
+        QVERIFY(keepcheck::focus(card));
+        const QString played = QStringLiteral("playing");
+        auto r = keepcheck::watch(nav.get(), [&] { QTest::keyClick(card, Qt::Key_Space); }, [&] { return h->isPlaying(); });
+        QVERIFY2(r.kept(), qPrintable(played + ": " + r.describe()));
+        QVERIFY(shown<Karaoke>(nav.get(), "noteKaraoke"));
+        r = keepcheck::watch(nav.get(), [&] { speech_->finish(); }, [&] { return !h->isPlaying(); });
+        QVERIFY2(r.kept(), qPrintable("ended: " + r.describe()));
+        QVERIFY(shown(nav.get(), "noteInvite"));
+        QTest::keyClick(card, Qt::Key_Space);
+        QVERIFY(QTest::qWaitFor([&] { return h->isPlaying(); }, 3000));
+        r = keepcheck::watch(nav.get(), [&] { h->hush(); });
+        QVERIFY2(r.kept(), qPrintable("hushed: " + r.describe()));
+        QVERIFY(!h->isPlaying());
+    }
+
+    // A refresh after an area closed, with a longer streak and a step done: the streak and
+    // the plan's ticks move, nothing else; the focused step keeps the focus and the page its scroll.
+    void refreshMovesOnlyTheStreakAndTheTicks() {
+        Json steps = Json::array();
+        for (int i = 0; i < 6; ++i)
+            steps.push_back(Json{{"id", "s" + std::to_string(i)}, {"title", "Étape " + std::to_string(i)}, {"minutes", 5}, {"kind", "lesson"}});
+        Json day{{"steps", steps}, {"readiness", Json{{"percent", 40}}}, {"note", Json{{"text", "Bonjour."}}}};
+        serve(day);
+        auto nav = screen();
+        auto* scroll = shown<QScrollArea>(nav.get(), "homeScroll");
+        auto rows = allShown<Pressable>(nav.get(), "step");
+        QCOMPARE(rows.size(), 6);
+        scroll->ensureWidgetVisible(rows[3]);
+        QVERIFY(keepcheck::focus(rows[3]));
+        QCOMPARE(shown<PmChip>(nav.get(), "homeStreak")->text(), QStringLiteral("🔥 4"));
+        QCOMPARE(allShown(nav.get(), "stepDone").size(), 0);
+        day["steps"][0]["done"] = true;
+        day["steps"][1]["done"] = true;
+        const auto r = keepcheck::watch(nav.get(), [&] { serve(day, Json{{"name", "Léa"}, {"streak", 5}}); });
+        QVERIFY2(r.kept(), qPrintable(r.describe()));
+        QCOMPARE(r.created, 0);
+        QCOMPARE(shown<PmChip>(nav.get(), "homeStreak")->text(), QStringLiteral("🔥 5"));
+        QCOMPARE(allShown(nav.get(), "stepDone").size(), 2);
+        QCOMPARE(allShown(nav.get(), "stepGo").size(), 1);
+        QCOMPARE(textOf(nav.get(), "planCount"), QStringLiteral("2 of 6 done"));
+        QCOMPARE(allShown<Pressable>(nav.get(), "step"), rows);
     }
 
     void noteWithoutFromNamesTheNeighbour() {

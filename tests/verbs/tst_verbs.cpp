@@ -20,9 +20,12 @@
 #include "tests/support/devserver.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
+#include "tests/support/keep_check.h"
 #include "tests/support/screen_fixture.h"
 
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QApplication>
 #include <QTest>
@@ -97,7 +100,8 @@ class TestVerbs : public QObject {
         const QString q = find<PmText>(page, QStringLiteral("quiz.question"))->text();
         const QString who = q.section(QStringLiteral(" ___"), 0, 0);
         static const QHash<QString, QString> aller{{"je", "vais"}, {"tu", "vas"}, {"il/elle", "va"}, {"nous", "allons"}, {"vous", "allez"}, {"ils/elles", "vont"}};
-        return aller.value(who);
+        static const QHash<QString, QString> habiter{{"j'", "habite"}, {"tu", "habites"}, {"il/elle", "habite"}, {"nous", "habitons"}, {"vous", "habitez"}, {"ils/elles", "habitent"}};
+        return (q.contains(QStringLiteral("(habiter)")) ? habiter : aller).value(who);
     }
 
 private slots:
@@ -243,6 +247,49 @@ private slots:
         }
         QTRY_COMPARE(nav_->depth(), 1);
         QTRY_VERIFY(!screen);
+    }
+
+    // Back from a verb near the end of the list shows the list as it was: the same widgets,
+    // scrolled as they were, the verb's card focused; after a quiz the reloaded list shows
+    // the new score on those same cards.
+    void backShowsTheListAsItWas_data() {
+        QTest::addColumn<bool>("quiz");
+        QTest::newRow("from the verb") << false;
+        QTest::newRow("from the result, reloaded") << true;
+    }
+    void backShowsTheListAsItWas() {
+        QFETCH(bool, quiz);
+        auto* s = openScreen();
+        auto* scroll = find<QScrollArea>(s, QStringLiteral("verbs.scroll"));
+        auto* card = find<Pressable>(s, QStringLiteral("verbs.card.habiter"));
+        QVERIFY(scroll && card);
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        scroll->ensureWidgetVisible(card);
+        const int y = scroll->verticalScrollBar()->value();
+        QVERIFY(y > 0);
+        QTRY_VERIFY(!nav_->arriving(s));  // keys press nothing on a page still coming in
+        QVERIFY(keepcheck::focus(card));
+        const size_t lists = server_.requests(QStringLiteral("/api/verbs"), QStringLiteral("GET")).size();
+        const auto r = keepcheck::watch(s, [&] {
+            QTest::keyClick(card, Qt::Key_Space);
+            QVERIFY(QTest::qWaitFor([&] { return find(s, QStringLiteral("verbs.page")) != nullptr; }, 3000));
+            if (quiz) {
+                takeQuiz(s);
+                QVERIFY(QTest::qWaitFor([&] { return find(s, QStringLiteral("verbs.result")) != nullptr; }, 5000));
+            }
+            QVERIFY(nav_->handleBack());
+        }, [&] {
+            auto* list = find(s, QStringLiteral("verbs.list"));
+            return list && list->isVisible() && !find(s, QStringLiteral("verbs.page")) && !find(s, QStringLiteral("verbs.result")) &&
+                   server_.requests(QStringLiteral("/api/verbs"), QStringLiteral("GET")).size() == lists + (quiz ? 1 : 0);
+        }, {.mayGo = {"pmFocusRing"}, .checkFocus = !quiz});  // a ring lives while its control has the focus
+        QVERIFY2(r.kept(), qPrintable(r.describe()));
+        QCOMPARE(scroll->verticalScrollBar()->value(), y);
+        // Read on the window: after a result the window may no longer be the active one.
+        QCOMPARE(s->window()->focusWidget(), card);
+        auto* best = find<GmChip>(card, QStringLiteral("verbs.best"));
+        QCOMPARE(best && best->isVisible(), quiz);
+        if (quiz) QCOMPARE(best->text(), QStringLiteral("★ 100"));
     }
 
     void failedSaveIsSentAgain() {

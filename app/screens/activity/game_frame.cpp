@@ -7,6 +7,7 @@
 #include "app/speech/voice.h"
 #include "app/speech/voice_ready.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -14,6 +15,13 @@
 const QString GameFrame::kLoadFailed = QStringLiteral("We could not load this. Try again.");
 
 namespace {
+
+// Hides a shape that is kept for later. A focus inside it is dropped, as it would be with the
+// shape deleted: left on a hidden control, it would later wander to the next control.
+void putAway(QWidget* w) {
+    if (QWidget* f = QApplication::focusWidget(); f && w->isAncestorOf(f)) f->clearFocus();
+    w->hide();
+}
 
 // On a dark page the error panel sits in a cream box so its dark text stays readable.
 class CreamBox : public QWidget {
@@ -42,7 +50,7 @@ GameFrame::GameFrame(QString path, GameFrameOptions options, GameFrameBuilder bu
     setObjectName(QStringLiteral("gameFrame"));
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
-    rebuild();
+    render();
     pmDetach(fetch());
     // Most of these screens play sound: the player's set-up overlaps the load, not their first sound.
     readyVoice();
@@ -69,59 +77,117 @@ QCoro::Task<void> GameFrame::fetch() {
     } else {
         data_ = asMap(*reply);
         error_.reset();
+        // The loading shape goes before the body comes: a focus it held goes nowhere, as
+        // on a page just opened, rather than to the body's first control.
+        if (spinner_) spinner_->hide();
+        if (options_.bare && screen_) {
+            // A bare body is the page from now on: the frame's own page goes, and is made
+            // again only if a reload needs it.
+            putAway(screen_);
+            screen_->deleteLater();
+            screen_.clear();
+            spinner_.clear();
+            problem_.clear();
+            message_.clear();
+        }
+        buildBody();
     }
-    rebuild();
+    render();
 }
 
 void GameFrame::reload() {
     pmDetach(Voice::I().stop());
     data_.reset();
     error_.reset();
+    if (body_ && options_.renew) {
+        // Hidden while it loads: the control that had the focus takes it back after.
+        QWidget* f = QApplication::focusWidget();
+        bodyFocus_ = f && body_->isAncestorOf(f) ? f : nullptr;
+    }
+    if (body_ && !options_.renew) {
+        // Later: the old body may be in the middle of the tap that led here.
+        body_->hide();
+        body_->deleteLater();
+        body_.clear();
+    }
     // The new request's number first, so the body is not built for the old one.
     pmDetach(fetch());
-    rebuild();
+    render();
 }
 
-void GameFrame::rebuild() {
-    if (shown_) {
-        // Later: the old content may be in the middle of the tap that led here.
-        shown_->hide();
-        shown_->deleteLater();
+void GameFrame::buildBody() {
+    if (body_ && options_.renew && options_.renew(body_, *data_)) return;
+    if (body_) {
+        body_->hide();
+        body_->deleteLater();
     }
-    body_.clear();
     QPointer<GameFrame> self(this);
     auto reloader = [self] {
         if (self) self->reload();
     };
-    QWidget* view = nullptr;
-    if (data_ && options_.bare) {
-        view = builder_ ? builder_(this, *data_, reloader) : new QWidget;
-        body_ = view;
+    QWidget* b = builder_ ? builder_(this, *data_, reloader) : new QWidget;
+    body_ = b;
+    if (options_.bare) {
+        layout_->addWidget(b);
     } else {
-        auto* screen = new GmScreen(nullptr, {.dark = options_.dark});
-        screen->column()->addWidget(new GmTopBar(options_.title, {.dark = options_.dark}));
-        if (error_) {
-            auto* problem = new PmProblem(*error_, reloader);
-            if (options_.dark) {
-                auto* holder = new QWidget;
-                auto* l = new QVBoxLayout(holder);
-                l->setContentsMargins(16, 16, 16, 16);
-                l->addWidget(new CreamBox(problem));
-                screen->column()->addWidget(holder, 1);
-            } else {
-                screen->column()->addWidget(problem, 1);
-            }
-        } else if (!data_) {
-            screen->column()->addWidget(new GmSpinner({.dark = options_.dark, .text = options_.loading}), 1);
-        } else {
-            QWidget* b = builder_ ? builder_(this, *data_, reloader) : new QWidget;
-            body_ = b;
-            screen->column()->addWidget(b, 1);
-        }
-        view = screen;
+        screen();
+        screen_->column()->addWidget(b, 1);
     }
-    if (body_) body_->setProperty("generation", generation_);
-    shown_ = view;
-    layout_->addWidget(view);
-    view->show();
+}
+
+QWidget* GameFrame::screen() {
+    if (!screen_) {
+        auto* s = new GmScreen(nullptr, {.dark = options_.dark});
+        s->column()->addWidget(new GmTopBar(options_.title, {.dark = options_.dark}));
+        screen_ = s;
+        layout_->insertWidget(0, s);
+    }
+    return screen_;
+}
+
+void GameFrame::render() {
+    const bool withBody = data_ && body_;
+    // A bare body is the page; the frame's own page shows for the rest.
+    if (screen_ || !withBody || !options_.bare) {
+        if (withBody && options_.bare) putAway(screen());
+        else screen()->show();
+    }
+    if (error_ && (!message_ || message_->message() != *error_)) {
+        // Another failure, another message: the panel is made for it.
+        if (problem_) {
+            problem_->hide();
+            problem_->deleteLater();
+        }
+        QPointer<GameFrame> self(this);
+        auto* problem = new PmProblem(*error_, [self] {
+            if (self) self->reload();
+        });
+        message_ = problem;
+        if (options_.dark) {
+            auto* holder = new QWidget;
+            auto* l = new QVBoxLayout(holder);
+            l->setContentsMargins(16, 16, 16, 16);
+            l->addWidget(new CreamBox(problem));
+            problem_ = holder;
+        } else {
+            problem_ = problem;
+        }
+        screen_->column()->addWidget(problem_, 1);
+    }
+    if (problem_) {
+        if (error_) problem_->show();
+        else putAway(problem_);
+    }
+    if (!error_ && !data_ && !spinner_) {
+        spinner_ = new GmSpinner({.dark = options_.dark, .text = options_.loading});
+        screen_->column()->insertWidget(1, spinner_, 1);
+    }
+    if (spinner_) spinner_->setVisible(!error_ && !data_);
+    if (body_) {
+        if (withBody) body_->show();
+        else putAway(body_);
+        if (withBody) body_->setProperty("generation", generation_);
+        if (withBody && bodyFocus_ && bodyFocus_->isVisible()) bodyFocus_->setFocus(Qt::OtherFocusReason);
+        if (withBody) bodyFocus_.clear();
+    }
 }

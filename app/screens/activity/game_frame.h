@@ -1,7 +1,9 @@
 #pragma once
 // The loader most screens stand on: one GET of a server path, a spinner meanwhile, the
 // error panel with "Try again" on failure, then the screen's body built from the reply.
-// A late reply (of an older request, or after the frame has gone) is never shown.
+// A late reply (of an older request, or after the frame has gone) is never shown. Each of
+// these shapes is built once and kept; a body that can show a new reply itself (renew)
+// stays through a reload.
 
 #include "app/base/json.h"
 
@@ -20,10 +22,16 @@ struct GameFrameOptions {
     // With the data there, the body alone is the page (it draws its own page and top bar).
     bool bare = false;
     QString loading;  // a line under the spinner; "" for none
+    // Hands a reload's reply to the body it built before; true when the body now shows it.
+    // Without one (or on false) a reload builds the body afresh.
+    std::function<bool(QWidget* body, const Json& data)> renew;
 };
 
 // Makes the body from the reply (always a map) and the reload action.
 using GameFrameBuilder = std::function<QWidget*(QWidget* frame, const Json& data, std::function<void()> reload)>;
+
+class GmScreen;
+class PmProblem;
 
 class GameFrame : public QWidget {
     Q_OBJECT
@@ -35,14 +43,16 @@ public:
     const std::optional<QString>& error() const { return error_; }
     int generation() const { return generation_; }
     QWidget* body() const { return body_; }
-    // Stops the voice, shows the spinner and loads again; the body starts afresh.
+    // Stops the voice, shows the spinner and loads again; the body starts afresh unless it renews.
     void reload();
 
     static const QString kLoadFailed;
 
 private:
     QCoro::Task<void> fetch();
-    void rebuild();
+    void render();
+    void buildBody();
+    QWidget* screen();
 
     QString path_;
     GameFrameOptions options_;
@@ -51,6 +61,10 @@ private:
     std::optional<QString> error_;
     int generation_ = 0;
     QVBoxLayout* layout_;
-    QPointer<QWidget> shown_;
+    QPointer<GmScreen> screen_;    // the top bar over the spinner, the problem or a framed body
+    QPointer<QWidget> spinner_;
+    QPointer<QWidget> problem_;    // the panel, in its cream box on dark pages
+    QPointer<PmProblem> message_;
     QPointer<QWidget> body_;
+    QPointer<QWidget> bodyFocus_;  // the body's focused control while a reload hides it
 };

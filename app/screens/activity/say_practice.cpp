@@ -10,6 +10,7 @@
 #include "app/ui/kit/text.h"
 #include "app/ui/kit/toast.h"
 #include "app/ui/kit/voice_display.h"
+#include "app/speech/live.h"
 #include "app/ui/speech/match_note.h"
 #include "app/ui/speech/meaning.h"
 #include "app/ui/theme.h"
@@ -67,21 +68,6 @@ private:
     qreal radius_;
 };
 
-void clear(QLayout* layout, QWidget* keep) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget(); w && w != keep) {
-            // A control may be running its own tap right now: let it finish first.
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        } else if (QLayout* inner = item->layout()) {
-            clear(inner, keep);
-            delete inner;  // the item is the layout itself
-            continue;
-        }
-        delete item;
-    }
-}
 }  // namespace
 
 SayPractice::SayPractice(Config config, QWidget* parent)
@@ -115,12 +101,20 @@ SayPractice::SayPractice(Config config, QWidget* parent)
     bottom_->setContentsMargins(16, 8, 16, 16);
     bottom_->setSpacing(10);
     outer->addWidget(bottom);
-    if (header_) header_->setParent(content);
+    if (header_) {
+        header_->setParent(content);
+        list_->addWidget(header_);
+    }
+    buildCard();
+    buildNotes();
+    list_->addStretch(1);
+    buildBottom();
+    connect(&Live::I(), &Live::textChanged, this, [this](const QString& transcript) { renderLive(transcript); });
 
     timer_->setSingleShot(true);
     connect(timer_, &QTimer::timeout, this, [this] { launch(play()); });
     timer_->start(kAutoPlayMs);
-    rebuild();
+    render();
 }
 
 SayPractice::~SayPractice() {
@@ -234,67 +228,42 @@ void SayPractice::changed() {
     // The microphone level changes many times a second: it moves the bars, nothing else.
     if (bars_) bars_->setLevel(sp_->level());
     const decltype(shape_) shape{int(sp_->state()), sp_->micBlocked(), sp_->hasRecording(), check_ ? verdict_ : -1, busy_, playing_};
-    if (built_ && shape == shape_) {
+    if (shape == shape_) {
         if (karaoke_) karaoke_->setProgress(progress_);
         return;
     }
     shape_ = shape;
-    rebuild();
+    render();
 }
 
-void SayPractice::rebuild() {
-    built_ = true;
-    clear(list_, header_);
-    clear(bottom_, nullptr);
-    karaoke_ = nullptr;
-    bars_ = nullptr;
+// The sentence card: the sentence (lit while it plays, coloured word by word while the
+// learner speaks, then by the verdict) and the chips to hear it.
+void SayPractice::buildCard() {
     QWidget* content = list_->parentWidget();
-    QWidget* bottom = bottom_->parentWidget();
-    const MicState state = sp_->state();
-    const bool ready = state == MicState::ready;
-
-    if (header_) list_->addWidget(header_);
-
-    // The sentence card.
     auto* card = new PmCard(nullptr, {.colour = Pm::white, .radius = 22}, content);
     card->setObjectName(QStringLiteral("sayPractice.card"));
     card->column()->setSpacing(16);
-    if (check_) {
-        auto* words = new Words(config_.text, *check_, card);
-        words->setObjectName(QStringLiteral("sayPractice.words"));
-        card->column()->addWidget(words);
-    } else if (state == MicState::recording || state == MicState::thinking) {
-        const QString target = config_.text;
-        const bool recording = state == MicState::recording;
-        auto* live = new LiveText([target, recording](QWidget* parent, const QString& transcript) -> QWidget* {
-            auto* box = new QWidget(parent);
-            auto* column = new QVBoxLayout(box);
-            column->setContentsMargins(0, 0, 0, 0);
-            column->setSpacing(8);
-            auto* words = new LiveWords(target, transcript, 26, Qt::AlignHCenter, box);
-            words->setObjectName(QStringLiteral("sayPractice.liveWords"));
-            column->addWidget(words);
-            if (recording) {
-                const QString line = transcript.isEmpty() ? QStringLiteral("Speak now. Your words will appear here.")
-                                                          : QStringLiteral("We hear: « ") + transcript + QStringLiteral(" »");
-                auto* heard = new PmText(line, Pm::text(12.5, {.color = Pm::muted, .weight = 600}), box);
-                heard->setObjectName(QStringLiteral("sayPractice.heard"));
-                heard->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-                column->addWidget(heard);
-            }
-            return box;
-        }, card);
-        card->column()->addWidget(live);
-    } else {
-        auto* karaoke = new Karaoke(config_.text, progress_,
-                                    {.style = Pm::display(26, {.color = Pm::ink, .height = 1.3, .weight = 700}),
-                                     .dim = QColor::fromRgba(0x55000000)},
-                                    card);
-        karaoke->setObjectName(QStringLiteral("sayPractice.karaoke"));
-        karaoke->setAlignment(Qt::AlignHCenter);
-        karaoke_ = karaoke;
-        card->column()->addWidget(karaoke);
-    }
+    words_ = new Words(config_.text, Check{}, card);
+    words_->setObjectName(QStringLiteral("sayPractice.words"));
+    card->column()->addWidget(words_);
+    live_ = new QWidget(card);
+    auto* column = new QVBoxLayout(live_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    liveWords_ = new LiveWords(config_.text, {}, 26, Qt::AlignHCenter, live_);
+    liveWords_->setObjectName(QStringLiteral("sayPractice.liveWords"));
+    column->addWidget(liveWords_);
+    heard_ = new PmText({}, Pm::text(12.5, {.color = Pm::muted, .weight = 600}), live_);
+    heard_->setObjectName(QStringLiteral("sayPractice.heard"));
+    heard_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    column->addWidget(heard_);
+    card->column()->addWidget(live_);
+    karaoke_ = new Karaoke(config_.text, progress_,
+                           {.style = Pm::display(26, {.color = Pm::ink, .height = 1.3, .weight = 700}), .dim = QColor::fromRgba(0x55000000)},
+                           card);
+    karaoke_->setObjectName(QStringLiteral("sayPractice.karaoke"));
+    karaoke_->setAlignment(Qt::AlignHCenter);
+    card->column()->addWidget(karaoke_);
 
     auto chipRow = [card](const QList<GmChip*>& chips) {
         auto* row = new QHBoxLayout;
@@ -305,36 +274,32 @@ void SayPractice::rebuild() {
         row->addStretch(1);
         card->column()->addLayout(row);
     };
-    QList<GmChip*> chips;
-    auto* listen = new GmChip(QStringLiteral("🔊 Listen"), {.onTap = [this] { launch(play()); }, .enabled = ready}, card);
-    listen->setObjectName(QStringLiteral("sayPractice.listen"));
-    chips << listen;
-    auto* slow = new GmChip(QStringLiteral("🐢 Slowly"),
-                            {.onTap = [this] { launch(play(slowRate(Voice::I().speed()))); }, .enabled = ready}, card);
-    slow->setObjectName(QStringLiteral("sayPractice.slow"));
-    chips << slow;
-    if (!check_) {
-        auto* along = new GmChip(QStringLiteral("👥 Speak along"), {.onTap = [this] { launch(shadow()); }, .enabled = ready}, card);
-        along->setObjectName(QStringLiteral("sayPractice.along"));
-        along->setToolTip(QStringLiteral("The voice plays while you speak along with it"));
-        chips << along;
-    }
-    chipRow(chips);
-    if (check_ && sp_->hasRecording()) {
-        const GmChipOptions amber{.background = Pm::amber, .ink = Pm::ink};
-        GmChipOptions mine = amber;
-        mine.onTap = [this] { launch(hearMine()); };
-        auto* hear = new GmChip(QStringLiteral("🎧 Hear yourself"), mine, card);
-        hear->setObjectName(QStringLiteral("sayPractice.hearMine"));
-        GmChipOptions both = amber;
-        both.onTap = [this] { launch(compareBoth()); };
-        auto* compare = new GmChip(QStringLiteral("↔ Tutor, then you"), both, card);
-        compare->setObjectName(QStringLiteral("sayPractice.compare"));
-        chipRow({hear, compare});
-    }
+    listen_ = new GmChip(QStringLiteral("🔊 Listen"), {.onTap = [this] { launch(play()); }}, card);
+    listen_->setObjectName(QStringLiteral("sayPractice.listen"));
+    slow_ = new GmChip(QStringLiteral("🐢 Slowly"), {.onTap = [this] { launch(play(slowRate(Voice::I().speed()))); }}, card);
+    slow_->setObjectName(QStringLiteral("sayPractice.slow"));
+    along_ = new GmChip(QStringLiteral("👥 Speak along"), {.onTap = [this] { launch(shadow()); }}, card);
+    along_->setObjectName(QStringLiteral("sayPractice.along"));
+    along_->setToolTip(QStringLiteral("The voice plays while you speak along with it"));
+    chipRow({listen_, slow_, along_});
+    const GmChipOptions amber{.background = Pm::amber, .ink = Pm::ink};
+    GmChipOptions mine = amber;
+    mine.onTap = [this] { launch(hearMine()); };
+    hearMine_ = new GmChip(QStringLiteral("🎧 Hear yourself"), mine, card);
+    hearMine_->setObjectName(QStringLiteral("sayPractice.hearMine"));
+    GmChipOptions both = amber;
+    both.onTap = [this] { launch(compareBoth()); };
+    compare_ = new GmChip(QStringLiteral("↔ Tutor, then you"), both, card);
+    compare_->setObjectName(QStringLiteral("sayPractice.compare"));
+    chipRow({hearMine_, compare_});
     list_->addWidget(card);
+}
 
-    if (!check_ && !config_.tip.isEmpty()) {
+// Under the card: the tip before a verdict, then the verdict's note; the panel of a
+// blocked microphone.
+void SayPractice::buildNotes() {
+    QWidget* content = list_->parentWidget();
+    if (!config_.tip.isEmpty()) {
         auto* tip = new Panel(kTipFill, 14, content);
         tip->setObjectName(QStringLiteral("sayPractice.tip"));
         auto* row = new QHBoxLayout(tip);
@@ -342,84 +307,157 @@ void SayPractice::rebuild() {
         row->setSpacing(8);
         row->addWidget(new PmText(QStringLiteral("💡"), Pm::text(12.5, {.weight = 600}), tip), 0, Qt::AlignTop);
         row->addWidget(new PmText(config_.tip, Pm::text(12.5, {.color = Pm::ink, .weight = 600}), tip), 1);
+        tip_ = tip;
         list_->addWidget(tip);
     }
-    if (check_) {
-        auto* note = new MatchNote(*check_, content);
-        note->setObjectName(QStringLiteral("sayPractice.note"));
-        list_->addWidget(note);
-    }
-    const bool blocked = sp_->micBlocked();
-    if (!check_ && blocked) {
-        auto* panel = new Panel(Pm::lilac, 18);
-        auto* column = new QVBoxLayout(panel);
-        column->setContentsMargins(16, 14, 16, 14);
-        column->setSpacing(6);
-        column->addWidget(new PmText(QStringLiteral("We cannot reach your microphone"), Pm::text(15, {.color = Pm::ink, .weight = 800}), panel));
-        column->addWidget(new PmText(QStringLiteral("Allow the microphone for Parlemontier and tap the orange button again. Or carry on "
-                                                    "without it: say the sentence aloud to yourself."),
-                                     Pm::text(12.5, {.color = Pm::ink}), panel));
-        auto* pop = new Pop(panel, 0, content);
-        pop->setObjectName(QStringLiteral("sayPractice.blocked"));
-        list_->addWidget(pop);
-    }
-    list_->addStretch(1);
+    noteAt_ = list_->count();
+}
 
-    if (!check_) {
-        if (state == MicState::recording) {
-            auto* bars = new WaveBars(sp_->level(), {.colour = Pm::coral, .count = 22}, bottom);
-            bars->setObjectName(QStringLiteral("sayPractice.bars"));
-            bars_ = bars;
-            bottom_->addWidget(bars);
-        } else {
-            const QString line = state == MicState::thinking ? QStringLiteral("Checking…")
-                                 : playing_                  ? QStringLiteral("Listen…")
-                                                             : QStringLiteral("Tap and say it aloud");
-            auto* status = new PmText(line, Pm::text(12.5, {.color = Pm::muted, .weight = 800}), bottom);
-            status->setObjectName(QStringLiteral("sayPractice.status"));
-            status->setAlignment(Qt::AlignCenter);
-            status->setWrap(false);
-            status->setFixedHeight(34);
-            bottom_->addWidget(status);
-        }
-        auto* mic = new MicButton(state, [this] { launch(micTap()); }, {.size = 72}, bottom);
-        mic->setObjectName(QStringLiteral("sayPractice.mic"));
-        bottom_->addWidget(mic, 0, Qt::AlignHCenter);
-        if (blocked) {
-            auto* row = new QHBoxLayout;
-            row->setSpacing(10);
-            auto action = [this](std::optional<int> score) -> std::function<void()> {
-                if (busy_) return {};
-                return [this, score] { launch(next(score)); };
-            };
-            if (config_.selfGrade) {
-                auto* forgot = new GmButton(QStringLiteral("I forgot it"), action(30), {.small = true}, bottom);
-                forgot->setObjectName(QStringLiteral("sayPractice.forgot"));
-                auto* knew = new GmButton(QStringLiteral("I knew it"), action(85), {.small = true}, bottom);
-                knew->setObjectName(QStringLiteral("sayPractice.knew"));
-                row->addWidget(forgot, 1);
-                row->addWidget(knew, 1);
-            } else {
-                auto* skip = new GmButton(QStringLiteral("Skip speaking"), action(std::nullopt), {.small = true}, bottom);
-                skip->setObjectName(QStringLiteral("sayPractice.skip"));
-                row->addWidget(skip, 1);
-            }
-            bottom_->addLayout(row);
-        }
+// The blocked microphone's panel, made the first time the microphone is found blocked.
+void SayPractice::buildBlocked() {
+    auto* panel = new Panel(Pm::lilac, 18);
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(16, 14, 16, 14);
+    column->setSpacing(6);
+    column->addWidget(new PmText(QStringLiteral("We cannot reach your microphone"), Pm::text(15, {.color = Pm::ink, .weight = 800}), panel));
+    column->addWidget(new PmText(QStringLiteral("Allow the microphone for Parlemontier and tap the orange button again. Or carry on "
+                                                "without it: say the sentence aloud to yourself."),
+                                 Pm::text(12.5, {.color = Pm::ink}), panel));
+    auto* pop = new Pop(panel, 0, list_->parentWidget());
+    pop->setObjectName(QStringLiteral("sayPractice.blocked"));
+    blocked_ = pop;
+    list_->insertWidget(noteAt_ + (note_ ? 1 : 0), pop);
+}
+
+// The bottom: the status line and the microphone; the level bars and the buttons to carry
+// on without a microphone are made the first time they are needed.
+void SayPractice::buildBottom() {
+    QWidget* bottom = bottom_->parentWidget();
+    status_ = new PmText({}, Pm::text(12.5, {.color = Pm::muted, .weight = 800}), bottom);
+    status_->setObjectName(QStringLiteral("sayPractice.status"));
+    status_->setAlignment(Qt::AlignCenter);
+    status_->setWrap(false);
+    status_->setFixedHeight(34);
+    bottom_->addWidget(status_);
+    mic_ = new MicButton(sp_->state(), [this] { launch(micTap()); }, {.size = 72}, bottom);
+    mic_->setObjectName(QStringLiteral("sayPractice.mic"));
+    bottom_->addWidget(mic_, 0, Qt::AlignHCenter);
+}
+
+void SayPractice::buildBars() {
+    bars_ = new WaveBars(sp_->level(), {.colour = Pm::coral, .count = 22}, bottom_->parentWidget());
+    bars_->setObjectName(QStringLiteral("sayPractice.bars"));
+    bottom_->insertWidget(0, bars_);
+}
+
+void SayPractice::buildCarryOn() {
+    carryOn_ = new QWidget(bottom_->parentWidget());
+    auto* row = new QHBoxLayout(carryOn_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    if (config_.selfGrade) {
+        forgot_ = new GmButton(QStringLiteral("I forgot it"), {}, {.small = true}, carryOn_);
+        forgot_->setObjectName(QStringLiteral("sayPractice.forgot"));
+        knew_ = new GmButton(QStringLiteral("I knew it"), {}, {.small = true}, carryOn_);
+        knew_->setObjectName(QStringLiteral("sayPractice.knew"));
+        row->addWidget(forgot_, 1);
+        row->addWidget(knew_, 1);
     } else {
-        auto* row = new QWidget;
-        auto* buttons = new QHBoxLayout(row);
-        buttons->setContentsMargins(0, 0, 0, 0);
-        buttons->setSpacing(10);
-        auto* again = new PmButton(QStringLiteral("Try again"), busy_ ? std::function<void()>{} : [this] { tryAgain(); },
-                                   {.ghost = true}, row);
-        again->setObjectName(QStringLiteral("sayPractice.again"));
-        auto* go = new PmButton(config_.nextLabel, [this] { launch(next(best_)); },
-                                {.ghost = check_->score < 55, .busy = busy_}, row);
-        go->setObjectName(QStringLiteral("sayPractice.next"));
-        buttons->addWidget(again, 1);
-        buttons->addWidget(go, 1);
-        auto* pop = new Pop(row, 0, bottom);
-        bottom_->addWidget(pop);
+        skip_ = new GmButton(QStringLiteral("Skip speaking"), {}, {.small = true}, carryOn_);
+        skip_->setObjectName(QStringLiteral("sayPractice.skip"));
+        row->addWidget(skip_, 1);
+    }
+    bottom_->insertWidget(bottom_->indexOf(mic_) + 1, carryOn_);
+}
+
+// What a verdict brings: its note under the card and the buttons to try again or go on.
+void SayPractice::buildVerdict() {
+    for (QPointer<QWidget>* old : {&note_, &verdictRow_}) {
+        if (!*old) continue;
+        // Later: a control of the old verdict may be running its own tap right now.
+        (*old)->hide();
+        (*old)->setParent(nullptr);
+        (*old)->deleteLater();
+    }
+    shownVerdict_ = verdict_;
+    words_->setRuns(Words::runs(config_.text, *check_));
+    auto* note = new MatchNote(*check_, list_->parentWidget());
+    note->setObjectName(QStringLiteral("sayPractice.note"));
+    note_ = note;
+    list_->insertWidget(noteAt_, note);
+    auto* row = new QWidget;
+    auto* buttons = new QHBoxLayout(row);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(10);
+    again_ = new PmButton(QStringLiteral("Try again"), {}, {.ghost = true}, row);
+    again_->setObjectName(QStringLiteral("sayPractice.again"));
+    next_ = new PmButton(config_.nextLabel, [this] { launch(next(best_)); }, {.ghost = check_->score < 55}, row);
+    next_->setObjectName(QStringLiteral("sayPractice.next"));
+    buttons->addWidget(again_, 1);
+    buttons->addWidget(next_, 1);
+    auto* pop = new Pop(row, 0, bottom_->parentWidget());
+    pop->setObjectName(QStringLiteral("sayPractice.verdict"));
+    verdictRow_ = pop;
+    bottom_->addWidget(pop);
+}
+
+void SayPractice::renderLive(const QString& transcript) {
+    liveWords_->setHeard(transcript);
+    heard_->setText(transcript.isEmpty() ? QStringLiteral("Speak now. Your words will appear here.")
+                                         : QStringLiteral("We hear: « ") + transcript + QStringLiteral(" »"));
+}
+
+void SayPractice::render() {
+    const MicState state = sp_->state();
+    const bool ready = state == MicState::ready;
+    const bool recording = state == MicState::recording;
+    const bool blocked = sp_->micBlocked();
+    if (check_ && shownVerdict_ != verdict_) buildVerdict();
+
+    // The card.
+    const bool live = !check_ && (recording || state == MicState::thinking);
+    if (live && !live_->isVisible()) renderLive(Live::I().text());
+    words_->setVisible(bool(check_));
+    live_->setVisible(live);
+    heard_->setVisible(recording);
+    karaoke_->setVisible(!check_ && !live);
+    karaoke_->setProgress(progress_);
+    listen_->setChipEnabled(ready);
+    slow_->setChipEnabled(ready);
+    along_->setChipEnabled(ready);
+    along_->setVisible(!check_);
+    const bool mine = check_ && sp_->hasRecording();
+    hearMine_->setVisible(mine);
+    compare_->setVisible(mine);
+
+    // Under the card.
+    if (tip_) tip_->setVisible(!check_);
+    if (note_) note_->setVisible(bool(check_));
+    if (!check_ && blocked && !blocked_) buildBlocked();
+    if (blocked_) blocked_->setVisible(!check_ && blocked);
+
+    // The bottom.
+    if (!check_ && recording && !bars_) buildBars();
+    if (bars_) {
+        bars_->setVisible(!check_ && recording);
+        if (recording) bars_->setLevel(sp_->level());
+    }
+    status_->setVisible(!check_ && !recording);
+    status_->setText(state == MicState::thinking ? QStringLiteral("Checking…") : playing_ ? QStringLiteral("Listen…") : QStringLiteral("Tap and say it aloud"));
+    mic_->setVisible(!check_);
+    mic_->setState(state);
+    if (!check_ && blocked && !carryOn_) buildCarryOn();
+    if (carryOn_) carryOn_->setVisible(!check_ && blocked);
+    auto action = [this](std::optional<int> score) -> std::function<void()> {
+        if (busy_) return {};
+        return [this, score] { launch(next(score)); };
+    };
+    if (forgot_) forgot_->setAction(action(30));
+    if (knew_) knew_->setAction(action(85));
+    if (skip_) skip_->setAction(action(std::nullopt));
+    if (verdictRow_) {
+        verdictRow_->setVisible(bool(check_));
+        again_->setAction(busy_ ? std::function<void()>{} : [this] { tryAgain(); });
+        next_->setBusy(busy_);
     }
 }

@@ -16,9 +16,16 @@
 #include <optional>
 #include <tuple>
 
+class GmButton;
+class GmChip;
 class Karaoke;
+class LiveWords;
+class MicButton;
+class PmButton;
+class PmText;
 class QVBoxLayout;
 class WaveBars;
+class Words;
 
 class SayPractice : public QWidget {
     Q_OBJECT
@@ -62,7 +69,15 @@ private:
     // Fire-and-forget start of a step from a control; failures end as an error toast.
     void launch(QCoro::Task<void>&& step);
     void changed();
-    void rebuild();
+    void render();
+    void renderLive(const QString& transcript);
+    void buildCard();
+    void buildNotes();
+    void buildBlocked();
+    void buildBottom();
+    void buildBars();
+    void buildCarryOn();
+    void buildVerdict();
 
     Config config_;
     QPointer<QWidget> header_;
@@ -76,9 +91,33 @@ private:
     QTimer* timer_;
     QVBoxLayout* list_ = nullptr;
     QVBoxLayout* bottom_ = nullptr;
-    QPointer<Karaoke> karaoke_;
-    QPointer<WaveBars> bars_;
     int verdict_ = 0;  // raised by every verdict
-    bool built_ = false;
-    std::tuple<int, bool, bool, int, bool, bool> shape_;  // what the view was last built for
+    std::tuple<int, bool, bool, int, bool, bool> shape_{-1, false, false, -1, false, false};  // what the view last showed
+
+    // The view, built once; a verdict brings its own note and buttons.
+    Words* words_ = nullptr;
+    QWidget* live_ = nullptr;
+    LiveWords* liveWords_ = nullptr;
+    PmText* heard_ = nullptr;
+    Karaoke* karaoke_ = nullptr;
+    GmChip* listen_ = nullptr;
+    GmChip* slow_ = nullptr;
+    GmChip* along_ = nullptr;
+    GmChip* hearMine_ = nullptr;
+    GmChip* compare_ = nullptr;
+    QWidget* tip_ = nullptr;
+    int noteAt_ = 0;  // where the verdict's note goes in the list
+    QPointer<QWidget> note_;
+    QPointer<QWidget> blocked_;
+    WaveBars* bars_ = nullptr;
+    PmText* status_ = nullptr;
+    MicButton* mic_ = nullptr;
+    QWidget* carryOn_ = nullptr;
+    GmButton* forgot_ = nullptr;
+    GmButton* knew_ = nullptr;
+    GmButton* skip_ = nullptr;
+    QPointer<QWidget> verdictRow_;
+    PmButton* again_ = nullptr;
+    PmButton* next_ = nullptr;
+    int shownVerdict_ = -1;
 };

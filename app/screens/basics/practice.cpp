@@ -242,7 +242,6 @@ protected:
 QuizRound::QuizRound(const Json& topic, OnScore onScore, QWidget* parent)
     : QWidget(parent), items_(asMaps(field(topic, "items"))), kind_(str(field(topic, "kind"))), onScore_(std::move(onScore)) {
     setObjectName(QStringLiteral("basics.quiz"));
-    place_ = new PmPlace(this);
     cueTimer_ = new QTimer(this);
     cueTimer_->setSingleShot(true);
     cueTimer_->setInterval(kCueMs);
@@ -275,7 +274,7 @@ QuizRound::QuizRound(const Json& topic, OnScore onScore, QWidget* parent)
     button_->setObjectName(QStringLiteral("basics.quizNext"));
     fl->addWidget(button_);
     col->addWidget(foot);
-    rebuild();
+    showQuestion();
     cue();
 }
 
@@ -299,7 +298,7 @@ void QuizRound::choose(int c) {
     picked_ = c;
     reveal_ = right;
     if (right) ++right_;
-    place_->keep([this] { rebuild(); });
+    renderPick();
     if (!right) {
         revealTimer_->start();
         play();
@@ -313,7 +312,7 @@ QCoro::Task<void> QuizRound::next() {
         picked_.reset();
         reveal_ = false;
         revealTimer_->stop();
-        rebuild();
+        showQuestion();
         cue();
         co_return;
     }
@@ -343,9 +342,10 @@ void QuizRound::refreshOptions(bool fade) {
     }
 }
 
-void QuizRound::rebuild() {
+void QuizRound::showQuestion() {
     pmRetire(page_);
     options_.clear();
+    fx_.clear();
     const Question& q = qs_[index_];
     const Json& item = items_[size_t(q.i)];
     auto* page = new QWidget;
@@ -392,34 +392,49 @@ void QuizRound::rebuild() {
         auto* o = new QuizOption(pos, c, itemText(items_[size_t(c)], key.constData()), q.key == QLatin1String("show"));
         o->setOnTap([self, c] { if (self) self->choose(c); });
         options_ << o;
-        const bool wrongPick = picked_ && *picked_ == c && c != q.i;
-        const bool rightPick = picked_ && *picked_ == q.i && c == q.i;
-        auto* flash = new Fx(FxKind::flash, rightPick ? QVariant(true) : QVariant(), o);
-        auto* shake = new Fx(FxKind::shake, wrongPick ? QVariant(true) : QVariant(), flash);
+        auto* flash = new Fx(FxKind::flash, QVariant(), o);
+        auto* shake = new Fx(FxKind::shake, QVariant(), flash);
+        fx_.push_back({c, flash, shake});
         pl->addWidget(shake);
-    }
-    if (picked_) {
-        const QString show = itemText(item, "show");
-        const QString sound = itemText(item, "sound");
-        if (*picked_ != q.i && !sound.isEmpty()) {
-            // Only the sound is heavy.
-            auto* l = new RunsText(Pm::text(12.5, {.color = Pm::muted}), Qt::AlignHCenter);
-            l->setRuns({{show + QStringLiteral(" sounds like "), Pm::muted}, {.text = sound, .color = Pm::brown, .weight = 800}});
-            l->setObjectName(QStringLiteral("basics.soundsLikeLine"));
-            pl->addWidget(l);
-        }
-        if (q.hear)
-            pl->addWidget(line(show + QStringLiteral(" · ") + itemText(item, "meaning"), Pm::text(12.5, {.color = Pm::muted}),
-                               QStringLiteral("basics.heardLine"), Qt::AlignHCenter));
     }
     pl->addStretch(1);
     page_ = page;
+    pageColumn_ = pl;
     list_->addWidget(page);
     page->show();
-    // After a pick the options were shown plain a moment ago: they fade to their new looks.
-    refreshOptions(picked_.has_value());
+    refreshOptions(false);
     button_->setLabel(index_ + 1 < count ? QStringLiteral("Next") : QStringLiteral("See my score"));
-    button_->setAction(picked_ ? std::function<void()>([self] { if (self) pmDetach(self->next()); }) : std::function<void()>());
+    button_->setAction({});
+}
+
+// A pick shows on the question's page as it stands: the options take their looks, the one
+// picked flashes or shakes, and the lines under them tell the sound and the meaning.
+void QuizRound::renderPick() {
+    const Question& q = qs_[index_];
+    const Json& item = items_[size_t(q.i)];
+    for (const PickFx& f : fx_) {
+        const bool wrongPick = *picked_ == f.item && f.item != q.i;
+        const bool rightPick = *picked_ == q.i && f.item == q.i;
+        f.flash->setTrigger(rightPick ? QVariant(true) : QVariant());
+        f.shake->setTrigger(wrongPick ? QVariant(true) : QVariant());
+    }
+    const QString show = itemText(item, "show");
+    const QString sound = itemText(item, "sound");
+    int at = pageColumn_->count() - 1;  // before the stretch
+    if (*picked_ != q.i && !sound.isEmpty()) {
+        // Only the sound is heavy.
+        auto* l = new RunsText(Pm::text(12.5, {.color = Pm::muted}), Qt::AlignHCenter);
+        l->setRuns({{show + QStringLiteral(" sounds like "), Pm::muted}, {.text = sound, .color = Pm::brown, .weight = 800}});
+        l->setObjectName(QStringLiteral("basics.soundsLikeLine"));
+        pageColumn_->insertWidget(at++, l);
+    }
+    if (q.hear)
+        pageColumn_->insertWidget(at, line(show + QStringLiteral(" · ") + itemText(item, "meaning"), Pm::text(12.5, {.color = Pm::muted}),
+                                           QStringLiteral("basics.heardLine"), Qt::AlignHCenter));
+    // The options were shown plain a moment ago: they fade to their new looks.
+    refreshOptions(true);
+    QPointer<QuizRound> self(this);
+    button_->setAction([self] { if (self) pmDetach(self->next()); });
 }
 
 }  // namespace basics

@@ -14,8 +14,8 @@
 #include <optional>
 #include <vector>
 
+class Fx;
 class PmButton;
-class PmPlace;
 class QVBoxLayout;
 
 namespace basics {
@@ -63,7 +63,9 @@ public:
 
 private:
     void cue();
-    void rebuild();
+    // A new question: its page, built once and kept until the next.
+    void showQuestion();
+    void renderPick();
     // fade: the options change their look over a moment, as after a pick.
     void refreshOptions(bool fade);
 
@@ -83,7 +85,13 @@ private:
     QPointer<QWidget> page_;
     PmButton* button_ = nullptr;
     QList<class QuizOption*> options_;
-    PmPlace* place_ = nullptr;
+    struct PickFx {
+        int item;
+        Fx* flash;
+        Fx* shake;
+    };
+    std::vector<PickFx> fx_;
+    QVBoxLayout* pageColumn_ = nullptr;
 };
 
 }  // namespace basics

@@ -309,43 +309,73 @@ private:
     PmChip* streak_;
 };
 
-// One step of the plan: tile, two lines and a check mark or "Go".
+bool isDone(const Json& step) {
+    const Json& d = field(step, "done");
+    return d.is_boolean() && d.get<bool>();
+}
+
+// A row's key: the step's id, or its place in a plan without ids.
+QString stepKey(const Json& step, int i) {
+    const Json& id = field(step, "id");
+    return id.is_null() ? QStringLiteral("#%1").arg(i) : str(id);
+}
+
+// One step of the plan: tile, two lines and a check mark or "Go". Built once; render()
+// sets what a new state of the step changes.
 class StepRow : public Pressable {
 public:
-    StepRow(const Json& step, bool done, bool current, bool first, std::function<void()> onTap, QWidget* parent = nullptr)
-        : Pressable(parent), first_(first) {
+    explicit StepRow(QWidget* parent = nullptr) : Pressable(parent) {
         setObjectName(QStringLiteral("step"));
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(0, first ? 6 + 12 : 12, 0, 12);
-        row->setSpacing(12);
+        row_ = new QHBoxLayout(this);
+        row_->setSpacing(12);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(1);
+        texts->addStretch(1);
+        title_ = new PmText({}, titleStyle(1.0), this);
+        title_->setObjectName(QStringLiteral("stepTitle"));
+        texts->addWidget(title_);
+        sub_ = new PmText({}, subStyle(1.0), this);
+        texts->addWidget(sub_);
+        texts->addStretch(1);
+        row_->addLayout(texts, 1);
+        check_ = new PmIcon(PmIcon::Kind::check, Pm::alpha(Pm::green, kDoneOpacity), 22, this);
+        check_->setObjectName(QStringLiteral("stepDone"));
+        row_->addWidget(check_, 0, Qt::AlignVCenter);
+        go_ = new PmChip(QStringLiteral("Go"), {.selected = true}, this);
+        go_->setObjectName(QStringLiteral("stepGo"));
+        go_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row_->addWidget(go_, 0, Qt::AlignVCenter);
+    }
+
+    void render(const Json& step, bool done, bool current, bool first, std::function<void()> onTap) {
+        first_ = first;
+        row_->setContentsMargins(0, first ? 6 + 12 : 12, 0, 12);
         const QColor tile = done ? Pm::mint : current ? Pm::peach : Pm::lilac;
         // A done step shows at 60 %: each part paints itself at that opacity (the parts do
         // not overlap), so the row needs no effect that would render it again every frame.
         const qreal look = done ? kDoneOpacity : 1.0;
-        setProperty("opacity", look);
-        const Json& emoji = field(step, "emoji");
-        auto* tileBox = new PmTile(emoji.is_null() ? QStringLiteral("✨") : str(emoji), tile, {}, this);
-        tileBox->setOpacity(look);
-        row->addWidget(tileBox);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(1);
-        texts->addStretch(1);
-        auto* title = new PmText(str(field(step, "title")), Pm::text(15, {.color = Pm::alpha(Pm::ink, look), .height = 1.3, .weight = 800}), this);
-        title->setObjectName(QStringLiteral("stepTitle"));
-        texts->addWidget(title);
-        texts->addWidget(new PmText(str(field(step, "sub")), Pm::text(12.5, {.color = Pm::alpha(Pm::muted, look)}), this));
-        texts->addStretch(1);
-        row->addLayout(texts, 1);
-        if (done) {
-            auto* check = new PmIcon(PmIcon::Kind::check, Pm::alpha(Pm::green, look), 22, this);
-            check->setObjectName(QStringLiteral("stepDone"));
-            row->addWidget(check, 0, Qt::AlignVCenter);
-        } else if (current) {
-            auto* go = new PmChip(QStringLiteral("Go"), {.selected = true}, this);
-            go->setObjectName(QStringLiteral("stepGo"));
-            go->setAttribute(Qt::WA_TransparentForMouseEvents);
-            row->addWidget(go, 0, Qt::AlignVCenter);
+        const Json& e = field(step, "emoji");
+        const QString emoji = e.is_null() ? QStringLiteral("✨") : str(e);
+        if (!tile_ || emoji != emoji_) {
+            // A tile paints its emoji into its kept picture: another emoji is another tile.
+            delete tile_;
+            tile_ = new PmTile(emoji, tile, {}, this);
+            row_->insertWidget(0, tile_);
+            emoji_ = emoji;
         }
+        tile_->setFill(tile);
+        tile_->setOpacity(look);
+        if (look != look_) {
+            look_ = look;
+            title_->setStyle(titleStyle(look));
+            sub_->setStyle(subStyle(look));
+            setProperty("opacity", look);
+            update();
+        }
+        title_->setText(str(field(step, "title")));
+        sub_->setText(str(field(step, "sub")));
+        check_->setVisible(done);
+        go_->setVisible(!done && current);
         setAccessibleName(str(field(step, "title")));
         setProperty("tileColour", tile);
         setOnTap(std::move(onTap));
@@ -355,33 +385,53 @@ protected:
     void paintEvent(QPaintEvent*) override {
         if (first_) return;
         QPainter p(this);
-        p.setOpacity(property("opacity").toReal());
+        p.setOpacity(look_);
         p.fillRect(QRectF(0, 0, width(), 1), Pm::line);
     }
 
 private:
-    bool first_;
+    static Pm::TextStyle titleStyle(qreal look) { return Pm::text(15, {.color = Pm::alpha(Pm::ink, look), .height = 1.3, .weight = 800}); }
+    static Pm::TextStyle subStyle(qreal look) { return Pm::text(12.5, {.color = Pm::alpha(Pm::muted, look)}); }
+
+    QHBoxLayout* row_;
+    QPointer<PmTile> tile_;
+    QString emoji_;
+    PmText* title_;
+    PmText* sub_;
+    PmIcon* check_;
+    PmChip* go_;
+    bool first_ = false;
+    qreal look_ = 1.0;
 };
 
 // The round play button of the voice note; glows coral while playing.
 class PlayButton : public QWidget {
 public:
-    PlayButton(bool playing, QWidget* parent) : QWidget(parent), playing_(playing) {
+    explicit PlayButton(QWidget* parent) : QWidget(parent) {
         setObjectName(QStringLiteral("notePlay"));
         setFixedSize(40 + 2 * 14, 40 + 2 * 14);
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        auto* anim = new QVariantAnimation(this);
-        anim->setDuration(250);
-        anim->setStartValue(playing ? 0.0 : 1.0);
-        anim->setEndValue(playing ? 1.0 : 0.0);
-        glow_ = playing ? 0 : 1;
-        connect(anim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-            glow_ = v.toReal();
-            update();
+        glow_ = new QVariantAnimation(this);
+        glow_->setDuration(250);
+        glow_->setStartValue(0.0);
+        glow_->setEndValue(1.0);
+        connect(glow_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            if (glow_->state() == QAbstractAnimation::Running) setGlow(v.toReal());
         });
-        // A card that comes back idle needs no fading glow.
-        if (playing) anim->start(QAbstractAnimation::DeleteWhenStopped);
-        else glow_ = 0;
+    }
+
+    void setPlaying(bool playing) {
+        if (playing == playing_) return;
+        playing_ = playing;
+        if (playing) {
+            glow_->stop();
+            glow_->start();
+        } else {
+            // Back to idle at once: a card at rest needs no fading glow.
+            glow_->stop();
+            setGlow(0);
+        }
+        update();
     }
 
 protected:
@@ -389,7 +439,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF c(14, 14, 40, 40);
-        if (glow_ > 0) pmPaintShadow(p, c, 20, Pm::alpha(Pm::coral, 0.35 * glow_), 14, 7, {0, 0});
+        if (level_ > 0) pmPaintShadow(p, c, 20, Pm::alpha(Pm::coral, 0.35 * level_), 14, 7, {0, 0});
         p.setPen(Qt::NoPen);
         p.setBrush(Pm::warmGradient(c));
         p.drawEllipse(c);
@@ -399,11 +449,266 @@ protected:
     }
 
 private:
-    bool playing_;
-    qreal glow_ = 0;
+    void setGlow(qreal v) {
+        level_ = v;
+        update();
+    }
+
+    QVariantAnimation* glow_;
+    bool playing_ = false;
+    qreal level_ = 0;
 };
 
 QWidget* whiteCard(QWidget* child) { return new PmCard(child, {}); }
+
+// The day's plan: its label and count, the rows of its steps keyed by their ids, "Nothing
+// planned yet" and "Bravo". A long plan costs what its first screens cost: rows are built
+// as they come near.
+class PlanView : public QWidget {
+public:
+    PlanView(QScrollArea* scroll, std::function<void(const Json&)> onOpen) : scroll_(scroll), onOpen_(std::move(onOpen)) {
+        col_ = new QVBoxLayout(this);
+        col_->setContentsMargins(0, 0, 0, 0);
+        col_->setSpacing(0);
+        auto* header = new QHBoxLayout;
+        label_ = new PmLabel({}, Pm::coral, this);
+        label_->setObjectName(QStringLiteral("planLabel"));
+        header->addWidget(label_, 1);
+        count_ = new PmText({}, Pm::text(12.5, {.color = Pm::green, .weight = 800}), this);
+        count_->setObjectName(QStringLiteral("planCount"));
+        count_->setWrap(false);
+        header->addWidget(count_);
+        col_->addLayout(header);
+        noneGap_ = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        col_->addSpacerItem(noneGap_);
+        none_ = new PmText(QStringLiteral("Nothing planned yet. Take a walk through the town and say bonjour."),
+                           Pm::text(15, {.color = Pm::muted, .height = 1.5}), this);
+        none_->setObjectName(QStringLiteral("planEmpty"));
+        col_->addWidget(none_);
+        listAt_ = col_->count();
+        bravoGap_ = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        col_->addSpacerItem(bravoGap_);
+        bravo_ = new PmText(QStringLiteral("Bravo ! Everything for today is done. 🎉"), Pm::text(12.5, {.color = Pm::deepGreen, .weight = 800}), this);
+        bravo_->setObjectName(QStringLiteral("planBravo"));
+        col_->addWidget(bravo_);
+        rows_ = std::make_shared<Rows>();
+    }
+
+    void render(const Json& home, int hour) {
+        const auto steps = asMaps(field(home, "steps"));
+        label_->setLabel(HomeScreen::planLabel(hour, HomeScreen::totalMinutes(steps)));
+        int done = 0;
+        for (const Json& s : steps) done += isDone(s) ? 1 : 0;
+        count_->setText(QStringLiteral("%1 of %2 done").arg(done).arg(steps.size()));
+        count_->setVisible(!steps.empty());
+        none_->setVisible(steps.empty());
+        noneGap_->changeSize(0, steps.empty() ? 8 : 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        const bool bravo = !steps.empty() && done == int(steps.size());
+        bravo_->setVisible(bravo);
+        bravoGap_->changeSize(0, bravo ? 6 : 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        col_->invalidate();
+        renderRows(steps);
+    }
+
+private:
+    // What the rows are made from; the list's builder reads it when a row comes near.
+    struct Rows {
+        std::vector<Json> steps;
+        int current = -1;
+    };
+
+    void renderRows(const std::vector<Json>& steps) {
+        QStringList keys;
+        for (size_t i = 0; i < steps.size(); ++i) keys << stepKey(steps[i], int(i));
+        rows_->steps = steps;
+        rows_->current = HomeScreen::currentStep(steps);
+        if (list_ && keys == keys_) {
+            // The same steps: the rows built so far take their new state; the others will when built.
+            for (int i = 0; i < list_->count(); ++i)
+                if (auto* row = static_cast<StepRow*>(list_->rowAt(i))) renderRow(row, i);
+            return;
+        }
+        // Steps came or went: a list of the new plan.
+        keys_ = keys;
+        if (list_) {
+            list_->hide();
+            list_->deleteLater();
+            list_.clear();
+        }
+        if (steps.empty()) return;
+        QPointer<PlanView> self(this);
+        auto* list = new PmLazyList(scroll_, int(steps.size()), [self](int i) -> QWidget* {
+            if (!self) return nullptr;
+            auto* row = new StepRow;
+            self->renderRow(row, i);
+            return row;
+        }, {.estimate = 70}, this);
+        list->setObjectName(QStringLiteral("planSteps"));
+        list->realize(rows_->current);
+        col_->insertWidget(listAt_, list);
+        list_ = list;
+    }
+
+    void renderRow(StepRow* row, int i) const {
+        const Json& step = rows_->steps[size_t(i)];
+        auto open = onOpen_;
+        row->render(step, isDone(step), i == rows_->current, i == 0, [open, step] { open(step); });
+    }
+
+    QScrollArea* scroll_;
+    std::function<void(const Json&)> onOpen_;
+    QVBoxLayout* col_;
+    PmLabel* label_;
+    PmText* count_;
+    QSpacerItem* noneGap_;
+    PmText* none_;
+    int listAt_ = 0;
+    QSpacerItem* bravoGap_;
+    PmText* bravo_;
+    QStringList keys_;
+    std::shared_ptr<Rows> rows_;
+    QPointer<PmLazyList> list_;
+};
+
+// The exam readiness on a night card: goal and date, a line, the percent in a ring.
+class ReadinessView : public QWidget {
+public:
+    ReadinessView() {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(12);
+        auto* col = new QVBoxLayout;
+        col->setSpacing(4);
+        col->addWidget(new PmLabel(QStringLiteral("Your exam date"), Pm::amber, this));
+        title_ = new PmText({}, Pm::display(22, {.color = Pm::white}), this);
+        title_->setObjectName(QStringLiteral("readinessTitle"));
+        col->addWidget(title_);
+        line_ = new PmText({}, Pm::text(12.5, {.color = Pm::alpha(Pm::white, 0.75)}), this);
+        line_->setObjectName(QStringLiteral("readinessLine"));
+        col->addWidget(line_);
+        row->addLayout(col, 1);
+        percent_ = new PmText({}, Pm::text(15, {.color = Pm::white, .weight = 800}));
+        percent_->setAlignment(Qt::AlignCenter);
+        percent_->setWrap(false);
+        ring_ = new PmRing(0, {.size = 62, .colour = Pm::amber, .track = QColor::fromRgba(0x24FFFFFF), .child = percent_}, this);
+        row->addWidget(ring_, 0, Qt::AlignVCenter);
+    }
+
+    void render(const Json& readiness) {
+        const QString date = HomeScreen::niceDate(field(readiness, "predicted_date"));
+        const qint64 P = asRounded(field(readiness, "percent"));
+        QString T = QStringLiteral("7");
+        if (!field(readiness, "target_nclc").is_null()) T = str(field(readiness, "target_nclc"));
+        else if (App::I().user() && !field(*App::I().user(), "target_nclc").is_null()) T = str(field(*App::I().user(), "target_nclc"));
+        const bool dated = !date.isEmpty();
+        if (dated != dated_) {
+            dated_ = dated;
+            title_->setStyle(Pm::display(dated ? 22 : 18, {.color = Pm::white}));
+        }
+        title_->setText(dated ? QStringLiteral("NCLC %1 · %2").arg(T, date) : QStringLiteral("Practise a little to get your date"));
+        line_->setText((dated ? QStringLiteral("Keep going and it moves closer") : QStringLiteral("Your goal: NCLC ") + T) + QStringLiteral(" · see details →"));
+        percent_->setText(QStringLiteral("%1%").arg(P));
+        // The ring centres its child when it is sized, once: a new percent is centred here.
+        const QSize s = percent_->sizeHint().boundedTo(ring_->size());
+        percent_->setGeometry(QRect(QPoint((ring_->width() - s.width()) / 2, (ring_->height() - s.height()) / 2), s));
+        ring_->setValue(P / 100.0);
+    }
+
+private:
+    PmText* title_;
+    PmText* line_;
+    PmText* percent_;
+    PmRing* ring_;
+    bool dated_ = true;
+};
+
+// The neighbour's voice note: who sent it and, while it plays and until it ends, its words
+// lit as they are spoken with their meaning below; at rest an invitation to listen.
+class NoteView : public QWidget {
+public:
+    NoteView() {
+        col_ = new QVBoxLayout(this);
+        col_->setContentsMargins(0, 0, 0, 0);
+        col_->setSpacing(10);
+        top_ = new QHBoxLayout;
+        top_->setSpacing(12);
+        auto* who = new QVBoxLayout;
+        who->setSpacing(2);
+        who->addWidget(new PmLabel(QStringLiteral("Voice note"), Pm::coral, this));
+        auto* fromRow = new QHBoxLayout;
+        fromRow->setSpacing(0);
+        from_ = new PmText({}, Pm::text(15, {.weight = 800}), this);
+        from_->setWrap(false);
+        from_->setMaxLines(1);
+        fromRow->addWidget(from_);
+        // One line cut with an ellipsis, on purpose: the line limit elides, not a lack of width.
+        role_ = new PmText({}, Pm::text(15, {.color = Pm::muted, .weight = 600}), this);
+        role_->setMaxLines(1);
+        role_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        fromRow->addWidget(role_, 1);
+        who->addLayout(fromRow);
+        top_->addLayout(who, 1);
+        play_ = new PlayButton(this);
+        top_->addWidget(play_, 0, Qt::AlignVCenter);
+        col_->addLayout(top_);
+        invite_ = new PmText({}, Pm::text(12.5, {.color = Pm::muted}), this);
+        invite_->setObjectName(QStringLiteral("noteInvite"));
+        col_->addWidget(invite_);
+    }
+
+    Karaoke* karaoke() const { return karaoke_; }
+
+    void render(const Json& note, bool playing, double progress) {
+        const QString emoji = field(note, "emoji").is_null() ? QStringLiteral("💬") : str(field(note, "emoji"));
+        if (!tile_ || emoji != emoji_) {
+            // A tile paints its emoji into its kept picture: another emoji is another tile.
+            delete tile_;
+            tile_ = new PmTile(emoji, Pm::butter, {}, this);
+            top_->insertWidget(0, tile_, 0, Qt::AlignVCenter);
+            emoji_ = emoji;
+        }
+        const bool hasFrom = !field(note, "from").is_null();
+        from_->setText(str(field(note, "from")) + QStringLiteral(" · "));
+        role_->setText(str(field(note, "role")));
+        play_->setPlaying(playing);
+        const bool resting = !playing && progress >= 1;
+        invite_->setText(QStringLiteral("Tap to listen. Can you catch what %1 says?").arg(hasFrom ? str(field(note, "from")) : QStringLiteral("your neighbour")));
+        invite_->setVisible(resting);
+        if (resting && !karaoke_) return;
+        const QString text = str(field(note, "text"));
+        if (!karaoke_) {
+            karaoke_ = new Karaoke(text, progress, {.style = Pm::display(19, {.color = Pm::ink, .height = 1.35, .weight = 700}),
+                                                    .dim = Pm::alpha(Pm::ink, 0.30), .current = Pm::coral}, this);
+            karaoke_->setObjectName(QStringLiteral("noteKaraoke"));
+            col_->addWidget(karaoke_);
+            Meaning::Options gloss;
+            gloss.text = text;
+            gloss.meaning = str(field(note, "meaning"));
+            gloss.fontSize = 13;
+            gloss.padding = {0, 4, 0, 0};
+            meaning_ = new Meaning(gloss, this);
+            col_->addWidget(meaning_);
+        }
+        karaoke_->setText(text);
+        karaoke_->setProgress(progress);
+        meaning_->setText(text);
+        meaning_->setMeaning(str(field(note, "meaning")));
+        karaoke_->setVisible(!resting);
+        meaning_->setVisible(!resting);
+    }
+
+private:
+    QVBoxLayout* col_;
+    QHBoxLayout* top_;
+    QPointer<PmTile> tile_;
+    QString emoji_;
+    PmText* from_;
+    PmText* role_;
+    PlayButton* play_;
+    PmText* invite_;
+    Karaoke* karaoke_ = nullptr;
+    Meaning* meaning_ = nullptr;
+};
 
 }  // namespace
 
@@ -432,13 +737,6 @@ qint64 HomeScreen::totalMinutes(const std::vector<Json>& steps) {
     }
     return sum;
 }
-
-namespace {
-bool isDone(const Json& step) {
-    const Json& d = field(step, "done");
-    return d.is_boolean() && d.get<bool>();
-}
-}  // namespace
 
 int HomeScreen::currentStep(const std::vector<Json>& steps) {
     for (size_t i = 0; i < steps.size(); ++i)
@@ -475,15 +773,19 @@ HomeScreen::HomeScreen(QWidget* parent) : QWidget(parent) {
     column_ = new QVBoxLayout(content_);
     column_->setContentsMargins(16, kHeroHeight - kOverlap, 16, kEnd);
     column_->setSpacing(14);
+    cards_ = new QWidget(content_);
+    cardsColumn_ = new QVBoxLayout(cards_);
+    cardsColumn_->setContentsMargins(0, 0, 0, 0);
+    cardsColumn_->setSpacing(14);
+    column_->addWidget(cards_);
     column_->addStretch(1);
     scroll_->setWidget(content_);
     content_->setAutoFillBackground(false);
     // The hero spans the page's width, which is known only once the page is laid out.
     content_->installEventFilter(this);
     outer->addWidget(scroll_);
-    connect(&App::I(), &App::changed, this, [this] { rebuild(); });
-    narrowShown_ = narrow();
-    rebuild();
+    connect(&App::I(), &App::changed, this, [this](App::Changes what) { render(what); });
+    render(App::Change::All);
     pmDetach(load());
 }
 
@@ -496,7 +798,7 @@ bool HomeScreen::narrow() const { return window()->width() < 1150; }
 
 bool HomeScreen::event(QEvent* e) {
     if (e->type() == QEvent::Show || e->type() == QEvent::ParentChange) {
-        if (narrow() != narrowShown_) rebuild();
+        if (narrow() != narrowShown_) render(App::Change::None);
     }
     return QWidget::event(e);
 }
@@ -509,14 +811,14 @@ bool HomeScreen::eventFilter(QObject* watched, QEvent* e) {
 void HomeScreen::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     hero_->setGeometry(0, 0, content_->width(), kHeroHeight);
-    if (narrow() != narrowShown_) rebuild();
+    if (narrow() != narrowShown_) render(App::Change::None);
 }
 
 QCoro::Task<void> HomeScreen::load() {
     QPointer<HomeScreen> self(this);
     if (error_) {
         error_.reset();
-        rebuild();
+        render(App::Change::None);
     }
     std::optional<QString> failure;
     try {
@@ -528,7 +830,7 @@ QCoro::Task<void> HomeScreen::load() {
     }
     if (!self || !failure) co_return;
     error_ = failure;
-    rebuild();
+    render(App::Change::None);
 }
 
 void HomeScreen::hush() {
@@ -537,7 +839,7 @@ void HomeScreen::hush() {
     if (playing_ || progress_ < 1) {
         playing_ = false;
         progress_ = 1;
-        rebuild();
+        renderNote();
     }
 }
 
@@ -547,19 +849,19 @@ QCoro::Task<void> HomeScreen::playNote(Json note) {
     const int mine = ++token_;
     playing_ = true;
     progress_ = 0;
-    rebuild();
+    renderNote();
     Voice::SpeakOptions options;
     options.audioPath = field(note, "audio").is_null() ? QString() : str(field(note, "audio"));
     options.onProgress = [self, mine](double v) {
         if (!self || self->token_ != mine) return;
         self->progress_ = v;
-        if (self->karaoke_) self->karaoke_->setProgress(v);
+        if (auto* k = self->note_ ? static_cast<NoteView*>(self->note_.data())->karaoke() : nullptr) k->setProgress(v);
     };
     co_await Voice::I().speak(str(field(note, "text")), options);
     if (!self || token_ != mine) co_return;
     playing_ = false;
     progress_ = 1;
-    rebuild();
+    renderNote();
 }
 
 QCoro::Task<void> HomeScreen::open(Json step) {
@@ -578,214 +880,128 @@ QCoro::Task<void> HomeScreen::open(Json step) {
     }
 }
 
-PmCard* HomeScreen::planCard(const Json& home, int hour) {
-    const auto steps = asMaps(field(home, "steps"));
-    auto* box = new QWidget;
-    auto* col = new QVBoxLayout(box);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
-    auto* header = new QHBoxLayout;
-    auto* label = new PmLabel(planLabel(hour, totalMinutes(steps)), Pm::coral, box);
-    label->setObjectName(QStringLiteral("planLabel"));
-    header->addWidget(label, 1);
-    int done = 0;
-    for (const Json& s : steps) done += isDone(s) ? 1 : 0;
-    if (!steps.empty()) {
-        auto* count = new PmText(QStringLiteral("%1 of %2 done").arg(done).arg(steps.size()),
-                                 Pm::text(12.5, {.color = Pm::green, .weight = 800}), box);
-        count->setObjectName(QStringLiteral("planCount"));
-        count->setWrap(false);
-        header->addWidget(count);
-    }
-    col->addLayout(header);
-    if (steps.empty()) {
-        col->addSpacing(8);
-        auto* none = new PmText(QStringLiteral("Nothing planned yet. Take a walk through the town and say bonjour."),
-                                Pm::text(15, {.color = Pm::muted, .height = 1.5}), box);
-        none->setObjectName(QStringLiteral("planEmpty"));
-        col->addWidget(none);
-    }
-    const int current = currentStep(steps);
-    QPointer<HomeScreen> self(this);
-    // A long plan costs what its first screens cost: rows are built as they come near.
-    if (!steps.empty()) {
-        auto all = std::make_shared<const std::vector<Json>>(steps);
-        auto* list = new PmLazyList(scroll_, int(all->size()), [self, all, current](int i) -> QWidget* {
-            const Json& step = (*all)[size_t(i)];
-            return new StepRow(step, isDone(step), i == current, i == 0, [self, step] {
-                if (self) pmDetach(self->open(step));
-            });
-        }, {.estimate = 70}, box);
-        list->setObjectName(QStringLiteral("planSteps"));
-        list->realize(current);
-        col->addWidget(list);
-    }
-    if (!steps.empty() && done == int(steps.size())) {
-        col->addSpacing(6);
-        auto* bravo = new PmText(QStringLiteral("Bravo ! Everything for today is done. 🎉"),
-                                 Pm::text(12.5, {.color = Pm::deepGreen, .weight = 800}), box);
-        bravo->setObjectName(QStringLiteral("planBravo"));
-        col->addWidget(bravo);
-    }
-    auto* card = new PmCard(box, {});
-    card->setObjectName(QStringLiteral("planCard"));
-    return card;
+void HomeScreen::place(Slot slot, QWidget* w) {
+    int at = 0;
+    for (int i = 0; i < int(slot); ++i) at += slots_[size_t(i)] ? 1 : 0;
+    slots_[size_t(slot)] = w;
+    cardsColumn_->insertWidget(at, w);
 }
 
-QWidget* HomeScreen::readinessCard(const Json& readiness) {
-    const QString date = niceDate(field(readiness, "predicted_date"));
-    const qint64 P = asRounded(field(readiness, "percent"));
-    QString T = QStringLiteral("7");
-    if (!field(readiness, "target_nclc").is_null()) T = str(field(readiness, "target_nclc"));
-    else if (App::I().user() && !field(*App::I().user(), "target_nclc").is_null()) T = str(field(*App::I().user(), "target_nclc"));
-
-    auto* box = new QWidget;
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
-    auto* col = new QVBoxLayout;
-    col->setSpacing(4);
-    col->addWidget(new PmLabel(QStringLiteral("Your exam date"), Pm::amber, box));
-    auto* title = date.isEmpty() ? new PmText(QStringLiteral("Practise a little to get your date"), Pm::display(18, {.color = Pm::white}), box)
-                                 : new PmText(QStringLiteral("NCLC %1 · %2").arg(T, date), Pm::display(22, {.color = Pm::white}), box);
-    title->setObjectName(QStringLiteral("readinessTitle"));
-    col->addWidget(title);
-    auto* line = new PmText((date.isEmpty() ? QStringLiteral("Your goal: NCLC ") + T : QStringLiteral("Keep going and it moves closer")) +
-                                QStringLiteral(" · see details →"),
-                            Pm::text(12.5, {.color = Pm::alpha(Pm::white, 0.75)}), box);
-    line->setObjectName(QStringLiteral("readinessLine"));
-    col->addWidget(line);
-    row->addLayout(col, 1);
-    auto* percent = new PmText(QStringLiteral("%1%").arg(P), Pm::text(15, {.color = Pm::white, .weight = 800}));
-    percent->setAlignment(Qt::AlignCenter);
-    percent->setWrap(false);
-    auto* ring = new PmRing(P / 100.0, {.size = 62, .colour = Pm::amber, .track = QColor::fromRgba(0x24FFFFFF), .child = percent}, box);
-    row->addWidget(ring, 0, Qt::AlignVCenter);
-    QPointer<HomeScreen> self(this);
-    // Unlike the other taps here, this leaves a playing voice note alone.
-    auto* card = new PmCard(box, {.colour = Pm::night, .onTap = [self] {
-                                      if (self) Nav::tab(self);
-                                  }});
-    card->setObjectName(QStringLiteral("readinessCard"));
-    return card;
+QWidget* HomeScreen::pop(Slot slot, int index, QWidget* card) {
+    // A card plays its entrance the first time it is shown, never again.
+    auto* pop = new HomePop(index, card, !popped_.contains(index), cards_);
+    popped_.insert(index);
+    place(slot, pop);
+    return pop;
 }
 
-QWidget* HomeScreen::noteCard(const Json& note) {
-    auto* box = new QWidget;
-    auto* col = new QVBoxLayout(box);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(10);
-    auto* top = new QHBoxLayout;
-    top->setSpacing(12);
-    const QString emoji = field(note, "emoji").is_null() ? QStringLiteral("💬") : str(field(note, "emoji"));
-    top->addWidget(new PmTile(emoji, Pm::butter, {}, box), 0, Qt::AlignVCenter);
-    auto* who = new QVBoxLayout;
-    who->setSpacing(2);
-    who->addWidget(new PmLabel(QStringLiteral("Voice note"), Pm::coral, box));
-    auto* fromRow = new QHBoxLayout;
-    fromRow->setSpacing(0);
-    const bool hasFrom = !field(note, "from").is_null();
-    auto* from = new PmText(str(field(note, "from")) + QStringLiteral(" · "), Pm::text(15, {.weight = 800}), box);
-    from->setWrap(false);
-    from->setMaxLines(1);
-    fromRow->addWidget(from);
-    // One line cut with an ellipsis, on purpose: the line limit elides, not a lack of width.
-    auto* role = new PmText(str(field(note, "role")), Pm::text(15, {.color = Pm::muted, .weight = 600}), box);
-    role->setMaxLines(1);
-    role->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    fromRow->addWidget(role, 1);
-    who->addLayout(fromRow);
-    top->addLayout(who, 1);
-    top->addWidget(new PlayButton(playing_, box), 0, Qt::AlignVCenter);
-    col->addLayout(top);
-    if (!playing_ && progress_ >= 1) {
-        auto* invite = new PmText(QStringLiteral("Tap to listen. Can you catch what %1 says?")
-                                      .arg(hasFrom ? str(field(note, "from")) : QStringLiteral("your neighbour")),
-                                  Pm::text(12.5, {.color = Pm::muted}), box);
-        invite->setObjectName(QStringLiteral("noteInvite"));
-        col->addWidget(invite);
-    } else {
-        const QString text = str(field(note, "text"));
-        auto* k = new Karaoke(text, progress_, {.style = Pm::display(19, {.color = Pm::ink, .height = 1.35, .weight = 700}),
-                                                .dim = Pm::alpha(Pm::ink, 0.30), .current = Pm::coral}, box);
-        k->setObjectName(QStringLiteral("noteKaraoke"));
-        karaoke_ = k;
-        col->addWidget(k);
-        Meaning::Options gloss;
-        gloss.text = text;
-        gloss.meaning = str(field(note, "meaning"));
-        gloss.fontSize = 13;
-        gloss.padding = {0, 4, 0, 0};
-        col->addWidget(new Meaning(gloss, box));
-    }
-    QPointer<HomeScreen> self(this);
-    auto* card = new PmCard(box, {.onTap = [self, note] {
-                                      if (self) pmDetach(self->playNote(note));
-                                  }});
-    card->setObjectName(QStringLiteral("noteCard"));
-    return card;
+void HomeScreen::renderNote() {
+    const auto& home = App::I().home();
+    if (!home || !note_) return;
+    const Json& note = field(*home, "note");
+    if (note.is_object()) static_cast<NoteView*>(note_.data())->render(note, playing_, progress_);
 }
 
-void HomeScreen::rebuild() {
+void HomeScreen::render(App::Changes what) {
     narrowShown_ = narrow();
     const int hour = now().time().hour();
-    static_cast<Hero*>(hero_)->refresh(hour);
-    if (cards_) {
-        // Later: the old cards may be in the middle of the tap that led here.
-        cards_->hide();
-        cards_->deleteLater();
-    }
-    karaoke_.clear();
-    auto* cards = new QWidget(content_);
-    cards_ = cards;
-    auto* col = new QVBoxLayout(cards);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(14);
-    auto add = [&](int index, QWidget* w) {
-        col->addWidget(new HomePop(index, w, !popped_.contains(index), cards));
-        popped_.insert(index);
-    };
+    auto* hero = static_cast<Hero*>(hero_);
+    hero->refresh(hour);
     const auto& home = App::I().home();
-    if (home) {
-        auto* plan = planCard(*home, hour);
-        static_cast<Hero*>(hero_)->setCover(plan);
-        add(0, plan);
-        const Json& readiness = field(*home, "readiness");
-        if (readiness.is_object()) add(1, readinessCard(readiness));
-        const Json& note = field(*home, "note");
-        if (note.is_object()) add(2, noteCard(note));
-        if (narrowShown_) {
-            auto* more = new PmLabel(QStringLiteral("More to explore"), Pm::coral);
-            more->setObjectName(QStringLiteral("moreToExplore"));
-            add(4, more);
-            QPointer<HomeScreen> self(this);
-            add(5, new LinkGrid({QStringLiteral("settings")}, [self](const PmLink& link) {
-                if (!self) return;
-                self->hush();
-                pmDetach([](QPointer<HomeScreen> s, std::function<QCoro::Task<void>(QWidget*)> open) -> QCoro::Task<void> {
-                    try {
-                        if (s) co_await open(s);
-                    } catch (...) {
-                    }
-                }(self, link.open));
-            }));
-        }
-    } else if (error_) {
-        QPointer<HomeScreen> self(this);
-        auto* problem = new PmProblem(*error_, [self] {
-            if (self) pmDetach(self->load());
-        });
-        auto* card = whiteCard(problem);
-        card->setObjectName(QStringLiteral("homeError"));
-        col->addWidget(card);
-    } else {
+    // Without Today data: the spinner, or the error once a load failed.
+    if (!home && !error_ && !slots_[size_t(Slot::Loading)]) {
         auto* holder = new QWidget;
         auto* l = new QVBoxLayout(holder);
         l->addWidget(new PmSpinner(Pm::purple, 26, 3, holder), 0, Qt::AlignCenter);
         auto* card = whiteCard(holder);
         card->setObjectName(QStringLiteral("homeLoading"));
-        col->addWidget(card);
+        place(Slot::Loading, card);
     }
-    column_->insertWidget(0, cards);
-    cards->show();
+    if (QWidget* loading = slots_[size_t(Slot::Loading)]) loading->setVisible(!home && !error_);
+    if (!home && error_ && (!problem_ || problem_->message() != *error_)) {
+        // Another failure, another message: the panel is made for it.
+        if (QWidget* old = slots_[size_t(Slot::Error)]) {
+            old->hide();
+            old->deleteLater();
+            slots_[size_t(Slot::Error)] = nullptr;
+        }
+        QPointer<HomeScreen> self(this);
+        auto* problem = new PmProblem(*error_, [self] {
+            if (self) pmDetach(self->load());
+        });
+        problem_ = problem;
+        auto* card = whiteCard(problem);
+        card->setObjectName(QStringLiteral("homeError"));
+        place(Slot::Error, card);
+    }
+    if (QWidget* failed = slots_[size_t(Slot::Error)]) failed->setVisible(!home && error_);
+    if (!home) {
+        for (Slot s : {Slot::Plan, Slot::Readiness, Slot::Note, Slot::More, Slot::Links})
+            if (QWidget* w = slots_[size_t(s)]) w->hide();
+        return;
+    }
+    const bool fresh = !slots_[size_t(Slot::Plan)];
+    QPointer<HomeScreen> self(this);
+    if (fresh) {
+        auto* plan = new PlanView(scroll_, [self](const Json& step) {
+            if (self) pmDetach(self->open(step));
+        });
+        plan_ = plan;
+        auto* card = new PmCard(plan, {});
+        card->setObjectName(QStringLiteral("planCard"));
+        hero->setCover(card);
+        pop(Slot::Plan, 0, card);
+    }
+    slots_[size_t(Slot::Plan)]->show();
+    // The plan's label reads the hour; its rows are the same widgets as long as their steps stay.
+    static_cast<PlanView*>(plan_.data())->render(*home, hour);
+    // The readiness and the note change with the Today data (the goal with the settings); a
+    // new streak or name alone is the hero's.
+    if (fresh || what.testAnyFlags(App::Change::Plan | App::Change::Settings | App::Change::User)) {
+        const Json& readiness = field(*home, "readiness");
+        if (readiness.is_object() && !readiness_) {
+            auto* view = new ReadinessView;
+            readiness_ = view;
+            // Unlike the other taps here, this leaves a playing voice note alone.
+            auto* card = new PmCard(view, {.colour = Pm::night, .onTap = [self] {
+                                               if (self) Nav::tab(self);
+                                           }});
+            card->setObjectName(QStringLiteral("readinessCard"));
+            pop(Slot::Readiness, 1, card);
+        }
+        if (readiness.is_object()) static_cast<ReadinessView*>(readiness_.data())->render(readiness);
+        if (QWidget* w = slots_[size_t(Slot::Readiness)]) w->setVisible(readiness.is_object());
+        const Json& note = field(*home, "note");
+        if (note.is_object() && !note_) {
+            auto* view = new NoteView;
+            note_ = view;
+            auto* card = new PmCard(view, {});
+            card->setObjectName(QStringLiteral("noteCard"));
+            pop(Slot::Note, 2, card);
+        }
+        if (note.is_object()) {
+            renderNote();
+            static_cast<PmCard*>(note_->parentWidget())->setOnTap([self, note] {
+                if (self) pmDetach(self->playNote(note));
+            });
+        }
+        if (QWidget* w = slots_[size_t(Slot::Note)]) w->setVisible(note.is_object());
+    }
+    if (narrowShown_ && !slots_[size_t(Slot::More)]) {
+        auto* more = new PmLabel(QStringLiteral("More to explore"), Pm::coral);
+        more->setObjectName(QStringLiteral("moreToExplore"));
+        pop(Slot::More, 4, more);
+        pop(Slot::Links, 5, new LinkGrid({QStringLiteral("settings")}, [self](const PmLink& link) {
+            if (!self) return;
+            self->hush();
+            pmDetach([](QPointer<HomeScreen> s, std::function<QCoro::Task<void>(QWidget*)> open) -> QCoro::Task<void> {
+                try {
+                    if (s) co_await open(s);
+                } catch (...) {
+                }
+            }(self, link.open));
+        }));
+    }
+    for (Slot s : {Slot::More, Slot::Links})
+        if (QWidget* w = slots_[size_t(s)]) w->setVisible(narrowShown_);
 }

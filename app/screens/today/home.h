@@ -1,21 +1,23 @@
 #pragma once
 // The Today tab: under a picture of the town with a greeting, the day's plan, the exam
 // readiness, a French voice note from a neighbour, and (below 1150 px) the link grid.
-// It shows the session's last Today data and redraws at every change of the session.
+// It shows the session's last Today data: its cards are built once and each change of the
+// session sets on them what changed, so focus, scroll and entrances stay where they were.
 
 #include "app/base/json.h"
+#include "app/session/state.h"
 
 #include <QCoroTask>
 #include <QDateTime>
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
 #include <optional>
 
 class QScrollArea;
 class QVBoxLayout;
-class Karaoke;
-class PmCard;
+class PmProblem;
 
 class HomeScreen : public QWidget {
     Q_OBJECT
@@ -55,10 +57,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    void rebuild();
-    PmCard* planCard(const Json& home, int hour);
-    QWidget* readinessCard(const Json& readiness);
-    QWidget* noteCard(const Json& note);
+    // The cards of the column, top to bottom; each is made the first time it is needed.
+    enum class Slot { Loading, Error, Plan, Readiness, Note, More, Links, Count };
+
+    void render(App::Changes what);
+    void renderNote();
+    void place(Slot slot, QWidget* w);
+    QWidget* pop(Slot slot, int index, QWidget* card);
     bool narrow() const;
 
     std::optional<QString> error_;
@@ -71,7 +76,10 @@ private:
     QWidget* content_;
     QWidget* hero_;
     QVBoxLayout* column_;
-    QPointer<QWidget> cards_;
-    QPointer<Karaoke> karaoke_;
+    QWidget* cards_;
+    QVBoxLayout* cardsColumn_;
+    std::array<QPointer<QWidget>, size_t(Slot::Count)> slots_;
+    QPointer<QWidget> plan_, readiness_, note_;
+    QPointer<PmProblem> problem_;
     QSet<int> popped_;  // cards that have played their entrance
 };

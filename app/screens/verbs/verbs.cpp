@@ -21,7 +21,9 @@
 #include "app/ui/retire.h"
 #include "app/ui/theme.h"
 
+#include <QApplication>
 #include <QGridLayout>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -200,17 +202,77 @@ protected:
     }
 };
 
+// One verb of the list: its infinitive, meaning, sample and best score. Built once per verb;
+// render() shows a new state of it.
+class VerbCard : public PmCard {
+public:
+    VerbCard() : PmCard(nullptr, {.padding = {14, 14, 14, 14}, .radius = 20}) {
+        setCursor(Qt::PointingHandCursor);
+        column()->setSpacing(3);
+        inf_ = pmText({}, Pm::display(19, {.weight = 700}), QStringLiteral("verbs.inf"));
+        column()->addWidget(inf_);
+        en_ = pmText({}, Pm::text(12.5, {.color = Pm::muted}), QStringLiteral("verbs.en"));
+        column()->addWidget(en_);
+        sample_ = pmText({}, Pm::display(14, {.color = Pm::purple, .weight = 700}), QStringLiteral("verbs.sample"));
+        column()->addWidget(sample_);
+        best_ = new GmChip({}, {.background = Pm::mint, .ink = Pm::deepGreen, .padding = {9, 4, 9, 4}, .fontSize = 10.5});
+        best_->setObjectName(QStringLiteral("verbs.best"));
+        auto* l = new QHBoxLayout;
+        l->addWidget(best_);
+        l->addStretch(1);
+        column()->addLayout(l);
+        column()->addStretch(1);
+    }
+
+    const Json& verb() const { return verb_; }
+
+    void render(const Json& v) {
+        verb_ = v;
+        setObjectName(QStringLiteral("verbs.card.") + str(field(v, "inf")));
+        inf_->setText(str(field(v, "inf")));
+        en_->setText(str(field(v, "en")));
+        const QString s = VerbsScreen::sample(v);
+        sample_->setText(s);
+        sample_->setVisible(!s.isEmpty());
+        const qint64 best = asInt(field(v, "best"));
+        best_->setText(QStringLiteral("★ %1").arg(best));
+        best_->setVisible(best > 0);
+    }
+
+private:
+    Json verb_;
+    PmText* inf_;
+    PmText* en_;
+    PmText* sample_;
+    GmChip* best_;
+};
+
 class Verbs : public QWidget {
 public:
-    Verbs(std::vector<Json> verbs, std::function<void()> reload) : verbs_(std::move(verbs)), reload_(std::move(reload)) {
+    Verbs(std::vector<Json> verbs, std::function<void()> reload) : reload_(std::move(reload)) {
         setObjectName(QStringLiteral("verbs.body"));
         outer_ = new QVBoxLayout(this);
         outer_->setContentsMargins(0, 0, 0, 0);
-        rebuild();
+        buildList();
+        renew(std::move(verbs));
     }
     ~Verbs() override {
         ++generation_;
         pmDetach(Voice::I().stop());
+    }
+
+    // The list from a new reply, shown as it was left: its cards keep their place, scroll and focus.
+    void renew(std::vector<Json> verbs) {
+        verbs_ = std::move(verbs);
+        renderList();
+        if (open_) closeVerb();
+    }
+
+protected:
+    void showEvent(QShowEvent* e) override {
+        QWidget::showEvent(e);
+        // Hidden while the frame loaded again: the card that had the focus takes it back.
+        takeFocusBack();
     }
 
 private:
@@ -229,90 +291,117 @@ private:
             return;
         }
         stopPlayback();
+        closeVerb();
+    }
+
+    // The verb page goes; the list under it shows again as it was.
+    void closeVerb() {
         open_.reset();
         quiz_ = false;
+        result_.reset();
         ++round_;  // a completion still on its way is for a quiz that is gone
-        rebuild();
-    }
-
-    void rebuild() {
         pmRetire(page_);
-        auto* page = new GmScreen(nullptr, {.dark = false});
-        page_ = page;
-        QPointer<Verbs> self(this);
-        // Kept on this body, not on the screen: a body replaced by a reload takes its refusal
-        // with it, and the list built before it is attached needs none.
-        if (open_) Navigator::refuseBack(this, [self] { if (self) self->back(); });
-        else Navigator::allowBack(this);
-        if (!open_) {
-            page->setObjectName(QStringLiteral("verbs.list"));
-            int best = 0;
-            for (const Json& v : verbs_)
-                if (asInt(field(v, "best")) > 0) ++best;
-            auto* chip = new GmChip(QStringLiteral("%1 of %2").arg(best).arg(verbs_.size()));
-            chip->setObjectName(QStringLiteral("verbs.count"));
-            page->column()->addWidget(new GmTopBar(QStringLiteral("First verbs"), {.chip = chip}));
-            page->column()->addWidget(list(), 1);
-        } else {
-            const QString inf = str(field(*open_, "inf")), en = str(field(*open_, "en"));
-            page->column()->addWidget(new GmTopBar(result_ ? inf : inf + QStringLiteral(" · ") + en, {.onBack = [self] { if (self) self->back(); }}));
-            QWidget* body = result_ ? resultView() : quiz_ ? quizView() : forms();
-            page->column()->addWidget(body, 1);
-            page->setObjectName(result_ ? QStringLiteral("verbs.result") : quiz_ ? QStringLiteral("verbs.quizPage") : QStringLiteral("verbs.page"));
-        }
-        outer_->addWidget(page);
-        page->show();
+        page_.clear();
+        Navigator::allowBack(this);
+        list_->show();
+        restoreFocus_ = true;
+        takeFocusBack();
     }
 
-    QWidget* list() {
+    // Once the list shows again, the card that had the focus takes it back (the frame may
+    // still hide this body while it loads again).
+    void takeFocusBack() {
+        if (!restoreFocus_ || !list_->isVisible()) return;
+        restoreFocus_ = false;
+        if (listFocus_ && listFocus_->isVisible()) listFocus_->setFocus(Qt::OtherFocusReason);
+    }
+
+    void openVerb(const Json& v) {
+        // The list stays under the verb's page; the card tapped gets the focus back after.
+        QWidget* f = QApplication::focusWidget();
+        listFocus_ = f && list_->isAncestorOf(f) ? f : nullptr;
+        open_ = v;
+        quiz_ = false;
+        result_.reset();
+        renderPage();
+    }
+
+    // The list: built once; renderList() places the cards of the verbs, keyed by their ids.
+    void buildList() {
+        auto* page = new GmScreen(nullptr, {.dark = false});
+        page->setObjectName(QStringLiteral("verbs.list"));
+        list_ = page;
+        count_ = new GmChip({});
+        count_->setObjectName(QStringLiteral("verbs.count"));
+        page->column()->addWidget(new GmTopBar(QStringLiteral("First verbs"), {.chip = count_}));
         auto* scroll = new FillScroll({}, {.padding = {16, 4, 16, 24}});
         scroll->setObjectName(QStringLiteral("verbs.scroll"));
         QVBoxLayout* col = scroll->column();
         col->setSpacing(10);
         col->addWidget(pmText(QStringLiteral("The verbs you will use in every conversation, in the present. Tap one to hear every form, then test yourself."),
                               Pm::text(13, {.color = Pm::muted, .weight = 600}), QStringLiteral("verbs.intro")));
-        for (size_t i = 0; i < verbs_.size(); i += 2) {
-            auto* row = new QWidget;
-            auto* grid = new QGridLayout(row);
-            grid->setContentsMargins(0, 0, 0, 0);
-            grid->setHorizontalSpacing(10);
-            grid->setColumnStretch(0, 1);
-            grid->setColumnStretch(1, 1);
-            grid->addWidget(card(verbs_[i]), 0, 0);
-            if (i + 1 < verbs_.size()) grid->addWidget(card(verbs_[i + 1]), 0, 1);
-            col->addWidget(row);
-        }
+        auto* cards = new QWidget;
+        grid_ = new QGridLayout(cards);
+        grid_->setContentsMargins(0, 0, 0, 0);
+        grid_->setHorizontalSpacing(10);
+        grid_->setVerticalSpacing(10);
+        grid_->setColumnStretch(0, 1);
+        grid_->setColumnStretch(1, 1);
+        col->addWidget(cards);
         col->addStretch(1);
-        return scroll;
+        page->column()->addWidget(scroll, 1);
+        outer_->addWidget(page);
     }
 
-    QWidget* card(const Json& v) {
-        QPointer<Verbs> self(this);
-        auto* c = new PmCard(nullptr, {.padding = {14, 14, 14, 14}, .onTap = [self, v] {
-            if (!self) return;
-            self->open_ = v;
-            self->quiz_ = false;
-            self->result_.reset();
-            self->rebuild();
-        }, .radius = 20});
-        c->setObjectName(QStringLiteral("verbs.card.") + str(field(v, "inf")));
-        c->setCursor(Qt::PointingHandCursor);
-        c->column()->setSpacing(3);
-        c->column()->addWidget(pmText(str(field(v, "inf")), Pm::display(19, {.weight = 700}), QStringLiteral("verbs.inf")));
-        c->column()->addWidget(pmText(str(field(v, "en")), Pm::text(12.5, {.color = Pm::muted}), QStringLiteral("verbs.en")));
-        const QString s = VerbsScreen::sample(v);
-        if (!s.isEmpty()) c->column()->addWidget(pmText(s, Pm::display(14, {.color = Pm::purple, .weight = 700}), QStringLiteral("verbs.sample")));
-        const qint64 best = asInt(field(v, "best"));
-        if (best > 0) {
-            auto* star = new GmChip(QStringLiteral("★ %1").arg(best), {.background = Pm::mint, .ink = Pm::deepGreen, .padding = {9, 4, 9, 4}, .fontSize = 10.5});
-            star->setObjectName(QStringLiteral("verbs.best"));
-            auto* l = new QHBoxLayout;
-            l->addWidget(star);
-            l->addStretch(1);
-            c->column()->addLayout(l);
+    void renderList() {
+        int best = 0;
+        for (const Json& v : verbs_)
+            if (asInt(field(v, "best")) > 0) ++best;
+        count_->setText(QStringLiteral("%1 of %2").arg(best).arg(verbs_.size()));
+        // Cards of verbs still listed stay; those of verbs that went go; new verbs get theirs.
+        QHash<QString, VerbCard*> kept;
+        std::vector<VerbCard*> order;
+        for (const Json& v : verbs_) {
+            QString key = str(field(v, "id")) + QLatin1Char('/') + str(field(v, "inf"));
+            while (kept.contains(key)) key += QLatin1Char('+');  // the same verb listed twice
+            VerbCard* card = cards_.take(key);
+            if (!card) {
+                card = new VerbCard;
+                QPointer<Verbs> self(this);
+                QPointer<VerbCard> c(card);
+                card->setOnTap([self, c] {
+                    if (self && c) self->openVerb(c->verb());
+                });
+            }
+            card->render(v);
+            kept.insert(key, card);
+            order.push_back(card);
         }
-        c->column()->addStretch(1);
-        return c;
+        for (VerbCard* gone : std::as_const(cards_)) delete gone;
+        cards_ = kept;
+        for (size_t i = 0; i < order.size(); ++i) {
+            QWidget* at = grid_->itemAtPosition(int(i / 2), int(i % 2)) ? grid_->itemAtPosition(int(i / 2), int(i % 2))->widget() : nullptr;
+            if (at == order[i]) continue;
+            grid_->removeWidget(order[i]);
+            grid_->addWidget(order[i], int(i / 2), int(i % 2));
+        }
+    }
+
+    void renderPage() {
+        pmRetire(page_);
+        auto* page = new GmScreen(nullptr, {.dark = false});
+        page_ = page;
+        QPointer<Verbs> self(this);
+        // Kept on this body, not on the screen: the list shown alone needs none.
+        Navigator::refuseBack(this, [self] { if (self) self->back(); });
+        const QString inf = str(field(*open_, "inf")), en = str(field(*open_, "en"));
+        page->column()->addWidget(new GmTopBar(result_ ? inf : inf + QStringLiteral(" · ") + en, {.onBack = [self] { if (self) self->back(); }}));
+        QWidget* body = result_ ? resultView() : quiz_ ? quizView() : forms();
+        page->column()->addWidget(body, 1);
+        page->setObjectName(result_ ? QStringLiteral("verbs.result") : quiz_ ? QStringLiteral("verbs.quizPage") : QStringLiteral("verbs.page"));
+        outer_->addWidget(page);
+        list_->hide();
+        page->show();
     }
 
     QWidget* forms() {
@@ -355,7 +444,7 @@ private:
             if (!self) return;
             self->stopPlayback();
             self->quiz_ = true;
-            self->rebuild();
+            self->renderPage();
         });
         test->setObjectName(QStringLiteral("verbs.test"));
         col->addWidget(test);
@@ -407,7 +496,7 @@ private:
             co_return false;
         }
         result_ = std::pair<int, qint64>{score, xp};
-        rebuild();
+        renderPage();
         co_return true;
     }
 
@@ -423,7 +512,7 @@ private:
             if (!self) return;
             self->result_.reset();
             self->quiz_ = true;
-            self->rebuild();
+            self->renderPage();
         };
         o.rows = {pmText(str(field(*open_, "inf")) + QStringLiteral(" · ") + str(field(*open_, "en")), Pm::text(12.5, {.color = Pm::muted}),
                          QStringLiteral("verbs.resultRow"))};
@@ -432,6 +521,12 @@ private:
 
     std::vector<Json> verbs_;
     std::function<void()> reload_;
+    QPointer<QWidget> list_;
+    GmChip* count_ = nullptr;
+    QGridLayout* grid_ = nullptr;
+    QHash<QString, VerbCard*> cards_;
+    QPointer<QWidget> listFocus_;
+    bool restoreFocus_ = false;
     std::optional<Json> open_;
     bool quiz_ = false;
     int round_ = 0;
@@ -447,7 +542,13 @@ VerbsScreen::VerbsScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("verbsScreen"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    frame_ = new GameFrame(QStringLiteral("/api/verbs"), {.title = QStringLiteral("First verbs"), .dark = false, .bare = true},
+    // Back from a result loads the list again: the same body shows the new scores.
+    GameFrameOptions options{.title = QStringLiteral("First verbs"), .dark = false, .bare = true};
+    options.renew = [](QWidget* body, const Json& data) {
+        static_cast<Verbs*>(body)->renew(asMaps(field(data, "verbs")));
+        return true;
+    };
+    frame_ = new GameFrame(QStringLiteral("/api/verbs"), options,
                            [](QWidget*, const Json& data, std::function<void()> reload) -> QWidget* {
                                return new Verbs(asMaps(field(data, "verbs")), std::move(reload));
                            },

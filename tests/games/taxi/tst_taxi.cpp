@@ -18,6 +18,7 @@
 #include "tests/support/fake_recorder.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
+#include "tests/support/keep_check.h"
 
 #include <QPointer>
 #include <QScrollArea>
@@ -355,6 +356,31 @@ private slots:
         const auto says = server_.requests(QStringLiteral("/api/say"), QStringLiteral("POST"));
         QCOMPARE(says.size(), size_t(1));
         QCOMPARE(says[0]["body"].dump(), std::string(R"({"text":"Tournez à gauche au feu.","voice":"tristan"})"));
+    }
+
+    // Pressing "Hear it" (after a try the driver did not understand) keeps the button and its
+    // focus, the instruction card and the panels, while the voice is fetched and after.
+    void hearItKeepsTheTalkArea() {
+        server_.fault(QStringLiteral("/api/say"), Json{{"status", 200}, {"body", R"({"audio":"/audio/tournez.ogg"})"}, {"method", "POST"}, {"delay_ms", 150}});
+        TaxiRide* r = open(threeSteps());
+        say(r, QStringLiteral("bonjour"));
+        QVERIFY(r->lost() && r->wordsShown());
+        auto* hear = find<Pressable>(r, QStringLiteral("taxi.hear"));
+        QVERIFY(hear);
+        r->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(r));
+        QVERIFY(keepcheck::focus(hear));
+        QPointer<QWidget> card = find(r, QStringLiteral("taxi.instruction"));
+        bool sawHearing = false;
+        const auto k = keepcheck::watch(r, [&] {
+            QTest::keyClick(hear, Qt::Key_Space);
+            sawHearing = r->hearing();
+        }, [&] { return !server_.requests(QStringLiteral("/api/say"), QStringLiteral("POST")).empty() && !r->hearing(); });
+        QVERIFY(sawHearing);
+        QVERIFY2(k.kept(), qPrintable(k.describe()));
+        QCOMPARE(k.created, 0);
+        QCOMPARE(find(r, QStringLiteral("taxi.instruction")), card.data());
+        QCOMPARE(textOf(r, QStringLiteral("taxi.heHeard")), QStringLiteral("He heard: « bonjour »"));
     }
 
     // An empty audio path is not kept: the next "Hear it" asks again.

@@ -168,7 +168,19 @@ struct TaxiRide::Ui {
     PmText* turnsLeft = nullptr;
     SegDots* dots = nullptr;
     QVBoxLayout* talk = nullptr;
+    // The talk area of the current step, built when the step begins and set in place after.
     QPointer<QWidget> talkContent;
+    Fx* oops = nullptr;
+    PmText* oopsText = nullptr;
+    Fx* lost = nullptr;
+    PmText* heHeard = nullptr;
+    PmText* youSaid = nullptr;
+    PmText* moving = nullptr;
+    std::vector<QWidget*> tell;  // "Tell the driver", the arrow and the direction
+    Glass* card = nullptr;
+    QWidget* wordsPanel = nullptr;  // made the first time the words are shown
+    QWidget* hearSpinner = nullptr;
+    QWidget* hearIcon = nullptr;
     QWidget* live = nullptr;
     PmText* status = nullptr;
     WaveBars* bars = nullptr;
@@ -458,89 +470,125 @@ void TaxiRide::refresh() {
 }
 
 void TaxiRide::refreshTalk() {
-    // Rebuilt only when what it shows changed.
-    const QString shape = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8").arg(at_).arg(moving_).arg(wrongWay_.value_or(QString())).arg(lost_)
-                              .arg(tries_).arg(heard_).arg(wordsShown_).arg(hearing_);
-    if (ui_->talkContent && ui_->talkContent->property("shape").toString() == shape) return;
-    if (ui_->talkContent) {
-        ui_->talk->removeWidget(ui_->talkContent);
-        ui_->talkContent->hide();
-        ui_->talkContent->deleteLater();
+    if (!ui_->talkContent || ui_->cardStep != step_) buildTalk();
+    auto& u = *ui_;
+    const bool oops = wrongWay_ && !moving_;
+    u.oops->setVisible(oops);
+    if (oops) {
+        u.oopsText->setText(QStringLiteral("↩︎ Oops, the taxi ") + taxi::directionFor(*wrongWay_).wrongWay + QStringLiteral(". Let’s go back and try again."));
+        u.oops->setTrigger(tries_);  // each wrong try shakes the panel once
     }
+    const bool lost = lost_ && !moving_;
+    u.lost->setVisible(lost);
+    if (lost) {
+        u.heHeard->setText(QStringLiteral("He heard: ") + (heard_.isEmpty() ? QStringLiteral("nothing clear") : QStringLiteral("« ") + heard_ + QStringLiteral(" »")));
+        u.lost->setTrigger(tries_);
+    }
+    const bool said = wrongWay_ && !moving_ && !heard_.isEmpty();
+    u.youSaid->setVisible(said);
+    if (said) u.youSaid->setText(QStringLiteral("You said: « ") + heard_ + QStringLiteral(" »"));
+    u.moving->setVisible(moving_);
+    if (moving_) u.moving->setText(want() == QLatin1String("stop") ? QStringLiteral("🛑 On s’arrête ici !") : QStringLiteral("🚕 C’est parti !"));
+    for (QWidget* w : u.tell) w->setVisible(!moving_);
+    if (wordsShown_ && !moving_ && !u.wordsPanel) buildWords();
+    if (u.wordsPanel) {
+        u.wordsPanel->setVisible(wordsShown_ && !moving_);
+        u.hearSpinner->setVisible(hearing_);
+        u.hearIcon->setVisible(!hearing_);
+    }
+}
+
+void TaxiRide::buildTalk() {
+    auto& u = *ui_;
+    if (u.talkContent) {
+        // A new step: its instruction card enters afresh.
+        u.talk->removeWidget(u.talkContent);
+        u.talkContent->hide();
+        u.talkContent->deleteLater();
+    }
+    u.wordsPanel = u.hearSpinner = u.hearIcon = nullptr;
     auto* content = new QWidget;
-    content->setProperty("shape", shape);
     content->setObjectName(QStringLiteral("taxi.talk"));
     auto* col = new QVBoxLayout(content);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(8);
-    const taxi::Direction dir = taxi::directionFor(want());
-    if (wrongWay_ && !moving_) {
-        auto* t = line(QStringLiteral("↩︎ Oops, the taxi ") + taxi::directionFor(*wrongWay_).wrongWay + QStringLiteral(". Let’s go back and try again."),
-                       Pm::text(14, {.color = Pm::white, .weight = 700}), QStringLiteral("taxi.oops"));
-        col->addWidget(new Fx(FxKind::shake, tries_, panel(QColor::fromRgba(0xD1EF4444), t, QStringLiteral("taxi.oopsPanel"))));
-    }
-    if (lost_ && !moving_) {
-        auto* box = new QWidget;
-        auto* bl = new QVBoxLayout(box);
-        bl->setContentsMargins(0, 0, 0, 0);
-        bl->addWidget(line(QStringLiteral("The driver did not understand."), Pm::text(14, {.color = Pm::white, .weight = 800}), QStringLiteral("taxi.lost")));
-        bl->addWidget(line(QStringLiteral("He heard: ") + (heard_.isEmpty() ? QStringLiteral("nothing clear") : QStringLiteral("« ") + heard_ + QStringLiteral(" »")),
-                           Pm::text(13, {.color = Pm::alpha(Pm::white, 0.85)}), QStringLiteral("taxi.heHeard")));
-        col->addWidget(new Fx(FxKind::shake, tries_, panel(Pm::alpha(Pm::white, 0.16), box, QStringLiteral("taxi.lostPanel"))));
-    }
-    if (wrongWay_ && !moving_ && !heard_.isEmpty())
-        col->addWidget(line(QStringLiteral("You said: « ") + heard_ + QStringLiteral(" »"), Pm::text(13, {.color = Pm::alpha(Pm::white, 0.85)}),
-                            QStringLiteral("taxi.youSaid")));
+    u.oopsText = line({}, Pm::text(14, {.color = Pm::white, .weight = 700}), QStringLiteral("taxi.oops"));
+    u.oops = new Fx(FxKind::shake, tries_, panel(QColor::fromRgba(0xD1EF4444), u.oopsText, QStringLiteral("taxi.oopsPanel")));
+    col->addWidget(u.oops);
+    auto* box = new QWidget;
+    auto* bl = new QVBoxLayout(box);
+    bl->setContentsMargins(0, 0, 0, 0);
+    bl->addWidget(line(QStringLiteral("The driver did not understand."), Pm::text(14, {.color = Pm::white, .weight = 800}), QStringLiteral("taxi.lost")));
+    u.heHeard = line({}, Pm::text(13, {.color = Pm::alpha(Pm::white, 0.85)}), QStringLiteral("taxi.heHeard"));
+    bl->addWidget(u.heHeard);
+    u.lost = new Fx(FxKind::shake, tries_, panel(Pm::alpha(Pm::white, 0.16), box, QStringLiteral("taxi.lostPanel")));
+    col->addWidget(u.lost);
+    u.youSaid = line({}, Pm::text(13, {.color = Pm::alpha(Pm::white, 0.85)}), QStringLiteral("taxi.youSaid"));
+    col->addWidget(u.youSaid);
 
     // The instruction card.
     auto* card = new Glass(nullptr, {.padding = {16, 14, 16, 14}, .backdrop = frostFor()});
     card->setObjectName(QStringLiteral("taxi.instruction"));
     card->column()->setSpacing(8);
-    if (moving_) {
-        card->column()->addWidget(line(want() == QLatin1String("stop") ? QStringLiteral("🛑 On s’arrête ici !") : QStringLiteral("🚕 C’est parti !"),
-                                       Pm::display(22, {.color = Pm::white}), QStringLiteral("taxi.moving")));
-    } else {
-        card->column()->addWidget(new PmLabel(QStringLiteral("Tell the driver"), Pm::amber));
-        auto* row = new QHBoxLayout;
-        row->setSpacing(12);
-        auto* arrow = line(dir.arrow, Pm::text(34, {.height = 1.2}), QStringLiteral("taxi.arrow"));
-        arrow->setWrap(false);
-        auto* throb = new PmClock(arrow, kThrobMs);
-        connect(throb, &PmClock::ticked, arrow, [arrow](double v) { PmEffect::of(arrow)->setScale(1 + 0.18 * ease::inOut(v)); });
-        throb->bounce();
-        row->addWidget(arrow, 0, Qt::AlignVCenter);
-        row->addWidget(line(dir.line, Pm::display(24, {.color = Pm::white}), QStringLiteral("taxi.english")), 1, Qt::AlignVCenter);
-        card->column()->addLayout(row);
-        if (wordsShown_) {
-            auto* fr = new QWidget;
-            auto* fl = new QHBoxLayout(fr);
-            fl->setContentsMargins(0, 0, 0, 0);
-            auto* texts = new QVBoxLayout;
-            texts->addWidget(line(sayText(), Pm::display(18), QStringLiteral("taxi.french")));
-            auto* meaning = new Meaning({.text = sayText(), .meaning = str(field(steps_[size_t(at_)], "en")), .fontSize = 12.5});
-            meaning->setObjectName(QStringLiteral("taxi.meaning"));
-            texts->addWidget(meaning);
-            fl->addLayout(texts, 1);
-            QPointer<TaxiRide> self(this);
-            QWidget* icon = hearing_ ? static_cast<QWidget*>(new PmSpinner(Pm::purple, 16, 2)) : line(QStringLiteral("🔊"), Pm::text(16), {});
-            auto* hearButton = new GmIconButton(icon, {.onTap = [self] {
-                                                           if (self) self->hear();
-                                                       },
-                                                       .label = QStringLiteral("Hear it")});
-            hearButton->setObjectName(QStringLiteral("taxi.hear"));
-            fl->addWidget(hearButton, 0, Qt::AlignVCenter);
-            card->column()->addWidget(panel(Pm::alpha(Pm::white, 0.92), fr, QStringLiteral("taxi.wordsPanel")));
-        }
-    }
-    if (ui_->cardStep != step_) {
-        ui_->cardStep = step_;
-        col->addWidget(new Pop(card, 0, content));
-    } else {
-        col->addWidget(card);
-    }
-    ui_->talkContent = content;
-    ui_->talk->addWidget(content);
+    u.moving = line({}, Pm::display(22, {.color = Pm::white}), QStringLiteral("taxi.moving"));
+    card->column()->addWidget(u.moving);
+    const taxi::Direction dir = taxi::directionFor(want());
+    // "Tell the driver" and the direction, straight in the card: a layout whose widgets are
+    // all hidden takes no room while the taxi moves.
+    auto* tellLabel = new PmLabel(QStringLiteral("Tell the driver"), Pm::amber);
+    card->column()->addWidget(tellLabel);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    auto* arrow = line(dir.arrow, Pm::text(34, {.height = 1.2}), QStringLiteral("taxi.arrow"));
+    arrow->setWrap(false);
+    auto* throb = new PmClock(arrow, kThrobMs);
+    connect(throb, &PmClock::ticked, arrow, [arrow](double v) { PmEffect::of(arrow)->setScale(1 + 0.18 * ease::inOut(v)); });
+    throb->bounce();
+    row->addWidget(arrow, 0, Qt::AlignVCenter);
+    auto* english = line(dir.line, Pm::display(24, {.color = Pm::white}), QStringLiteral("taxi.english"));
+    row->addWidget(english, 1, Qt::AlignVCenter);
+    card->column()->addLayout(row);
+    u.tell = {tellLabel, arrow, english};
+    u.card = card;
+    u.cardStep = step_;
+    col->addWidget(new Pop(card, 0, content));
+    u.talkContent = content;
+    u.talk->addWidget(content);
     content->show();
+}
+
+void TaxiRide::buildWords() {
+    auto& u = *ui_;
+    auto* fr = new QWidget;
+    auto* fl = new QHBoxLayout(fr);
+    fl->setContentsMargins(0, 0, 0, 0);
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(line(sayText(), Pm::display(18), QStringLiteral("taxi.french")));
+    auto* meaning = new Meaning({.text = sayText(), .meaning = str(field(steps_[size_t(at_)], "en")), .fontSize = 12.5});
+    meaning->setObjectName(QStringLiteral("taxi.meaning"));
+    texts->addWidget(meaning);
+    fl->addLayout(texts, 1);
+    // The button stays while its voice is fetched: only its icon turns into a spinner.
+    auto* icon = new QWidget;
+    auto* il = new QHBoxLayout(icon);
+    il->setContentsMargins(0, 0, 0, 0);
+    il->setSpacing(0);
+    u.hearIcon = line(QStringLiteral("🔊"), Pm::text(16), {});
+    u.hearSpinner = new PmSpinner(Pm::purple, 16, 2);
+    for (QWidget* w : {u.hearIcon, u.hearSpinner}) {
+        w->setAttribute(Qt::WA_TransparentForMouseEvents);
+        il->addWidget(w);
+    }
+    QPointer<TaxiRide> self(this);
+    auto* hearButton = new GmIconButton(icon, {.onTap = [self] {
+                                                   if (self) self->hear();
+                                               },
+                                               .label = QStringLiteral("Hear it")});
+    hearButton->setObjectName(QStringLiteral("taxi.hear"));
+    fl->addWidget(hearButton, 0, Qt::AlignVCenter);
+    u.wordsPanel = panel(Pm::alpha(Pm::white, 0.92), fr, QStringLiteral("taxi.wordsPanel"));
+    // Under the line of the direction, in the card.
+    u.card->column()->addWidget(u.wordsPanel);
 }
 
 void TaxiRide::micTap() {

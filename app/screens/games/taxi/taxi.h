@@ -110,6 +110,8 @@ private:
     void build();
     void refresh();
     void refreshTalk();
+    void buildTalk();
+    void buildWords();
     void showResult();
     void moveCamera(qreal scale, qreal shift);
     void placeStreet();
