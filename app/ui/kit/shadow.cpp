@@ -4,6 +4,7 @@
 #include "app/ui/kit/effect.h"
 
 #include <QAbstractScrollArea>
+#include <QBoxLayout>
 #include <QEvent>
 #include <QPainter>
 
@@ -16,11 +17,15 @@ const char* const kShadowProperty = "pmShadow";
 
 bool isWrapper(const QWidget* w) { return w && w->property("pmWrapper").toBool(); }
 
-// A plain holder that paints nothing of its own (a row of buttons): a shadow it cannot hold
+// A plain row that paints nothing of its own (a row of buttons): a shadow it cannot hold
 // may lie beneath it, in its parent, and show through it.
 bool isBareHolder(const QWidget* w) {
     if (!w || w->metaObject() != &QWidget::staticMetaObject || w->isWindow()) return false;
     if (w->autoFillBackground() || w->testAttribute(Qt::WA_OpaquePaintEvent) || w->property("pmPage").toBool()) return false;
+    // Only a single row: in a grid or a column the shadow would reach over the holder's
+    // neighbours (a title above a grid of cards) and cut them.
+    const auto* row = qobject_cast<const QBoxLayout*>(w->layout());
+    if (!row || (row->direction() != QBoxLayout::LeftToRight && row->direction() != QBoxLayout::RightToLeft)) return false;
     const auto* area = qobject_cast<const QAbstractScrollArea*>(w->parentWidget());
     return !(area && area->viewport() == w);
 }
