@@ -13,17 +13,21 @@
 #include "tests/support/devserver.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
+#include "tests/support/keep_check.h"
 #include "tests/support/pictures.h"
 #include "tests/support/place_check.h"
 #include "tests/support/screen_fixture.h"
 
 #include <QLineEdit>
+#include <QSet>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 
 using screentest::find;
@@ -179,6 +183,71 @@ private slots:
         QTRY_VERIFY(find(s, QStringLiteral("dictionary.detail")));
         QVERIFY(area->verticalScrollBar()->value() > 0);
         pictures::shoot(nav_.get(), "dictionary-after-open-scrolled");
+    }
+
+    // Typing in the search, clearing it and choosing a theme keep every tile of a word that
+    // stays in the list, the focus in the field and the theme row where it was scrolled.
+    void aNewListKeepsTheTilesThatStay_data() {
+        QTest::addColumn<QStringList>("steps");  // text typed ("" clears), or "theme" for a chip far along
+        QTest::newRow("a keystroke") << QStringList{"a"};
+        QTest::newRow("the next keystroke narrows") << QStringList{"a", "r"};
+        QTest::newRow("the search cleared") << QStringList{"ca", ""};
+        QTest::newRow("another theme") << QStringList{"theme"};
+        QTest::newRow("a theme after a search") << QStringList{"e", "", "theme"};
+    }
+    void aNewListKeepsTheTilesThatStay() {
+        QFETCH(QStringList, steps);
+        QWidget* s = openScreen();
+        auto* screen = qobject_cast<DictionaryScreen*>(s);
+        QVERIFY(screen && screen->frame()->data());
+        const std::vector<Json> all = asMaps(field(*screen->frame()->data(), "themes"));
+        QApplication::setActiveWindow(s->window());
+        auto* box = find<QLineEdit>(s, QStringLiteral("dictionary.search"));
+        QVERIFY(keepcheck::focus(box));
+        PmChipRow* row = themes(s);
+        QTRY_VERIFY(row->horizontalScrollBar()->maximum() > 0);
+        row->horizontalScrollBar()->setValue(row->horizontalScrollBar()->maximum());
+        for (const QString& step : steps) {
+            QString theme;
+            std::vector<Json> next;
+            if (step == QLatin1String("theme")) {
+                Pressable* chip = firstInView(row, QStringLiteral("dictionary.theme."), true);
+                QVERIFY(chip && !chip->property("selected").toBool());
+                theme = chip->objectName().mid(QStringLiteral("dictionary.theme.").size());
+                for (const Json& t : all)
+                    if (str(field(t, "id")) == theme) next = asMaps(field(t, "words"));
+            } else {
+                next = DictionaryScreen::search(all, step.isEmpty() ? QString() : box->text() + step);
+                if (step.isEmpty()) next = asMaps(field(all.front(), "words"));
+            }
+            // The tiles of words that leave the list may go; every other widget stays.
+            QSet<QString> staying;
+            for (const Json& w : next) staying.insert(QStringLiteral("dictionary.tile.") + str(field(w, "id")));
+            QStringList mayGo;
+            for (auto* t : s->findChildren<Pressable*>())
+                if (t->objectName().startsWith(QLatin1String("dictionary.tile.")) && !staying.contains(t->objectName()))
+                    mayGo << t->objectName() << t->objectName() + QStringLiteral(".shadow");
+            const keepcheck::Report r = keepcheck::watch(
+                s,
+                [&] {
+                    if (!theme.isEmpty()) static_cast<Pressable*>(find(s, QStringLiteral("dictionary.theme.") + theme))->tap();
+                    else if (step.isEmpty()) box->clear();
+                    else QTest::keyClicks(box, step);
+                },
+                {}, {.mayGo = mayGo});
+            QVERIFY2(r.kept(), qPrintable(step + QStringLiteral(": ") + r.describe()));
+            QVERIFY(box->hasFocus());
+            // Each tile shown stands at its word's place in the new list; the first row is there.
+            int firsts = 0;
+            for (auto* t : find(s, QStringLiteral("dictionary.grid"))->findChildren<Pressable*>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (t->isHidden()) continue;
+                const size_t i = size_t(t->y() / (196 + 10) * 2 + (t->x() > 0 ? 1 : 0));
+                QVERIFY2(i < next.size(), qPrintable(t->objectName()));
+                QCOMPARE(t->objectName(), QStringLiteral("dictionary.tile.") + str(field(next[i], "id")));
+                if (i < 2) ++firsts;
+            }
+            QCOMPARE(firsts, int(std::min<size_t>(2, next.size())));
+        }
     }
 };
 

@@ -26,6 +26,7 @@
 #include "tests/support/fake_recorder.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
+#include "tests/support/keep_check.h"
 #include "tests/support/place_check.h"
 #include "tests/support/screen_fixture.h"
 
@@ -448,6 +449,50 @@ private slots:
             {.scroll = QStringLiteral("notebook.filters"), .sideways = true});
         QCOMPARE(moved, QString());
         QVERIFY(rowOf()->moreBefore());
+    }
+
+    // Each filter shows its cards on the page that stays: the cards of other kinds wait
+    // hidden, only the button or the empty card come and go, and the focused chip keeps
+    // the focus.
+    void aFilterKeepsThePage() {
+        Json items = Json::array({item("grammar", 0), item("register", 1), item("grammar", 2), item("naturalness", 3)});
+        Json kinds = Json::object();
+        kinds["grammar"] = 2;
+        kinds["register"] = 1;
+        kinds["naturalness"] = 1;
+        kinds["vocabulary"] = 0;
+        serve(Json{{"items", items}, {"kinds", kinds}});
+        NotebookScreen* screen = open();
+        QVERIFY(screen);
+        QApplication::setActiveWindow(nav_.get());
+        QVERIFY(keepcheck::focus(find<GmChip>(screen, QStringLiteral("notebook.filter.all"))));
+        struct Step {
+            QString filter;
+            QStringList said;  // the cards shown, top to bottom, by what was said
+            QStringList mayGo;
+        };
+        const std::vector<Step> steps{
+            {"grammar", {"Je veux un café 0", "Je veux un café 2"}, {}},
+            {"register", {"Je veux un café 1"}, {}},
+            {"vocabulary", {}, {"notebook.practise", "notebook.practiseGlow"}},
+            {"all", {"Je veux un café 0", "Je veux un café 1", "Je veux un café 2", "Je veux un café 3"}, {"notebook.empty", "notebook.emptyShadow"}},
+        };
+        for (const Step& step : steps) {
+            const keepcheck::Report r = keepcheck::watch(
+                screen, [&] { find<GmChip>(screen, QStringLiteral("notebook.filter.") + step.filter)->tap(); },
+                [&] { return find<GmChip>(screen, QStringLiteral("notebook.filter.") + step.filter)->property("selected").toBool(); },
+                {.mayGo = step.mayGo});
+            QVERIFY2(r.kept(), qPrintable(step.filter + QStringLiteral(": ") + r.describe()));
+            QCOMPARE(visibleTexts(screen, QStringLiteral("notebook.said")), step.said);
+            for (int i = 0; i < step.said.size(); ++i) {
+                auto* card = find<PmCard>(screen, QStringLiteral("notebook.card.%1").arg(i));
+                QVERIFY(card && card->isVisible());
+                QCOMPARE(find<PmText>(card, QStringLiteral("notebook.said"))->text(), step.said[i]);
+            }
+            QVERIFY(!find(screen, QStringLiteral("notebook.card.%1").arg(step.said.size())));
+            QCOMPARE(find(screen, QStringLiteral("notebook.practise")) != nullptr, !step.said.isEmpty());
+            QCOMPARE(find(screen, QStringLiteral("notebook.empty")) != nullptr, step.said.isEmpty());
+        }
     }
 };
 

@@ -19,6 +19,7 @@
 #include "tests/support/devserver.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
+#include "tests/support/keep_check.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -199,6 +200,40 @@ private slots:
         PlaceSheet hindi(j(R"({"levels": [{"level": 1, "goals": [{"en": "Greet her", "hi": "नमस्ते कहें"}]}]})"), 1);
         QCOMPARE(hindi.findChild<PmText*>(QStringLiteral("place.goal"))->text(), QStringLiteral("नमस्ते कहें"));
         App::I().setUser(Json{{"lang", "en"}});
+    }
+
+    // Picking a level gives the twist and the goals their new texts in place: only the goal
+    // rows the new level does not have go, and the focused segment keeps the focus.
+    void aLevelPickKeepsTheSheet() {
+        PlaceSheet sheet(j(R"({"title": "T", "levels": [{"level": 1, "twist": "One", "goals": ["a", "b"]},
+            {"level": 2, "goals": ["c"]}, {"level": 3, "twist": "Three", "goals": ["d", "e", "f"]}]})"), 1);
+        sheet.resize(420, 700);
+        sheet.show();
+        QApplication::setActiveWindow(&sheet);
+        QVERIFY(QTest::qWaitForWindowActive(&sheet));
+        struct Step {
+            int segment;
+            QString twist;  // "" when the panel is hidden
+            QStringList goals;
+            QStringList mayGo;
+        };
+        const std::vector<Step> steps{
+            {1, "", {"c"}, {"place.goalRow.1"}},
+            {2, "Three", {"d", "e", "f"}, {}},
+            {0, "One", {"a", "b"}, {"place.goalRow.2"}},
+        };
+        for (const Step& step : steps) {
+            auto* seg = find<Pressable>(&sheet, QStringLiteral("place.level.%1").arg(step.segment));
+            const bool focused = keepcheck::focus(seg);
+            const keepcheck::Report r = keepcheck::watch(&sheet, [&] { seg->tap(); }, {}, {.mayGo = step.mayGo, .checkFocus = focused});
+            QVERIFY2(r.kept(), qPrintable(r.describe()));
+            QCOMPARE(sheet.findChild<QWidget*>(QStringLiteral("place.twistPanel"))->isVisible(), !step.twist.isEmpty());
+            if (!step.twist.isEmpty()) QCOMPARE(textOf(&sheet, "place.twist"), step.twist);
+            QStringList goals;
+            for (auto* g : sheet.findChildren<PmText*>(QStringLiteral("place.goal")))
+                if (g->isVisible()) goals << g->text();
+            QCOMPARE(goals, step.goals);
+        }
     }
 
     void mapShowsDistrictsAndPills() {

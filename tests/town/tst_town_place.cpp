@@ -10,9 +10,11 @@
 #include "tests/support/devserver.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
+#include "tests/support/keep_check.h"
 #include "tests/support/pictures.h"
 #include "tests/support/place_check.h"
 
+#include <QApplication>
 #include <QScrollBar>
 #include <QTest>
 
@@ -127,6 +129,49 @@ private slots:
         QTest::qWait(100);
         QVERIFY(placecheck::pageOf(s)->verticalScrollBar()->value() > 0);
         pictures::shoot(nav_.get(), "town-after-reload-scrolled");
+    }
+
+    // A reload updates the map in place: scrolled down with a place focused, nothing that
+    // stays is made again; a place done meanwhile gets a new tile, a district that opens
+    // a new panel, and nothing else goes.
+    void aReloadKeepsTheWidgets_data() {
+        QTest::addColumn<int>("change");  // 0 none, 1 a place done, 2 the second district opens
+        QTest::addColumn<QStringList>("mayGo");
+        QTest::newRow("same map") << 0 << QStringList{};
+        QTest::newRow("a place done meanwhile") << 1 << QStringList{"town.place.6"};
+        QTest::newRow("a district opens") << 2 << QStringList{"town.districtRise.2"};
+    }
+    void aReloadKeepsTheWidgets() {
+        QFETCH(int, change);
+        QFETCH(QStringList, mayGo);
+        TownScreen* s = open();
+        QApplication::setActiveWindow(nav_.get());
+        auto* page = placecheck::pageOf(s);
+        QVERIFY(page);
+        page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum() / 3);
+        QVERIFY(keepcheck::focus(s->findChild<QWidget*>(QStringLiteral("town.place.4"))));
+        Json t = townMap(change == 2);
+        if (change == 1) t["districts"][0]["places"][6]["times"] = 3;
+        server_.clearFaults();
+        server_.fault(QStringLiteral("/api/town"), serve(t));
+        const int g = ended_;
+        const keepcheck::Report r = keepcheck::watch(s, [&] { s->reloadSoon(); }, [&] { return ended_ > g && !s->reloadPending(); },
+                                                     {.mayGo = mayGo});
+        QVERIFY2(r.kept(), qPrintable(r.describe()));
+        QCOMPARE(rising(s), change == 2 ? QStringList{QStringLiteral("town.district.2")} : QStringList());
+        if (change == 1) {
+            auto* done = s->findChild<QWidget*>(QStringLiteral("town.place.6"));
+            QVERIFY(done && done->findChild<QWidget*>(QStringLiteral("town.done")));
+            QCOMPARE(s->findChild<QWidget*>(QStringLiteral("town.visited"))->accessibleName(), QStringLiteral("5 of 8 visited"));
+        }
+        // The places in the reply's order, top to bottom.
+        QWidget* prev = nullptr;
+        for (int i = 0; i < 8; ++i) {
+            auto* tile = s->findChild<QWidget*>(QStringLiteral("town.place.%1").arg(i));
+            QVERIFY(tile && tile->isVisible());
+            if (prev) QVERIFY(tile->mapTo(s, QPoint()).y() > prev->mapTo(s, QPoint()).y());
+            prev = tile;
+        }
     }
 };
 

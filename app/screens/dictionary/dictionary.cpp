@@ -144,7 +144,9 @@ public:
         texts->addWidget(meaning);
         col->addLayout(texts);
         col->addStretch(1);
-        PmShadow::attach(this, {.colour = Pm::alpha(Pm::ink, 0.08), .blur = 14, .offset = {0, 4}, .radius = 20});
+        // The shadow stands beside the tile in the grid: named after it, it goes with it.
+        PmShadow::attach(this, {.colour = Pm::alpha(Pm::ink, 0.08), .blur = 14, .offset = {0, 4}, .radius = 20})
+            ->setObjectName(objectName() + QStringLiteral(".shadow"));
     }
     void setOpen(bool open) {
         if (open == open_) return;
@@ -176,34 +178,68 @@ private:
     QPointer<PmImage> image_;
 };
 
-// Two tiles a row, 196 px high; only the rows in view are built.
+// Two tiles a row, 196 px high; only the rows in view are built. A new list keeps the
+// tiles of the words it shares with the last one (moved to their new places) and builds
+// the rest as they scroll into view.
 class LazyGrid : public QWidget {
 public:
-    LazyGrid(std::vector<Json> words, QString openId, std::function<void(const Json&)> onOpen, QScrollArea* scroll)
-        : words_(std::move(words)), openId_(std::move(openId)), onOpen_(std::move(onOpen)), scroll_(scroll) {
+    LazyGrid(std::function<void(const Json&)> onOpen, QScrollArea* scroll) : onOpen_(std::move(onOpen)), scroll_(scroll) {
         setObjectName(QStringLiteral("dictionary.grid"));
         QSizePolicy p(QSizePolicy::Preferred, QSizePolicy::Fixed);
         setSizePolicy(p);
-        setFixedHeight(rows() == 0 ? 0 : rows() * (kTileH + kGap) - kGap);
+        setFixedHeight(0);
         connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fill(); });
     }
     int rows() const { return (int(words_.size()) + 1) / 2; }
     int built() const { return int(tiles_.size()); }
+    // True when the list shown changed.
+    bool setWords(std::vector<Json> words, const QString& openId) {
+        QStringList keys;
+        QHash<QString, int> seen;
+        for (const Json& w : words) {
+            // A word in two themes is found twice by a search: one tile each.
+            const QString id = str(field(w, "id"));
+            keys << id + QLatin1Char('#') + QString::number(seen[id]++);
+        }
+        const bool changed = keys != keys_;
+        words_ = std::move(words);
+        keys_ = keys;
+        openId_ = openId;
+        for (auto it = tiles_.begin(); it != tiles_.end();) {
+            if (keys_.contains(it.key())) {
+                ++it;
+                continue;
+            }
+            it.value()->hide();
+            it.value()->deleteLater();
+            it = tiles_.erase(it);
+        }
+        setFixedHeight(rows() == 0 ? 0 : rows() * (kTileH + kGap) - kGap);
+        for (int i = 0; i < int(keys_.size()); ++i)
+            if (Tile* t = tiles_.value(keys_[i])) {
+                place(i, t);
+                t->setOpen(!openId_.isEmpty() && str(field(words_[size_t(i)], "id")) == openId_);
+            }
+        fill();
+        return changed;
+    }
     // Marks the open word's tile, in place.
     void setOpen(const QString& id) {
         openId_ = id;
-        for (auto it = tiles_.begin(); it != tiles_.end(); ++it)
-            static_cast<Tile*>(it.value())->setOpen(!id.isEmpty() && str(field(words_[size_t(it.key())], "id")) == id);
+        for (int i = 0; i < int(keys_.size()); ++i)
+            if (Tile* t = tiles_.value(keys_[i])) t->setOpen(!id.isEmpty() && str(field(words_[size_t(i)], "id")) == id);
     }
     QWidget* tileOf(const QString& id) {
-        for (auto it = tiles_.begin(); it != tiles_.end(); ++it)
-            if (str(field(words_[size_t(it.key())], "id")) == id) return it.value();
+        for (int i = 0; i < int(keys_.size()); ++i)
+            if (str(field(words_[size_t(i)], "id")) == id)
+                if (Tile* t = tiles_.value(keys_[i])) return t;
         return nullptr;
     }
 
 protected:
     void resizeEvent(QResizeEvent*) override {
-        for (auto it = tiles_.begin(); it != tiles_.end(); ++it) place(it.key(), it.value());
+        for (int i = 0; i < int(keys_.size()); ++i)
+            if (Tile* t = tiles_.value(keys_[i])) place(i, t);
         fill();
     }
     void showEvent(QShowEvent*) override { fill(); }
@@ -214,7 +250,6 @@ private:
         t->setGeometry((i % 2) * (w + kGap), (i / 2) * (kTileH + kGap), w, kTileH);
     }
     void fill() {
-        // A grid taken out of the scroll area (a list replaced) builds nothing more.
         if (!scroll_ || words_.empty() || !scroll_->widget() || !scroll_->widget()->isAncestorOf(this)) return;
         const int top = scroll_->verticalScrollBar()->value() - mapTo(scroll_->widget(), QPoint(0, 0)).y();
         const int bottom = top + scroll_->viewport()->height();
@@ -222,21 +257,35 @@ private:
         const int last = std::min(rows() - 1, bottom / (kTileH + kGap) + 1);
         for (int r = first; r <= last; ++r)
             for (int i = r * 2; i < std::min(int(words_.size()), r * 2 + 2); ++i) {
-                if (tiles_.contains(i)) continue;
+                if (tiles_.contains(keys_[i])) continue;
                 const Json w = words_[size_t(i)];
                 auto* t = new Tile(w, !openId_.isEmpty() && str(field(w, "id")) == openId_, [this, w] { if (onOpen_) onOpen_(w); });
                 t->setParent(this);
                 place(i, t);
                 t->show();
-                tiles_.insert(i, t);
+                tiles_.insert(keys_[i], t);
+            }
+        restack();
+    }
+    // Each tile over the shadows of those before it, as when the list is built in order.
+    void restack() {
+        for (const QString& key : std::as_const(keys_))
+            if (Tile* t = tiles_.value(key)) {
+                t->raise();
+                // The shadow may stand on a page further up: under the branch that holds the tile.
+                PmShadow* shadow = PmShadow::of(t);
+                QWidget* branch = t;
+                while (shadow && branch && branch->parentWidget() != shadow->parentWidget()) branch = branch->parentWidget();
+                if (shadow && branch) shadow->stackUnder(branch);
             }
     }
 
     std::vector<Json> words_;
+    QStringList keys_;  // the word's id and which of the list's tiles of that id it is
     QString openId_;
     std::function<void(const Json&)> onOpen_;
     QPointer<QScrollArea> scroll_;
-    QHash<int, QWidget*> tiles_;
+    QHash<QString, Tile*> tiles_;
 };
 
 // The night card of the open word.
@@ -293,7 +342,6 @@ class Dictionary : public QWidget {
 public:
     explicit Dictionary(const Json& data) {
         setObjectName(QStringLiteral("dictionary.body"));
-        new PmPlace(this);
         themes_ = asMaps(field(data, "themes"));
         for (const Json& t : themes_) words_.insert(str(field(t, "id")), asMaps(field(t, "words")));
         total_ = asInt(field(data, "total"));
@@ -354,6 +402,7 @@ public:
         scroll_->viewport()->setAutoFillBackground(false);
         col->addWidget(scroll_, 1);
         page->column()->addWidget(view, 1);
+        buildList();
         showWords();
     }
     ~Dictionary() override { pmDetach(Voice::I().stop()); }
@@ -386,9 +435,9 @@ private:
         field_->clearFocus();
         const QString id = str(field(w, "id"));
         showDetail(w);
-        if (grid_) grid_->setOpen(id);
+        grid_->setOpen(id);
         // The card above the list takes room from it: the tile just tapped stays in view.
-        if (QWidget* tile = grid_ ? grid_->tileOf(id) : nullptr) {
+        if (QWidget* tile = grid_->tileOf(id)) {
             pmSettle(this);
             scroll_->ensureWidgetVisible(tile, 0, 8);
         }
@@ -417,29 +466,20 @@ private:
         pop->show();
     }
 
-    // The words of the search, or of the theme shown: a new list, from its top.
-    void showWords() {
-        const QString query = field_->text().trimmed();
-        chips_->setVisible(query.isEmpty());
-        const std::vector<Json> words = query.isEmpty() ? words_.value(shownTheme()) : DictionaryScreen::search(themes_, query);
-        if (QWidget* old = scroll_->takeWidget()) {
-            old->hide();
-            old->deleteLater();
-        }
+    // The list of the search or of the theme shown, built once and given its words.
+    void buildList() {
         auto* content = new QWidget;
         content->setObjectName(QStringLiteral("dictionary.content"));
         auto* cl = new QVBoxLayout(content);
         cl->setContentsMargins(16, 4, 16, 24);
         cl->setSpacing(12);
-        if (words.empty()) {
-            auto* none = new PmText(QStringLiteral("No word found."), Pm::text(13.5, {.color = Pm::muted, .weight = 600}));
-            none->setAlignment(Qt::AlignHCenter);
-            none->setObjectName(QStringLiteral("dictionary.none"));
-            cl->addWidget(none);
-        }
+        none_ = new PmText(QStringLiteral("No word found."), Pm::text(13.5, {.color = Pm::muted, .weight = 600}));
+        none_->setAlignment(Qt::AlignHCenter);
+        none_->setObjectName(QStringLiteral("dictionary.none"));
+        none_->hide();
+        cl->addWidget(none_);
         QPointer<Dictionary> self(this);
-        const QString openId = open_ ? str(field(*open_, "id")) : QString();
-        grid_ = new LazyGrid(words, openId, [self](const Json& w) { if (self) self->open(w); }, scroll_);
+        grid_ = new LazyGrid([self](const Json& w) { if (self) self->open(w); }, scroll_);
         cl->addWidget(grid_);
         auto* foot = new RunsText(Pm::text(12.5, {.color = Pm::muted, .weight = 600}), Qt::AlignHCenter);
         foot->setObjectName(QStringLiteral("dictionary.footer"));
@@ -453,6 +493,16 @@ private:
         content->setAutoFillBackground(false);
     }
 
+    // The words of the search, or of the theme shown; another list starts from its top.
+    void showWords() {
+        const QString query = field_->text().trimmed();
+        chips_->setVisible(query.isEmpty());
+        std::vector<Json> words = query.isEmpty() ? words_.value(shownTheme()) : DictionaryScreen::search(themes_, query);
+        none_->setVisible(words.empty());
+        const QString openId = open_ ? str(field(*open_, "id")) : QString();
+        if (grid_->setWords(std::move(words), openId)) scroll_->verticalScrollBar()->setValue(0);
+    }
+
     std::vector<Json> themes_;
     QHash<QString, std::vector<Json>> words_;
     qint64 total_ = 0;
@@ -464,7 +514,8 @@ private:
     QWidget* detailBox_;
     QPointer<QWidget> detail_;
     QScrollArea* scroll_;
-    QPointer<LazyGrid> grid_;
+    PmText* none_ = nullptr;
+    LazyGrid* grid_ = nullptr;
 };
 
 }  // namespace

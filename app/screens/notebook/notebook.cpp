@@ -9,11 +9,11 @@
 #include "app/speech/say_clear.h"
 #include "app/speech/voice.h"
 #include "app/ui/kit/chip_row.h"
-#include "app/ui/kit/place.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/label.h"
+#include "app/ui/kit/shadow.h"
 #include "app/ui/kit/scroll.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/navigator.h"
@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
@@ -74,8 +75,9 @@ public:
         setObjectName(QStringLiteral("notebook"));
         outer_ = new QVBoxLayout(this);
         outer_->setContentsMargins(0, 0, 0, 0);
-        place_ = new PmPlace(this);
-        rebuild();
+        list_ = list();
+        outer_->addWidget(list_);
+        render();
     }
     ~Notebook() override { pmDetach(Voice::I().stop()); }
 
@@ -88,20 +90,45 @@ private:
         return out;
     }
 
-    // A new filter shows its list with the chips where they were and the focus kept.
-    void rebuild() {
-        place_->keep([this] { buildList(); });
-    }
-
-    void buildList() {
-        if (list_) {
-            outer_->removeWidget(list_);
-            list_->hide();
-            list_->deleteLater();
+    // The list page shows the filter: the chips change colour, the cards of the kind
+    // show (named by their place in the filtered list) and the others wait hidden.
+    void render() {
+        for (auto it = chips_.begin(); it != chips_.end(); ++it) {
+            const bool on = filter_ ? it.key() == *filter_ : it.key().isEmpty();
+            it.value()->setColours(on ? Pm::purple : Pm::lilac, on ? Pm::white : Pm::purple);
+            it.value()->setProperty("selected", on);
         }
-        list_ = list();
-        outer_->addWidget(list_);
-        list_->setVisible(!practice_);
+        int shown = 0;
+        for (size_t i = 0; i < all_.size(); ++i) {
+            const bool in = !filter_ || str(field(all_[i], "kind")) == *filter_;
+            if (in) cards_[i]->setObjectName(QStringLiteral("notebook.card.%1").arg(shown++));
+            else cards_[i]->setObjectName(QStringLiteral("notebook.card"));
+            cards_[i]->setVisible(in);
+        }
+        // The button and the empty card come and go with the filtered items.
+        if (shown > 0) {
+            if (empty_) delete empty_.data();
+            if (!practise_) {
+                QPointer<Notebook> self(this);
+                practise_ = new PmButton(QString(), [self] {
+                    if (self) self->startPractice();
+                });
+                practise_->setObjectName(QStringLiteral("notebook.practise"));
+                if (PmShadow* glow = PmShadow::of(practise_)) glow->setObjectName(QStringLiteral("notebook.practiseGlow"));
+                column_->insertWidget(1, practise_);
+            }
+            practise_->setLabel(QStringLiteral("🎤 Practise the latest %1").arg(qMin(shown, NotebookScreen::kPracticeSize)));
+        } else {
+            if (practise_) delete practise_.data();
+            if (!empty_) {
+                empty_ = emptyCard();
+                if (PmShadow* shadow = PmShadow::of(empty_)) shadow->setObjectName(QStringLiteral("notebook.emptyShadow"));
+                column_->insertWidget(column_->count() - 1, empty_);
+            }
+        }
+        column_->setStretch(0, shown > 0 ? 0 : 1);
+        gap_->changeSize(0, shown > 0 ? 4 : 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        column_->invalidate();
     }
 
     // The practice stands over the list, which waits hidden with its scroll and its focus;
@@ -138,16 +165,14 @@ private:
         row->setObjectName(QStringLiteral("notebook.filters"));
         QPointer<Notebook> self(this);
         auto add = [&](const QString& label, std::optional<QString> key, const QString& name) {
-            const bool on = filter_ == key;
-            auto* chip = new GmChip(label, {.background = on ? Pm::purple : Pm::lilac, .ink = on ? Pm::white : Pm::purple,
-                                            .onTap = [self, key] {
+            auto* chip = new GmChip(label, {.background = Pm::lilac, .ink = Pm::purple, .onTap = [self, key] {
                                                 if (!self) return;
                                                 self->filter_ = key;
-                                                self->rebuild();
+                                                self->render();
                                             }});
             chip->setObjectName(name);
-            chip->setProperty("selected", on);
             row->addChip(chip);
+            chips_.insert(key.value_or(QString()), chip);
         };
         add(QStringLiteral("All"), std::nullopt, QStringLiteral("notebook.filter.all"));
         for (auto it = kinds_.begin(); it != kinds_.end(); ++it) {
@@ -157,9 +182,8 @@ private:
         return row;
     }
 
-    QWidget* card(const Json& item, int i) {
+    QWidget* card(const Json& item) {
         auto* card = new PmCard(nullptr, {.onTap = [item] { hear(item); }});
-        card->setObjectName(QStringLiteral("notebook.card.%1").arg(i));
         QVBoxLayout* col = card->column();
         col->setSpacing(6);
         auto* top = new QHBoxLayout;
@@ -228,26 +252,18 @@ private:
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         pmThinScrollBars(scroll, Pm::alpha(Pm::ink, 0.22));
         auto* content = new QWidget;
-        auto* col = new QVBoxLayout(content);
-        col->setContentsMargins(16, 8, 16, 24);
-        col->setSpacing(8);
-        const std::vector<Json> items = filtered();
-        if (items.empty()) {
-            col->addStretch(1);
-            col->addWidget(emptyCard());
-            col->addStretch(1);
-        } else {
-            const int take = qMin(int(items.size()), NotebookScreen::kPracticeSize);
-            QPointer<Notebook> self(this);
-            auto* practise = new PmButton(QStringLiteral("🎤 Practise the latest %1").arg(take), [self] {
-                if (self) self->startPractice();
-            });
-            practise->setObjectName(QStringLiteral("notebook.practise"));
-            col->addWidget(practise);
-            col->addSpacing(4);
-            for (size_t i = 0; i < items.size(); ++i) col->addWidget(card(items[i], int(i)));
-            col->addStretch(1);
+        column_ = new QVBoxLayout(content);
+        column_->setContentsMargins(16, 8, 16, 24);
+        column_->setSpacing(8);
+        // Above the empty card a stretch, the button, a gap; then every card; the stretch.
+        column_->addStretch(0);
+        gap_ = new QSpacerItem(0, 4, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        column_->addSpacerItem(gap_);
+        for (const Json& item : all_) {
+            cards_.push_back(card(item));
+            column_->addWidget(cards_.back());
         }
+        column_->addStretch(1);
         scroll->setWidget(content);
         content->setAutoFillBackground(false);
         scroll->viewport()->setAutoFillBackground(false);
@@ -369,7 +385,12 @@ private:
 
     std::vector<Json> all_;
     Json kinds_;
-    PmPlace* place_ = nullptr;
+    QHash<QString, GmChip*> chips_;  // by kind; "" for "All"
+    std::vector<QWidget*> cards_;    // one per item, in the reply's order
+    QVBoxLayout* column_ = nullptr;
+    QSpacerItem* gap_ = nullptr;
+    QPointer<PmButton> practise_;
+    QPointer<QWidget> empty_;
     std::function<void()> reload_;
     std::optional<QString> filter_;
     std::optional<std::vector<Json>> practice_;

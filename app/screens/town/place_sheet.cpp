@@ -271,53 +271,70 @@ void PlaceSheet::select(int level) {
     showLevel(true);
 }
 
-void PlaceSheet::showLevel(bool animate) {
-    const Json* l = shownLevel();
-    if (levelPart_) {
-        levelPart_->hide();
-        levelPart_->deleteLater();
-        levelPart_ = nullptr;
-    }
-    if (!l) return;
+// The twist and the goals, built once and given the level's texts; a goal row is added or
+// removed only when the new level has more or fewer goals.
+void PlaceSheet::buildLevelPart() {
     auto* part = new QWidget;
     part->setObjectName(QStringLiteral("place.level"));
     auto* pl = new QVBoxLayout(part);
     pl->setContentsMargins(0, 0, 0, 0);
     pl->setSpacing(12);
-    const QString twist = str(field(*l, "twist"));
-    if (!twist.isEmpty()) {
-        auto* box = new Lilac(Pm::butter);
-        box->setObjectName(QStringLiteral("place.twistPanel"));
-        auto* bl = new QVBoxLayout(box);
-        bl->setContentsMargins(14, 12, 14, 12);
-        bl->setSpacing(4);
-        bl->addWidget(new PmLabel(QStringLiteral("How it goes"), Pm::brown));
-        bl->addWidget(pmText(twist, Pm::text(14, {.weight = 600}), QStringLiteral("place.twist")));
-        pl->addWidget(box);
-    }
+    auto* box = new Lilac(Pm::butter);
+    box->setObjectName(QStringLiteral("place.twistPanel"));
+    auto* bl = new QVBoxLayout(box);
+    bl->setContentsMargins(14, 12, 14, 12);
+    bl->setSpacing(4);
+    bl->addWidget(new PmLabel(QStringLiteral("How it goes"), Pm::brown));
+    twist_ = pmText(QString(), Pm::text(14, {.weight = 600}), QStringLiteral("place.twist"));
+    bl->addWidget(twist_);
+    pl->addWidget(box);
+    twistBox_ = box;
     auto* card = new PmCard(nullptr, {.padding = {16, 14, 16, 14}});
     card->setObjectName(QStringLiteral("place.goals"));
     card->column()->setSpacing(8);
     card->column()->addWidget(new PmLabel(QStringLiteral("Your goals"), Pm::purple));
-    int n = 0;
-    const Json& goals = field(*l, "goals");
-    if (goals.is_array())
-        for (const Json& g : goals) {
-            auto* row = new QHBoxLayout;
-            row->setSpacing(10);
-            auto* badge = new NumberDisc(QString::number(++n));
-            row->addWidget(badge, 0, Qt::AlignTop);
-            row->addWidget(pmText(goalText(g), Pm::text(14, {.weight = 600}), QStringLiteral("place.goal")), 1);
-            card->column()->addLayout(row);
-        }
     pl->addWidget(card);
+    goals_ = card;
     levelPart_ = part;
     levelHolder_->addWidget(part);
-    part->show();
+}
+
+void PlaceSheet::showLevel(bool animate) {
+    const Json* l = shownLevel();
+    if (!l) return;
+    if (!levelPart_) buildLevelPart();
+    const QString twist = str(field(*l, "twist"));
+    twist_->setText(twist);
+    twistBox_->setVisible(!twist.isEmpty());
+    QStringList texts;
+    const Json& goals = field(*l, "goals");
+    if (goals.is_array())
+        for (const Json& g : goals) texts << goalText(g);
+    while (goalRows_.size() > size_t(texts.size())) {
+        delete goalRows_.back().row;
+        goalRows_.pop_back();
+    }
+    while (goalRows_.size() < size_t(texts.size())) {
+        auto* row = new QWidget;
+        row->setObjectName(QStringLiteral("place.goalRow.%1").arg(goalRows_.size()));
+        auto* rl = new QHBoxLayout(row);
+        rl->setContentsMargins(0, 0, 0, 0);
+        rl->setSpacing(10);
+        rl->addWidget(new NumberDisc(QString::number(goalRows_.size() + 1)), 0, Qt::AlignTop);
+        auto* text = pmText(QString(), Pm::text(14, {.weight = 600}), QStringLiteral("place.goal"));
+        rl->addWidget(text, 1);
+        goals_->column()->addWidget(row);
+        goalRows_.push_back({row, text});
+    }
+    for (size_t i = 0; i < goalRows_.size(); ++i) goalRows_[i].text->setText(texts[qsizetype(i)]);
+    levelPart_->show();
     if (animate) {
-        auto* effect = PmEffect::of(part);
+        delete fade_.data();
+        auto* effect = PmEffect::of(levelPart_);
         effect->setOpacity(0);
-        auto* clock = new PmClock(part, 300);
+        auto* clock = new PmClock(levelPart_, 300);
+        fade_ = clock;
+        QWidget* part = levelPart_;
         connect(clock, &PmClock::ticked, part, [effect](double v) { effect->setOpacity(v); });
         connect(clock, &PmClock::finished, part, [part] { part->setGraphicsEffect(nullptr); });
         clock->forward();

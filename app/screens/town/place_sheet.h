@@ -5,10 +5,14 @@
 
 #include "app/base/json.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <vector>
 
+class PmCard;
+class PmClock;
+class PmText;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -33,6 +37,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    void buildLevelPart();
     void showLevel(bool animate);
 
     Json place_;
@@ -43,4 +48,13 @@ private:
     QWidget* segments_ = nullptr;
     QWidget* levelPart_ = nullptr;
     QVBoxLayout* levelHolder_ = nullptr;
+    QWidget* twistBox_ = nullptr;
+    PmText* twist_ = nullptr;
+    PmCard* goals_ = nullptr;
+    struct GoalRow {
+        QWidget* row;
+        PmText* text;
+    };
+    std::vector<GoalRow> goalRows_;
+    QPointer<PmClock> fade_;  // the level's fade-in, replaced by the next pick
 };

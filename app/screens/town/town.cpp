@@ -26,6 +26,7 @@
 #include "app/ui/theme.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QPainter>
 #include <QScrollArea>
 #include <QTimer>
@@ -212,7 +213,8 @@ TownScreen::TownScreen(QWidget* parent) : QWidget(parent) {
     column_->setContentsMargins(14, 14, 14, 0);
     column_->setSpacing(12);
     outer->addWidget(page);
-    place_ = new PmPlace(this);
+    // Entrances play once under this screen: a district made again does not rise again.
+    new PmPlace(this);
     render();
     // Today first: a tab not shown loads after Today's first frame.
     PmStart::whenFree(this, [this] { pmDetach(load()); });
@@ -259,29 +261,72 @@ QCoro::Task<void> TownScreen::load() {
 }
 
 void TownScreen::render() {
-    // Each reload shows the new map where the learner was on it; only new panels rise in.
-    place_->keep([this] { build(); });
+    if (!head_) {
+        auto* head = new Rise(header(), 0);
+        pmSetEntranceKey(head, QStringLiteral("town.header"));
+        head_ = head;
+        column_->addWidget(head);
+        head->show();
+    }
+    renderHeader();
+    if (data_) {
+        renderMap();
+        showBody(map_);
+    } else if (error_) {
+        if (failed_ && failedMessage_ != *error_) {
+            column_->removeWidget(failed_);
+            failed_->hide();
+            failed_->deleteLater();
+            failed_ = nullptr;
+        }
+        if (!failed_) {
+            auto* holder = new QWidget;
+            auto* l = new QVBoxLayout(holder);
+            l->setContentsMargins(0, 0, 0, 0);
+            l->addStretch(1);
+            auto* panel = new LightPanel;
+            panel->setObjectName(QStringLiteral("town.errorPanel"));
+            auto* problem = new PmProblem(*error_, [this] { retry(); });
+            problem->setObjectName(QStringLiteral("town.problem"));
+            panel->column()->addWidget(problem);
+            l->addWidget(panel);
+            l->addStretch(2);
+            failed_ = holder;
+            failedMessage_ = *error_;
+            column_->addWidget(holder, 1);
+        }
+        showBody(failed_);
+    } else {
+        if (!loading_) {
+            auto* holder = new QWidget;
+            auto* l = new QVBoxLayout(holder);
+            l->setContentsMargins(0, 24, 0, 0);
+            auto* spinner = new PmSpinner(Pm::white, 26, 3);
+            spinner->setObjectName(QStringLiteral("town.spinner"));
+            l->addWidget(spinner, 0, Qt::AlignHCenter);
+            l->addStretch(1);
+            loading_ = holder;
+            column_->addWidget(holder, 1);
+        }
+        showBody(loading_);
+    }
 }
 
-void TownScreen::build() {
-    while (QLayoutItem* item = column_->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
+void TownScreen::showBody(QWidget* body) {
+    // Once the map is there it stays (a failed reload keeps it): the waiting shapes go.
+    if (body == map_) {
+        for (QWidget** w : {&loading_, &failed_})
+            if (*w) {
+                delete *w;
+                *w = nullptr;
+            }
     }
-    auto* head = new Rise(header(), 0);
-    pmSetEntranceKey(head, QStringLiteral("town.header"));
-    QWidget* content = body();
-    column_->addWidget(head);
-    column_->addWidget(content, 1);
-    head->show();
-    content->show();
+    for (QWidget* w : {loading_, failed_, static_cast<QWidget*>(map_)})
+        if (w && w != body) w->hide();
+    body->show();
 }
 
 QWidget* TownScreen::header() {
-    const Json town = data_.value_or(Json::object());
     // The floating compass would render a kept layer again at each of its frames: the
     // titles are one layer, the compass beside them.
     auto* panel = nightPanel(page_, false);
@@ -292,11 +337,11 @@ QWidget* TownScreen::header() {
     auto* titles = new QVBoxLayout(layer);
     titles->setContentsMargins(0, 0, 0, 0);
     titles->setSpacing(2);
-    auto* title = pmText(townName(town), Pm::display(24, {.color = Pm::white}), QStringLiteral("town.title"));
-    title->setMaxLines(1);
-    titles->addWidget(title);
-    titles->addWidget(pmText(headerLine(town), Pm::text(13.5, {.color = Pm::alpha(Pm::white, 0.8), .weight = 600}),
-                             QStringLiteral("town.line")));
+    title_ = pmText(QString(), Pm::display(24, {.color = Pm::white}), QStringLiteral("town.title"));
+    title_->setMaxLines(1);
+    titles->addWidget(title_);
+    line_ = pmText(QString(), Pm::text(13.5, {.color = Pm::alpha(Pm::white, 0.8), .weight = 600}), QStringLiteral("town.line"));
+    titles->addWidget(line_);
     row->addWidget(layer, 1);
     auto* compass = new PmTile(QStringLiteral("🧭"), Pm::alpha(Pm::white, 0.14), {.side = 44, .radius = 22, .emojiSize = 22});
     auto* bob = new Bob(compass);
@@ -304,72 +349,104 @@ QWidget* TownScreen::header() {
     bob->setFixedSize(44, 50);
     row->addWidget(bob, 0, Qt::AlignTop);
     panel->column()->addLayout(row);
-    auto* bar = new PmBar(district(town) / 4.0, {.colour = std::nullopt, .track = Pm::alpha(Pm::white, 0.2), .height = 8});
-    bar->setObjectName(QStringLiteral("town.bar"));
+    bar_ = new PmBar(0, {.colour = std::nullopt, .track = Pm::alpha(Pm::white, 0.2), .height = 8});
+    bar_->setObjectName(QStringLiteral("town.bar"));
     panel->column()->addSpacing(8);
-    panel->column()->addWidget(bar);
+    panel->column()->addWidget(bar_);
     return panel;
 }
 
-QWidget* TownScreen::body() {
-    if (!data_ && error_) {
-        auto* holder = new QWidget;
-        auto* l = new QVBoxLayout(holder);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->addStretch(1);
-        auto* panel = new LightPanel;
-        panel->setObjectName(QStringLiteral("town.errorPanel"));
-        auto* problem = new PmProblem(*error_, [this] { retry(); });
-        problem->setObjectName(QStringLiteral("town.problem"));
-        panel->column()->addWidget(problem);
-        l->addWidget(panel);
-        l->addStretch(2);
-        return holder;
-    }
-    if (!data_) {
-        auto* holder = new QWidget;
-        auto* l = new QVBoxLayout(holder);
-        l->setContentsMargins(0, 24, 0, 0);
-        auto* spinner = new PmSpinner(Pm::white, 26, 3);
-        spinner->setObjectName(QStringLiteral("town.spinner"));
-        l->addWidget(spinner, 0, Qt::AlignHCenter);
-        l->addStretch(1);
-        return holder;
-    }
+void TownScreen::renderHeader() {
+    const Json town = data_.value_or(Json::object());
+    title_->setText(townName(town));
+    line_->setText(headerLine(town));
+    bar_->setValue(district(town) / 4.0);
+}
+
+void TownScreen::renderMap() {
     const Json& town = *data_;
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("town.scroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
-    pmThinScrollBars(scroll, Pm::alpha(Pm::white, 0.3));
-    auto* content = new QWidget;
-    auto* col = new QVBoxLayout(content);
-    col->setContentsMargins(0, 0, 0, 24);
-    col->setSpacing(14);
+    if (!map_) {
+        auto* scroll = new QScrollArea;
+        scroll->setObjectName(QStringLiteral("town.scroll"));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+        pmThinScrollBars(scroll, Pm::alpha(Pm::white, 0.3));
+        auto* content = new QWidget;
+        mapColumn_ = new QVBoxLayout(content);
+        mapColumn_->setContentsMargins(0, 0, 0, 24);
+        mapColumn_->setSpacing(14);
+        mapColumn_->addStretch(1);
+        scroll->setWidget(content);
+        content->setAutoFillBackground(false);
+        scroll->viewport()->setAutoFillBackground(false);
+        map_ = scroll;
+        column_->addWidget(scroll, 1);
+    }
     const auto districts = maps(field(town, "districts"));
-    if (districts.empty()) {
+    if (districts.empty() && !empty_) {
         auto* panel = nightPanel(page_);
         panel->setObjectName(QStringLiteral("town.empty"));
         panel->column()->addWidget(pmText(QStringLiteral("The town is still waking up. Come back in a moment."),
                                           Pm::text(14.5, {.color = Pm::white, .weight = 600}), QStringLiteral("town.emptyText")));
         auto* rise = new Rise(panel, 1);
         pmSetEntranceKey(rise, QStringLiteral("town.empty"));
-        col->addWidget(rise);
+        empty_ = rise;
+        mapColumn_->insertWidget(0, rise);
+    } else if (!districts.empty() && empty_) {
+        delete empty_;
+        empty_ = nullptr;
     }
+    std::vector<Shown> next;
     int i = 0;
     for (const Json& d : districts) {
-        QWidget* panel = districtPanel(d, town);
-        auto* rise = new Rise(panel, std::min(i++, 6));
+        const Json& openValue = field(d, "open");
+        const bool open = openValue.is_boolean() && openValue.get<bool>() && !maps(field(d, "places")).empty();
+        const QString id = idText(field(d, "id"));
         // A district that opens is new content and rises in again.
-        pmSetEntranceKey(rise, panel->objectName() + (panel->property("open").toBool() ? QStringLiteral(":open") : QStringLiteral(":shut")));
-        col->addWidget(rise);
+        const QString key = QStringLiteral("town.district.") + id + (open ? QStringLiteral(":open") : QStringLiteral(":shut"));
+        const QString note = open ? QString() : districtNote(d, town);
+        auto was = std::find_if(districts_.begin(), districts_.end(), [&](const Shown& s) { return s.key == key && s.rise; });
+        const int index = std::min(i++, 6);
+        if (was != districts_.end()) {
+            Shown kept = *was;
+            districts_.erase(was);
+            const bool same = kept.district == d && kept.note == note;
+            // An open district stays while its heading reads the same; its places follow.
+            const bool sameHead = open && str(field(kept.district, "name")) == str(field(d, "name")) &&
+                                  str(field(kept.district, "level")) == str(field(d, "level"));
+            if (same || sameHead) {
+                if (!same) renderPlaces(kept.panel, maps(field(d, "places")));
+                kept.district = d;
+                next.push_back(kept);
+                continue;
+            }
+            mapColumn_->removeWidget(kept.rise);
+            kept.rise->hide();
+            kept.rise->deleteLater();
+        }
+        QWidget* panel = districtPanel(d, town);
+        auto* rise = new Rise(panel, index);
+        rise->setObjectName(QStringLiteral("town.districtRise.") + id);
+        pmSetEntranceKey(rise, key);
+        next.push_back({key, d, note, rise, panel});
     }
-    col->addStretch(1);
-    scroll->setWidget(content);
-    content->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
-    return scroll;
+    for (const Shown& gone : districts_) {
+        mapColumn_->removeWidget(gone.rise);
+        gone.rise->hide();
+        gone.rise->deleteLater();
+    }
+    districts_ = std::move(next);
+    // In the reply's order, under the empty note, above the closing stretch.
+    int at = empty_ ? 1 : 0;
+    for (const Shown& s : districts_) {
+        if (mapColumn_->indexOf(s.rise) != at) {
+            mapColumn_->removeWidget(s.rise);
+            mapColumn_->insertWidget(at, s.rise);
+        }
+        s.rise->show();
+        ++at;
+    }
 }
 
 QWidget* TownScreen::districtPanel(const Json& d, const Json& town) {
@@ -391,15 +468,11 @@ QWidget* TownScreen::districtPanel(const Json& d, const Json& town) {
         names->addWidget(label);
         names->addWidget(pmText(str(field(d, "name")), Pm::display(21), QStringLiteral("town.districtName")));
         head->addLayout(names, 1);
-        int visited = 0;
-        for (const Json& p : places) visited += toInt(field(p, "times")) > 0 ? 1 : 0;
-        const bool all = visited == int(places.size());
-        auto* pill = new Pill(QStringLiteral("%1 of %2 visited").arg(visited).arg(places.size()), all ? Pm::mint : Pm::lilac,
-                              all ? kMintInk : Pm::violet);
+        auto* pill = new Pill(QString(), Pm::lilac, Pm::violet);
         pill->setObjectName(QStringLiteral("town.visited"));
         head->addWidget(pill, 0, Qt::AlignTop);
         panel->column()->addLayout(head);
-        for (const Json& p : places) panel->column()->addWidget(placeTile(p));
+        renderPlaces(panel, places);
         return panel;
     }
     auto* panel = nightPanel(page_);
@@ -424,6 +497,47 @@ QWidget* TownScreen::districtPanel(const Json& d, const Json& town) {
     row->addLayout(col, 1);
     panel->column()->addLayout(row);
     return panel;
+}
+
+void TownScreen::renderPlaces(QWidget* panel, const std::vector<Json>& places) {
+    int visited = 0;
+    for (const Json& p : places) visited += toInt(field(p, "times")) > 0 ? 1 : 0;
+    const bool all = visited == int(places.size());
+    if (auto* pill = panel->findChild<Pill*>(QStringLiteral("town.visited")))
+        pill->setLook(QStringLiteral("%1 of %2 visited").arg(visited).arg(places.size()), all ? Pm::mint : Pm::lilac, all ? kMintInk : Pm::violet);
+    // A tile stays while its place reads the same; a place that changed gets a new tile.
+    QVBoxLayout* col = static_cast<LightPanel*>(panel)->column();
+    QHash<QString, QWidget*> had;
+    for (int i = 0; i < col->count(); ++i)
+        if (QWidget* t = col->itemAt(i)->widget(); t && t->objectName().startsWith(QLatin1String("town.place."))) had.insert(t->objectName(), t);
+    std::vector<QWidget*> tiles;
+    for (const Json& p : places) {
+        const QString name = QStringLiteral("town.place.") + idText(field(p, "id"));
+        QWidget* t = had.take(name);
+        if (t && t->property("place").toString() != qs(p.dump())) {
+            col->removeWidget(t);
+            delete t;
+            t = nullptr;
+        }
+        if (!t) {
+            t = placeTile(p);
+            t->setProperty("place", qs(p.dump()));
+        }
+        tiles.push_back(t);
+    }
+    for (QWidget* gone : std::as_const(had)) {
+        col->removeWidget(gone);
+        delete gone;
+    }
+    // After the heading, in the reply's order.
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        const int at = int(i) + 1;
+        if (col->indexOf(tiles[i]) != at) {
+            col->removeWidget(tiles[i]);
+            col->insertWidget(at, tiles[i]);
+        }
+        tiles[i]->show();
+    }
 }
 
 QWidget* TownScreen::placeTile(const Json& place) {

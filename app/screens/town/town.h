@@ -14,6 +14,9 @@
 #include <optional>
 #include <vector>
 
+class PmBar;
+class PmText;
+class QScrollArea;
 class QTimer;
 class QVBoxLayout;
 
@@ -63,11 +66,25 @@ private:
     QCoro::Task<void> load();
     QCoro::Task<void> walkIn(Json place);
     void render();
-    void build();
     QWidget* header();
-    QWidget* body();
+    void renderHeader();
+    void renderMap();
+    void showBody(QWidget* body);
     QWidget* districtPanel(const Json& district, const Json& town);
     QWidget* placeTile(const Json& place);
+    // Gives an open district that stays its visited pill and its places, keyed by place id.
+    void renderPlaces(QWidget* panel, const std::vector<Json>& places);
+
+    // A district on the map as it was last shown: kept while its key (its id and whether it
+    // is open) stays; a shut one is made again when its lines change, an open one keeps its
+    // panel and updates its places.
+    struct Shown {
+        QString key;
+        Json district;
+        QString note;
+        QWidget* rise = nullptr;
+        QWidget* panel = nullptr;
+    };
 
     std::optional<Json> data_;
     std::optional<QString> error_;
@@ -75,6 +92,16 @@ private:
     QTimer* reload_ = nullptr;
     QWidget* page_ = nullptr;
     QVBoxLayout* column_ = nullptr;
-    QPointer<QWidget> shown_;
-    class PmPlace* place_ = nullptr;
+    // Each shape of the body is built once, when first needed, and kept.
+    QWidget* head_ = nullptr;
+    PmText* title_ = nullptr;
+    PmText* line_ = nullptr;
+    PmBar* bar_ = nullptr;
+    QWidget* loading_ = nullptr;
+    QWidget* failed_ = nullptr;
+    QString failedMessage_;
+    QScrollArea* map_ = nullptr;
+    QVBoxLayout* mapColumn_ = nullptr;
+    QWidget* empty_ = nullptr;
+    std::vector<Shown> districts_;
 };

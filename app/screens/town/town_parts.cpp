@@ -48,6 +48,16 @@ Pill::Pill(const QString& text, QColor background, QColor ink, std::optional<QCo
     setAccessibleName(text);
 }
 
+void Pill::setLook(const QString& text, QColor background, QColor ink) {
+    if (text == text_ && background == background_ && ink == ink_) return;
+    text_ = text;
+    background_ = background;
+    ink_ = ink;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
 QSize Pill::sizeHint() const {
     const QFontMetricsF fm(Pm::text(11.5, {.weight = 800}).font());
     return {int(std::ceil(fm.horizontalAdvance(text_))) + 20, 24};

@@ -38,6 +38,7 @@ class Pill : public QWidget {
 public:
     Pill(const QString& text, QColor background, QColor ink, std::optional<QColor> border = std::nullopt, QWidget* parent = nullptr);
     QString text() const { return text_; }
+    void setLook(const QString& text, QColor background, QColor ink);
     QColor background() const { return background_; }
     QColor ink() const { return ink_; }
     QSize sizeHint() const override;
