@@ -63,7 +63,8 @@ class TestDictionary : public QObject {
     QStringList tiles(QWidget* s) {
         QStringList out;
         for (auto* t : find(s, QStringLiteral("dictionary.grid"))->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-            if (t->objectName().startsWith(QLatin1String("dictionary.tile."))) out << t->accessibleName();
+            if (t->objectName().startsWith(QLatin1String("dictionary.tile.")) && !t->objectName().endsWith(QLatin1String(".shadow")))
+                out << t->accessibleName();
         return out;
     }
 

@@ -25,7 +25,7 @@
 #include <tuple>
 
 namespace {
-const QColor kTipFill = QColor::fromRgba(0xFFFFF3D6);
+const QColor kTipFill = Pm::butter;
 
 // Fire and forget: nothing may escape to the event loop.
 QCoro::Task<void> silence() {

@@ -32,32 +32,6 @@ PmText* text(const QString& t, qreal size = 14, QColor colour = Pm::ink, int wei
     return new PmText(t, Pm::text(size, {.color = colour, .weight = weight}));
 }
 
-// A one-line field on white with a beige outline.
-class PlainField : public QLineEdit {
-public:
-    explicit PlainField(const QString& hint) {
-        setPlaceholderText(hint);
-        setAccessibleName(hint);
-        setFrame(false);
-        setFixedHeight(50);
-        setFont(Pm::text(15, {.weight = 600}).font());
-        setTextMargins(14, 0, 14, 0);
-        setStyleSheet(QStringLiteral("QLineEdit{background:transparent;border:none;}"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent* e) override {
-        {
-            QPainter p(this);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(QPen(hasFocus() ? Pm::purple : Pm::line, 1.3));
-            p.setBrush(Pm::white);
-            p.drawRoundedRect(QRectF(rect()).adjusted(0.7, 0.7, -0.7, -0.7), 15, 15);
-        }
-        QLineEdit::paintEvent(e);
-    }
-};
-
 // The cream box of one student.
 class StudentBox : public QWidget {
 public:
@@ -144,32 +118,21 @@ CodeValidator::State CodeValidator::validate(QString& input, int& pos) const {
     return Acceptable;
 }
 
-CodeField::CodeField(QWidget* parent) : QLineEdit(parent) {
+namespace {
+// Six capitals, spaced out, a little larger than the other fields.
+PmFieldOptions codeLooks() {
+    Pm::TextStyle style = Pm::text(18, {.weight = 800});
+    style.letterSpacing = 4;
+    return {.hint = QStringLiteral("Class code, e.g. K7M2QX"), .style = style, .height = 54, .outline = 1.3, .focusOutline = 1.3};
+}
+}  // namespace
+
+CodeField::CodeField(QWidget* parent) : PmField(codeLooks(), parent) {
     setObjectName(QStringLiteral("codeField"));
-    setPlaceholderText(QStringLiteral("Class code, e.g. K7M2QX"));
-    setAccessibleName(placeholderText());
     // No length limit of the field's own: it would cut a pasted " K7M2QX" before the space
     // is dropped. The validator drops spaces first, then keeps six.
     setValidator(new CodeValidator(this));
-    setFrame(false);
-    setFixedHeight(54);
-    QFont f = Pm::text(18, {.weight = 800}).font();
-    f.setLetterSpacing(QFont::AbsoluteSpacing, 4);
-    setFont(f);
-    setTextMargins(14, 0, 14, 0);
     setInputMethodHints(Qt::ImhUppercaseOnly | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
-    setStyleSheet(QStringLiteral("QLineEdit{background:transparent;border:none;}"));
-}
-
-void CodeField::paintEvent(QPaintEvent* e) {
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(hasFocus() ? Pm::purple : Pm::line, 1.3));
-        p.setBrush(Pm::white);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.7, 0.7, -0.7, -0.7), 15, 15);
-    }
-    QLineEdit::paintEvent(e);
 }
 
 // ---- the body
@@ -265,7 +228,7 @@ QWidget* ClassBody::teacherCard(const Json& data) {
     const Json& can = field(data, "can_teach");
     if (can.is_boolean() && can.get<bool>()) {
         c->addWidget(text(QStringLiteral("Create a class, give the code to your students, and follow their progress here."), 13.5, Pm::muted));
-        name_ = new PlainField(QStringLiteral("Class name, e.g. Grade 9 French B"));
+        name_ = new PmField({.hint = QStringLiteral("Class name, e.g. Grade 9 French B"), .outline = 1.3, .focusOutline = 1.3});
         name_->setObjectName(QStringLiteral("classNameField"));
         name_->setMaxLength(60);
         connect(name_, &QLineEdit::textChanged, this, [this] { refresh(); });

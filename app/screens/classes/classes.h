@@ -4,6 +4,7 @@
 // page shows one server reply and reloads it after every action that went through.
 
 #include "app/base/json.h"
+#include "app/ui/kit/field.h"
 
 #include <QCoroTask>
 #include <QLineEdit>
@@ -36,13 +37,10 @@ public:
 };
 
 // The join-code field: letters turned to capitals as they are typed, six at most.
-class CodeField : public QLineEdit {
+class CodeField : public PmField {
     Q_OBJECT
 public:
     explicit CodeField(QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* e) override;
 };
 
 class ClassBody : public QWidget {

@@ -3,11 +3,11 @@
 #include "app/base/api.h"
 #include "app/base/async.h"
 #include "app/screens/activity/game_frame.h"
-#include "app/ui/speech/meaning.h"
 #include "app/speech/say_clear.h"
 #include "app/speech/voice.h"
 #include "app/ui/kit/chip_row.h"
 #include "app/ui/kit/effects.h"
+#include "app/ui/kit/field.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/icon.h"
 #include "app/ui/kit/image.h"
@@ -17,6 +17,7 @@
 #include "app/ui/kit/shadow.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/runs_text.h"
+#include "app/ui/speech/meaning.h"
 #include "app/ui/theme.h"
 
 #include <QHBoxLayout>
@@ -355,13 +356,16 @@ public:
         auto* fieldBox = new QWidget;
         auto* fl = new QHBoxLayout(fieldBox);
         fl->setContentsMargins(16, 0, 16, 8);
-        field_ = new QLineEdit;
+        field_ = new PmField({.hint = QStringLiteral("🔎 Search in French or English"),
+                              .style = Pm::text(14),
+                              .height = 42,
+                              .radius = 14,
+                              .outline = 1,
+                              .focusOutline = 2,
+                              .margins = {12, 0, 12, 0}});
         field_->setObjectName(QStringLiteral("dictionary.search"));
-        field_->setPlaceholderText(QStringLiteral("🔎 Search in French or English"));
         field_->setClearButtonEnabled(true);
         field_->setInputMethodHints(Qt::ImhNoPredictiveText);
-        field_->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1px solid #ECE4D8; border-radius: 14px; padding: 10px 12px;"
-                                             " font-size: 14px; color: #1B1437; } QLineEdit:focus { border: 2px solid #6C3BFF; }"));
         fl->addWidget(field_);
         page->column()->addWidget(fieldBox);
         QObject::connect(field_, &QLineEdit::textChanged, this, [this] { showWords(); });

@@ -2,11 +2,20 @@
 
 #include "app/base/api.h"
 #include "app/base/async.h"
+#include "app/screens/first_run/level_check.h"
+#include "app/screens/first_run/parts.h"
+#include "app/screens/first_run/sign_in.h"
+#include "app/session/dates.h"
+#include "app/session/state.h"
+#include "app/speech/voice.h"
 #include "app/ui/kit/blur.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/chip.h"
+#include "app/ui/kit/choices.h"
+#include "app/ui/kit/date_picker.h"
 #include "app/ui/kit/effect.h"
+#include "app/ui/kit/field.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/icon.h"
 #include "app/ui/kit/image.h"
@@ -22,16 +31,8 @@
 #include "app/ui/kit/voice_display.h"
 #include "app/ui/motion.h"
 #include "app/ui/navigator.h"
-#include "app/session/dates.h"
-#include "app/session/state.h"
 #include "app/ui/theme.h"
-#include "app/speech/voice.h"
-#include "app/ui/kit/choices.h"
 #include "app/ui/tutor_sources.h"
-#include "app/ui/kit/date_picker.h"
-#include "app/screens/first_run/level_check.h"
-#include "app/screens/first_run/parts.h"
-#include "app/screens/first_run/sign_in.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -527,7 +528,7 @@ QWidget* OnboardingScreen::buildStep() {
 
 QWidget* OnboardingScreen::stepName() {
     auto* wave = new PmText(QStringLiteral("👋"), Pm::text(40, {.height = 1.2}));
-    auto* name = new onb::Field({.hint = QStringLiteral("Your first name"), .maxLength = 40, .large = true});
+    auto* name = new PmField({.hint = QStringLiteral("Your first name"), .maxLength = 40, .style = Pm::text(18, {.weight = 600}), .height = 56, .focusColour = Pm::violet});
     name->setObjectName(QStringLiteral("nameField"));
     name->setText(name_);
     connect(name, &QLineEdit::textChanged, this, [this](const QString& t) {
@@ -746,7 +747,7 @@ QWidget* OnboardingScreen::stepGoal() {
     dateBox->setObjectName(QStringLiteral("dateBox"));
     dateBox->setOnTap([this] { pmDetach(pickDate()); });
 
-    auto* job = new onb::Field({.hint = QStringLiteral("Nurse, driver, engineer…"), .maxLength = 80});
+    auto* job = new PmField({.hint = QStringLiteral("Nurse, driver, engineer…"), .maxLength = 80, .focusColour = Pm::violet});
     job->setObjectName(QStringLiteral("jobField"));
     job->setText(job_);
     connect(job, &QLineEdit::textChanged, this, [this](const QString& t) { job_ = t; });

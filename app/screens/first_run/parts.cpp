@@ -90,49 +90,6 @@ void shake(QWidget* child) {
     clock->forward();
 }
 
-// ---- Field
-
-Field::Field(const FieldOptions& o, QWidget* parent) : QLineEdit(parent) {
-    setPlaceholderText(o.hint);
-    if (o.maxLength > 0) setMaxLength(o.maxLength);
-    if (o.obscure) setEchoMode(QLineEdit::Password);
-    setFrame(false);
-    setFont(Pm::text(o.large ? 18 : 15, {.weight = 600}).font());
-    setTextMargins(14, 0, 14, 0);
-    setFixedHeight(o.large ? 56 : 50);
-    setAttribute(Qt::WA_MacShowFocusRect, false);
-    // The rounded box is painted here; the line edit itself draws only text and cursor.
-    // A hidden password shows "•" for each character, whatever the style would choose.
-    setStyleSheet(QStringLiteral("QLineEdit{background:transparent;border:none;lineedit-password-character:8226;}"));
-    QPalette pal = palette();
-    pal.setColor(QPalette::Base, Qt::transparent);
-    pal.setColor(QPalette::Text, Pm::ink);
-    pal.setColor(QPalette::PlaceholderText, Pm::alpha(Pm::muted, 0.7));
-    setPalette(pal);
-    setAccessibleName(o.hint);
-}
-
-void Field::paintEvent(QPaintEvent* e) {
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(hasFocus() ? Pm::violet : Pm::line, hasFocus() ? 1.6 : 1.2));
-        p.setBrush(Pm::white);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.8, 0.8, -0.8, -0.8), 15, 15);
-    }
-    QLineEdit::paintEvent(e);
-}
-
-void Field::focusInEvent(QFocusEvent* e) {
-    QLineEdit::focusInEvent(e);
-    update();
-}
-
-void Field::focusOutEvent(QFocusEvent* e) {
-    QLineEdit::focusOutEvent(e);
-    update();
-}
-
 // ---- Seg
 
 Seg::Seg(QVector<Item> items, const QString& selected, std::function<void(const QString&)> onChange, QWidget* parent)

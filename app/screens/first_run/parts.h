@@ -35,25 +35,6 @@ void pop(QWidget* child, int index);
 void shake(QWidget* child);
 
 
-struct FieldOptions {
-    QString hint;
-    int maxLength = 0;  // 0: no limit
-    bool large = false;
-    bool obscure = false;
-};
-
-// The single-line text field: white, a thin border that turns violet with focus.
-class Field : public QLineEdit {
-    Q_OBJECT
-public:
-    explicit Field(const FieldOptions& options, QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* e) override;
-    void focusInEvent(QFocusEvent* e) override;
-    void focusOutEvent(QFocusEvent* e) override;
-};
-
 // A lilac track with one equal segment per choice; the selected one is white.
 class Seg : public QWidget {
     Q_OBJECT

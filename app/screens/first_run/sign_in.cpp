@@ -2,11 +2,12 @@
 
 #include "app/base/api.h"
 #include "app/base/async.h"
-#include "app/ui/kit/button.h"
-#include "app/ui/kit/text.h"
 #include "app/session/state.h"
-#include "app/ui/theme.h"
+#include "app/ui/kit/button.h"
+#include "app/ui/kit/field.h"
+#include "app/ui/kit/text.h"
 #include "app/ui/navigator.h"
+#include "app/ui/theme.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -20,11 +21,11 @@ SignInSheet::SignInSheet(QWidget* parent) : SheetPanel(true, parent) {
     layout->addWidget(new PmText(QStringLiteral("Sign in to pick up where you left off."),
                                  Pm::text(14.5, {.color = Pm::muted}), this));
     layout->addSpacing(4);
-    email_ = new onb::Field({.hint = QStringLiteral("Email")}, this);
+    email_ = new PmField({.hint = QStringLiteral("Email"), .focusColour = Pm::violet}, this);
     email_->setObjectName(QStringLiteral("email"));
     email_->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
     layout->addWidget(email_);
-    password_ = new onb::Field({.hint = QStringLiteral("Password"), .obscure = true}, this);
+    password_ = new PmField({.hint = QStringLiteral("Password"), .obscure = true, .focusColour = Pm::violet}, this);
     password_->setObjectName(QStringLiteral("password"));
     password_->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoAutoUppercase |
                                    Qt::ImhNoPredictiveText);

@@ -4,6 +4,7 @@
 
 #include "app/base/json.h"
 #include "app/screens/first_run/parts.h"
+#include "app/ui/kit/field.h"
 #include "app/ui/kit/sheet_panel.h"
 
 #include <QCoroTask>
@@ -29,8 +30,8 @@ public:
 private:
     void refresh();
 
-    onb::Field* email_;
-    onb::Field* password_;
+    PmField* email_;
+    PmField* password_;
     PmText* errorLine_;
     PmButton* button_;
     bool busy_ = false;

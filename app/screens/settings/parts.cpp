@@ -212,50 +212,6 @@ void Option::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 16, 16);
 }
 
-// ---- Field
-
-Field::Field(const FieldOptions& o, QWidget* parent) : QLineEdit(parent) {
-    setPlaceholderText(o.hint);
-    if (o.maxLength > 0) setMaxLength(o.maxLength);
-    if (o.obscure) {
-        setEchoMode(QLineEdit::Password);
-        setStyleSheet(QStringLiteral("QLineEdit{background:transparent;border:none;lineedit-password-character:8226;}"));
-    } else {
-        setStyleSheet(QStringLiteral("QLineEdit{background:transparent;border:none;}"));
-    }
-    setFrame(false);
-    setFont(Pm::text(15, {.weight = 600}).font());
-    setTextMargins(14, 0, 14, 0);
-    setFixedHeight(50);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Base, Qt::transparent);
-    pal.setColor(QPalette::Text, Pm::ink);
-    pal.setColor(QPalette::PlaceholderText, Pm::alpha(Pm::muted, 0.7));
-    setPalette(pal);
-    setAccessibleName(o.hint);
-}
-
-void Field::paintEvent(QPaintEvent* e) {
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(hasFocus() ? Pm::purple : Pm::line, hasFocus() ? 1.6 : 1.2));
-        p.setBrush(Pm::white);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.8, 0.8, -0.8, -0.8), 15, 15);
-    }
-    QLineEdit::paintEvent(e);
-}
-
-void Field::focusInEvent(QFocusEvent* e) {
-    QLineEdit::focusInEvent(e);
-    update();
-}
-
-void Field::focusOutEvent(QFocusEvent* e) {
-    QLineEdit::focusOutEvent(e);
-    update();
-}
-
 // ---- SmallButton
 
 SmallButton::SmallButton(const QString& label, std::function<void()> onTap, SmallButtonOptions options, QWidget* parent)

@@ -84,24 +84,6 @@ private:
     bool selected_;
 };
 
-struct FieldOptions {
-    QString hint;
-    int maxLength = 0;  // 0: no limit
-    bool obscure = false;
-};
-
-// A one-line field on white with a beige outline, purple while focused.
-class Field : public QLineEdit {
-    Q_OBJECT
-public:
-    explicit Field(const FieldOptions& options, QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* e) override;
-    void focusInEvent(QFocusEvent* e) override;
-    void focusOutEvent(QFocusEvent* e) override;
-};
-
 struct SmallButtonOptions {
     bool soft = false;
     bool busy = false;

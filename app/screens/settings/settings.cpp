@@ -2,18 +2,19 @@
 
 #include "app/base/api.h"
 #include "app/base/async.h"
-#include "app/ui/kit/choices.h"
-#include "app/ui/kit/date_picker.h"
 #include "app/screens/settings/delete_sheet.h"
-#include "app/screens/settings/sign_out_sheet.h"
 #include "app/screens/settings/parts.h"
+#include "app/screens/settings/sign_out_sheet.h"
 #include "app/session/dates.h"
 #include "app/session/state.h"
 #include "app/speech/voice.h"
 #include "app/ui/kit/busy_key.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/card.h"
+#include "app/ui/kit/choices.h"
+#include "app/ui/kit/date_picker.h"
 #include "app/ui/kit/effect.h"
+#include "app/ui/kit/field.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/icon.h"
 #include "app/ui/kit/look_fade.h"
@@ -236,20 +237,20 @@ SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent), view_(std::ma
     busy_ = new PmBusyKey(this);
     const Json user = userOrEmpty();
     const QString stored = text(user, "name");
-    name_ = new Field({.hint = QStringLiteral("What should we call you?"), .maxLength = 40}, this);
+    name_ = new PmField({.hint = QStringLiteral("What should we call you?"), .maxLength = 40}, this);
     name_->setObjectName(QStringLiteral("nameField"));
     name_->setText(stored == QLatin1String("Learner") ? QString() : stored);
-    job_ = new Field({.hint = QStringLiteral("Nurse, driver, engineer…"), .maxLength = 80}, this);
+    job_ = new PmField({.hint = QStringLiteral("Nurse, driver, engineer…"), .maxLength = 80}, this);
     job_->setObjectName(QStringLiteral("jobField"));
     job_->setText(text(user, "job"));
-    email_ = new Field({.hint = QStringLiteral("Email")}, this);
+    email_ = new PmField({.hint = QStringLiteral("Email")}, this);
     email_->setObjectName(QStringLiteral("emailField"));
     email_->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
-    password_ = new Field({.hint = QStringLiteral("Password (6 characters or more)"), .obscure = true}, this);
+    password_ = new PmField({.hint = QStringLiteral("Password (6 characters or more)"), .obscure = true}, this);
     password_->setObjectName(QStringLiteral("passwordField"));
     password_->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
     // Hidden until the page that shows them is built.
-    for (Field* f : {name_, job_, email_, password_}) {
+    for (PmField* f : {name_, job_, email_, password_}) {
         f->hide();
         connect(f, &QLineEdit::textChanged, this, [this] { refreshButtons(); });
     }
@@ -296,7 +297,7 @@ SettingsScreen::~SettingsScreen() {
     // Nothing renders on a page that is going.
     disconnect(&App::I(), nullptr, this, nullptr);
     disconnect(busy_, nullptr, this, nullptr);
-    for (Field* f : {name_, job_, email_, password_}) disconnect(f, nullptr, this, nullptr);
+    for (PmField* f : {name_, job_, email_, password_}) disconnect(f, nullptr, this, nullptr);
     ++helloGen_;
     pmDetach(Voice::I().stop());
 }

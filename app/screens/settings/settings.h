@@ -20,10 +20,10 @@
 
 class PmBusyKey;
 class PmButton;
+class PmField;
 class QScrollArea;
 class QVBoxLayout;
 namespace settings {
-class Field;
 class SmallButton;
 }
 
@@ -99,10 +99,10 @@ private:
     bool claimReady() const;
     bool busyWith(const QString& key) const;
 
-    settings::Field* name_;
-    settings::Field* job_;
-    settings::Field* email_;
-    settings::Field* password_;
+    PmField* name_;
+    PmField* job_;
+    PmField* email_;
+    PmField* password_;
     QString date_;
     PmBusyKey* busy_;
     std::optional<std::vector<Json>> tutors_;

@@ -547,7 +547,7 @@ QWidget* TownScreen::placeTile(const Json& place) {
     tile->setAccessibleName(str(field(place, "title")));
     auto* box = new QWidget(tile);
     box->setObjectName(QStringLiteral("town.placeBox"));
-    box->setStyleSheet(QStringLiteral("#town\\.placeBox{background:#F1EADF;border-radius:16px;}"));
+    box->setStyleSheet(QStringLiteral("#town\\.placeBox{background:%1;border-radius:16px;}").arg(Pm::sand.name()));
     box->setAttribute(Qt::WA_StyledBackground);
     auto* l = new QVBoxLayout(tile);
     l->setContentsMargins(0, 0, 0, 0);

@@ -165,9 +165,7 @@ void Bob::showEvent(QShowEvent* e) {
 // --- Confetti ---
 
 namespace {
-const QColor kConfettiColours[5] = {QColor::fromRgba(0xFFFFC247), QColor::fromRgba(0xFFFF6B4A),
-                                    QColor::fromRgba(0xFF12B886), QColor::fromRgba(0xFF9A7BFF),
-                                    QColor::fromRgba(0xFFFFFFFF)};
+const QColor kConfettiColours[5] = {Pm::amber, Pm::coral, Pm::green, QColor::fromRgba(0xFF9A7BFF), Pm::white};
 }
 
 Confetti::Confetti(QWidget* parent, int count) : QWidget(parent), count_(qMax(0, count)) {

@@ -3,6 +3,7 @@
 #include "app/speech/live.h"
 #include "app/speech/match.h"
 #include "app/ui/kit/text.h"
+#include "app/ui/theme.h"
 
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
@@ -78,7 +79,7 @@ void LiveText::rebuild(const QString& transcript) {
 // ---- LiveWords ----
 
 namespace {
-const QColor kFaint = QColor::fromRgba(0x521B1437);
+const QColor kFaint = Pm::alpha(Pm::ink, 0x52 / 255.0);
 
 bool isLetter(const QString& grapheme) {
     static const QRegularExpression letter(QStringLiteral("[\\p{L}\\p{N}]"));
