@@ -91,8 +91,7 @@ public:
         const bool lessons = mode_ == QLatin1String("lessons");
         path_ = lessons ? QStringLiteral("/api/lessons") : QStringLiteral("/api/home");
         target_ = lessons ? QStringLiteral("lessonList") : QStringLiteral("planCard");
-        if (auto* nam = Api::I().findChild<QNetworkAccessManager*>())
-            connect(nam, &QNetworkAccessManager::finished, this, [this](QNetworkReply* r) { replied(r); });
+        if (auto* nam = Api::I().findChild<QNetworkAccessManager*>()) connect(nam, &QNetworkAccessManager::finished, this, [this](QNetworkReply* r) { replied(r); });
     }
 
 protected:

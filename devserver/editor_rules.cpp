@@ -42,8 +42,7 @@ QString u(const char* s) { return QString::fromUtf8(s); }
 
 QRegularExpression wholeWords(const QString& words) {
     // Letters on either side would make it part of another word.
-    return QRegularExpression(QStringLiteral("(?<![\\p{L}])") + QRegularExpression::escape(words) +
-                                  QStringLiteral("(?![\\p{L}'’])"),
+    return QRegularExpression(QStringLiteral("(?<![\\p{L}])") + QRegularExpression::escape(words) + QStringLiteral("(?![\\p{L}'’])"),
                               QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
 }
 
@@ -56,7 +55,7 @@ QString matchCase(const QString& found, const QString& to) {
 struct Word {
     qsizetype at = 0;
     qsizetype len = 0;
-    QString text;   // as written
+    QString text;  // as written
     QString lower;
     qsizetype end() const { return at + len; }
 };
@@ -199,10 +198,10 @@ void elideQue(QString& text, Notes& notes) {
 // (« a six heures »), unless a subject comes before (« il y a six heures », « elle a six
 // heures de cours »).
 void accentOfA(QString& text, Notes& notes) {
-    static const QSet<QString> numbers{u("une"), u("deux"), u("trois"), u("quatre"), u("cinq"), u("six"), u("sept"),
-                                       u("huit"), u("neuf"), u("dix"), u("onze"), u("douze"), u("quinze"), u("vingt")};
-    static const QSet<QString> before{u("il"), u("elle"), u("on"), u("y"), u("qui"), u("ça"), u("cela"), u("n"), u("ne"),
-                                      u("en"), u("l"), u("m"), u("t"), u("lui"), u("leur"), u("tout"), u("chacun")};
+    static const QSet<QString> numbers{u("une"),  u("deux"), u("trois"), u("quatre"), u("cinq"),  u("six"),    u("sept"),
+                                       u("huit"), u("neuf"), u("dix"),   u("onze"),   u("douze"), u("quinze"), u("vingt")};
+    static const QSet<QString> before{u("il"), u("elle"), u("on"), u("y"), u("qui"), u("ça"),   u("cela"), u("n"),     u("ne"),
+                                      u("en"), u("l"),    u("m"),  u("t"), u("lui"), u("leur"), u("tout"), u("chacun")};
     static const QRegularExpression time(u("^\\s+(\\d{1,2}\\s*h(?!\\p{L})|\\d{1,2}\\s+heures?\\b|(\\p{L}+)\\s+heures?\\b)"),
                                          QRegularExpression::UseUnicodePropertiesOption);
     static const QRegularExpression followedBy(u("^\\s+(de|d['’])(?!\\p{L})"), QRegularExpression::UseUnicodePropertiesOption);
@@ -262,8 +261,7 @@ void contractions(QString& text, Notes& notes) {
             if (isApostrophe(after(text, next)) && next.len == 1) continue;
             if (pronouns.contains(next.lower) || infinitive(next)) continue;
             // « le » before a vowel would be « l' »: another slip, not this one.
-            if (article.lower == QLatin1String("le") && (startsWithVowel(next.text) || next.lower.startsWith(QLatin1Char('h'))))
-                continue;
+            if (article.lower == QLatin1String("le") && (startsWithVowel(next.text) || next.lower.startsWith(QLatin1Char('h')))) continue;
             const QString from = text.mid(prep.at, article.end() - prep.at);
             const QString to = matchCase(from, u(j.to));
             notes.add(from, to, u(j.why));
@@ -285,12 +283,18 @@ QString accentWhy(const QString& word, const QString& right) {
     const QString quoted = QStringLiteral("« ") + right + QStringLiteral(" »");
     if (added.size() == 1) {
         switch (added[0]) {
-            case 0x0301: return quoted + QStringLiteral(" takes an acute accent.");
-            case 0x0300: return quoted + QStringLiteral(" takes a grave accent.");
-            case 0x0302: return quoted + QStringLiteral(" takes a circumflex.");
-            case 0x0308: return quoted + QStringLiteral(" takes a diaeresis.");
-            case 0x0327: return quoted + QStringLiteral(" takes a cedilla.");
-            default: break;
+        case 0x0301:
+            return quoted + QStringLiteral(" takes an acute accent.");
+        case 0x0300:
+            return quoted + QStringLiteral(" takes a grave accent.");
+        case 0x0302:
+            return quoted + QStringLiteral(" takes a circumflex.");
+        case 0x0308:
+            return quoted + QStringLiteral(" takes a diaeresis.");
+        case 0x0327:
+            return quoted + QStringLiteral(" takes a cedilla.");
+        default:
+            break;
         }
     }
     if (added.size() == 2) return quoted + QStringLiteral(" takes two accents.");
@@ -299,8 +303,7 @@ QString accentWhy(const QString& word, const QString& right) {
 
 // Words the dictionary knows only with accents: « ecran » → « écran ».
 void accents(QString& text, Notes& notes) {
-    static const QSet<QString> elided{u("l"), u("d"), u("j"), u("m"), u("t"), u("s"), u("n"), u("c"), u("qu"),
-                                      u("jusqu"), u("lorsqu"), u("puisqu"), u("quoiqu")};
+    static const QSet<QString> elided{u("l"), u("d"), u("j"), u("m"), u("t"), u("s"), u("n"), u("c"), u("qu"), u("jusqu"), u("lorsqu"), u("puisqu"), u("quoiqu")};
     if (!spelling::available()) return;
     const std::vector<Word> w = wordsOf(text);
     std::vector<Edit> edits;
@@ -311,8 +314,7 @@ void accents(QString& text, Notes& notes) {
         // Part of a word with an apostrophe inside (« aujourd'hui »): only the elided
         // little words before an apostrophe stand alone.
         if (isApostrophe(after(text, word))) continue;
-        if (i > 0 && w[i - 1].end() + 1 == word.at && isApostrophe(text.at(w[i - 1].end())) && !elided.contains(w[i - 1].lower))
-            continue;
+        if (i > 0 && w[i - 1].end() + 1 == word.at && isApostrophe(text.at(w[i - 1].end())) && !elided.contains(w[i - 1].lower)) continue;
         if (spelling::known(word.text)) continue;
         ++looked;
         const QString right = spelling::withAccents(word.text);
@@ -332,21 +334,20 @@ const QSet<QString>& avoirForms() {
     return s;
 }
 const QSet<QString>& etreForms() {
-    static const QSet<QString> s{u("suis"), u("es"), u("est"), u("sommes"), u("êtes"), u("sont"), u("étais"), u("était"),
-                                 u("étions"), u("étiez"), u("étaient"), u("serai"), u("sera"), u("serons"), u("serez"), u("seront")};
+    static const QSet<QString> s{u("suis"),   u("es"),    u("est"),     u("sommes"), u("êtes"), u("sont"),   u("étais"), u("était"),
+                                 u("étions"), u("étiez"), u("étaient"), u("serai"),  u("sera"), u("serons"), u("serez"), u("seront")};
     return s;
 }
 // Words that may stand between the auxiliary and the participle or adjective.
 const QSet<QString>& between() {
-    static const QSet<QString> s{u("pas"), u("jamais"), u("déjà"), u("bien"), u("encore"), u("toujours"), u("tout"),
-                                 u("trop"), u("beaucoup"), u("vraiment"), u("souvent"), u("plus"), u("rien"), u("très"),
-                                 u("si"), u("assez"), u("aussi"), u("enfin")};
+    static const QSet<QString> s{u("pas"),      u("jamais"),  u("déjà"), u("bien"), u("encore"), u("toujours"), u("tout"),  u("trop"),  u("beaucoup"),
+                                 u("vraiment"), u("souvent"), u("plus"), u("rien"), u("très"),   u("si"),       u("assez"), u("aussi"), u("enfin")};
     return s;
 }
 // Object pronouns between the subject and the auxiliary: « elle l'a », « il m'a ».
 const QSet<QString>& objects() {
-    static const QSet<QString> s{u("me"), u("m"), u("te"), u("t"), u("le"), u("la"), u("l"), u("les"), u("nous"),
-                                 u("vous"), u("lui"), u("leur"), u("y"), u("en"), u("se"), u("s")};
+    static const QSet<QString> s{u("me"),   u("m"),    u("te"),  u("t"),    u("le"), u("la"), u("l"),  u("les"),
+                                 u("nous"), u("vous"), u("lui"), u("leur"), u("y"),  u("en"), u("se"), u("s")};
     return s;
 }
 
@@ -357,7 +358,7 @@ struct Agreement {
 
 // A subject that is no pronoun: « Madame Roux », « Léa », « la voisine », « les rues ».
 struct NounSubject {
-    size_t last = 0;                     // its last word
+    size_t last = 0;  // its last word
     bool plural = false;
     std::optional<Agreement> agreement;  // none: its gender is not known
     QString words;                       // as quoted in a note: « la voisine », « Madame Roux »
@@ -399,10 +400,9 @@ std::optional<std::optional<bool>> nameGender(const Word& w) {
 // after a word that opens a clause. After a preposition (« le chat de la voisine ») the
 // noun is no subject.
 bool clauseStart(const QString& text, const std::vector<Word>& w, size_t i) {
-    static const QSet<QString> openers{u("que"), u("qu"), u("et"), u("mais"), u("ou"), u("donc"), u("quand"), u("car"),
-                                       u("comme"), u("où"), u("lorsque"), u("lorsqu"), u("puisque"), u("puisqu"), u("puis"),
-                                       u("alors"), u("hier"), u("demain"), u("ensuite"), u("enfin"), u("maintenant"),
-                                       u("soudain"), u("parfois"), u("souvent")};
+    static const QSet<QString> openers{u("que"),   u("qu"),     u("et"),      u("mais"),   u("ou"),         u("donc"),    u("quand"),   u("car"),
+                                       u("comme"), u("où"),     u("lorsque"), u("lorsqu"), u("puisque"),    u("puisqu"),  u("puis"),    u("alors"),
+                                       u("hier"),  u("demain"), u("ensuite"), u("enfin"),  u("maintenant"), u("soudain"), u("parfois"), u("souvent")};
     if (i == 0) return true;
     for (qsizetype k = w[i - 1].end(); k < w[i].at; ++k)
         if (u(".,;:!?«»()\"—–").contains(text.at(k))) return true;
@@ -413,7 +413,7 @@ std::optional<NounSubject> nounSubjectAt(const QString& text, const std::vector<
     static const QSet<QString> titles{u("madame"), u("mme"), u("mademoiselle"), u("mlle")};
     static const QSet<QString> feminineDeterminers{u("la"), u("une"), u("cette"), u("ma"), u("ta"), u("sa")};
     static const QSet<QString> masculineDeterminers{u("le"), u("un"), u("ce"), u("cet"), u("mon"), u("ton"), u("son")};
-    static const QSet<QString> pluralDeterminers{u("les"), u("des"), u("ces"), u("mes"), u("tes"), u("ses"),
+    static const QSet<QString> pluralDeterminers{u("les"), u("des"), u("ces"),   u("mes"),       u("tes"),     u("ses"),
                                                  u("nos"), u("vos"), u("leurs"), u("plusieurs"), u("quelques")};
     if (!spelling::available() || !clauseStart(text, w, i)) return std::nullopt;
     const Word& first = w[i];
@@ -454,8 +454,7 @@ std::optional<NounSubject> nounSubjectAt(const QString& text, const std::vector<
 }
 
 bool pluralEtre(const QString& aux) {
-    static const QSet<QString> s{u("sommes"), u("êtes"), u("sont"), u("étions"), u("étiez"), u("étaient"), u("serons"),
-                                 u("serez"), u("seront")};
+    static const QSet<QString> s{u("sommes"), u("êtes"), u("sont"), u("étions"), u("étiez"), u("étaient"), u("serons"), u("serez"), u("seront")};
     return s.contains(aux);
 }
 
@@ -470,9 +469,7 @@ QString verbCode(const QString& infinitive) {
     return {};
 }
 bool takesEtre(const QString& code) { return code.size() >= 10 && (code.at(8) == QLatin1Char('e') || code.at(8) == QLatin1Char('z')); }
-bool takesAvoir(const QString& code) {
-    return code.size() >= 10 && (code.at(9) == QLatin1Char('a') || code.at(9) == QLatin1Char('z') || code.at(8) == QLatin1Char('z'));
-}
+bool takesAvoir(const QString& code) { return code.size() >= 10 && (code.at(9) == QLatin1Char('a') || code.at(9) == QLatin1Char('z') || code.at(8) == QLatin1Char('z')); }
 
 // Where a subject pronoun's verb group starts: subject, « ne », object pronouns. Returns
 // the index of the auxiliary, or -1.
@@ -520,9 +517,8 @@ QString lemma(const QString& reading) {
 
 QStringList feminines(const QString& w) {
     QStringList out{w + QStringLiteral("e")};
-    static const std::pair<const char*, const char*> kEndings[] = {
-        {"eux", "euse"}, {"if", "ive"}, {"on", "onne"}, {"en", "enne"}, {"el", "elle"}, {"er", "ère"},
-        {"et", "ette"}, {"eau", "elle"}, {"x", "se"}, {"f", "ve"}, {"c", "che"}};
+    static const std::pair<const char*, const char*> kEndings[] = {{"eux", "euse"}, {"if", "ive"},   {"on", "onne"}, {"en", "enne"}, {"el", "elle"}, {"er", "ère"},
+                                                                   {"et", "ette"},  {"eau", "elle"}, {"x", "se"},    {"f", "ve"},    {"c", "che"}};
     for (auto [from, to] : kEndings)
         if (w.endsWith(u(from))) out << w.left(w.size() - u(from).size()) + u(to);
     return out;
@@ -565,17 +561,48 @@ QString agreeingForm(const QString& word, const QStringList& readings, Agreement
 QString participleOf(const QString& infinitive) {
     static const std::pair<const char*, const char*> kWhole[] = {{"être", "été"}, {"avoir", "eu"}};
     static const std::vector<std::pair<QString, QString>> kEndings = [] {
-        static const std::pair<const char*, const char*> kList[] = {
-            {"prendre", "pris"}, {"mettre", "mis"},    {"faire", "fait"},      {"écrire", "écrit"},   {"crire", "crit"},
-            {"dire", "dit"},     {"lire", "lu"},       {"rire", "ri"},         {"cevoir", "çu"},      {"devoir", "dû"},
-            {"pouvoir", "pu"},   {"vouloir", "voulu"}, {"savoir", "su"},       {"asseoir", "assis"},  {"pleuvoir", "plu"},
-            {"voir", "vu"},      {"connaître", "connu"}, {"paraître", "paru"}, {"naître", "né"},      {"tenir", "tenu"},
-            {"venir", "venu"},   {"mourir", "mort"},   {"courir", "couru"},    {"vrir", "vert"},      {"frir", "fert"},
-            {"boire", "bu"},     {"croire", "cru"},    {"vivre", "vécu"},      {"suivre", "suivi"},   {"plaire", "plu"},
-            {"taire", "tu"},     {"indre", "int"},     {"uire", "uit"},        {"battre", "battu"},   {"vaincre", "vaincu"},
-            {"falloir", "fallu"}, {"valoir", "valu"},  {"clure", "clu"},
-            // The regular ones: « parler » → « parlé », « finir » → « fini », « attendre » → « attendu ».
-            {"er", "é"},         {"ir", "i"},          {"re", "u"}};
+        static const std::pair<const char*, const char*> kList[] = {{"prendre", "pris"},
+                                                                    {"mettre", "mis"},
+                                                                    {"faire", "fait"},
+                                                                    {"écrire", "écrit"},
+                                                                    {"crire", "crit"},
+                                                                    {"dire", "dit"},
+                                                                    {"lire", "lu"},
+                                                                    {"rire", "ri"},
+                                                                    {"cevoir", "çu"},
+                                                                    {"devoir", "dû"},
+                                                                    {"pouvoir", "pu"},
+                                                                    {"vouloir", "voulu"},
+                                                                    {"savoir", "su"},
+                                                                    {"asseoir", "assis"},
+                                                                    {"pleuvoir", "plu"},
+                                                                    {"voir", "vu"},
+                                                                    {"connaître", "connu"},
+                                                                    {"paraître", "paru"},
+                                                                    {"naître", "né"},
+                                                                    {"tenir", "tenu"},
+                                                                    {"venir", "venu"},
+                                                                    {"mourir", "mort"},
+                                                                    {"courir", "couru"},
+                                                                    {"vrir", "vert"},
+                                                                    {"frir", "fert"},
+                                                                    {"boire", "bu"},
+                                                                    {"croire", "cru"},
+                                                                    {"vivre", "vécu"},
+                                                                    {"suivre", "suivi"},
+                                                                    {"plaire", "plu"},
+                                                                    {"taire", "tu"},
+                                                                    {"indre", "int"},
+                                                                    {"uire", "uit"},
+                                                                    {"battre", "battu"},
+                                                                    {"vaincre", "vaincu"},
+                                                                    {"falloir", "fallu"},
+                                                                    {"valoir", "valu"},
+                                                                    {"clure", "clu"},
+                                                                    // The regular ones: « parler » → « parlé », « finir » → « fini », « attendre » → « attendu ».
+                                                                    {"er", "é"},
+                                                                    {"ir", "i"},
+                                                                    {"re", "u"}};
         std::vector<std::pair<QString, QString>> out;
         for (auto [from, to] : kList) out.emplace_back(u(from), u(to));
         std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
@@ -659,10 +686,8 @@ std::optional<Subject> subjectAt(const QString& text, const std::vector<Word>& w
 // The third person plural of a verb form given in the singular, of the same verb and tense:
 // « était » → « étaient », « joue » → « jouent », « serait » → « seraient ».
 QString pluralVerb(const QString& form) {
-    static const QHash<QString, QString> kIrregular{{u("est"), u("sont")},     {u("a"), u("ont")},
-                                                    {u("va"), u("vont")},      {u("fait"), u("font")},
-                                                    {u("peut"), u("peuvent")}, {u("veut"), u("veulent")},
-                                                    {u("doit"), u("doivent")}, {u("connaît"), u("connaissent")}};
+    static const QHash<QString, QString> kIrregular{{u("est"), u("sont")},     {u("a"), u("ont")},        {u("va"), u("vont")},      {u("fait"), u("font")},
+                                                    {u("peut"), u("peuvent")}, {u("veut"), u("veulent")}, {u("doit"), u("doivent")}, {u("connaît"), u("connaissent")}};
     if (const auto it = kIrregular.constFind(form); it != kIrregular.constEnd()) return *it;
     static const QStringList kTenses{u("ipre"), u("iimp"), u("ifut"), u("cond"), u("spre"), u("ipsi")};
     QSet<QString> singular;  // "lemma tense"
@@ -678,8 +703,7 @@ QString pluralVerb(const QString& form) {
     if (form.endsWith(QLatin1Char('a'))) guesses << stem1 + u("ont");
     if (form.endsWith(QLatin1Char('d'))) guesses << form + u("ent") << form + u("nent");
     if (form.endsWith(QLatin1Char('t')))
-        guesses << stem1 + u("ent") << form + u("tent") << stem1 + u("ssent") << stem1 + u("sent") << stem1 + u("vent")
-                << stem1 + u("nent");
+        guesses << stem1 + u("ent") << form + u("tent") << stem1 + u("ssent") << stem1 + u("sent") << stem1 + u("vent") << stem1 + u("nent");
     for (const QString& g : guesses) {
         if (!spelling::known(g)) continue;
         for (const QString& r : spelling::readings(g)) {
@@ -714,8 +738,14 @@ void verbNumber(QString& text, Notes& notes) {
         bool onlyVerb = false;
         for (const QString& r : spelling::readings(verb.lower)) {
             if (r.contains(QLatin1String("po:nom")) && !r.contains(QLatin1String("po:adj"))) continue;
-            if (!r.contains(QLatin1String("po:v"))) { onlyVerb = false; break; }
-            if (r.contains(QLatin1String("po:ppas")) || r.contains(QLatin1String("po:3pl"))) { onlyVerb = false; break; }
+            if (!r.contains(QLatin1String("po:v"))) {
+                onlyVerb = false;
+                break;
+            }
+            if (r.contains(QLatin1String("po:ppas")) || r.contains(QLatin1String("po:3pl"))) {
+                onlyVerb = false;
+                break;
+            }
             if (r.contains(QLatin1String("po:3sg"))) onlyVerb = true;
         }
         if (!onlyVerb) continue;
@@ -778,9 +808,7 @@ void participles(QString& text, Notes& notes) {
         if (inf.isEmpty()) continue;
         const QString code = verbCode(inf);
         const bool pronominal = code.size() >= 10 && (code.at(6) == QLatin1Char('q') || code.at(6) == QLatin1Char('e'));
-        if (code.isEmpty() || (avoir && !takesAvoir(code)) ||
-            (etre && !takesEtre(code) && !(pronominal && reflexive(w, i, size_t(aux)))))
-            continue;
+        if (code.isEmpty() || (avoir && !takesAvoir(code)) || (etre && !takesEtre(code) && !(pronominal && reflexive(w, i, size_t(aux))))) continue;
         QString participle = participleOf(inf);
         if (participle.isEmpty()) continue;
         if (etre) {
@@ -797,8 +825,7 @@ void participles(QString& text, Notes& notes) {
         const QString from = text.mid(auxWord.at, verb.end() - auxWord.at);
         const QString to = text.mid(auxWord.at, verb.at - auxWord.at) + participle;
         const QString why = verb.lower == inf
-                                ? QStringLiteral("After « %1 », the past participle: « %2 », not the infinitive « %3 ».")
-                                      .arg(auxWord.lower, participle.toLower(), inf)
+                                ? QStringLiteral("After « %1 », the past participle: « %2 », not the infinitive « %3 ».").arg(auxWord.lower, participle.toLower(), inf)
                                 : QStringLiteral("The past participle of « %1 » is « %2 ».").arg(inf, participle.toLower());
         notes.add(from, to, why);
         edits.push_back({verb.at, verb.len, participle});
@@ -835,8 +862,7 @@ void agreements(QString& text, Notes& notes) {
         if (right.isEmpty()) continue;
         const QString from = text.mid(w[i].at, word.end() - w[i].at);
         const QString to = text.mid(w[i].at, word.at - w[i].at) + right;
-        notes.add(from, to,
-                  QStringLiteral("After « être », the word agrees with « %1 »: « %2 ».").arg(subject->words, right));
+        notes.add(from, to, QStringLiteral("After « être », the word agrees with « %1 »: « %2 ».").arg(subject->words, right));
         edits.push_back({word.at, word.len, right});
     }
     apply(text, edits);

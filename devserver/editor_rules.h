@@ -9,7 +9,7 @@
 #include <QString>
 
 struct Correction {
-    QString text;                                              // the corrected text
+    QString text;                                                      // the corrected text
     nlohmann::ordered_json changes = nlohmann::ordered_json::array();  // {"from", "to", "why"}, each kind once
 };
 

@@ -9,8 +9,8 @@
 
 namespace {
 
-const char* const kOnes[] = {"zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten",
-                             "eleven", "twelve", "thirteen", "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen"};
+const char* const kOnes[] = {"zero", "one",    "two",    "three",    "four",     "five",    "six",     "seven",     "eight",    "nine",
+                             "ten",  "eleven", "twelve", "thirteen", "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen"};
 const char* const kTensEn[] = {"", "", "twenty", "thirty", "forty", "fifty", "sixty", "seventy", "eighty", "ninety"};
 
 std::string under1000(long n) {
@@ -29,9 +29,9 @@ std::string under1000(long n) {
 
 const QHash<QString, long>& frenchWords() {
     static const QHash<QString, long> w = {
-        {"zéro", 0}, {"un", 1}, {"une", 1}, {"deux", 2}, {"trois", 3}, {"quatre", 4}, {"cinq", 5}, {"six", 6}, {"sept", 7},
-        {"huit", 8}, {"neuf", 9}, {"dix", 10}, {"onze", 11}, {"douze", 12}, {"treize", 13}, {"quatorze", 14}, {"quinze", 15},
-        {"seize", 16}, {"vingt", 20}, {"vingts", 20}, {"trente", 30}, {"quarante", 40}, {"cinquante", 50}, {"soixante", 60},
+        {"zéro", 0},    {"un", 1},     {"une", 1},    {"deux", 2},    {"trois", 3},   {"quatre", 4},    {"cinq", 5},       {"six", 6},
+        {"sept", 7},    {"huit", 8},   {"neuf", 9},   {"dix", 10},    {"onze", 11},   {"douze", 12},    {"treize", 13},    {"quatorze", 14},
+        {"quinze", 15}, {"seize", 16}, {"vingt", 20}, {"vingts", 20}, {"trente", 30}, {"quarante", 40}, {"cinquante", 50}, {"soixante", 60},
     };
     return w;
 }
@@ -144,7 +144,6 @@ std::optional<std::string> timeGloss(QString text) {
     return "It is " + phrase + part + ".";
 }
 
-
 // A noun's English word from the phrases ("pain" or "le pain"), its first sense only.
 std::optional<QString> nounGloss(const DevServer& s, const QString& noun) {
     const auto& lower = phrases(s, true);
@@ -192,8 +191,7 @@ std::optional<std::string> frameGloss(const DevServer& s, QString text) {
         const char* fr;
         const char* en;
     };
-    static const Frame kFrames[] = {{"je voudrais ", "I would like "}, {"je veux ", "I want "},
-                                    {"je vais à ", "I am going to "}, {"je vais ", "I am going to "}};
+    static const Frame kFrames[] = {{"je voudrais ", "I would like "}, {"je veux ", "I want "}, {"je vais à ", "I am going to "}, {"je vais ", "I am going to "}};
     static const QRegularExpression age(QStringLiteral("^j'ai (.+) ans$"), QRegularExpression::CaseInsensitiveOption);
     std::optional<QString> en;
     if (const auto m = age.match(text); m.hasMatch()) {

@@ -65,8 +65,7 @@ Json conversationForLearner(DevServer& s, const Account& learner, const std::str
     const Json lines = file.value("lines", Json::object());
     const Json hints = help.value("hints", Json::array());
     Json out = level;
-    if (!replaceText(out, "twist", help) || !out.contains("goals") || !out["goals"].is_array() || hints.size() != out["goals"].size())
-        return level;
+    if (!replaceText(out, "twist", help) || !out.contains("goals") || !out["goals"].is_array() || hints.size() != out["goals"].size()) return level;
     if (!translateLine(out["open"], lines) || !translateLine(out["bye"], lines)) return level;
     for (size_t i = 0; i < out["goals"].size(); ++i) {
         Json& g = out["goals"][i];

@@ -36,9 +36,7 @@ QDate localDay(const Json& entry) {
 qint64 number(const Json& v) { return v.is_number() ? qint64(v.get<double>()) : 0; }
 
 // A text member, or the fallback when it is missing or of another kind.
-std::string textOr(const Json& j, const char* key, const std::string& fallback) {
-    return j.contains(key) && j[key].is_string() ? j[key].get<std::string>() : fallback;
-}
+std::string textOr(const Json& j, const char* key, const std::string& fallback) { return j.contains(key) && j[key].is_string() ? j[key].get<std::string>() : fallback; }
 
 // xp per local day.
 std::map<QDate, qint64> xpByDay(Account& a) {
@@ -122,9 +120,7 @@ struct Evidence {
 
 // A score reached on material of a level shows at most that level: a perfect A1 lesson
 // says nothing of NCLC 9.
-Evidence scored(DevServer& s, double score, double ceiling) {
-    return {std::min(ceiling, double(nclcFor(s, score))), 1, Source::practice};
-}
+Evidence scored(DevServer& s, double score, double ceiling) { return {std::min(ceiling, double(nclcFor(s, score))), 1, Source::practice}; }
 
 // The evidence per skill, oldest first.
 std::map<std::string, std::vector<Evidence>> evidenceOf(DevServer& s, Account& a) {
@@ -172,8 +168,7 @@ std::map<std::string, std::vector<Evidence>> evidenceOf(DevServer& s, Account& a
 // Where a learner stands before any practice shows more: the level they started at.
 double priorOf(DevServer& s, const Account& a) {
     std::string level = textOr(a.user, "start_level", std::string());
-    if (level.empty() && a.state.contains("placement") && a.state["placement"].is_object())
-        level = textOr(a.state["placement"], "start_level", std::string());
+    if (level.empty() && a.state.contains("placement") && a.state["placement"].is_object()) level = textOr(a.state["placement"], "start_level", std::string());
     return numberIn(table(s).value("level_prior", Json::object()), level.empty() ? std::string("A1") : level, 2);
 }
 
@@ -246,9 +241,7 @@ void recordLesson(DevServer& s, Account& a, const std::string& lessonId, qint64 
     record(s, a, "lesson", lessonId, xp, fields);
 }
 
-void recordGame(DevServer& s, Account& a, const std::string& game, qint64 score, qint64 xp) {
-    record(s, a, "game", game, xp, Json{{"score", score}});
-}
+void recordGame(DevServer& s, Account& a, const std::string& game, qint64 score, qint64 xp) { record(s, a, "game", game, xp, Json{{"score", score}}); }
 
 void record(DevServer& s, Account& a, const std::string& kind, const std::string& ref, qint64 xp, const Json& fields) {
     seedIfDemo(s, a);
@@ -267,8 +260,7 @@ std::vector<Json> today(Account& a, const std::string& kind, const std::string& 
     std::vector<Json> out;
     const QDate now = standInToday();
     for (const Json& e : entries(a))
-        if (e.value("kind", std::string()) == kind && (ref.empty() || e.value("ref", std::string()) == ref) && localDay(e) == now)
-            out.push_back(e);
+        if (e.value("kind", std::string()) == kind && (ref.empty() || e.value("ref", std::string()) == ref) && localDay(e) == now) out.push_back(e);
     return out;
 }
 
@@ -341,8 +333,7 @@ void seedIfDemo(DevServer& s, Account& a) {
         town[id] = Json{{"times", 1}, {"best_goals", goals}, {"rewarded", true}};
         flat.push_back(flatItem(place));
     }
-    std::stable_sort(list.begin(), list.end(),
-                     [](const Json& x, const Json& y) { return x.value("at", std::string()) < y.value("at", std::string()); });
+    std::stable_sort(list.begin(), list.end(), [](const Json& x, const Json& y) { return x.value("at", std::string()) < y.value("at", std::string()); });
     // The lessons its journal holds are done in the course as well.
     if (!a.state.contains("lessons")) a.state["lessons"] = Json{{"done", done}};
     // Whatever the account did before it was first seeded stays, after its history.
@@ -452,8 +443,7 @@ QString lastDayText(const QDate& day) {
     const qint64 back = day.daysTo(standInToday());
     if (back <= 0) return QStringLiteral("today");
     if (back == 1) return QStringLiteral("yesterday");
-    static const char* const months[] = {"January", "February", "March",     "April",   "May",      "June",
-                                         "July",    "August",   "September", "October", "November", "December"};
+    static const char* const months[] = {"January", "February", "March", "April", "May", "June", "July", "August", "September", "October", "November", "December"};
     return QStringLiteral("%1 %2").arg(day.day()).arg(QLatin1String(months[day.month() - 1]));
 }
 

@@ -16,8 +16,7 @@ void recordGame(DevServer& s, Account& a, const std::string& game, qint64 score,
 // Any other practice. fields may hold "score" (0 to 100) with "ceiling" (the highest level its
 // material can show) and "skill" (the skill it shows; null for none), "nclc" (a level shown
 // directly, for "skill") or "levels" ({skill: level}, a rehearsal's).
-void record(DevServer& s, Account& a, const std::string& kind, const std::string& ref, qint64 xp,
-            const Json& fields = Json::object());
+void record(DevServer& s, Account& a, const std::string& kind, const std::string& ref, qint64 xp, const Json& fields = Json::object());
 
 // Brings "xp" and "streak" up to the stand-in's day (a streak ends after a day without
 // practice); an account with no practice yet is left as it is.

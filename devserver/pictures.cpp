@@ -115,29 +115,27 @@ void drawTutor(QPainter& p, const Tutor& t) {
     // Hair on top.
     QPainterPath top;
     switch (t.style) {
-        case Hair::long_:
-        case Hair::shortCut:
-        case Hair::grey: {
-            const double lift = t.style == Hair::grey ? 40 : 0;
-            top.moveTo(head.x() - hw - 10, head.y() - 20 + lift);
-            top.cubicTo(head.x() - hw - 20, head.y() - hh - 90 + lift, head.x() + hw + 20, head.y() - hh - 90 + lift,
-                        head.x() + hw + 10, head.y() - 20 + lift);
-            top.cubicTo(head.x() + hw - 40, head.y() - hh + 60, head.x() - 40, head.y() - hh + 90, head.x() - hw - 10,
-                        head.y() - 20 + lift);
-            break;
+    case Hair::long_:
+    case Hair::shortCut:
+    case Hair::grey: {
+        const double lift = t.style == Hair::grey ? 40 : 0;
+        top.moveTo(head.x() - hw - 10, head.y() - 20 + lift);
+        top.cubicTo(head.x() - hw - 20, head.y() - hh - 90 + lift, head.x() + hw + 20, head.y() - hh - 90 + lift, head.x() + hw + 10, head.y() - 20 + lift);
+        top.cubicTo(head.x() + hw - 40, head.y() - hh + 60, head.x() - 40, head.y() - hh + 90, head.x() - hw - 10, head.y() - 20 + lift);
+        break;
+    }
+    case Hair::bun:
+        top.addEllipse(QPointF(head.x(), head.y() - hh - 70), 120, 105);
+        top.moveTo(head.x() - hw - 5, head.y() - 30);
+        top.cubicTo(head.x() - hw, head.y() - hh - 70, head.x() + hw, head.y() - hh - 70, head.x() + hw + 5, head.y() - 30);
+        top.cubicTo(head.x() + 80, head.y() - hh + 50, head.x() - 80, head.y() - hh + 50, head.x() - hw - 5, head.y() - 30);
+        break;
+    case Hair::curls:
+        for (int k = 0; k < 9; ++k) {
+            const double a = M_PI * (1.08 + k / 8.0 * 0.84);
+            top.addEllipse(head + QPointF(std::cos(a) * hw * 0.95, std::sin(a) * hh * 0.9 - 30), 95, 85);
         }
-        case Hair::bun:
-            top.addEllipse(QPointF(head.x(), head.y() - hh - 70), 120, 105);
-            top.moveTo(head.x() - hw - 5, head.y() - 30);
-            top.cubicTo(head.x() - hw, head.y() - hh - 70, head.x() + hw, head.y() - hh - 70, head.x() + hw + 5, head.y() - 30);
-            top.cubicTo(head.x() + 80, head.y() - hh + 50, head.x() - 80, head.y() - hh + 50, head.x() - hw - 5, head.y() - 30);
-            break;
-        case Hair::curls:
-            for (int k = 0; k < 9; ++k) {
-                const double a = M_PI * (1.08 + k / 8.0 * 0.84);
-                top.addEllipse(head + QPointF(std::cos(a) * hw * 0.95, std::sin(a) * hh * 0.9 - 30), 95, 85);
-            }
-            break;
+        break;
     }
     top.setFillRule(Qt::WindingFill);
     p.fillPath(top, hair);
@@ -206,87 +204,87 @@ void drawSign(QPainter& p, Sign sign, const QRectF& box, const QColor& ink) {
     const double r = box.height() / 2;
     QPainterPath path;
     switch (sign) {
-        case Sign::croissant: {
-            QPainterPath outer, inner;
-            outer.addEllipse(c, r * 0.95, r * 0.7);
-            inner.addEllipse(c + QPointF(0, r * 0.45), r * 0.8, r * 0.55);
-            path = outer.subtracted(inner);
-            p.fillPath(path, rgb(0xC9843E));
-            p.setPen(QPen(rgb(0x8B5A2B), r * 0.06));
-            for (int k = -2; k <= 2; ++k) p.drawLine(c + QPointF(k * r * 0.3, -r * 0.65), c + QPointF(k * r * 0.33, -r * 0.05));
-            return;
-        }
-        case Sign::cup:
-            path.addRoundedRect(QRectF(c.x() - r * 0.6, c.y() - r * 0.3, r * 1.1, r * 0.95), r * 0.2, r * 0.2);
-            p.fillPath(path, ink);
-            p.setPen(QPen(ink, r * 0.14));
-            p.setBrush(Qt::NoBrush);
-            p.drawEllipse(QPointF(c.x() + r * 0.55, c.y() + r * 0.12), r * 0.22, r * 0.22);
-            p.setPen(QPen(ink, r * 0.08, Qt::SolidLine, Qt::RoundCap));
-            for (int k = -1; k <= 1; ++k) p.drawLine(QPointF(c.x() - r * 0.05 + k * r * 0.3, c.y() - r * 0.45), QPointF(c.x() + k * r * 0.3, c.y() - r * 0.8));
-            return;
-        case Sign::cross:
-        case Sign::medical:
-            if (sign == Sign::medical) {
-                p.setBrush(Qt::white);
-                p.drawEllipse(c, r * 0.95, r * 0.95);
-            }
-            path.addRect(QRectF(c.x() - r * 0.22, c.y() - r * 0.7, r * 0.44, r * 1.4));
-            path.addRect(QRectF(c.x() - r * 0.7, c.y() - r * 0.22, r * 1.4, r * 0.44));
-            path.setFillRule(Qt::WindingFill);
-            p.fillPath(path, sign == Sign::medical ? rgb(0xE03B3B) : ink);
-            return;
-        case Sign::envelope:
+    case Sign::croissant: {
+        QPainterPath outer, inner;
+        outer.addEllipse(c, r * 0.95, r * 0.7);
+        inner.addEllipse(c + QPointF(0, r * 0.45), r * 0.8, r * 0.55);
+        path = outer.subtracted(inner);
+        p.fillPath(path, rgb(0xC9843E));
+        p.setPen(QPen(rgb(0x8B5A2B), r * 0.06));
+        for (int k = -2; k <= 2; ++k) p.drawLine(c + QPointF(k * r * 0.3, -r * 0.65), c + QPointF(k * r * 0.33, -r * 0.05));
+        return;
+    }
+    case Sign::cup:
+        path.addRoundedRect(QRectF(c.x() - r * 0.6, c.y() - r * 0.3, r * 1.1, r * 0.95), r * 0.2, r * 0.2);
+        p.fillPath(path, ink);
+        p.setPen(QPen(ink, r * 0.14));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QPointF(c.x() + r * 0.55, c.y() + r * 0.12), r * 0.22, r * 0.22);
+        p.setPen(QPen(ink, r * 0.08, Qt::SolidLine, Qt::RoundCap));
+        for (int k = -1; k <= 1; ++k) p.drawLine(QPointF(c.x() - r * 0.05 + k * r * 0.3, c.y() - r * 0.45), QPointF(c.x() + k * r * 0.3, c.y() - r * 0.8));
+        return;
+    case Sign::cross:
+    case Sign::medical:
+        if (sign == Sign::medical) {
             p.setBrush(Qt::white);
-            p.drawRect(QRectF(c.x() - r * 0.9, c.y() - r * 0.55, r * 1.8, r * 1.1));
-            p.setPen(QPen(ink, r * 0.08));
-            p.drawLine(QPointF(c.x() - r * 0.9, c.y() - r * 0.55), c + QPointF(0, r * 0.15));
-            p.drawLine(QPointF(c.x() + r * 0.9, c.y() - r * 0.55), c + QPointF(0, r * 0.15));
-            return;
-        case Sign::apple:
-            p.setBrush(rgb(0xE03B3B));
-            p.drawEllipse(c + QPointF(-r * 0.28, r * 0.1), r * 0.5, r * 0.6);
-            p.drawEllipse(c + QPointF(r * 0.28, r * 0.1), r * 0.5, r * 0.6);
-            p.setBrush(rgb(0x2EA05A));
-            p.drawEllipse(c + QPointF(r * 0.25, -r * 0.62), r * 0.28, r * 0.14);
-            return;
-        case Sign::columns:
-            path.moveTo(c.x() - r, c.y() - r * 0.35);
-            path.lineTo(c.x(), c.y() - r * 0.9);
-            path.lineTo(c.x() + r, c.y() - r * 0.35);
-            path.closeSubpath();
-            for (int k = 0; k < 4; ++k) path.addRect(QRectF(c.x() - r * 0.8 + k * r * 0.48, c.y() - r * 0.25, r * 0.2, r * 0.85));
-            path.addRect(QRectF(c.x() - r, c.y() + r * 0.65, 2 * r, r * 0.2));
-            path.setFillRule(Qt::WindingFill);
-            p.fillPath(path, ink);
-            return;
-        case Sign::ticket: {
-            QPainterPath t, notch;
-            t.addRoundedRect(QRectF(c.x() - r, c.y() - r * 0.5, 2 * r, r), r * 0.1, r * 0.1);
-            notch.addEllipse(QPointF(c.x() - r, c.y()), r * 0.18, r * 0.18);
-            notch.addEllipse(QPointF(c.x() + r, c.y()), r * 0.18, r * 0.18);
-            p.fillPath(t.subtracted(notch), rgb(0xFFC247));
-            p.setPen(QPen(ink, r * 0.05, Qt::DashLine));
-            p.drawLine(QPointF(c.x() + r * 0.45, c.y() - r * 0.4), QPointF(c.x() + r * 0.45, c.y() + r * 0.4));
-            return;
+            p.drawEllipse(c, r * 0.95, r * 0.95);
         }
-        case Sign::house:
-            path.moveTo(c.x() - r * 0.9, c.y() - r * 0.05);
-            path.lineTo(c.x(), c.y() - r * 0.85);
-            path.lineTo(c.x() + r * 0.9, c.y() - r * 0.05);
-            path.closeSubpath();
-            path.addRect(QRectF(c.x() - r * 0.65, c.y() - r * 0.1, r * 1.3, r * 0.9));
-            path.setFillRule(Qt::WindingFill);
-            p.fillPath(path, ink);
-            p.fillRect(QRectF(c.x() - r * 0.15, c.y() + r * 0.3, r * 0.3, r * 0.5), Qt::white);
-            return;
-        case Sign::suitcase:
-            p.setBrush(rgb(0xF58A1F));
-            p.drawRoundedRect(QRectF(c.x() - r * 0.9, c.y() - r * 0.45, r * 1.8, r * 1.2), r * 0.15, r * 0.15);
-            p.setPen(QPen(ink, r * 0.1));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(QRectF(c.x() - r * 0.3, c.y() - r * 0.75, r * 0.6, r * 0.35), r * 0.1, r * 0.1);
-            return;
+        path.addRect(QRectF(c.x() - r * 0.22, c.y() - r * 0.7, r * 0.44, r * 1.4));
+        path.addRect(QRectF(c.x() - r * 0.7, c.y() - r * 0.22, r * 1.4, r * 0.44));
+        path.setFillRule(Qt::WindingFill);
+        p.fillPath(path, sign == Sign::medical ? rgb(0xE03B3B) : ink);
+        return;
+    case Sign::envelope:
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(c.x() - r * 0.9, c.y() - r * 0.55, r * 1.8, r * 1.1));
+        p.setPen(QPen(ink, r * 0.08));
+        p.drawLine(QPointF(c.x() - r * 0.9, c.y() - r * 0.55), c + QPointF(0, r * 0.15));
+        p.drawLine(QPointF(c.x() + r * 0.9, c.y() - r * 0.55), c + QPointF(0, r * 0.15));
+        return;
+    case Sign::apple:
+        p.setBrush(rgb(0xE03B3B));
+        p.drawEllipse(c + QPointF(-r * 0.28, r * 0.1), r * 0.5, r * 0.6);
+        p.drawEllipse(c + QPointF(r * 0.28, r * 0.1), r * 0.5, r * 0.6);
+        p.setBrush(rgb(0x2EA05A));
+        p.drawEllipse(c + QPointF(r * 0.25, -r * 0.62), r * 0.28, r * 0.14);
+        return;
+    case Sign::columns:
+        path.moveTo(c.x() - r, c.y() - r * 0.35);
+        path.lineTo(c.x(), c.y() - r * 0.9);
+        path.lineTo(c.x() + r, c.y() - r * 0.35);
+        path.closeSubpath();
+        for (int k = 0; k < 4; ++k) path.addRect(QRectF(c.x() - r * 0.8 + k * r * 0.48, c.y() - r * 0.25, r * 0.2, r * 0.85));
+        path.addRect(QRectF(c.x() - r, c.y() + r * 0.65, 2 * r, r * 0.2));
+        path.setFillRule(Qt::WindingFill);
+        p.fillPath(path, ink);
+        return;
+    case Sign::ticket: {
+        QPainterPath t, notch;
+        t.addRoundedRect(QRectF(c.x() - r, c.y() - r * 0.5, 2 * r, r), r * 0.1, r * 0.1);
+        notch.addEllipse(QPointF(c.x() - r, c.y()), r * 0.18, r * 0.18);
+        notch.addEllipse(QPointF(c.x() + r, c.y()), r * 0.18, r * 0.18);
+        p.fillPath(t.subtracted(notch), rgb(0xFFC247));
+        p.setPen(QPen(ink, r * 0.05, Qt::DashLine));
+        p.drawLine(QPointF(c.x() + r * 0.45, c.y() - r * 0.4), QPointF(c.x() + r * 0.45, c.y() + r * 0.4));
+        return;
+    }
+    case Sign::house:
+        path.moveTo(c.x() - r * 0.9, c.y() - r * 0.05);
+        path.lineTo(c.x(), c.y() - r * 0.85);
+        path.lineTo(c.x() + r * 0.9, c.y() - r * 0.05);
+        path.closeSubpath();
+        path.addRect(QRectF(c.x() - r * 0.65, c.y() - r * 0.1, r * 1.3, r * 0.9));
+        path.setFillRule(Qt::WindingFill);
+        p.fillPath(path, ink);
+        p.fillRect(QRectF(c.x() - r * 0.15, c.y() + r * 0.3, r * 0.3, r * 0.5), Qt::white);
+        return;
+    case Sign::suitcase:
+        p.setBrush(rgb(0xF58A1F));
+        p.drawRoundedRect(QRectF(c.x() - r * 0.9, c.y() - r * 0.45, r * 1.8, r * 1.2), r * 0.15, r * 0.15);
+        p.setPen(QPen(ink, r * 0.1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(c.x() - r * 0.3, c.y() - r * 0.75, r * 0.6, r * 0.35), r * 0.1, r * 0.1);
+        return;
     }
 }
 
@@ -314,8 +312,7 @@ void drawPlace(QPainter& p, const Place& place) {
         // A market stall: posts, a striped canopy, crates of fruit.
         p.fillRect(QRectF(front.left() + 40, front.top() + 200, 30, front.height() - 200), trim);
         p.fillRect(QRectF(front.right() - 70, front.top() + 200, 30, front.height() - 200), trim);
-        for (int k = 0; k < 8; ++k)
-            p.fillRect(QRectF(front.left() + k * front.width() / 8, front.top() + 120, front.width() / 8, 180), k % 2 ? Qt::white : awning);
+        for (int k = 0; k < 8; ++k) p.fillRect(QRectF(front.left() + k * front.width() / 8, front.top() + 120, front.width() / 8, 180), k % 2 ? Qt::white : awning);
         const QRectF table(front.left() + 20, front.bottom() - 330, front.width() - 40, 160);
         p.fillRect(table, rgb(place.wall));
         const unsigned fruit[] = {0xE03B3B, 0xF58A1F, 0xF5C823, 0x2EA05A, 0x7D3CC8};

@@ -19,25 +19,20 @@ std::optional<QString> refusal(const std::string& key, const Json& v) {
             if (v.get<std::string>() == c) return true;
         return false;
     };
-    auto textUpTo = [&](int limit) {
-        return v.is_string() && QString::fromStdString(v.get<std::string>()).size() <= limit;
-    };
+    auto textUpTo = [&](int limit) { return v.is_string() && QString::fromStdString(v.get<std::string>()).size() <= limit; };
     if (key == "name") {
-        if (!textUpTo(40) || QString::fromStdString(v.get<std::string>()).trimmed().isEmpty())
-            return QStringLiteral("name must be a text of 1 to 40 characters.");
+        if (!textUpTo(40) || QString::fromStdString(v.get<std::string>()).trimmed().isEmpty()) return QStringLiteral("name must be a text of 1 to 40 characters.");
     } else if (key == "job") {
         if (!textUpTo(80)) return QStringLiteral("job must be a text of at most 80 characters.");
     } else if (key == "lang") {
         if (!oneOf({"en", "hi", "pa"})) return QStringLiteral("lang must be \"en\", \"hi\" or \"pa\".");
     } else if (key == "tutor") {
         static const QRegularExpression id(QStringLiteral("^[a-z0-9_-]{1,40}$"));
-        if (!v.is_string() || !id.match(QString::fromStdString(v.get<std::string>())).hasMatch())
-            return QStringLiteral("tutor must be a tutor's id.");
+        if (!v.is_string() || !id.match(QString::fromStdString(v.get<std::string>())).hasMatch()) return QStringLiteral("tutor must be a tutor's id.");
     } else if (key == "exam") {
         if (!oneOf({"tef", "tcf"})) return QStringLiteral("exam must be \"tef\" or \"tcf\".");
     } else if (key == "target_nclc") {
-        if (!v.is_number_integer() || v.get<long long>() < 1 || v.get<long long>() > 12)
-            return QStringLiteral("target_nclc must be a whole number from 1 to 12.");
+        if (!v.is_number_integer() || v.get<long long>() < 1 || v.get<long long>() > 12) return QStringLiteral("target_nclc must be a whole number from 1 to 12.");
     } else if (key == "target_date") {
         if (v.is_null()) return std::nullopt;
         static const QRegularExpression day(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
@@ -45,11 +40,9 @@ std::optional<QString> refusal(const std::string& key, const Json& v) {
         if (!day.match(text).hasMatch() || !QDate::fromString(text, Qt::ISODate).isValid())
             return QStringLiteral("target_date must be a date written YYYY-MM-DD, or null.");
     } else if (key == "speed") {
-        if (!v.is_number() || v.get<double>() < 0.5 || v.get<double>() > 1.0)
-            return QStringLiteral("speed must be a number from 0.5 to 1.0.");
+        if (!v.is_number() || v.get<double>() < 0.5 || v.get<double>() > 1.0) return QStringLiteral("speed must be a number from 0.5 to 1.0.");
     } else if (key == "start_level") {
-        if (!oneOf({"A0", "A1", "A2", "B1", "B2", "C1"}))
-            return QStringLiteral("start_level must be one of A0, A1, A2, B1, B2 and C1.");
+        if (!oneOf({"A0", "A1", "A2", "B1", "B2", "C1"})) return QStringLiteral("start_level must be one of A0, A1, A2, B1, B2 and C1.");
     } else if (key == "onboarded") {
         if (!v.is_boolean()) return QStringLiteral("onboarded must be true or false.");
     } else {
@@ -59,8 +52,7 @@ std::optional<QString> refusal(const std::string& key, const Json& v) {
 }
 
 bool writable(const std::string& key) {
-    static const char* const keys[] = {"name", "lang", "tutor", "exam", "target_nclc", "target_date", "job",
-                                       "speed", "start_level", "onboarded"};
+    static const char* const keys[] = {"name", "lang", "tutor", "exam", "target_nclc", "target_date", "job", "speed", "start_level", "onboarded"};
     for (const char* k : keys)
         if (key == k) return true;
     return false;
@@ -101,17 +93,12 @@ Routes account([](DevServer& s) {
         Account& a = *r.account;
         if (!a.guest) return Reply::error(409, QStringLiteral("This account is already saved with an e-mail."));
         const Json& b = r.json;
-        const QString email = b.is_object() && b.contains("email") && b["email"].is_string()
-                                  ? QString::fromStdString(b["email"].get<std::string>()).trimmed()
-                                  : QString();
+        const QString email = b.is_object() && b.contains("email") && b["email"].is_string() ? QString::fromStdString(b["email"].get<std::string>()).trimmed() : QString();
         static const QRegularExpression shape(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
-        if (!shape.match(email).hasMatch() || email.size() > 120)
-            return Reply::error(422, QStringLiteral("Please enter a valid e-mail address."));
-        if (!b.contains("password") || !b["password"].is_string() ||
-            QString::fromStdString(b["password"].get<std::string>()).size() < 6)
+        if (!shape.match(email).hasMatch() || email.size() > 120) return Reply::error(422, QStringLiteral("Please enter a valid e-mail address."));
+        if (!b.contains("password") || !b["password"].is_string() || QString::fromStdString(b["password"].get<std::string>()).size() < 6)
             return Reply::error(422, QStringLiteral("Your password needs 6 characters or more."));
-        if (s.accountByEmail(email) || seededEmail(s, email))
-            return Reply::error(409, QStringLiteral("An account already uses this e-mail. Sign in with it instead."));
+        if (s.accountByEmail(email) || seededEmail(s, email)) return Reply::error(409, QStringLiteral("An account already uses this e-mail. Sign in with it instead."));
         a.guest = false;
         a.email = email;
         a.salt = QUuid::createUuid().toRfc4122();

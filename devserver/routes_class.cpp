@@ -70,8 +70,7 @@ Json shownClass(DevServer& s, const Json& c) {
     for (const Json& seed : c.value("seed_students", Json::array())) {
         Json row = seed;
         row.erase("days_ago");
-        if (seed.contains("days_ago"))
-            row["last_day"] = journal::lastDayText(standInToday().addDays(-seed.value("days_ago", 0))).toStdString();
+        if (seed.contains("days_ago")) row["last_day"] = journal::lastDayText(standInToday().addDays(-seed.value("days_ago", 0))).toStdString();
         students.push_back(row);
     }
     for (const Json& m : c.value("members", Json::array()))
@@ -84,10 +83,8 @@ Routes classRoutes([](DevServer& s) {
     s.authed(QStringLiteral("GET"), QStringLiteral("/api/class"), [&s](Request& r) {
         Account& a = *r.account;
         Json reply = Json::object();
-        if (Json* c = joinedBy(s, a))
-            reply["joined"] = Json{{"name", (*c)["name"]}, {"teacher", teacherName(s, *c).toStdString()}};
-        else
-            reply["joined"] = nullptr;
+        if (Json* c = joinedBy(s, a)) reply["joined"] = Json{{"name", (*c)["name"]}, {"teacher", teacherName(s, *c).toStdString()}};
+        else reply["joined"] = nullptr;
         reply["can_teach"] = !a.guest;
         Json taught = Json::array();
         for (const Json& c : classes(s))
@@ -124,13 +121,11 @@ Routes classRoutes([](DevServer& s) {
     });
 
     s.authed(QStringLiteral("POST"), QStringLiteral("/api/class"), [&s](Request& r) {
-        if (r.account->guest)
-            return Reply::error(403, QStringLiteral("Save your account with an e-mail in Settings before you create a class."));
+        if (r.account->guest) return Reply::error(403, QStringLiteral("Save your account with an e-mail in Settings before you create a class."));
         const QString name = r.json.is_object() && r.json.contains("name") && r.json["name"].is_string()
                                  ? QString::fromStdString(r.json["name"].get<std::string>()).trimmed()
                                  : QString();
-        if (name.size() < 2 || name.size() > 60)
-            return Reply::error(422, QStringLiteral("A class name has 2 to 60 characters."));
+        if (name.size() < 2 || name.size() > 60) return Reply::error(422, QStringLiteral("A class name has 2 to 60 characters."));
         Json c = Json::object();
         c["id"] = QStringLiteral("c%1").arg(QRandomGenerator::global()->generate64(), 0, 36).toStdString();
         c["code"] = newCode(s);

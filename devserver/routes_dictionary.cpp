@@ -16,10 +16,9 @@ namespace {
 
 const QHash<QString, QColor>& colours() {
     static const QHash<QString, QColor> c = {
-        {"rouge", QColor(0xE0, 0x3B, 0x3B)}, {"bleu", QColor(0x2F, 0x6F, 0xED)}, {"vert", QColor(0x2E, 0xA0, 0x5A)},
-        {"jaune", QColor(0xF5, 0xC8, 0x23)}, {"orange", QColor(0xF5, 0x8A, 0x1F)}, {"violet", QColor(0x7D, 0x3C, 0xC8)},
-        {"rose", QColor(0xF2, 0x8C, 0xB8)},  {"noir", QColor(0x1B, 0x14, 0x37)},  {"blanc", QColor(0xFF, 0xFF, 0xFF)},
-        {"gris", QColor(0x8E, 0x8E, 0x96)},  {"marron", QColor(0x8B, 0x5A, 0x2B)},
+        {"rouge", QColor(0xE0, 0x3B, 0x3B)},  {"bleu", QColor(0x2F, 0x6F, 0xED)},   {"vert", QColor(0x2E, 0xA0, 0x5A)},   {"jaune", QColor(0xF5, 0xC8, 0x23)},
+        {"orange", QColor(0xF5, 0x8A, 0x1F)}, {"violet", QColor(0x7D, 0x3C, 0xC8)}, {"rose", QColor(0xF2, 0x8C, 0xB8)},   {"noir", QColor(0x1B, 0x14, 0x37)},
+        {"blanc", QColor(0xFF, 0xFF, 0xFF)},  {"gris", QColor(0x8E, 0x8E, 0x96)},   {"marron", QColor(0x8B, 0x5A, 0x2B)},
     };
     return c;
 }
@@ -34,7 +33,8 @@ QPainterPath shape(const QString& fr, const QRectF& box) {
     else if (fr == QLatin1String("ovale")) p.addEllipse(box.adjusted(0, 18, 0, -18));
     else if (fr == QLatin1String("triangle")) p.addPolygon(QPolygonF({QPointF(c.x(), box.top()), box.bottomRight(), box.bottomLeft(), QPointF(c.x(), box.top())}));
     else if (fr == QLatin1String("losange"))
-        p.addPolygon(QPolygonF({QPointF(c.x(), box.top()), QPointF(box.right(), c.y()), QPointF(c.x(), box.bottom()), QPointF(box.left(), c.y()), QPointF(c.x(), box.top())}));
+        p.addPolygon(
+            QPolygonF({QPointF(c.x(), box.top()), QPointF(box.right(), c.y()), QPointF(c.x(), box.bottom()), QPointF(box.left(), c.y()), QPointF(c.x(), box.top())}));
     else if (fr == QStringLiteral("étoile")) {
         QPolygonF star;
         for (int k = 0; k < 10; ++k) {

@@ -13,19 +13,18 @@
 
 namespace {
 
-const char* const kConnectors[] = {"parce que", "parce qu'", "donc", "mais", "ensuite", "d'abord",
-                                   "enfin", "par exemple", "cependant", "en effet", "pourtant", "alors",
-                                   "de plus", "à mon avis", "selon moi", "en conclusion"};
+const char* const kConnectors[] = {"parce que", "parce qu'", "donc",     "mais",  "ensuite", "d'abord",    "enfin",     "par exemple",
+                                   "cependant", "en effet",  "pourtant", "alors", "de plus", "à mon avis", "selon moi", "en conclusion"};
 
 // Words of four letters or more that say nothing of a task's subject.
 const char* const kPlainWords[] = {
-    "avec", "dans", "pour", "mais", "comme", "sont", "être", "avoir", "fait", "plus", "tout", "tous", "toute", "toutes",
-    "très", "cette", "votre", "vous", "nous", "leur", "leurs", "elle", "elles", "quand", "aussi", "même", "madame",
-    "monsieur", "pense", "pensez", "trouve", "trouvent", "deux", "quelques", "heures", "avez", "était", "sera", "sans",
-    "chez", "entre", "encore", "faut", "faudrait", "devrait", "devraient", "doivent", "veut", "peut", "moins", "enfin",
-    "personnellement", "vraiment", "selon", "hier", "matin", "soir", "depuis", "ceux", "celle", "cela", "ceci", "quoi",
-    "alors", "donc", "parce", "avons", "ont", "ainsi", "autre", "autres", "beaucoup", "jamais", "partout", "quelle",
-    "quel", "accord", "idée", "bonne", "trop", "plus", "décidé", "désormais"};
+    "avec",     "dans",     "pour",   "mais",   "comme",    "sont",     "être",      "avoir",    "fait",    "plus",   "tout",  "tous",   "toute",
+    "toutes",   "très",     "cette",  "votre",  "vous",     "nous",     "leur",      "leurs",    "elle",    "elles",  "quand", "aussi",  "même",
+    "madame",   "monsieur", "pense",  "pensez", "trouve",   "trouvent", "deux",      "quelques", "heures",  "avez",   "était", "sera",   "sans",
+    "chez",     "entre",    "encore", "faut",   "faudrait", "devrait",  "devraient", "doivent",  "veut",    "peut",   "moins", "enfin",  "personnellement",
+    "vraiment", "selon",    "hier",   "matin",  "soir",     "depuis",   "ceux",      "celle",    "cela",    "ceci",   "quoi",  "alors",  "donc",
+    "parce",    "avons",    "ont",    "ainsi",  "autre",    "autres",   "beaucoup",  "jamais",   "partout", "quelle", "quel",  "accord", "idée",
+    "bonne",    "trop",     "plus",   "décidé", "désormais"};
 
 int countWords(const QString& text) {
     static const QRegularExpression gaps(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
@@ -36,8 +35,7 @@ int countWords(const QString& text) {
 }
 
 QRegularExpression wholeWords(const QString& words) {
-    return QRegularExpression(QStringLiteral("(?<![\\p{L}])") + QRegularExpression::escape(words) +
-                                  QStringLiteral("(?![\\p{L}'’])"),
+    return QRegularExpression(QStringLiteral("(?<![\\p{L}])") + QRegularExpression::escape(words) + QStringLiteral("(?![\\p{L}'’])"),
                               QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
 }
 
@@ -56,7 +54,7 @@ QString stem(const QString& word) { return spelling::folded(word).left(5); }
 
 // What the editor knows of the task a text answers: its word target and the words of its subject.
 struct Task {
-    qint64 minWords = 0;   // 0: none known
+    qint64 minWords = 0;    // 0: none known
     QSet<QString> subject;  // stems
 };
 
@@ -146,13 +144,10 @@ Json review(const DevServer& s, const QString& text, const Json& taskId, const J
     QString comment;
     if (!words) comment = QStringLiteral("There is nothing to correct yet. Write a few sentences in French.");
     else if (slips == 0) comment = QStringLiteral("Très bien ! Your text reads clearly and I found no slips.");
-    else comment = QStringLiteral("Bon travail ! Your ideas come across. I corrected %1 small slip%2: read the notes below.")
-                       .arg(slips).arg(slips == 1 ? "" : "s");
-    if (words && connectors < 2)
-        comment += QStringLiteral(" Link your ideas with words like « parce que », « donc » or « par exemple ».");
+    else comment = QStringLiteral("Bon travail ! Your ideas come across. I corrected %1 small slip%2: read the notes below.").arg(slips).arg(slips == 1 ? "" : "s");
+    if (words && connectors < 2) comment += QStringLiteral(" Link your ideas with words like « parce que », « donc » or « par exemple ».");
     if (words && subjectShare < 1.0) comment += QStringLiteral(" Keep to the subject of the task: answer what it asks.");
-    if (target && words < target)
-        comment += QStringLiteral(" The task asks for at least %1 words: a longer answer scores higher.").arg(target);
+    if (target && words < target) comment += QStringLiteral(" The task asks for at least %1 words: a longer answer scores higher.").arg(target);
 
     Json reply = Json::object();
     reply["corrected"] = ss(c.text);
@@ -168,10 +163,8 @@ Json review(const DevServer& s, const QString& text, const Json& taskId, const J
 
 Routes editor([](DevServer& s) {
     s.authed(QStringLiteral("POST"), QStringLiteral("/api/games/newsroom/correct"), [&s](Request& r) {
-        if (!r.json.is_object() || !r.json.contains("text") || !r.json["text"].is_string())
-            return Reply::error(422, QStringLiteral("Please send the text to correct."));
-        if (!r.json.contains("task_id") || r.json["task_id"].is_null())
-            return Reply::error(422, QStringLiteral("Please say which task the text answers."));
+        if (!r.json.is_object() || !r.json.contains("text") || !r.json["text"].is_string()) return Reply::error(422, QStringLiteral("Please send the text to correct."));
+        if (!r.json.contains("task_id") || r.json["task_id"].is_null()) return Reply::error(422, QStringLiteral("Please say which task the text answers."));
         const QString text = QString::fromStdString(r.json["text"].get<std::string>());
         if (text.size() > 20000) return Reply::error(422, QStringLiteral("That text is too long for the editor."));
         return Reply::json(review(s, text, r.json["task_id"], r.json.value("min_words", Json())));

@@ -68,15 +68,12 @@ Routes exam([](DevServer& s) {
         std::optional<int> lowest;
         for (size_t i = 0; i < std::size(kScores); ++i) {
             const Range& range = kScores[i];
-            if (!r.json.contains(range.key))
-                return Reply::error(422, QStringLiteral("The score \"%1\" is missing.").arg(QLatin1String(range.key)));
+            if (!r.json.contains(range.key)) return Reply::error(422, QStringLiteral("The score \"%1\" is missing.").arg(QLatin1String(range.key)));
             const Json& v = r.json[range.key];
             if (v.is_null()) continue;
             if (!v.is_number_integer() || v.get<qint64>() < range.low || v.get<qint64>() > range.high)
-                return Reply::error(422, QStringLiteral("The score \"%1\" must be a whole number from %2 to %3, or null.")
-                                             .arg(QLatin1String(range.key))
-                                             .arg(range.low)
-                                             .arg(range.high));
+                return Reply::error(
+                    422, QStringLiteral("The score \"%1\" must be a whole number from %2 to %3, or null.").arg(QLatin1String(range.key)).arg(range.low).arg(range.high));
             const int value = int(v.get<qint64>());
             const int level = std::string(range.key) == "writing_nclc" ? value : levelForPercent(value);
             nclc[kSkills[i]] = level;

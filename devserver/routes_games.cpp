@@ -110,8 +110,7 @@ Routes games([](DevServer& s) {
         reply["total_xp"] = r.account->user["xp"];
         return Reply::json(reply);
     });
-    s.after(QStringLiteral("POST"), QStringLiteral("/api/games/newsroom/correct"),
-            [&s](Request& r, const Reply& reply) { countCorrection(s, r, reply); });
+    s.after(QStringLiteral("POST"), QStringLiteral("/api/games/newsroom/correct"), [&s](Request& r, const Reply& reply) { countCorrection(s, r, reply); });
     s.on(QStringLiteral("GET"), QStringLiteral("/img/town_hero.jpg"), [](Request&) {
         QFile f(QStringLiteral(":/content/img/town_hero.jpg"));
         if (!f.open(QIODevice::ReadOnly)) return Reply::error(404, QStringLiteral("No such picture."));

@@ -63,8 +63,7 @@ Json nextOf(Account& a, const std::vector<Json>& all) {
     size_t from = 0;
     // The level the learner chose, else the one the level check placed them at.
     std::string start = a.user.value("start_level", std::string());
-    if (start.empty() && a.state.contains("placement") && a.state["placement"].is_object())
-        start = a.state["placement"].value("start_level", std::string());
+    if (start.empty() && a.state.contains("placement") && a.state["placement"].is_object()) start = a.state["placement"].value("start_level", std::string());
     for (size_t i = 0; i < all.size(); ++i)
         if (all[i]["level"] == start) {
             from = i;
@@ -122,8 +121,7 @@ Routes lessons([](DevServer& s) {
         const std::string id = r.param(QStringLiteral("id")).toStdString();
         const int i = indexOf(all, id);
         if (i < 0) return Reply::error(404, QStringLiteral("This lesson does not exist."));
-        if (!r.json.is_object())
-            return Reply::error(422, QStringLiteral("Please send the lesson's result as an object."));
+        if (!r.json.is_object()) return Reply::error(422, QStringLiteral("Please send the lesson's result as an object."));
         const Json& quiz = all[size_t(i)].contains("quiz") ? all[size_t(i)]["quiz"] : Json::array();
         const qint64 questions = quiz.is_array() ? qint64(quiz.size()) : 0;
         if (!r.json.contains("quiz_correct") || !wholeIn(r.json["quiz_correct"], 0, questions))

@@ -60,8 +60,7 @@ Json lessonById(DevServer& s, const std::string& level, const std::string& id) {
 
 }  // namespace
 
-void notebookAddMistake(DevServer& s, Account& a, const std::string& kind, const Json& said, const Json& better, const Json& why,
-                        const std::string& where) {
+void notebookAddMistake(DevServer& s, Account& a, const std::string& kind, const Json& said, const Json& better, const Json& why, const std::string& where) {
     studySeed(s, a);
     Json item = Json::object();
     const std::string id = nextId(a);

@@ -49,9 +49,7 @@ Json tutorList(DevServer& s) {
 
 // Levels the check can give, from three questions per level.
 std::string startLevel(const Json& correct) {
-    auto count = [&](const char* level) {
-        return correct.contains(level) && correct[level].is_number() ? correct[level].get<double>() : 0.0;
-    };
+    auto count = [&](const char* level) { return correct.contains(level) && correct[level].is_number() ? correct[level].get<double>() : 0.0; };
     const double a1 = count("A1"), a2 = count("A2"), b1 = count("B1");
     if (a1 >= 2 && a2 >= 2 && b1 >= 2) return "B1";
     if (a1 >= 2 && a2 >= 2) return "A2";
@@ -59,9 +57,7 @@ std::string startLevel(const Json& correct) {
 }
 
 Routes onboarding([](DevServer& s) {
-    s.on(QStringLiteral("GET"), QStringLiteral("/api/public/tutors"), [&s](Request&) {
-        return Reply::json(Json{{"tutors", tutorList(s)}});
-    });
+    s.on(QStringLiteral("GET"), QStringLiteral("/api/public/tutors"), [&s](Request&) { return Reply::json(Json{{"tutors", tutorList(s)}}); });
 
     s.on(QStringLiteral("GET"), QStringLiteral("/api/public/tutor-hello"), [&s](Request& r) {
         const std::string id = r.query.queryItemValue(QStringLiteral("tutor"), QUrl::FullyDecoded).toStdString();
@@ -94,8 +90,7 @@ Routes onboarding([](DevServer& s) {
     s.on(QStringLiteral("POST"), QStringLiteral("/api/auth/login"), [&s](Request& r) {
         ensureSeeded(s);
         const Json& b = r.json;
-        if (!b.is_object() || !b.contains("email") || !b["email"].is_string() || !b.contains("password") ||
-            !b["password"].is_string())
+        if (!b.is_object() || !b.contains("email") || !b["email"].is_string() || !b.contains("password") || !b["password"].is_string())
             return Reply::error(422, QStringLiteral("Please enter your e-mail and your password."));
         Account* a = s.accountByEmail(QString::fromStdString(b["email"].get<std::string>()));
         // The same answer for an unknown address and a wrong password.

@@ -17,10 +17,8 @@ Reply picture(const QString& file, QByteArray (*draw)(const QString&)) {
 }
 
 Routes drawnPictures([](DevServer& s) {
-    s.on(QStringLiteral("GET"), QStringLiteral("/img/tutors/<file>"),
-         [](Request& r) { return picture(r.param(QStringLiteral("file")), &pictures::tutorPortrait); });
-    s.on(QStringLiteral("GET"), QStringLiteral("/img/places/<file>"),
-         [](Request& r) { return picture(r.param(QStringLiteral("file")), &pictures::placeScene); });
+    s.on(QStringLiteral("GET"), QStringLiteral("/img/tutors/<file>"), [](Request& r) { return picture(r.param(QStringLiteral("file")), &pictures::tutorPortrait); });
+    s.on(QStringLiteral("GET"), QStringLiteral("/img/places/<file>"), [](Request& r) { return picture(r.param(QStringLiteral("file")), &pictures::placeScene); });
 });
 
 }  // namespace

@@ -6,9 +6,7 @@
 namespace {
 
 Routes progressRoutes([](DevServer& s) {
-    s.authed(QStringLiteral("GET"), QStringLiteral("/api/progress"), [&s](Request& r) {
-        return Reply::json(journal::progress(s, *r.account));
-    });
+    s.authed(QStringLiteral("GET"), QStringLiteral("/api/progress"), [&s](Request& r) { return Reply::json(journal::progress(s, *r.account)); });
 });
 
 }  // namespace

@@ -51,15 +51,13 @@ Routes review([](DevServer& s) {
         std::vector<const Json*> due;
         for (const Json& c : cards)
             if (c.value("due", std::string()) <= today) due.push_back(&c);
-        std::stable_sort(due.begin(), due.end(),
-                         [](const Json* x, const Json* y) { return x->value("due", std::string()) < y->value("due", std::string()); });
+        std::stable_sort(due.begin(), due.end(), [](const Json* x, const Json* y) { return x->value("due", std::string()) < y->value("due", std::string()); });
         Json items = Json::array();
         for (const Json* c : due) {
             Json item = Json::object();
             item["item"] = itemOf(*c);
             // The card's meaning in the learner's language when the stand-in carries it.
-            const auto inLanguage = c->contains("fr") && (*c)["fr"].is_string() ? meaningIn(s, helpLanguage(*r.account), (*c)["fr"].get<std::string>())
-                                                                                 : std::nullopt;
+            const auto inLanguage = c->contains("fr") && (*c)["fr"].is_string() ? meaningIn(s, helpLanguage(*r.account), (*c)["fr"].get<std::string>()) : std::nullopt;
             item["meaning"] = inLanguage ? Json(*inLanguage) : c->value("meaning", Json(""));
             item["fr"] = c->value("fr", Json(""));
             item["source"] = c->value("source", Json(""));
@@ -74,10 +72,8 @@ Routes review([](DevServer& s) {
 
     s.authed(QStringLiteral("POST"), QStringLiteral("/api/review"), [&s](Request& r) {
         studySeed(s, *r.account);
-        if (!r.json.is_object() || !r.json.contains("item"))
-            return Reply::error(422, QStringLiteral("Please send the card's item and its score."));
-        if (!r.json.contains("score") || !wholeIn(r.json["score"], 0, 100))
-            return Reply::error(422, QStringLiteral("The score must be a whole number from 0 to 100."));
+        if (!r.json.is_object() || !r.json.contains("item")) return Reply::error(422, QStringLiteral("Please send the card's item and its score."));
+        if (!r.json.contains("score") || !wholeIn(r.json["score"], 0, 100)) return Reply::error(422, QStringLiteral("The score must be a whole number from 0 to 100."));
         Json& cards = reviewOf(*r.account)["cards"];
         Json* card = nullptr;
         for (Json& c : cards)
@@ -102,8 +98,7 @@ Routes review([](DevServer& s) {
     s.authed(QStringLiteral("POST"), QStringLiteral("/api/review/done"), [&s](Request& r) {
         if (!r.json.is_object() || !r.json.contains("count") || !wholeIn(r.json["count"], 1, 10000))
             return Reply::error(422, QStringLiteral("count must be a whole number of cards."));
-        if (!r.json.contains("avg") || !wholeIn(r.json["avg"], 0, 100))
-            return Reply::error(422, QStringLiteral("avg must be a whole number from 0 to 100."));
+        if (!r.json.contains("avg") || !wholeIn(r.json["avg"], 0, 100)) return Reply::error(422, QStringLiteral("avg must be a whole number from 0 to 100."));
         const qint64 count = r.json["count"].get<qint64>();
         const qint64 avg = r.json["avg"].get<qint64>();
         Json session = Json::object();
@@ -153,8 +148,7 @@ void reviewAddLesson(Account& a, const Json& lesson) {
     const Json title = lesson.value("title_fr", Json(""));
     int i = 0;
     for (const Json& p : lesson["phrases"]) {
-        if (p.is_object() && p.contains("fr"))
-            reviewAdd(a, "lesson/" + id + "/" + std::to_string(i), p["fr"], p.value("meaning", Json("")), title);
+        if (p.is_object() && p.contains("fr")) reviewAdd(a, "lesson/" + id + "/" + std::to_string(i), p["fr"], p.value("meaning", Json("")), title);
         ++i;
     }
 }

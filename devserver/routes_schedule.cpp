@@ -39,9 +39,8 @@ const QSet<QString>& databaseNames() {
 // single slashes; the folder's helper files and its posix/ and right/ copies are no zones.
 bool zoneFileExists(const QString& name) {
     static const QRegularExpression shape(QStringLiteral("^[A-Za-z][A-Za-z0-9_+-]*(/[A-Za-z0-9_+-]+)*$"));
-    if (name.size() > 64 || !shape.match(name).hasMatch() || name.startsWith(QLatin1String("posix/")) ||
-        name.startsWith(QLatin1String("right/")) || name == QLatin1String("localtime") ||
-        name == QLatin1String("posixrules"))
+    if (name.size() > 64 || !shape.match(name).hasMatch() || name.startsWith(QLatin1String("posix/")) || name.startsWith(QLatin1String("right/")) ||
+        name == QLatin1String("localtime") || name == QLatin1String("posixrules"))
         return false;
     QFile f(zoneFolder() + QLatin1Char('/') + name);
     return f.open(QIODevice::ReadOnly) && f.read(4) == "TZif";
@@ -60,15 +59,12 @@ std::optional<QString> refusal(const Json& b) {
     for (const Json& d : days)
         if (!d.is_number_integer()) return QStringLiteral("days must be a list of whole numbers, 0 (Sunday) to 6.");
     static const QRegularExpression clock(QStringLiteral("^([01]\\d|2[0-3]):[0-5]\\d$"));
-    if (!b.contains("time") || !b["time"].is_string() ||
-        !clock.match(QString::fromStdString(b["time"].get<std::string>())).hasMatch())
+    if (!b.contains("time") || !b["time"].is_string() || !clock.match(QString::fromStdString(b["time"].get<std::string>())).hasMatch())
         return QStringLiteral("time must be a clock time written HH:MM.");
     const Json& m = b.contains("minutes") ? b["minutes"] : Json();
-    if (!m.is_number_integer() || m.get<long long>() < 1 || m.get<long long>() > 600)
-        return QStringLiteral("minutes must be a whole number above 0.");
+    if (!m.is_number_integer() || m.get<long long>() < 1 || m.get<long long>() > 600) return QStringLiteral("minutes must be a whole number above 0.");
     const Json& tz = b.contains("tz") ? b["tz"] : Json();
-    if (!tz.is_string() || !knownZone(tz.get<std::string>()))
-        return QStringLiteral("tz must be the name of a time zone, such as America/Toronto.");
+    if (!tz.is_string() || !knownZone(tz.get<std::string>())) return QStringLiteral("tz must be the name of a time zone, such as America/Toronto.");
     return std::nullopt;
 }
 

@@ -36,20 +36,20 @@ namespace {
 
 // One socket's recording so far.
 struct Session {
-    size_t connection = 0;       // index in Stt::connections
+    size_t connection = 0;  // index in Stt::connections
     QByteArray pcm;
-    bool failed = false;         // an error or a close was sent
+    bool failed = false;  // an error or a close was sent
 };
 
 struct Stt {
     QString partial;
     QString committed;
-    Json check;                  // the speech-check verdict; null: the target, all heard
-    Json error;                  // an error message to send, or null
-    QString errorOn;             // "audio" or "commit"
-    QString closeOn;             // "audio", "commit" or empty
+    Json check;       // the speech-check verdict; null: the target, all heard
+    Json error;       // an error message to send, or null
+    QString errorOn;  // "audio" or "commit"
+    QString closeOn;  // "audio", "commit" or empty
     std::map<const QWebSocket*, Session> sessions;
-    QSet<QString> tokens;        // issued by /api/live-token
+    QSet<QString> tokens;  // issued by /api/live-token
     Json frames = Json::array();
     Json connections = Json::array();
     Json uploads = Json::array();
@@ -62,7 +62,8 @@ Stt& stt() {
 }
 
 QString newToken() {
-    return QStringLiteral("stt-%1%2").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'))
+    return QStringLiteral("stt-%1%2")
+        .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'))
         .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
 }
 
@@ -132,8 +133,7 @@ void onFrame(QWebSocket* ws, const QString& text) {
         return;
     }
     const bool voice = hasVoice(session.pcm);
-    if (!commit && voice && !stt().partial.isEmpty())
-        sendJson(ws, Json{{"message_type", "partial_transcript"}, {"text", stt().partial.toStdString()}});
+    if (!commit && voice && !stt().partial.isEmpty()) sendJson(ws, Json{{"message_type", "partial_transcript"}, {"text", stt().partial.toStdString()}});
     if (commit && !voice) {
         session.failed = true;
         sendJson(ws, Json{{"message_type", "insufficient_audio_activity"}, {"error", "No speech was heard in the audio."}});
@@ -163,8 +163,7 @@ void acceptSockets(QWebSocketServer* server) {
             QObject::connect(ws, &QWebSocket::disconnected, ws, [ws] {
                 const auto it = stt().sessions.find(ws);
                 if (it == stt().sessions.end()) return;
-                if (it->second.connection < stt().connections.size())
-                    stt().connections[it->second.connection]["close_code"] = int(ws->closeCode());
+                if (it->second.connection < stt().connections.size()) stt().connections[it->second.connection]["close_code"] = int(ws->closeCode());
                 stt().sessions.erase(it);
             });
         }
@@ -247,8 +246,7 @@ Routes speech([](DevServer& s) {
         // Only a WAV can be listened to here; any other recording is taken as speech.
         if (audio.body.startsWith("RIFF") && !hasVoice(audio.body.mid(44))) {
             Json words = Json::array();
-            for (const QString& w : target.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-                words.push_back(Json{{"text", w.toStdString()}, {"ok", false}});
+            for (const QString& w : target.split(QLatin1Char(' '), Qt::SkipEmptyParts)) words.push_back(Json{{"text", w.toStdString()}, {"ok", false}});
             return Reply::json(Json{{"heard", ""}, {"score", 0}, {"words", words}});
         }
         if (!stt().check.is_null()) {
@@ -262,8 +260,7 @@ Routes speech([](DevServer& s) {
             return Reply::json(c);
         }
         Json words = Json::array();
-        for (const QString& w : target.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-            words.push_back(Json{{"text", w.toStdString()}, {"ok", true}});
+        for (const QString& w : target.split(QLatin1Char(' '), Qt::SkipEmptyParts)) words.push_back(Json{{"text", w.toStdString()}, {"ok", true}});
         return Reply::json(Json{{"heard", target.toStdString()}, {"score", 100}, {"words", words}});
     });
 
@@ -289,8 +286,7 @@ Routes speech([](DevServer& s) {
         static const QRegularExpression plain(QStringLiteral("^[a-z0-9_]+\\.ogg$"));
         const QString name = r.param(QStringLiteral("name"));
         QFile f(QStringLiteral(":/content/audio/") + name);
-        if (!plain.match(name).hasMatch() || !f.open(QIODevice::ReadOnly))
-            return Reply::error(404, QStringLiteral("No such recording."));
+        if (!plain.match(name).hasMatch() || !f.open(QIODevice::ReadOnly)) return Reply::error(404, QStringLiteral("No such recording."));
         return Reply::bytes(f.readAll(), "audio/ogg");
     });
 
@@ -310,8 +306,7 @@ Routes speech([](DevServer& s) {
         return Reply::empty();
     });
     s.on(QStringLiteral("GET"), QStringLiteral("/_stt/received"), [ws](Request&) {
-        return Reply::json(Json{{"port", ws->serverPort()}, {"frames", stt().frames}, {"connections", stt().connections},
-                                {"uploads", stt().uploads}});
+        return Reply::json(Json{{"port", ws->serverPort()}, {"frames", stt().frames}, {"connections", stt().connections}, {"uploads", stt().uploads}});
     });
 });
 

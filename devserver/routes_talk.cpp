@@ -28,9 +28,7 @@ qint64 nextSession = 1;
 
 std::string s8(const QString& s) { return s.toStdString(); }
 // A member that must be a text; "" for anything else (the learner's client may send anything).
-std::string textAt(const Json& j, const char* key) {
-    return j.is_object() && j.contains(key) && j[key].is_string() ? j[key].get<std::string>() : std::string();
-}
+std::string textAt(const Json& j, const char* key) { return j.is_object() && j.contains(key) && j[key].is_string() ? j[key].get<std::string>() : std::string(); }
 QString q8(const Json& v) { return v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString(); }
 
 // Lower case, accents folded, everything but letters, digits and blanks turned into blanks.
@@ -65,10 +63,10 @@ Json pick(const Json& line, const std::string& reg) {
 
 struct Mission {
     Json meta = Json::object();
-    Json level = Json::object();   // the chosen level
-    std::string reg = "vous";      // how the partner addresses the learner
+    Json level = Json::object();  // the chosen level
+    std::string reg = "vous";     // how the partner addresses the learner
     bool shop = false;
-    Json reward;                   // a new item for the flat, the first time the place is fully done
+    Json reward;  // a new item for the flat, the first time the place is fully done
 };
 
 Json levelOf(const Json& levels, qint64 wanted) {
@@ -107,8 +105,8 @@ std::optional<Mission> missionFor(DevServer& s, const Account& a, const std::str
         if (tutor.empty()) tutor = Json{{"id", "elise"}, {"name", "Élise"}, {"image", "/img/tutors/elise.png"}};
         m.reg = tutorFile.value("registers", Json::object()).value(tutor.value("id", std::string()), std::string("vous"));
         const std::string name = tutor.value("name", std::string("Élise"));
-        m.meta = Json{{"character", name}, {"place", "Video call"}, {"title", "Talk with " + name},
-                      {"image", tutor.value("image", std::string())}, {"emoji", "🧑‍🏫"}};
+        m.meta = Json{
+            {"character", name}, {"place", "Video call"}, {"title", "Talk with " + name}, {"image", tutor.value("image", std::string())}, {"emoji", "🧑‍🏫"}};
         m.level = levelOf(tutorFile.value("levels", Json::array()), level);
         m.level = helpLevel(s, a, "", m.level);
         m.meta = conversationMetaIn(s, "", m.meta, m.level.value("help_lang", std::string("en")));
@@ -128,8 +126,7 @@ std::optional<Mission> missionFor(DevServer& s, const Account& a, const std::str
         if (!missions.is_object() || !missions.contains(id)) return std::nullopt;
         mission = missions[id];
     }
-    for (const char* key : {"character", "place", "title", "image", "emoji"})
-        m.meta[key] = mission.contains(key) ? mission[key] : Json(nullptr);
+    for (const char* key : {"character", "place", "title", "image", "emoji"}) m.meta[key] = mission.contains(key) ? mission[key] : Json(nullptr);
     m.reg = mission.value("register", std::string("vous"));
     m.shop = mission.value("shop", false);
     m.reward = mission.value("reward", Json(nullptr));
@@ -185,8 +182,7 @@ Json correctionsFor(const Json& heard, bool shop, QStringList* whys, std::vector
         std::string kind;
         for (const Slip& slip : kSlips) {
             if (slip.shopOnly && !shop) continue;
-            const QRegularExpression re(QString::fromUtf8(slip.pattern), QRegularExpression::CaseInsensitiveOption |
-                                                                          QRegularExpression::UseUnicodePropertiesOption);
+            const QRegularExpression re(QString::fromUtf8(slip.pattern), QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
             if (!re.match(better).hasMatch()) continue;
             better.replace(re, QString::fromUtf8(slip.replacement));
             why << QString::fromUtf8(slip.why);
@@ -203,8 +199,7 @@ Json correctionsFor(const Json& heard, bool shop, QStringList* whys, std::vector
         if (why.isEmpty()) continue;
         *whys << why;
         kinds->push_back(kind);
-        turns.push_back(Json{{"said", s8(said)}, {"better", s8(sentenceCase(better))}, {"why", s8(why.join(QLatin1Char(' ')))},
-                             {"audio", nullptr}});
+        turns.push_back(Json{{"said", s8(said)}, {"better", s8(sentenceCase(better))}, {"why", s8(why.join(QLatin1Char(' ')))}, {"audio", nullptr}});
     }
     return turns;
 }
@@ -307,14 +302,15 @@ Routes talk([](DevServer& s) {
         Json out;
         if (upload || !r.json.is_object()) {
             // No ears for raw audio in the stand-in: a polite request to say it again.
-            out = Json{{"heard", ""}, {"say", reg == "tu" ? "Pardon, tu peux répéter ?" : "Pardon, vous pouvez répéter ?"},
+            out = Json{{"heard", ""},
+                       {"say", reg == "tu" ? "Pardon, tu peux répéter ?" : "Pardon, vous pouvez répéter ?"},
                        {"meaning", reg == "tu" ? "Sorry, can you say that again?" : "Sorry, could you say that again?"},
-                       {"mood", "confused"}, {"audio", nullptr}};
+                       {"mood", "confused"},
+                       {"audio", nullptr}};
         } else {
             const QString text = q8(r.json.value("text", Json("")));
             const Json& secs = r.json.contains("spoken_seconds") ? r.json["spoken_seconds"] : Json(nullptr);
-            if (secs.is_number() && secs.get<double>() > 0 && secs.get<double>() < 600)
-                ss["spoken"] = ss.value("spoken", 0.0) + secs.get<double>();
+            if (secs.is_number() && secs.get<double>() > 0 && secs.get<double>() < 600) ss["spoken"] = ss.value("spoken", 0.0) + secs.get<double>();
             ss["heard"].push_back(s8(text));
             const QString n = norm(text);
             std::optional<size_t> reached;
@@ -370,7 +366,8 @@ Routes talk([](DevServer& s) {
         const std::string lang = (*session)["script"].value("help_lang", std::string("en"));
         const Json done = helpFile(s, QStringLiteral("talk/talk"), lang).value("all_goals_hint", Json());
         return Reply::json(Json{{"hint", done.is_string() ? done : Json("You have reached every goal. Say goodbye, or finish to see your replay.")},
-                                {"start", nullptr}, {"start_meaning", nullptr}});
+                                {"start", nullptr},
+                                {"start_meaning", nullptr}});
     });
 
     s.authed(QStringLiteral("POST"), QStringLiteral("/api/sessions/<id>/suggest"), [](Request& r) {
@@ -420,13 +417,13 @@ Routes talk([](DevServer& s) {
             return t;
         };
         for (size_t i = 0; i < goals.size() && strengths.size() < 3; ++i)
-            if (ss["done"][i].get<bool>())
-                strengths.push_back("You managed to " + lowerFirst(goals[i].value("goal", Json::object()).value("en", std::string())) + ".");
+            if (ss["done"][i].get<bool>()) strengths.push_back("You managed to " + lowerFirst(goals[i].value("goal", Json::object()).value("en", std::string())) + ".");
         std::string summary;
         if (ss["heard"].empty()) summary = "You did not say anything this time. Have another go: " + character + " is patient.";
         else if (done == total && total > 0) summary = "You reached every goal with " + character + ", all in French. Well done!";
-        else summary = "You reached " + std::to_string(done) + " of " + std::to_string(total) + " goals with " + character +
-                       ". Keep going: the next ones are within reach.";
+        else
+            summary = "You reached " + std::to_string(done) + " of " + std::to_string(total) + " goals with " + character +
+                      ". Keep going: the next ones are within reach.";
         std::string focus;
         if (!whys.isEmpty()) focus = s8(whys.first());
         else {
@@ -470,10 +467,8 @@ Routes talk([](DevServer& s) {
             }
         }
         // What the partner corrected goes into the notebook, where the learner meets it again.
-        const std::string where = ss["meta"].value("place", Json()).is_string() ? ss["meta"]["place"].get<std::string>()
-                                                                                 : std::string("Conversation");
-        for (size_t i = 0; i < turns.size() && i < kinds.size(); ++i)
-            notebookAddMistake(s, a, kinds[i], turns[i]["said"], turns[i]["better"], turns[i]["why"], where);
+        const std::string where = ss["meta"].value("place", Json()).is_string() ? ss["meta"]["place"].get<std::string>() : std::string("Conversation");
+        for (size_t i = 0; i < turns.size() && i < kinds.size(); ++i) notebookAddMistake(s, a, kinds[i], turns[i]["said"], turns[i]["better"], turns[i]["why"], where);
         if (!ss["heard"].empty()) recordTalk(s, a, ss, score, xp);
         return Reply::json(out);
     });

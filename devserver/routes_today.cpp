@@ -25,8 +25,7 @@ std::string textIn(const Json& j, const char* key, const std::string& fallback =
 std::string refOf(const Json& id) { return id.is_string() ? id.get<std::string>() : id.dump(); }
 
 // A step from its template: emoji and minutes unless given.
-Json step(const Json& tpl, const std::string& kind, const std::string& ref, const std::string& emoji, const std::string& title,
-          const std::string& sub, bool done) {
+Json step(const Json& tpl, const std::string& kind, const std::string& ref, const std::string& emoji, const std::string& title, const std::string& sub, bool done) {
     Json st = Json::object();
     st["kind"] = kind;
     st["ref"] = ref;
@@ -127,8 +126,8 @@ std::optional<Json> lessonStep(DevServer& s, Account& a, const Json& tpl, const 
         if (shown == row) lines.whole = false;
         for (auto it = shown.begin(); it != shown.end(); ++it) lesson[it.key()] = it.value();
     }
-    return step(tpl, "lesson", id, textIn(lesson, "emoji"), textIn(lesson, "title_fr"),
-                textIn(lesson, "objective_en", textIn(lesson, "title_en")), doneToday(a, "lesson", id));
+    return step(tpl, "lesson", id, textIn(lesson, "emoji"), textIn(lesson, "title_fr"), textIn(lesson, "objective_en", textIn(lesson, "title_en")),
+                doneToday(a, "lesson", id));
 }
 
 // The town's places with their district's level, in the town's order.
@@ -204,8 +203,7 @@ Json dayPlan(DevServer& s, Account& a, const Json& home, const Json& readiness) 
     const std::string day = standInToday().toString(Qt::ISODate).toStdString();
     const std::string level = startLevel(a);
     const Json& kept = a.state.contains("plan") ? a.state["plan"] : Json();
-    if (kept.is_object() && kept.value("day", std::string()) == day && kept.value("level", std::string()) == level &&
-        kept.contains("steps") && kept["steps"].is_array())
+    if (kept.is_object() && kept.value("day", std::string()) == day && kept.value("level", std::string()) == level && kept.contains("steps") && kept["steps"].is_array())
         return kept["steps"];
     Json steps = Json::array();
     auto add = [&](const char* kind, const std::string& ref) {
@@ -279,8 +277,6 @@ Json homeFor(DevServer& s, Account& a) {
     return reply;
 }
 
-Routes today([](DevServer& s) {
-    s.authed(QStringLiteral("GET"), QStringLiteral("/api/home"), [&s](Request& r) { return Reply::json(homeFor(s, *r.account)); });
-});
+Routes today([](DevServer& s) { s.authed(QStringLiteral("GET"), QStringLiteral("/api/home"), [&s](Request& r) { return Reply::json(homeFor(s, *r.account)); }); });
 
 }  // namespace

@@ -40,8 +40,7 @@ Json townFor(DevServer& s, const Account& a) {
         int done = 0;
         for (const Json& p : d.value("places", Json::array())) {
             Json row = Json::object();
-            for (const char* key : {"id", "title", "place", "character", "role", "emoji", "image"})
-                row[key] = p.contains(key) ? p[key] : Json(nullptr);
+            for (const char* key : {"id", "title", "place", "character", "role", "emoji", "image"}) row[key] = p.contains(key) ? p[key] : Json(nullptr);
             const Json mine = progress.value(idText(p.value("id", Json())), Json::object());
             row["times"] = mine.value("times", 0);
             row["best_goals"] = mine.value("best_goals", 0);
@@ -74,8 +73,8 @@ Json townFor(DevServer& s, const Account& a) {
         if (isOpen && done < needed && hint.empty() && index < int(content.value("districts", Json::array()).size())) {
             const auto& next = content["districts"][size_t(index)];
             const int left = needed - done;
-            hint = "Finish " + std::to_string(left) + (left == 1 ? " more place in " : " more places in ") +
-                   d.value("name", std::string()) + " to open " + next.value("name", std::string()) + ".";
+            hint = "Finish " + std::to_string(left) + (left == 1 ? " more place in " : " more places in ") + d.value("name", std::string()) + " to open " +
+                   next.value("name", std::string()) + ".";
             const Json inLanguage = help.value("unlock_hint", Json::object()).value(left == 1 ? "one" : "many", Json());
             if (inLanguage.is_string()) {
                 hint = inLanguage.get<std::string>();

@@ -16,14 +16,22 @@ namespace {
 
 QString methodName(QHttpServerRequest::Method m) {
     switch (m) {
-    case QHttpServerRequest::Method::Get: return QStringLiteral("GET");
-    case QHttpServerRequest::Method::Put: return QStringLiteral("PUT");
-    case QHttpServerRequest::Method::Delete: return QStringLiteral("DELETE");
-    case QHttpServerRequest::Method::Post: return QStringLiteral("POST");
-    case QHttpServerRequest::Method::Head: return QStringLiteral("HEAD");
-    case QHttpServerRequest::Method::Options: return QStringLiteral("OPTIONS");
-    case QHttpServerRequest::Method::Patch: return QStringLiteral("PATCH");
-    default: return QStringLiteral("OTHER");
+    case QHttpServerRequest::Method::Get:
+        return QStringLiteral("GET");
+    case QHttpServerRequest::Method::Put:
+        return QStringLiteral("PUT");
+    case QHttpServerRequest::Method::Delete:
+        return QStringLiteral("DELETE");
+    case QHttpServerRequest::Method::Post:
+        return QStringLiteral("POST");
+    case QHttpServerRequest::Method::Head:
+        return QStringLiteral("HEAD");
+    case QHttpServerRequest::Method::Options:
+        return QStringLiteral("OPTIONS");
+    case QHttpServerRequest::Method::Patch:
+        return QStringLiteral("PATCH");
+    default:
+        return QStringLiteral("OTHER");
     }
 }
 
@@ -55,21 +63,15 @@ void Routes::installAll(DevServer& server) {
 }
 
 DevServer::DevServer(QObject* parent) : QObject(parent) {
-    http_.setMissingHandler([this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
-        dispatch(request, std::move(responder));
-    });
+    http_.setMissingHandler([this](const QHttpServerRequest& request, QHttpServerResponder&& responder) { dispatch(request, std::move(responder)); });
     Routes::installAll(*this);
 }
 
 quint16 DevServer::listen(quint16 port) { return http_.listen(QHostAddress::LocalHost, port); }
 
-void DevServer::on(const QString& method, const QString& pattern, Handler handler) {
-    routes_.push_back({method, segmentsOf(pattern), std::move(handler)});
-}
+void DevServer::on(const QString& method, const QString& pattern, Handler handler) { routes_.push_back({method, segmentsOf(pattern), std::move(handler)}); }
 
-void DevServer::after(const QString& method, const QString& path, Observer observer) {
-    watches_.push_back({method, path, std::move(observer)});
-}
+void DevServer::after(const QString& method, const QString& path, Observer observer) { watches_.push_back({method, path, std::move(observer)}); }
 
 void DevServer::authed(const QString& method, const QString& pattern, Handler handler) {
     on(method, pattern, [handler = std::move(handler)](Request& req) {
@@ -100,8 +102,7 @@ Account& DevServer::createAccount(bool guest) {
     a->id = QStringLiteral("u%1").arg(nextId_++);
     a->token = QUuid::createUuid().toString(QUuid::WithoutBraces) + QUuid::createUuid().toString(QUuid::Id128);
     a->guest = guest;
-    a->user = Json{{"id", a->id.toStdString()}, {"name", "Learner"}, {"lang", "en"}, {"onboarded", false},
-                   {"speed", 0.75}, {"streak", 0}, {"xp", 0}, {"guest", guest}};
+    a->user = Json{{"id", a->id.toStdString()}, {"name", "Learner"}, {"lang", "en"}, {"onboarded", false}, {"speed", 0.75}, {"streak", 0}, {"xp", 0}, {"guest", guest}};
     accounts_.push_back(std::move(a));
     return *accounts_.back();
 }
@@ -152,8 +153,7 @@ Reply DevServer::route(Request& req) {
         bool match = true;
         for (int i = 0; i < segs.size() && match; ++i) {
             const QString& p = r.segments[i];
-            if (p.startsWith(QLatin1Char('<')) && p.endsWith(QLatin1Char('>')))
-                params.insert(p.mid(1, p.size() - 2), QUrl::fromPercentEncoding(segs[i].toUtf8()));
+            if (p.startsWith(QLatin1Char('<')) && p.endsWith(QLatin1Char('>'))) params.insert(p.mid(1, p.size() - 2), QUrl::fromPercentEncoding(segs[i].toUtf8()));
             else match = p == segs[i];
         }
         if (!match) continue;
@@ -240,8 +240,10 @@ void DevServer::dispatch(const QHttpServerRequest& request, QHttpServerResponder
     // Passwords never stand in the log, not even the stand-in's.
     Json loggedBody = req.json.is_null() ? Json(utf8(req.body)) : req.json;
     if (loggedBody.is_object() && loggedBody.contains("password")) loggedBody["password"] = "(hidden)";
-    Json entry{{"method", req.method.toStdString()}, {"path", req.path.toStdString()},
-               {"query", req.query.toString(QUrl::FullyDecoded).toStdString()}, {"headers", headers},
+    Json entry{{"method", req.method.toStdString()},
+               {"path", req.path.toStdString()},
+               {"query", req.query.toString(QUrl::FullyDecoded).toStdString()},
+               {"headers", headers},
                {"body", loggedBody}};
     log_.push_back(entry);
 

@@ -27,7 +27,7 @@ struct Account {
     QString token;
     bool guest = true;
     QString email;
-    QByteArray salt;          // password kept only as a salted hash
+    QByteArray salt;  // password kept only as a salted hash
     QByteArray passwordHash;
     Json user = Json::object();   // the record /api/me returns
     Json state = Json::object();  // per-learner progress kept by the areas' routes
@@ -37,11 +37,11 @@ struct Request {
     QString method;
     QString path;
     QUrlQuery query;
-    QHash<QString, QString> params;   // captured <name> segments, decoded
+    QHash<QString, QString> params;  // captured <name> segments, decoded
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
-    Json json;                        // the body parsed, or null
-    Account* account = nullptr;       // from the bearer token, when valid
+    Json json;                   // the body parsed, or null
+    Account* account = nullptr;  // from the bearer token, when valid
 
     QByteArray header(const QByteArray& name) const;
     QString param(const QString& name) const { return params.value(name); }
@@ -97,9 +97,9 @@ private:
         Handler handler;
     };
     struct Fault {
-        QString method;     // "" for any
-        QString path;       // exact path
-        int status = 0;     // 0: pass through to the real handler after the delay
+        QString method;  // "" for any
+        QString path;    // exact path
+        int status = 0;  // 0: pass through to the real handler after the delay
         QByteArray body;
         QByteArray contentType;
         int delayMs = 0;

@@ -18,8 +18,7 @@ Hunspell* dictionary() {
         for (const char* base : {"/usr/share/hunspell/fr_FR", "/usr/share/hunspell/fr", "/usr/share/myspell/dicts/fr_FR"}) {
             const QString aff = QString::fromLatin1(base) + QStringLiteral(".aff");
             const QString dic = QString::fromLatin1(base) + QStringLiteral(".dic");
-            if (QFile::exists(aff) && QFile::exists(dic))
-                return std::make_unique<Hunspell>(QFile::encodeName(aff).constData(), QFile::encodeName(dic).constData());
+            if (QFile::exists(aff) && QFile::exists(dic)) return std::make_unique<Hunspell>(QFile::encodeName(aff).constData(), QFile::encodeName(dic).constData());
         }
         return nullptr;
     }();
@@ -63,9 +62,9 @@ QString withAccents(const QString& word) {
     if (!available() || word.size() > 24 || known(word)) return {};
     // Every way to accent the word's letters, each checked against the dictionary: far
     // cheaper than the dictionary's own suggestions, and only accents can differ.
-    static const QHash<QChar, QString> kAccented = {
-        {u'a', QStringLiteral("àâ")}, {u'e', QStringLiteral("éèêë")}, {u'i', QStringLiteral("îï")}, {u'o', QStringLiteral("ô")},
-        {u'u', QStringLiteral("ùûü")}, {u'c', QStringLiteral("ç")}, {u'y', QStringLiteral("ÿ")}};
+    static const QHash<QChar, QString> kAccented = {{u'a', QStringLiteral("àâ")}, {u'e', QStringLiteral("éèêë")}, {u'i', QStringLiteral("îï")},
+                                                    {u'o', QStringLiteral("ô")},  {u'u', QStringLiteral("ùûü")},  {u'c', QStringLiteral("ç")},
+                                                    {u'y', QStringLiteral("ÿ")}};
     std::vector<qsizetype> places;
     qint64 combinations = 1;
     for (qsizetype i = 0; i < word.size(); ++i) {

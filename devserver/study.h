@@ -23,8 +23,7 @@ void reviewAdd(Account& a, const std::string& key, const Json& fr, const Json& m
 void notebookAddPronunciation(DevServer& s, Account& a, const QString& heard, const QString& target);
 // A slip a conversation partner corrected: a mistake of that kind first in the notebook,
 // whose better sentence enters review.
-void notebookAddMistake(DevServer& s, Account& a, const std::string& kind, const Json& said, const Json& better, const Json& why,
-                        const std::string& where);
+void notebookAddMistake(DevServer& s, Account& a, const std::string& kind, const Json& said, const Json& better, const Json& why, const std::string& where);
 
 // The demo account starts with real content; every other learner with none.
 void studySeed(DevServer& s, Account& a);

@@ -14,8 +14,7 @@ QSize MainWindow::frameFor(const QSize& available) {
 
 QIcon MainWindow::icon() {
     QIcon out;
-    for (int size : {16, 24, 32, 48, 64, 128, 256, 512})
-        out.addFile(QStringLiteral(":/icons/%1x%1/" PM_APP_ID ".png").arg(size), QSize(size, size));
+    for (int size : {16, 24, 32, 48, 64, 128, 256, 512}) out.addFile(QStringLiteral(":/icons/%1x%1/" PM_APP_ID ".png").arg(size), QSize(size, size));
     return out;
 }
 

@@ -31,8 +31,8 @@ signals:
     void started();
     void positionChanged(qint64 ms);
     void durationChanged(qint64 ms);
-    void completed();               // reached the end
-    void stopped();                 // stopped before the end
+    void completed();  // reached the end
+    void stopped();    // stopped before the end
     void failed(const QString& reason);
 };
 

@@ -18,8 +18,7 @@ public:
     virtual QFuture<bool> startStream(int sampleRate, int channels) = 0;
     // AAC-LC file at the given path; the input level arrives through amplitude()
     // every amplitudeIntervalMs.
-    virtual QFuture<bool> startFile(const QString& path, int bitRate, int sampleRate, int channels,
-                                    int amplitudeIntervalMs) = 0;
+    virtual QFuture<bool> startFile(const QString& path, int bitRate, int sampleRate, int channels, int amplitudeIntervalMs) = 0;
     // Stops either mode. Gives the path of the file written (complete when the future
     // finishes), or "" for a stream or when no file was written.
     virtual QFuture<QString> stop() = 0;
@@ -27,7 +26,7 @@ public:
 
 signals:
     void pcm(const QByteArray& chunk);
-    void amplitude(double dbfs);     // current input level in dBFS (≤ 0)
+    void amplitude(double dbfs);  // current input level in dBFS (≤ 0)
     void failed(const QString& reason);
 };
 

@@ -13,8 +13,8 @@ namespace platform {
 
 struct StoreResult {
     bool ok = true;
-    QString error;                   // why it failed, for the caller's own handling; never shown raw
-    std::optional<QVariant> value;   // read: absent when the key is missing
+    QString error;                  // why it failed, for the caller's own handling; never shown raw
+    std::optional<QVariant> value;  // read: absent when the key is missing
 };
 
 class KeyValueStore : public QObject {

@@ -13,7 +13,7 @@ struct WeeklyNotification {
     QString title;
     QString body;
     QString payload;
-    int weekday = 0;      // 0 = Sunday … 6 = Saturday
+    int weekday = 0;  // 0 = Sunday … 6 = Saturday
     int hour = 0;
     int minute = 0;
     QString zone;         // IANA zone the time is read in; "" for the machine's zone

@@ -28,7 +28,9 @@ public:
     void add(const QString& key, QObject* service);
     QObject* find(const QString& key) const;
     template <class T>
-    T* get(const QString& key) const { return qobject_cast<T*>(find(key)); }
+    T* get(const QString& key) const {
+        return qobject_cast<T*>(find(key));
+    }
 
     // Keys in order of registration.
     QStringList keys() const;

@@ -21,8 +21,8 @@ public:
     virtual bool isSpeaking() const = 0;
 
 signals:
-    void started();                // the engine began speaking
-    void finished();               // the utterance ended or was stopped
+    void started();   // the engine began speaking
+    void finished();  // the utterance ended or was stopped
     void failed(const QString& reason);
 };
 

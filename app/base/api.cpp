@@ -27,8 +27,7 @@ struct ReplyDeleter {
 // Errors that mean no complete reply was obtained (as opposed to an HTTP status).
 bool isTransportError(QNetworkReply::NetworkError e) {
     if (e == QNetworkReply::NoError) return false;
-    return e < QNetworkReply::ContentAccessDenied || e == QNetworkReply::ProtocolUnknownError ||
-           e == QNetworkReply::ProtocolFailure;
+    return e < QNetworkReply::ContentAccessDenied || e == QNetworkReply::ProtocolUnknownError || e == QNetworkReply::ProtocolFailure;
 }
 
 Json decode(const QByteArray& body) {
@@ -43,9 +42,7 @@ QString messageOf(const Json& decoded) {
     return m.is_null() ? kServerErrorText : qs(textForm(m));
 }
 
-std::string describe(int status, const QString& message) {
-    return "ApiError(" + std::to_string(status) + "): " + message.toStdString();
-}
+std::string describe(int status, const QString& message) { return "ApiError(" + std::to_string(status) + "): " + message.toStdString(); }
 
 }  // namespace
 
@@ -76,8 +73,7 @@ QUrl Api::address(const QString& path) const {
 bool Api::isServerAddress(const QUrl& url) const {
     const QUrl base(base_);
     return url.scheme() == base.scheme() && url.host().compare(base.host(), Qt::CaseInsensitive) == 0 &&
-           url.port(url.scheme() == QLatin1String("https") ? 443 : 80) ==
-               base.port(base.scheme() == QLatin1String("https") ? 443 : 80);
+           url.port(url.scheme() == QLatin1String("https") ? 443 : 80) == base.port(base.scheme() == QLatin1String("https") ? 443 : 80);
 }
 
 bool Api::isBearerToken(const QString& token) {
@@ -177,14 +173,12 @@ QCoro::Task<Json> Api::upload(QString path, QByteArray bytes, QString mime, QMap
     auto* form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
         QHttpPart part;
-        part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                       QStringLiteral("form-data; name=\"%1\"").arg(it.key()));
+        part.setHeader(QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"%1\"").arg(it.key()));
         part.setBody(it.value().toUtf8());
         form->append(part);
     }
     QHttpPart file;
-    file.setHeader(QNetworkRequest::ContentDispositionHeader,
-                   QStringLiteral("form-data; name=\"audio\"; filename=\"%1\"").arg(uploadFileName(mime)));
+    file.setHeader(QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"audio\"; filename=\"%1\"").arg(uploadFileName(mime)));
     file.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/octet-stream"));
     file.setBody(bytes);
     form->append(file);

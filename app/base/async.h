@@ -41,12 +41,8 @@ QCoro::Task<void> drive(QPointer<QObject> owner, bool owned, QCoro::Task<void> t
 }  // namespace tasks
 
 // Lets a started task run to its end on its own; what escapes it goes to the handler.
-inline void pmDetach(QCoro::Task<void>&& task) {
-    [[maybe_unused]] auto running = tasks::detail::drive(nullptr, false, std::move(task));
-}
+inline void pmDetach(QCoro::Task<void>&& task) { [[maybe_unused]] auto running = tasks::detail::drive(nullptr, false, std::move(task)); }
 
 // The same for a task of owner's: what escapes it reaches the handler with owner (null
 // once owner is gone). The task itself still guards each use of owner after a wait.
-inline void pmStart(QObject* owner, QCoro::Task<void>&& task) {
-    [[maybe_unused]] auto running = tasks::detail::drive(owner, true, std::move(task));
-}
+inline void pmStart(QObject* owner, QCoro::Task<void>&& task) { [[maybe_unused]] auto running = tasks::detail::drive(owner, true, std::move(task)); }

@@ -102,11 +102,16 @@ QString str(const Json& v, const QString& fallback) {
 
 std::string textForm(const Json& v) {
     switch (v.type()) {
-    case Json::value_t::string: return v.get_ref<const std::string&>();
-    case Json::value_t::number_integer: return std::to_string(v.get<std::int64_t>());
-    case Json::value_t::number_unsigned: return std::to_string(v.get<std::uint64_t>());
-    case Json::value_t::number_float: return realText(v.get<double>());
-    case Json::value_t::boolean: return v.get<bool>() ? "true" : "false";
+    case Json::value_t::string:
+        return v.get_ref<const std::string&>();
+    case Json::value_t::number_integer:
+        return std::to_string(v.get<std::int64_t>());
+    case Json::value_t::number_unsigned:
+        return std::to_string(v.get<std::uint64_t>());
+    case Json::value_t::number_float:
+        return realText(v.get<double>());
+    case Json::value_t::boolean:
+        return v.get<bool>() ? "true" : "false";
     case Json::value_t::array: {
         std::string out = "[";
         bool first = true;
@@ -127,7 +132,8 @@ std::string textForm(const Json& v) {
         }
         return out + "}";
     }
-    default: return "null";
+    default:
+        return "null";
     }
 }
 
@@ -184,8 +190,7 @@ std::optional<Json> parseJson(std::string_view text, int maxDepth) {
     // keeps the value that is built shallow, and then the whole text is refused.
     const Json::parser_callback_t bound = [&tooDeep, maxDepth](int depth, Json::parse_event_t event, Json&) {
         if (tooDeep) return false;
-        if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) && depth >= maxDepth)
-            tooDeep = true;
+        if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) && depth >= maxDepth) tooDeep = true;
         return !tooDeep;
     };
     Json parsed = Json::parse(text.begin(), text.end(), bound, false);

@@ -27,8 +27,7 @@ QString checkOrigin(const QString& raw, const QString& secure, const QString& pl
         return {};
     }
     if (scheme == plain && !isLoopbackHost(url.host())) {
-        why = QStringLiteral("The %1 address in your settings must start with %2:// — plain %3:// is only allowed for this computer.")
-                  .arg(what, secure, plain);
+        why = QStringLiteral("The %1 address in your settings must start with %2:// — plain %3:// is only allowed for this computer.").arg(what, secure, plain);
         return {};
     }
     // Keep scheme, host and port only: every request path is appended to this.

@@ -25,8 +25,7 @@ QString dayMonth(const QDate& d, const QDate& today) {
 }  // namespace
 
 QString monthName(int month) {
-    static const char* const months[] = {"January", "February", "March",     "April",   "May",      "June",
-                                         "July",    "August",   "September", "October", "November", "December"};
+    static const char* const months[] = {"January", "February", "March", "April", "May", "June", "July", "August", "September", "October", "November", "December"};
     return month >= 1 && month <= 12 ? QString::fromLatin1(months[month - 1]) : QString();
 }
 

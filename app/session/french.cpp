@@ -3,21 +3,20 @@
 #include <algorithm>
 
 const std::array<QString, 7> weekdaysFr = {
-    QStringLiteral("dimanche"), QStringLiteral("lundi"),    QStringLiteral("mardi"), QStringLiteral("mercredi"),
+    QStringLiteral("dimanche"), QStringLiteral("lundi"),    QStringLiteral("mardi"),  QStringLiteral("mercredi"),
     QStringLiteral("jeudi"),    QStringLiteral("vendredi"), QStringLiteral("samedi"),
 };
 
 const std::array<QString, 12> monthsFr = {
-    QStringLiteral("janvier"), QStringLiteral("février"),  QStringLiteral("mars"),      QStringLiteral("avril"),
-    QStringLiteral("mai"),     QStringLiteral("juin"),     QStringLiteral("juillet"),   QStringLiteral("août"),
-    QStringLiteral("septembre"), QStringLiteral("octobre"), QStringLiteral("novembre"), QStringLiteral("décembre"),
+    QStringLiteral("janvier"), QStringLiteral("février"), QStringLiteral("mars"),      QStringLiteral("avril"),   QStringLiteral("mai"),      QStringLiteral("juin"),
+    QStringLiteral("juillet"), QStringLiteral("août"),    QStringLiteral("septembre"), QStringLiteral("octobre"), QStringLiteral("novembre"), QStringLiteral("décembre"),
 };
 
 namespace {
 
 const std::array<const char*, 20> kUnits = {
-    "zéro", "un",   "deux",  "trois",    "quatre",   "cinq",   "six",      "sept",     "huit",     "neuf",
-    "dix",  "onze", "douze", "treize",   "quatorze", "quinze", "seize",    "dix-sept", "dix-huit", "dix-neuf",
+    "zéro", "un",   "deux",  "trois",  "quatre",   "cinq",   "six",   "sept",     "huit",     "neuf",
+    "dix",  "onze", "douze", "treize", "quatorze", "quinze", "seize", "dix-sept", "dix-huit", "dix-neuf",
 };
 
 // Seventy and above are built from soixante and quatre-vingt.
@@ -117,7 +116,6 @@ std::pair<QString, QString> timeFr(int hour, int minute) {
 QString dateFr(const QDate& date) {
     if (!date.isValid()) return {};
     const int day = date.day();
-    return QStringLiteral("Nous sommes le ") + weekdaysFr[size_t(date.dayOfWeek() % 7)] + QLatin1Char(' ') +
-           (day == 1 ? QStringLiteral("premier") : numberFr(day)) + QLatin1Char(' ') + monthsFr[size_t(date.month() - 1)] +
-           QLatin1Char('.');
+    return QStringLiteral("Nous sommes le ") + weekdaysFr[size_t(date.dayOfWeek() % 7)] + QLatin1Char(' ') + (day == 1 ? QStringLiteral("premier") : numberFr(day)) +
+           QLatin1Char(' ') + monthsFr[size_t(date.month() - 1)] + QLatin1Char('.');
 }

@@ -115,8 +115,7 @@ QCoro::Task<void> Reminders::init() {
     const QFuture<void> pending = s.initDone;
     try {
         co_await pending;
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 QCoro::Task<bool> Reminders::ask() {
@@ -184,9 +183,7 @@ bool Reminders::tried() { return state().tried; }
 std::optional<QString> Reminders::zone() { return state().zone; }
 QTimeZone Reminders::localZone() { return state().local; }
 
-QString Reminders::weeklyBody(int minutes) {
-    return QStringLiteral("Bonjour ! Your %1 minutes of French are waiting.").arg(minutes);
-}
+QString Reminders::weeklyBody(int minutes) { return QStringLiteral("Bonjour ! Your %1 minutes of French are waiting.").arg(minutes); }
 
 void Reminders::setClock(std::function<QDateTime()> now) { state().now = std::move(now); }
 

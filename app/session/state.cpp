@@ -55,8 +55,7 @@ QCoro::Task<void> App::createGuest() {
     requireMap(reply, "/api/auth/guest");
     const Json& token = field(reply, "token");
     // Without a token the new account could not be reached again: fail before touching the store.
-    if (!token.is_string() || !Api::isBearerToken(qs(token.get_ref<const std::string&>())))
-        throw ReplyShapeError("guest reply without a token");
+    if (!token.is_string() || !Api::isBearerToken(qs(token.get_ref<const std::string&>()))) throw ReplyShapeError("guest reply without a token");
     const Json& user = requireMap(field(reply, "user"), "user");
     const Json userCopy = user;
     co_await Api::I().setToken(qs(token.get<std::string>()));
@@ -106,8 +105,7 @@ double speedOf(const Json& user) {
 }
 
 App::Changes App::difference(const std::optional<Json>& before, const Json& after) {
-    if (!before || !before->is_object() || !after.is_object() || field(*before, "id") != field(after, "id"))
-        return Change::All;
+    if (!before || !before->is_object() || !after.is_object() || field(*before, "id") != field(after, "id")) return Change::All;
     static const char* const choices[] = {"lang", "tutor", "exam", "target_nclc", "target_date", "job", "speed", "start_level"};
     Changes out;
     auto note = [&](const std::string& key) {

@@ -21,10 +21,20 @@ struct Live::Waiter {
 namespace {
 // The service's error messages: after any of them no transcript comes for this recording.
 bool isServiceError(const std::string& type) {
-    static const std::set<std::string> errors = {
-        "error", "auth_error", "quota_exceeded", "rate_limited", "commit_throttled", "input_error", "invalid_request",
-        "insufficient_audio_activity", "transcriber_error", "session_time_limit_exceeded", "resource_exhausted",
-        "queue_overflow", "chunk_size_exceeded", "unaccepted_terms"};
+    static const std::set<std::string> errors = {"error",
+                                                 "auth_error",
+                                                 "quota_exceeded",
+                                                 "rate_limited",
+                                                 "commit_throttled",
+                                                 "input_error",
+                                                 "invalid_request",
+                                                 "insufficient_audio_activity",
+                                                 "transcriber_error",
+                                                 "session_time_limit_exceeded",
+                                                 "resource_exhausted",
+                                                 "queue_overflow",
+                                                 "chunk_size_exceeded",
+                                                 "unaccepted_terms"};
     return errors.contains(type);
 }
 
@@ -57,8 +67,8 @@ QString Live::clean(const QString& text) {
 QUrl Live::address(const QString& origin, const QString& token) {
     QUrl url(origin + QStringLiteral("/v1/speech-to-text/realtime"));
     // The token is form-encoded as one query component, so it cannot add keys of its own.
-    url.setQuery(QStringLiteral("model_id=scribe_v2_realtime&audio_format=pcm_16000&language_code=fr&commit_strategy=manual&token=")
-                     + QString::fromLatin1(QUrl::toPercentEncoding(token)),
+    url.setQuery(QStringLiteral("model_id=scribe_v2_realtime&audio_format=pcm_16000&language_code=fr&commit_strategy=manual&token=") +
+                     QString::fromLatin1(QUrl::toPercentEncoding(token)),
                  QUrl::StrictMode);
     return url;
 }

@@ -14,21 +14,58 @@ namespace {
 // The folding table, looked up after lower-casing.
 QString fold(char32_t c) {
     switch (c) {
-    case 0x00E0: case 0x00E2: case 0x00E4: case 0x00E1: case 0x00E3: case 0x00E5: return QStringLiteral("a");
-    case 0x00E7: return QStringLiteral("c");
-    case 0x00E9: case 0x00E8: case 0x00EA: case 0x00EB: return QStringLiteral("e");
-    case 0x00EE: case 0x00EF: case 0x00ED: case 0x00EC: return QStringLiteral("i");
-    case 0x00F4: case 0x00F6: case 0x00F3: case 0x00F2: case 0x00F5: return QStringLiteral("o");
-    case 0x00F9: case 0x00FB: case 0x00FC: case 0x00FA: return QStringLiteral("u");
-    case 0x00FF: return QStringLiteral("y");
-    case 0x00F1: return QStringLiteral("n");
-    case 0x0153: return QStringLiteral("oe");
-    case 0x00E6: return QStringLiteral("ae");
+    case 0x00E0:
+    case 0x00E2:
+    case 0x00E4:
+    case 0x00E1:
+    case 0x00E3:
+    case 0x00E5:
+        return QStringLiteral("a");
+    case 0x00E7:
+        return QStringLiteral("c");
+    case 0x00E9:
+    case 0x00E8:
+    case 0x00EA:
+    case 0x00EB:
+        return QStringLiteral("e");
+    case 0x00EE:
+    case 0x00EF:
+    case 0x00ED:
+    case 0x00EC:
+        return QStringLiteral("i");
+    case 0x00F4:
+    case 0x00F6:
+    case 0x00F3:
+    case 0x00F2:
+    case 0x00F5:
+        return QStringLiteral("o");
+    case 0x00F9:
+    case 0x00FB:
+    case 0x00FC:
+    case 0x00FA:
+        return QStringLiteral("u");
+    case 0x00FF:
+        return QStringLiteral("y");
+    case 0x00F1:
+        return QStringLiteral("n");
+    case 0x0153:
+        return QStringLiteral("oe");
+    case 0x00E6:
+        return QStringLiteral("ae");
     // Apostrophes as keyboards, fonts and transcribers write them.
-    case 0x2019: case 0x2018: case 0x02BC: case 0x0060: case 0x00B4: case 0x2032: return QStringLiteral("'");
+    case 0x2019:
+    case 0x2018:
+    case 0x02BC:
+    case 0x0060:
+    case 0x00B4:
+    case 0x2032:
+        return QStringLiteral("'");
     // Typographic hyphens.
-    case 0x2010: case 0x2011: return QStringLiteral("-");
-    default: return {};
+    case 0x2010:
+    case 0x2011:
+        return QStringLiteral("-");
+    default:
+        return {};
     }
 }
 
@@ -74,12 +111,12 @@ QStringList splitWords(const QString& text) {
 // "3,5"), or a currency sign. glued: nothing stood between it and the piece before.
 struct Piece {
     enum Kind { letters, number, currency } kind = letters;
-    QString text;       // the letters, the whole part's digits, or "euro"/"dollar"
-    QString decimals;   // digits after the comma
-    int word = 0;       // index of the written word
+    QString text;      // the letters, the whole part's digits, or "euro"/"dollar"
+    QString decimals;  // digits after the comma
+    int word = 0;      // index of the written word
     bool glued = false;
-    bool first = false; // first piece of its written word
-    bool last = false;  // last piece of its written word
+    bool first = false;  // first piece of its written word
+    bool last = false;   // last piece of its written word
 };
 
 // Forms of address as transcribers abbreviate them; the "M." of monsieur needs its capital
@@ -145,13 +182,12 @@ void scan(const QString& raw, int index, std::vector<Piece>& out) {
 // One unit of comparison, and the written words it stands for.
 struct Atom {
     QString text;
-    int from = 0, to = 0;   // written words covered, inclusive
-    bool digits = false;    // came from a number written in digits
+    int from = 0, to = 0;  // written words covered, inclusive
+    bool digits = false;   // came from a number written in digits
 };
 
 void addWords(const QString& words, int from, int to, bool digits, std::vector<Atom>& out) {
-    for (const QString& w : norm(words).split(QRegularExpression(QStringLiteral("[ -]")), Qt::SkipEmptyParts))
-        out.push_back({w, from, to, digits});
+    for (const QString& w : norm(words).split(QRegularExpression(QStringLiteral("[ -]")), Qt::SkipEmptyParts)) out.push_back({w, from, to, digits});
 }
 
 bool wholeNumber(const QString& digits, int limit, int* value) {
@@ -176,8 +212,7 @@ QString decimalsFr(const QString& d) {
 
 bool isOrdinalEnding(const QString& s, bool* feminine) {
     *feminine = s == QLatin1String("re") || s == QLatin1String("ere");
-    return s == QLatin1String("er") || *feminine || s == QLatin1String("e") || s == QLatin1String("eme") ||
-           s == QLatin1String("ieme");
+    return s == QLatin1String("er") || *feminine || s == QLatin1String("e") || s == QLatin1String("eme") || s == QLatin1String("ieme");
 }
 
 std::vector<Atom> atomsOf(const QStringList& written) {
@@ -209,8 +244,8 @@ std::vector<Atom> atomsOf(const QStringList& written) {
             addWords(n <= 1 ? QStringLiteral("heure") : QStringLiteral("heures"), next->word, next->word, false, atoms);
             ++i;
             int m = 0;
-            if (i + 1 < pieces.size() && pieces[i + 1].kind == Piece::number && pieces[i + 1].decimals.isEmpty() &&
-                pieces[i + 1].text.size() == 2 && wholeNumber(pieces[i + 1].text, 59, &m)) {
+            if (i + 1 < pieces.size() && pieces[i + 1].kind == Piece::number && pieces[i + 1].decimals.isEmpty() && pieces[i + 1].text.size() == 2 &&
+                wholeNumber(pieces[i + 1].text, 59, &m)) {
                 ++i;
                 to = pieces[i].word;
                 if (m > 0) addWords(numberFr(m), to, to, true, atoms);
@@ -222,8 +257,8 @@ std::vector<Atom> atomsOf(const QStringList& written) {
         int to = p.word;
         while (p.decimals.isEmpty() && digits.size() <= 3 && i + 1 < pieces.size()) {
             const Piece& g = pieces[i + 1];
-            if (!(pieces[i].last && g.first && g.word == pieces[i].word + 1 && g.kind == Piece::number && g.text.size() == 3 &&
-                  g.decimals.isEmpty() && digits.size() + 3 <= 6))
+            if (!(pieces[i].last && g.first && g.word == pieces[i].word + 1 && g.kind == Piece::number && g.text.size() == 3 && g.decimals.isEmpty() &&
+                  digits.size() + 3 <= 6))
                 break;
             digits += g.text;
             to = g.word;
@@ -256,10 +291,9 @@ std::vector<Atom> atomsOf(const QStringList& written) {
     }
 
     // After an hour, "et demie" and "trente", "et quart" and "quinze" are the same time.
-    static const QStringList units = {QStringLiteral("et"),   QStringLiteral("un"),   QStringLiteral("une"),
-                                      QStringLiteral("deux"), QStringLiteral("trois"), QStringLiteral("quatre"),
-                                      QStringLiteral("cinq"), QStringLiteral("six"),   QStringLiteral("sept"),
-                                      QStringLiteral("huit"), QStringLiteral("neuf")};
+    static const QStringList units = {QStringLiteral("et"),    QStringLiteral("un"),     QStringLiteral("une"),  QStringLiteral("deux"),
+                                      QStringLiteral("trois"), QStringLiteral("quatre"), QStringLiteral("cinq"), QStringLiteral("six"),
+                                      QStringLiteral("sept"),  QStringLiteral("huit"),   QStringLiteral("neuf")};
     for (size_t i = 1; i < atoms.size(); ++i) {
         const QString& before = atoms[i - 1].text;
         if (before != QLatin1String("heure") && before != QLatin1String("heures")) continue;
@@ -280,9 +314,7 @@ std::vector<Atom> atomsOf(const QStringList& written) {
 // The "1" of a number written in digits is "un" or "une" as the sentence needs.
 bool same(const Atom& a, const Atom& b) {
     if (a.text == b.text) return true;
-    const auto one = [](const Atom& x, const Atom& y) {
-        return x.digits && x.text == QLatin1String("un") && y.text == QLatin1String("une");
-    };
+    const auto one = [](const Atom& x, const Atom& y) { return x.digits && x.text == QLatin1String("un") && y.text == QLatin1String("une"); };
     return one(a, b) || one(b, a);
 }
 
@@ -305,8 +337,7 @@ WordMatch compareWords(const QString& target, const QString& heard) {
     std::vector<int> table((nk + 1) * (nh + 1), 0);
     auto L = [&](size_t i, size_t j) -> int& { return table[i * (nh + 1) + j]; };
     for (size_t i = nk; i-- > 0;)
-        for (size_t j = nh; j-- > 0;)
-            L(i, j) = same(keys[i], words[j]) ? L(i + 1, j + 1) + 1 : std::max(L(i + 1, j), L(i, j + 1));
+        for (size_t j = nh; j-- > 0;) L(i, j) = same(keys[i], words[j]) ? L(i + 1, j + 1) + 1 : std::max(L(i + 1, j), L(i, j + 1));
 
     std::vector<bool> keyMatched(nk, false), heardMatched(nh, false);
     for (size_t i = 0, j = 0; i < nk && j < nh;) {

@@ -5,13 +5,13 @@
 #include <QVector>
 
 struct WordMark {
-    QString text;      // the target word as written, punctuation included
-    bool ok = true;    // heard (also for a word with nothing to compare)
-    int partial = 0;   // for the first word not heard: letters already said
+    QString text;     // the target word as written, punctuation included
+    bool ok = true;   // heard (also for a word with nothing to compare)
+    int partial = 0;  // for the first word not heard: letters already said
 };
 
 struct WordMatch {
-    int score = 0;     // 0..100
+    int score = 0;            // 0..100
     QVector<WordMark> marks;  // one per target word
 };
 

@@ -19,7 +19,7 @@
 
 namespace {
 constexpr int kSampleRate = 16000;
-constexpr qsizetype kMinPcmBytes = 6400;   // 200 ms
+constexpr qsizetype kMinPcmBytes = 6400;  // 200 ms
 constexpr qsizetype kMinFileBytes = 800;
 
 void put32(QByteArray& b, quint32 v) {

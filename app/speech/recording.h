@@ -10,10 +10,10 @@
 #include <chrono>
 
 struct Recording {
-    QByteArray bytes;                   // a complete WAV file, or the AAC file's bytes
-    QString mime;                       // "audio/wav" or "audio/m4a"
+    QByteArray bytes;  // a complete WAV file, or the AAC file's bytes
+    QString mime;      // "audio/wav" or "audio/m4a"
     std::chrono::milliseconds duration{0};
-    QString text;                       // the live transcript; "" when none (always in file mode)
+    QString text;  // the live transcript; "" when none (always in file mode)
 };
 
 namespace recording {

@@ -39,9 +39,7 @@ double Voice::clampRate(double rate) {
     return std::clamp(rate, 0.1, 2.0);
 }
 
-qint64 Voice::estimateMs(const QString& text, double rate) {
-    return std::llround(70.0 * double(text.size()) / clampRate(rate));
-}
+qint64 Voice::estimateMs(const QString& text, double rate) { return std::llround(70.0 * double(text.size()) / clampRate(rate)); }
 
 std::optional<double> Voice::learnedPace(double engineRate) const {
     const auto it = paces_.find(rateKey(engineRate));
@@ -187,8 +185,7 @@ QCoro::Task<void> Voice::speakWithEngine(QString text, double rate, std::functio
     const bool ended = co_await waitFor(&done, std::max(estimate, expected) + kSpeechMarginMs);
     tick.stop();
     // A sentence the voice spoke to its end, from first sound to last, teaches its pace.
-    if (ended && finished && !failed && heard.isValid() && stops == speechStops_ && speechShot_ == &done &&
-        text.size() >= kPaceMinLength) {
+    if (ended && finished && !failed && heard.isValid() && stops == speechStops_ && speechShot_ == &done && text.size() >= kPaceMinLength) {
         const qint64 ms = heard.elapsed();
         if (ms >= kPaceMinMs) paces_[rateKey(engineRate)] = double(ms) * rate / double(text.size());
     }

@@ -85,9 +85,9 @@ private:
     std::map<int, double> paces_;   // ms per UTF-16 unit at rate 1, by engine rate in thousandths
 
     // Recording
-    QElapsedTimer recordingSince_;  // valid exactly while a recording runs
-    std::optional<QByteArray> pcm_; // present only in stream mode
-    QString filePath_;              // file mode
+    QElapsedTimer recordingSince_;   // valid exactly while a recording runs
+    std::optional<QByteArray> pcm_;  // present only in stream mode
+    QString filePath_;               // file mode
     QPointer<platform::AudioRecorder> recorder_;
     QMetaObject::Connection pcmConnection_;
     QMetaObject::Connection amplitudeConnection_;

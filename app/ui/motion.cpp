@@ -39,9 +39,7 @@ double outBack(double v) {
 double inOut(double v) { return v < 0.5 ? 4 * v * v * v : 1 - std::pow(-2 * v + 2, 3) / 2; }
 }  // namespace ease
 
-PmClock::PmClock(QWidget* owner, int durationMs) : QObject(owner), owner_(owner), duration_(qMax(1, durationMs)) {
-    owner_->installEventFilter(this);
-}
+PmClock::PmClock(QWidget* owner, int durationMs) : QObject(owner), owner_(owner), duration_(qMax(1, durationMs)) { owner_->installEventFilter(this); }
 
 // ---- paced clocks: one timer for all of them ------------------------------------------
 
@@ -353,8 +351,7 @@ void pmSlowZoom(QWidget* child) {
         // and all above it), and near the turns, where the ease barely moves, a frame only
         // once a corner of the picture (what moves most) has gone half a pixel.
         clock->setFrameInterval(150);
-        clock->setStep([image](double v) { return ease::inOut(v) * std::hypot(0.075 * image->width(), 0.07 * image->height()); },
-                       0.5);
+        clock->setStep([image](double v) { return ease::inOut(v) * std::hypot(0.075 * image->width(), 0.07 * image->height()); }, 0.5);
         QObject::connect(clock, &PmClock::ticked, image, apply);
         clock->bounce();
         return;

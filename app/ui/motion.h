@@ -89,7 +89,7 @@ private:
     std::function<double(double)> position_;
     double step_ = 0;
     double lastPosition_ = 0;  // where the motion stood at the last paced tick
-    bool paced_ = false;      // looping on the shared timer, not on an animation
+    bool paced_ = false;       // looping on the shared timer, not on an animation
     bool bouncing_ = false;
     bool pacedRunning_ = false;  // false while the owner is hidden
     qint64 bankedMs_ = 0;        // paced time before the current run

@@ -23,7 +23,8 @@ void navdetail::RouteEnd::finish(Json value) {
     if (auto h = std::exchange(waiter, {})) {
         // Resumed from the event loop, never inside the call that ended the route: that
         // call (a tap on a back button, a replacement) may still be using its widgets.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
     }
 }
 
@@ -40,9 +41,7 @@ constexpr qreal kPageRadius = 28;  // the wide layout's page card
 // A page's refusal of the back request, kept on the page itself.
 class BackRefusal : public QObject {
 public:
-    BackRefusal(QObject* page, std::function<void()> instead) : QObject(page), instead_(std::move(instead)) {
-        setObjectName(QStringLiteral("pmBackRefusal"));
-    }
+    BackRefusal(QObject* page, std::function<void()> instead) : QObject(page), instead_(std::move(instead)) { setObjectName(QStringLiteral("pmBackRefusal")); }
     void run() const {
         if (instead_) instead_();
     }
@@ -71,8 +70,7 @@ bool tabStop(const QWidget* x, const QWidget* within) {
 // The next (or previous) control inside within that Tab reaches after from.
 QWidget* tabStopIn(QWidget* within, QWidget* from, bool next) {
     QWidget* start = from && within->isAncestorOf(from) ? from : within;
-    for (QWidget* x = next ? start->nextInFocusChain() : start->previousInFocusChain(); x && x != start;
-         x = next ? x->nextInFocusChain() : x->previousInFocusChain())
+    for (QWidget* x = next ? start->nextInFocusChain() : start->previousInFocusChain(); x && x != start; x = next ? x->nextInFocusChain() : x->previousInFocusChain())
         if (tabStop(x, within)) return x;
     return nullptr;
 }
@@ -172,8 +170,7 @@ protected:
     bool focusNextPrevChild(bool next) override {
         // Tab stays inside a sheet, as inside a dialog; a page leaves Tab to the window.
         if (!isSheet() || !page_) return QWidget::focusNextPrevChild(next);
-        if (QWidget* to = tabStopIn(page_, QApplication::focusWidget(), next))
-            to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        if (QWidget* to = tabStopIn(page_, QApplication::focusWidget(), next)) to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
         return true;
     }
     void mousePressEvent(QMouseEvent* e) override {
@@ -289,9 +286,7 @@ void Navigator::setFirst(QWidget* page) {
 
 QWidget* Navigator::first() const { return routes_.empty() ? nullptr : routes_.front().page.data(); }
 QWidget* Navigator::top() const { return routes_.empty() ? nullptr : routes_.back().page.data(); }
-QWidget* Navigator::pageAt(int i) const {
-    return i >= 0 && i < int(routes_.size()) ? routes_[size_t(i)].page.data() : nullptr;
-}
+QWidget* Navigator::pageAt(int i) const { return i >= 0 && i < int(routes_.size()) ? routes_[size_t(i)].page.data() : nullptr; }
 
 int Navigator::indexOf(const QWidget* w) const {
     for (; w; w = w->parentWidget()) {
@@ -323,8 +318,7 @@ std::shared_ptr<navdetail::RouteEnd> Navigator::addRoute(QWidget* page, RouteOpt
     if (Pressable* from = keyboardPlace(); from && isAncestorOf(from) && !page->isAncestorOf(from)) {
         hostOf(host)->returnFocus = from;
         if (QWidget* to = tabStopIn(page, nullptr, true)) to->setFocus(Qt::TabFocusReason);
-    } else if (QWidget* focused = QApplication::focusWidget();
-               !gKeyboardHand && !host->isSheet() && focused && isAncestorOf(focused) && !page->isAncestorOf(focused)) {
+    } else if (QWidget* focused = QApplication::focusWidget(); !gKeyboardHand && !host->isSheet() && focused && isAncestorOf(focused) && !page->isAncestorOf(focused)) {
         // Opened with the pointer: the focus left on the page beneath goes, or hiding that
         // page would pass it on as Tab does (a ring in the new page, and again in the old
         // one, scrolled to it, when this page goes).
@@ -402,8 +396,7 @@ void Navigator::removeRoute(int index, Json result, bool animate) {
         }
     }
     updateVisibility();
-    if (back && back->isVisible() && (focusInside || !isAncestorOf(focused) || !focused->isVisible()))
-        back->setFocus(Qt::TabFocusReason);
+    if (back && back->isVisible() && (focusInside || !isAncestorOf(focused) || !focused->isVisible())) back->setFocus(Qt::TabFocusReason);
     emit routeEnded(r.page, RouteEnding::Popped, result);
     r.end->finish(std::move(result));
     emit routesChanged();
@@ -456,8 +449,7 @@ void Navigator::refuseBack(QWidget* page, std::function<void()> instead) {
 
 void Navigator::allowBack(QWidget* page) {
     if (!page) return;
-    for (auto* r : page->findChildren<BackRefusal*>(QStringLiteral("pmBackRefusal"), Qt::FindDirectChildrenOnly))
-        delete r;
+    for (auto* r : page->findChildren<BackRefusal*>(QStringLiteral("pmBackRefusal"), Qt::FindDirectChildrenOnly)) delete r;
 }
 
 bool Navigator::maybePop() {
@@ -466,8 +458,7 @@ bool Navigator::maybePop() {
     if (page) {
         auto refusals = refusalsOf(page);
         // On the first page only its own refusals count: a stack inside it answers for its pages.
-        if (!canPop())
-            refusals.removeIf([this](BackRefusal* r) { return Navigator::of(qobject_cast<QWidget*>(r->parent())) != this; });
+        if (!canPop()) refusals.removeIf([this](BackRefusal* r) { return Navigator::of(qobject_cast<QWidget*>(r->parent())) != this; });
         if (!refusals.isEmpty()) {
             // The innermost refusal speaks for the page (the last one found is the deepest).
             QPointer<BackRefusal> refusal = refusals.back();
@@ -615,19 +606,23 @@ bool Navigator::arriving(const QWidget* w) const {
 bool Navigator::eventFilter(QObject* watched, QEvent* e) {
     const QEvent::Type type = e->type();
     switch (type) {
-    case QEvent::KeyPress: gKeyboardHand = true; break;
+    case QEvent::KeyPress:
+        gKeyboardHand = true;
+        break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-    case QEvent::TouchBegin: gKeyboardHand = false; break;
+    case QEvent::TouchBegin:
+        gKeyboardHand = false;
+        break;
     case QEvent::FocusIn: {
         const Qt::FocusReason why = static_cast<QFocusEvent*>(e)->reason();
         if (why == Qt::TabFocusReason || why == Qt::BacktabFocusReason) gKeyboardHand = true;
         break;
     }
-    default: break;
+    default:
+        break;
     }
-    if ((type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick) || !watched->isWidgetType())
-        return QWidget::eventFilter(watched, e);
+    if ((type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick) || !watched->isWidgetType()) return QWidget::eventFilter(watched, e);
     auto* w = static_cast<QWidget*>(watched);
     if (!isAncestorOf(w)) return QWidget::eventFilter(watched, e);
     // Qt hands an ignored press on to the parents, each with the same timestamp: the first

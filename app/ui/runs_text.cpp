@@ -50,8 +50,7 @@ Laid layOut(const QString& text, const QVector<RunsText::Run>& runs, const Pm::T
 }
 
 // The runs cut so that they fill at most maxLines lines in width, the last ending in "…".
-QVector<RunsText::Run> fitted(const QVector<RunsText::Run>& runs, const Pm::TextStyle& style, Qt::Alignment align, qreal width,
-                              int maxLines) {
+QVector<RunsText::Run> fitted(const QVector<RunsText::Run>& runs, const Pm::TextStyle& style, Qt::Alignment align, qreal width, int maxLines) {
     auto textOf = [](const QVector<RunsText::Run>& rs) {
         QString s;
         for (const auto& r : rs) s += r.text;
@@ -95,8 +94,7 @@ void RunsText::setMaxLines(int lines) {
     update();
 }
 
-RunsText::RunsText(Pm::TextStyle style, Qt::Alignment align, QWidget* parent)
-    : QWidget(parent), style_(std::move(style)), align_(align) {
+RunsText::RunsText(Pm::TextStyle style, Qt::Alignment align, QWidget* parent) : QWidget(parent), style_(std::move(style)), align_(align) {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

@@ -1,6 +1,5 @@
 #include "app/ui/theme.h"
 
-
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -30,15 +29,9 @@ QLinearGradient twoStop(QPointF from, QPointF to, const QColor& a, const QColor&
 
 QLinearGradient warmGradient(const QRectF& r) { return twoStop(r.topLeft(), r.bottomRight(), coral, orange); }
 QLinearGradient primaryGradient(const QRectF& r) { return twoStop(r.topLeft(), r.bottomRight(), purple, violet); }
-QLinearGradient recordingGradient(const QRectF& r) {
-    return twoStop({r.left(), r.center().y()}, {r.right(), r.center().y()}, red, coral);
-}
-QLinearGradient progressGradient(const QRectF& r) {
-    return twoStop({r.left(), r.center().y()}, {r.right(), r.center().y()}, purple, coral);
-}
-QLinearGradient nightGradient(const QRectF& r) {
-    return twoStop({r.center().x(), r.top()}, {r.center().x(), r.bottom()}, dusk, night);
-}
+QLinearGradient recordingGradient(const QRectF& r) { return twoStop({r.left(), r.center().y()}, {r.right(), r.center().y()}, red, coral); }
+QLinearGradient progressGradient(const QRectF& r) { return twoStop({r.left(), r.center().y()}, {r.right(), r.center().y()}, purple, coral); }
+QLinearGradient nightGradient(const QRectF& r) { return twoStop({r.center().x(), r.top()}, {r.center().x(), r.bottom()}, dusk, night); }
 
 namespace {
 qreal logicalDpi() {
@@ -65,16 +58,15 @@ QHash<QString, FaceOf>& faces() {
 
 const FaceOf& faceOf(const TextStyle& s) {
     QHash<QString, FaceOf>& cache = faces();
-    const QString key = s.family + QLatin1Char('|') + QString::number(s.size) + QLatin1Char('|') + QString::number(s.weight) +
-                        QLatin1Char('|') + QString::number(s.letterSpacing);
+    const QString key = s.family + QLatin1Char('|') + QString::number(s.size) + QLatin1Char('|') + QString::number(s.weight) + QLatin1Char('|') +
+                        QString::number(s.letterSpacing);
     if (auto it = cache.constFind(key); it != cache.constEnd()) return *it;
     if (cache.size() >= 256) cache.clear();
     QFont f;
     // What the text face lacks comes from faces the package depends on, never from whatever
     // the machine happens to have: emoji in colour, then the marks (✓ ✕ ▸) and the scripts
     // of the languages' own names (हिंदी, ਪੰਜਾਬੀ).
-    f.setFamilies({s.family, QStringLiteral("Noto Color Emoji"), QStringLiteral("DejaVu Sans"), QStringLiteral("Lohit Devanagari"),
-                   QStringLiteral("Lohit Gurmukhi")});
+    f.setFamilies({s.family, QStringLiteral("Noto Color Emoji"), QStringLiteral("DejaVu Sans"), QStringLiteral("Lohit Devanagari"), QStringLiteral("Lohit Gurmukhi")});
     // Sizes are logical pixels; a point size keeps fractional ones such as 10.5 and 13.5 exact.
     f.setPointSizeF(qMax(1.0, s.size) * 72.0 / logicalDpi());
     f.setWeight(QFont::Weight(qBound(100, s.weight, 900)));
@@ -93,23 +85,19 @@ qreal TextStyle::lineHeight() const {
     return faceOf(*this).height;
 }
 
-TextStyle text(qreal size, const TextOptions& o) {
-    return {bodyFamily, size, o.color.value_or(ink), o.height.value_or(1.4), o.weight.value_or(500), 0};
-}
+TextStyle text(qreal size, const TextOptions& o) { return {bodyFamily, size, o.color.value_or(ink), o.height.value_or(1.4), o.weight.value_or(500), 0}; }
 
-TextStyle display(qreal size, const TextOptions& o) {
-    return {displayFamily, size, o.color.value_or(ink), o.height.value_or(1.15), o.weight.value_or(800), -0.2};
-}
+TextStyle display(qreal size, const TextOptions& o) { return {displayFamily, size, o.color.value_or(ink), o.height.value_or(1.15), o.weight.value_or(800), -0.2}; }
 
 TextStyle label(std::optional<QColor> color) { return {bodyFamily, 10.5, color.value_or(coral), 0, 800, 1.3}; }
 
 void theme(QApplication& app) {
     static const char* const files[] = {
-        ":/fonts/PlusJakartaSans_400Regular.ttf", ":/fonts/PlusJakartaSans_500Medium.ttf",
-        ":/fonts/PlusJakartaSans_600SemiBold.ttf", ":/fonts/PlusJakartaSans_700Bold.ttf",
+        ":/fonts/PlusJakartaSans_400Regular.ttf",   ":/fonts/PlusJakartaSans_500Medium.ttf",
+        ":/fonts/PlusJakartaSans_600SemiBold.ttf",  ":/fonts/PlusJakartaSans_700Bold.ttf",
         ":/fonts/PlusJakartaSans_800ExtraBold.ttf", ":/fonts/Fraunces_400Regular.ttf",
-        ":/fonts/Fraunces_600SemiBold.ttf", ":/fonts/Fraunces_700Bold.ttf",
-        ":/fonts/Fraunces_800ExtraBold.ttf", ":/fonts/Fraunces_900Black.ttf",
+        ":/fonts/Fraunces_600SemiBold.ttf",         ":/fonts/Fraunces_700Bold.ttf",
+        ":/fonts/Fraunces_800ExtraBold.ttf",        ":/fonts/Fraunces_900Black.ttf",
     };
     static bool loaded = false;
     if (!loaded) {

@@ -63,8 +63,16 @@ struct TextStyle {
     QFont font() const;
     // The height of one line box in pixels.
     qreal lineHeight() const;
-    TextStyle withColor(const QColor& c) const { TextStyle s = *this; s.color = c; return s; }
-    TextStyle withWeight(int w) const { TextStyle s = *this; s.weight = w; return s; }
+    TextStyle withColor(const QColor& c) const {
+        TextStyle s = *this;
+        s.color = c;
+        return s;
+    }
+    TextStyle withWeight(int w) const {
+        TextStyle s = *this;
+        s.weight = w;
+        return s;
+    }
 };
 
 struct TextOptions {

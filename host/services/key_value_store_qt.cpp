@@ -27,9 +27,7 @@ namespace {
 const QString kService = QStringLiteral("Parlemontier");
 constexpr int kKeychainWaitMs = 5000;
 
-QSettings settings() {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Parlemontier"), QStringLiteral("Parlemontier"));
-}
+QSettings settings() { return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Parlemontier"), QStringLiteral("Parlemontier")); }
 
 QFuture<StoreResult> ready(StoreResult r) { return QtFuture::makeReadyFuture(std::move(r)); }
 
@@ -57,9 +55,7 @@ QFuture<StoreResult> runJob(Job* job, Done done, std::function<StoreResult()> fa
         promise->finish();
     };
     job->setAutoDelete(true);
-    QObject::connect(job, &QKeychain::Job::finished, job, [job, done, finish, fallback](QKeychain::Job*) {
-        finish(done(job, fallback));
-    });
+    QObject::connect(job, &QKeychain::Job::finished, job, [job, done, finish, fallback](QKeychain::Job*) { finish(done(job, fallback)); });
     QTimer::singleShot(kKeychainWaitMs, job, [finish, fallback] { finish(fallback()); });
     job->start();
     return promise->future();
@@ -80,9 +76,12 @@ QtKeyValueStore::QtKeyValueStore(QObject* parent) : KeyValueStore(parent) {
     storeWorkers().start([self, answer = answer_] {
         const bool runs = credentialServiceRuns();
         answer->store(runs ? 1 : 0);
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, runs] {
-            if (self && !self->keychainKnown()) self->setUseKeychain(runs);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, runs] {
+                if (self && !self->keychainKnown()) self->setUseKeychain(runs);
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -167,19 +166,20 @@ QFuture<StoreResult> QtKeyValueStore::readSecret(const QString& key) {
         // Kept in the file on an earlier run: that copy is the one to read.
         if (QFile::exists(secretFilePath(key))) return ready(readFile(key));
         QPointer<QtKeyValueStore> self(this);
-        return later([self, key](auto done) {
-            self->whenKnown([self, key, done] { done(self ? self->readSecret(key) : ready(failure(QStringLiteral("store gone")))); });
-        });
+        return later([self, key](auto done) { self->whenKnown([self, key, done] { done(self ? self->readSecret(key) : ready(failure(QStringLiteral("store gone")))); }); });
     }
     if (!usesKeychain()) return ready(readFile(key));
     auto* job = new QKeychain::ReadPasswordJob(kService, this);
     job->setKey(key);
     auto fromFile = [this, key] { return readFile(key); };
-    return runJob(job, [](QKeychain::ReadPasswordJob* j, const std::function<StoreResult()>& fallback) -> StoreResult {
-        if (j->error() == QKeychain::NoError) return {true, {}, QVariant(j->textData())};
-        // Not in the credential store: it may have been kept in the file on an earlier run.
-        return fallback();
-    }, fromFile);
+    return runJob(
+        job,
+        [](QKeychain::ReadPasswordJob* j, const std::function<StoreResult()>& fallback) -> StoreResult {
+            if (j->error() == QKeychain::NoError) return {true, {}, QVariant(j->textData())};
+            // Not in the credential store: it may have been kept in the file on an earlier run.
+            return fallback();
+        },
+        fromFile);
 }
 
 QFuture<StoreResult> QtKeyValueStore::writeSecret(const QString& key, const QString& value) {
@@ -187,9 +187,7 @@ QFuture<StoreResult> QtKeyValueStore::writeSecret(const QString& key, const QStr
     if (!keychainKnown()) {
         QPointer<QtKeyValueStore> self(this);
         return later([self, key, value](auto done) {
-            self->whenKnown([self, key, value, done] {
-                done(self ? self->writeSecret(key, value) : ready(failure(QStringLiteral("store gone"))));
-            });
+            self->whenKnown([self, key, value, done] { done(self ? self->writeSecret(key, value) : ready(failure(QStringLiteral("store gone")))); });
         });
     }
     if (!usesKeychain()) return ready(writeFile(key, value));
@@ -197,30 +195,35 @@ QFuture<StoreResult> QtKeyValueStore::writeSecret(const QString& key, const QStr
     job->setKey(key);
     job->setTextData(value);
     auto toFile = [this, key, value] { return writeFile(key, value); };
-    return runJob(job, [this, key](QKeychain::WritePasswordJob* j, const std::function<StoreResult()>& fallback) -> StoreResult {
-        if (j->error() != QKeychain::NoError) return fallback();
-        removeFile(key);  // the credential store holds it now; no stale copy stays behind
-        return {};
-    }, toFile);
+    return runJob(
+        job,
+        [this, key](QKeychain::WritePasswordJob* j, const std::function<StoreResult()>& fallback) -> StoreResult {
+            if (j->error() != QKeychain::NoError) return fallback();
+            removeFile(key);  // the credential store holds it now; no stale copy stays behind
+            return {};
+        },
+        toFile);
 }
 
 QFuture<StoreResult> QtKeyValueStore::removeSecret(const QString& key) {
     adoptAnswer();
     if (!keychainKnown()) {
         QPointer<QtKeyValueStore> self(this);
-        return later([self, key](auto done) {
-            self->whenKnown([self, key, done] { done(self ? self->removeSecret(key) : ready(failure(QStringLiteral("store gone")))); });
-        });
+        return later(
+            [self, key](auto done) { self->whenKnown([self, key, done] { done(self ? self->removeSecret(key) : ready(failure(QStringLiteral("store gone")))); }); });
     }
     const StoreResult fileResult = removeFile(key);
     if (!usesKeychain()) return ready(fileResult);
     auto* job = new QKeychain::DeletePasswordJob(kService, this);
     job->setKey(key);
     auto fileOnly = [fileResult] { return fileResult; };
-    return runJob(job, [fileResult](QKeychain::DeletePasswordJob* j, const std::function<StoreResult()>&) -> StoreResult {
-        if (j->error() == QKeychain::NoError || j->error() == QKeychain::EntryNotFound) return fileResult;
-        return failure(j->errorString());
-    }, fileOnly);
+    return runJob(
+        job,
+        [fileResult](QKeychain::DeletePasswordJob* j, const std::function<StoreResult()>&) -> StoreResult {
+            if (j->error() == QKeychain::NoError || j->error() == QKeychain::EntryNotFound) return fileResult;
+            return failure(j->errorString());
+        },
+        fileOnly);
 }
 
 QFuture<StoreResult> QtKeyValueStore::read(const QString& key) {

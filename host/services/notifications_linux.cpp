@@ -25,9 +25,7 @@ constexpr int kCallTimeoutMs = 10000;
 // changed: waking at least this often keeps a reminder close to its time.
 constexpr qint64 kLongestWaitMs = 60 * 1000;
 
-QSettings settings() {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Parlemontier"), QStringLiteral("Parlemontier"));
-}
+QSettings settings() { return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Parlemontier"), QStringLiteral("Parlemontier")); }
 
 QFuture<bool> answer(bool value) { return QtFuture::makeReadyFuture(value); }
 
@@ -49,16 +47,13 @@ QFuture<bool> callAsync(QDBusConnection& bus, const QDBusMessage& call, QObject*
     return promise->future();
 }
 
-bool validTime(int weekday, int hour, int minute) {
-    return weekday >= 0 && weekday <= 6 && hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59;
-}
+bool validTime(int weekday, int hour, int minute) { return weekday >= 0 && weekday <= 6 && hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59; }
 
 }  // namespace
 
 LinuxNotifications::LinuxNotifications(QObject* parent) : LinuxNotifications(QDBusConnection::sessionBus(), parent) {}
 
-LinuxNotifications::LinuxNotifications(const QDBusConnection& bus, QObject* parent)
-    : LocalNotifications(parent), bus_(bus) {
+LinuxNotifications::LinuxNotifications(const QDBusConnection& bus, QObject* parent) : LocalNotifications(parent), bus_(bus) {
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, &LinuxNotifications::fireDue);
     load();
@@ -106,8 +101,7 @@ void LinuxNotifications::load() {
         if (!validTime(n.weekday, n.hour, n.minute)) continue;
         n.firstFire = QDateTime::fromString(s.value(QStringLiteral("next")).toString(), Qt::ISODateWithMs);
         // A time that passed while the program was closed is not shown late.
-        if (!n.firstFire.isValid() || n.firstFire <= now)
-            n.firstFire = nextFire(n.weekday, n.hour, n.minute, zoneOf(n.zone), now);
+        if (!n.firstFire.isValid() || n.firstFire <= now) n.firstFire = nextFire(n.weekday, n.hour, n.minute, zoneOf(n.zone), now);
         if (n.firstFire.isValid()) weekly_.append(n);
     }
     s.endArray();
@@ -164,8 +158,7 @@ void LinuxNotifications::fireDue() {
 
 QList<WeeklyNotification> LinuxNotifications::pending() const {
     QList<WeeklyNotification> list = weekly_;
-    std::stable_sort(list.begin(), list.end(),
-                     [](const WeeklyNotification& a, const WeeklyNotification& b) { return a.firstFire < b.firstFire; });
+    std::stable_sort(list.begin(), list.end(), [](const WeeklyNotification& a, const WeeklyNotification& b) { return a.firstFire < b.firstFire; });
     return list;
 }
 
@@ -180,8 +173,8 @@ QFuture<bool> LinuxNotifications::initialize() {
         promise->finish();
     };
     auto busCall = [](const QString& method) {
-        return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                                              QStringLiteral("org.freedesktop.DBus"), method);
+        return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
+                                              method);
     };
     QDBusMessage hasOwner = busCall(QStringLiteral("NameHasOwner"));
     hasOwner << kService;
@@ -216,8 +209,7 @@ QFuture<bool> LinuxNotifications::scheduleWeekly(const WeeklyNotification& n) {
     if (!validTime(n.weekday, n.hour, n.minute)) return answer(false);
     WeeklyNotification entry = n;
     const QDateTime now = QDateTime::currentDateTime();
-    if (!entry.firstFire.isValid() || entry.firstFire <= now)
-        entry.firstFire = nextFire(n.weekday, n.hour, n.minute, zoneOf(n.zone), now);
+    if (!entry.firstFire.isValid() || entry.firstFire <= now) entry.firstFire = nextFire(n.weekday, n.hour, n.minute, zoneOf(n.zone), now);
     if (!entry.firstFire.isValid()) return answer(false);
     weekly_.removeIf([&](const WeeklyNotification& other) { return other.id == n.id; });
     weekly_.append(entry);
@@ -229,8 +221,7 @@ QFuture<bool> LinuxNotifications::showNow(int id, const QString& title, const QS
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), kAppId);
-    call << QStringLiteral("Parlemontier") << shownIds_.value(id, 0u) << kAppId << title << body << QStringList()
-         << hints << qint32(-1);
+    call << QStringLiteral("Parlemontier") << shownIds_.value(id, 0u) << kAppId << title << body << QStringList() << hints << qint32(-1);
     return callAsync(bus_, call, this, [this, id](const QDBusMessage& reply) {
         const QList<QVariant> args = reply.arguments();
         if (!args.isEmpty()) shownIds_.insert(id, args.first().toUInt());

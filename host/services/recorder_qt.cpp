@@ -76,8 +76,7 @@ QFuture<bool> QtAudioRecorder::startStream(int sampleRate, int channels) {
     streaming_ = true;
     connect(io_, &QIODevice::readyRead, this, &QtAudioRecorder::drain);
     connect(source_, &QAudioSource::stateChanged, this, [this](QAudio::State) {
-        if (source_ && source_->error() != QAudio::NoError && source_->error() != QAudio::UnderrunError)
-            emit failed(QStringLiteral("the microphone stopped"));
+        if (source_ && source_->error() != QAudio::NoError && source_->error() != QAudio::UnderrunError) emit failed(QStringLiteral("the microphone stopped"));
     });
     return QtFuture::makeReadyFuture(true);
 }

@@ -36,7 +36,7 @@ private:
     void settleStart(bool ok);
     void settleStop(const QString& path);
 
-    QPointer<QAudioSource> source_;      // stream, or the level meter in file mode
+    QPointer<QAudioSource> source_;  // stream, or the level meter in file mode
     QPointer<QIODevice> io_;
     QPointer<QMediaCaptureSession> session_;
     QPointer<QMediaRecorder> recorder_;

@@ -9,9 +9,8 @@ QTextToSpeech* SpeechWorker::engine() {
     // Opening speechd connects to speech-dispatcher: this is where a silent service blocks.
     const QString preferred = QStringLiteral("speechd");
     tts_ = QTextToSpeech::availableEngines().contains(preferred) ? new QTextToSpeech(preferred, this) : new QTextToSpeech(this);
-    connect(tts_, &QTextToSpeech::stateChanged, this, [this](QTextToSpeech::State s) {
-        emit stateChanged(generation_, int(s), s == QTextToSpeech::Error && tts_ ? tts_->errorString() : QString());
-    });
+    connect(tts_, &QTextToSpeech::stateChanged, this,
+            [this](QTextToSpeech::State s) { emit stateChanged(generation_, int(s), s == QTextToSpeech::Error && tts_ ? tts_->errorString() : QString()); });
     return tts_;
 }
 

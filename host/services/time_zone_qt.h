@@ -9,7 +9,5 @@ class QtTimeZoneService : public platform::TimeZoneService {
     Q_OBJECT
 public:
     using TimeZoneService::TimeZoneService;
-    QFuture<QString> localZoneName() override {
-        return QtFuture::makeReadyFuture(QString::fromUtf8(QTimeZone::systemTimeZoneId()));
-    }
+    QFuture<QString> localZoneName() override { return QtFuture::makeReadyFuture(QString::fromUtf8(QTimeZone::systemTimeZoneId())); }
 };

@@ -78,8 +78,8 @@ private slots:
 
     // Night gradient from dusk at the top; confetti only inside the phone card.
     void lessonDonePage() {
-        std::unique_ptr<QWidget> done(lessonparts::donePage({.title = QStringLiteral("At the café"), .speakScore = 86,
-                                                             .questions = 3, .correct = 2, .xp = 40, .hasNext = true}));
+        std::unique_ptr<QWidget> done(
+            lessonparts::donePage({.title = QStringLiteral("At the café"), .speakScore = 86, .questions = 3, .correct = 2, .xp = 40, .hasNext = true}));
         done->resize(1100, 820);
         done->show();
         QVERIFY(QTest::qWaitForWindowExposed(done.get()));
@@ -135,8 +135,7 @@ private slots:
         const QRect box(toast->mapTo(&shell, QPoint(0, 0)), toast->size());
         const QRect column(shell.navigator()->mapTo(&shell, QPoint(0, 0)), shell.navigator()->size());
         QVERIFY2(column.contains(box), "the toast covers the sidebar");
-        QCOMPARE(page->findChild<QWidget*>(QStringLiteral("pageNote"))->property("text").toString(),
-                 QStringLiteral("This part of Parlemontier is not open yet."));
+        QCOMPARE(page->findChild<QWidget*>(QStringLiteral("pageNote"))->property("text").toString(), QStringLiteral("This part of Parlemontier is not open yet."));
         QVERIFY(page->findChild<GmTopBar*>());
         pictures::snap(&shell, QStringLiteral("toast") + suffix());
         shell.navigator()->pop();

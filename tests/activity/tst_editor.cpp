@@ -43,13 +43,21 @@ private slots:
     }
 
     void bodyKeysInOrder_data() {
-        QTest::addColumn<QString>("taskId");      // JSON as the task gave it
-        QTest::addColumn<QString>("minWords");    // "" = not sent
+        QTest::addColumn<QString>("taskId");    // JSON as the task gave it
+        QTest::addColumn<QString>("minWords");  // "" = not sent
         QTest::addColumn<QString>("expected");
-        QTest::newRow("newsroom, integer id") << "7" << "" << R"({"task_id":7,"text":"  Je suis ici. "})";
-        QTest::newRow("newsroom, text id") << R"("r2")" << "" << R"({"task_id":"r2","text":"  Je suis ici. "})";
-        QTest::newRow("exam with a target") << R"("e5")" << "150" << R"({"task_id":"e5","text":"  Je suis ici. ","min_words":150})";
-        QTest::newRow("exam without one") << R"("e5")" << "null" << R"({"task_id":"e5","text":"  Je suis ici. ","min_words":null})";
+        QTest::newRow("newsroom, integer id") << "7"
+                                              << ""
+                                              << R"({"task_id":7,"text":"  Je suis ici. "})";
+        QTest::newRow("newsroom, text id") << R"("r2")"
+                                           << ""
+                                           << R"({"task_id":"r2","text":"  Je suis ici. "})";
+        QTest::newRow("exam with a target") << R"("e5")"
+                                            << "150"
+                                            << R"({"task_id":"e5","text":"  Je suis ici. ","min_words":150})";
+        QTest::newRow("exam without one") << R"("e5")"
+                                          << "null"
+                                          << R"({"task_id":"e5","text":"  Je suis ici. ","min_words":null})";
     }
     void bodyKeysInOrder() {
         QFETCH(QString, taskId);
@@ -98,13 +106,12 @@ private slots:
             "je ai lu votre lettre. Les gens est pressés a cause de le travail, mais si il fait beau, "
             "on va à le parc. ca me plaît tres souvent parce que je aime le calme.");
         const Json reply = harness::run(requestCorrection({.taskId = "e5", .text = letter, .minWords = Json(120)}));
-        QCOMPARE(qs(reply.value("corrected", std::string())),
-                 QStringLiteral("J'ai lu votre lettre. Les gens sont pressés à cause du travail, mais s'il fait beau, "
-                                "on va au parc. Ça me plaît très souvent parce que j'aime le calme."));
+        QCOMPARE(qs(reply.value("corrected", std::string())), QStringLiteral("J'ai lu votre lettre. Les gens sont pressés à cause du travail, mais s'il fait beau, "
+                                                                             "on va au parc. Ça me plaît très souvent parce que j'aime le calme."));
         QStringList pairs;
         for (const Json& c : reply["changes"]) pairs << qs(c["from"].get<std::string>()) + " → " + qs(c["to"].get<std::string>());
-        for (const char* expected : {"je ai → j'ai", "si il → s'il", "à le → au", "Les gens est → Les gens sont",
-                                     "tres → très", "ca → ça", "a cause de → à cause de", "je aime → j'aime", "de le → du"})
+        for (const char* expected : {"je ai → j'ai", "si il → s'il", "à le → au", "Les gens est → Les gens sont", "tres → très", "ca → ça", "a cause de → à cause de",
+                                     "je aime → j'aime", "de le → du"})
             QVERIFY2(pairs.contains(QString::fromUtf8(expected)), expected);
         for (const Json& c : reply["changes"]) QVERIFY(!c.value("why", std::string()).empty());
         QCOMPARE(reply["words"], Json(::countWords(letter)));
@@ -120,8 +127,9 @@ private slots:
         const QString shortText = QStringLiteral("J'aime le parc. Il est beau.");
         QString longText;
         for (int i = 0; i < 14; ++i)
-            longText += QStringLiteral("D'abord, je pense que le parc est utile parce que les familles s'y reposent. "
-                                       "Par exemple, ma voisine y lit chaque matin. ");
+            longText += QStringLiteral(
+                "D'abord, je pense que le parc est utile parce que les familles s'y reposent. "
+                "Par exemple, ma voisine y lit chaque matin. ");
         const Json a = harness::run(requestCorrection({.taskId = 1, .text = shortText}));
         const Json b = harness::run(requestCorrection({.taskId = 1, .text = longText}));
         QVERIFY(b["nclc"].get<int>() > a["nclc"].get<int>());

@@ -21,8 +21,8 @@ namespace {
 // stories, town and tutor say, and the keys of its meanings. Not what a learner "said" in
 // the notebook's examples, slips and all.
 void harvest(const Json& value, const std::string& key, bool meanings, QSet<QString>& out) {
-    static const std::set<std::string> kFrench{"fr", "say", "example", "tu", "vous", "title_fr", "statement_fr",
-                                               "start_fr", "alibi_fr", "intro_fr", "better", "text", "script", "answer"};
+    static const std::set<std::string> kFrench{"fr",       "say",      "example",  "tu",     "vous", "title_fr", "statement_fr",
+                                               "start_fr", "alibi_fr", "intro_fr", "better", "text", "script",   "answer"};
     if (value.is_object()) {
         for (auto it = value.begin(); it != value.end(); ++it) {
             if (meanings) out.insert(qs(it.key()));
@@ -90,55 +90,80 @@ private slots:
         QTest::addColumn<QString>("corrected");  // empty: left exactly as written
         QTest::addColumn<QStringList>("changes");
         // Object pronouns before an infinitive are no articles.
-        QTest::newRow("de les voir") << "Je suis content de les voir." << "" << QStringList{};
-        QTest::newRow("à le comprendre") << "Il a du mal à le comprendre." << "" << QStringList{};
-        QTest::newRow("de le perdre") << "Nous avons peur de le perdre." << "" << QStringList{};
-        QTest::newRow("à les inviter") << "Elle pense à les inviter." << "" << QStringList{};
-        QTest::newRow("à le lui dire") << "Je commence à le lui dire." << "" << QStringList{};
-        QTest::newRow("de le lever") << "Il est temps de le lever." << "" << QStringList{};
+        QTest::newRow("de les voir") << "Je suis content de les voir."
+                                     << "" << QStringList{};
+        QTest::newRow("à le comprendre") << "Il a du mal à le comprendre."
+                                         << "" << QStringList{};
+        QTest::newRow("de le perdre") << "Nous avons peur de le perdre."
+                                      << "" << QStringList{};
+        QTest::newRow("à les inviter") << "Elle pense à les inviter."
+                                       << "" << QStringList{};
+        QTest::newRow("à le lui dire") << "Je commence à le lui dire."
+                                       << "" << QStringList{};
+        QTest::newRow("de le lever") << "Il est temps de le lever."
+                                     << "" << QStringList{};
         // Correct French of other kinds.
-        QTest::newRow("agreeing participle") << "Elle est partie à huit heures." << "" << QStringList{};
-        QTest::newRow("plural adjective") << "Ils sont contents de leur journée." << "" << QStringList{};
-        QTest::newRow("participle after avoir") << "Elle a mangé du pain avec du beurre." << "" << QStringList{};
-        QTest::newRow("noun after avoir") << "Il a le droit de dîner tard." << "" << QStringList{};
-        QTest::newRow("inverted je") << "Puis-je entrer ?" << "" << QStringList{};
-        QTest::newRow("apostrophe inside") << "Aujourd'hui, il fait beau à Parlemontier." << "" << QStringList{};
-        QTest::newRow("two ways to accent") << "Le parc est pres de chez moi." << "" << QStringList{};
+        QTest::newRow("agreeing participle") << "Elle est partie à huit heures."
+                                             << "" << QStringList{};
+        QTest::newRow("plural adjective") << "Ils sont contents de leur journée."
+                                          << "" << QStringList{};
+        QTest::newRow("participle after avoir") << "Elle a mangé du pain avec du beurre."
+                                                << "" << QStringList{};
+        QTest::newRow("noun after avoir") << "Il a le droit de dîner tard."
+                                          << "" << QStringList{};
+        QTest::newRow("inverted je") << "Puis-je entrer ?"
+                                     << "" << QStringList{};
+        QTest::newRow("apostrophe inside") << "Aujourd'hui, il fait beau à Parlemontier."
+                                           << "" << QStringList{};
+        QTest::newRow("two ways to accent") << "Le parc est pres de chez moi."
+                                            << "" << QStringList{};
         // Article contractions before a noun.
-        QTest::newRow("de le travail") << "Je reste à la maison à cause de le travail." << "Je reste à la maison à cause du travail."
-                                       << QStringList{"de le → du"};
-        QTest::newRow("à le parc") << "On va à le parc." << "On va au parc." << QStringList{"à le → au"};
-        QTest::newRow("à les enfants") << "Je parle à les enfants." << "Je parle aux enfants." << QStringList{"à les → aux"};
-        QTest::newRow("de les pommes") << "Le prix de les pommes monte." << "Le prix des pommes monte." << QStringList{"de les → des"};
-        QTest::newRow("capital kept") << "De le pain, s'il vous plaît." << "Du pain, s'il vous plaît." << QStringList{"De le → Du"};
+        QTest::newRow("de le travail") << "Je reste à la maison à cause de le travail."
+                                       << "Je reste à la maison à cause du travail." << QStringList{"de le → du"};
+        QTest::newRow("à le parc") << "On va à le parc."
+                                   << "On va au parc." << QStringList{"à le → au"};
+        QTest::newRow("à les enfants") << "Je parle à les enfants."
+                                       << "Je parle aux enfants." << QStringList{"à les → aux"};
+        QTest::newRow("de les pommes") << "Le prix de les pommes monte."
+                                       << "Le prix des pommes monte." << QStringList{"de les → des"};
+        QTest::newRow("capital kept") << "De le pain, s'il vous plaît."
+                                      << "Du pain, s'il vous plaît." << QStringList{"De le → Du"};
         // Accents restored.
-        QTest::newRow("ecran, tres") << "L'ecran est tres grand." << "L'écran est très grand." << QStringList{"ecran → écran", "tres → très"};
-        QTest::newRow("reglement, deja") << "Le reglement est deja connu." << "Le règlement est déjà connu."
-                                         << QStringList{"reglement → règlement", "deja → déjà"};
-        QTest::newRow("cedilla, hyphen") << "Ca va, peut-etre." << "Ça va, peut-être." << QStringList{"Ca → Ça", "etre → être"};
-        QTest::newRow("capital letter") << "Mon Ecole est loin." << "Mon École est loin." << QStringList{"Ecole → École"};
+        QTest::newRow("ecran, tres") << "L'ecran est tres grand."
+                                     << "L'écran est très grand." << QStringList{"ecran → écran", "tres → très"};
+        QTest::newRow("reglement, deja") << "Le reglement est deja connu."
+                                         << "Le règlement est déjà connu." << QStringList{"reglement → règlement", "deja → déjà"};
+        QTest::newRow("cedilla, hyphen") << "Ca va, peut-etre."
+                                         << "Ça va, peut-être." << QStringList{"Ca → Ça", "etre → être"};
+        QTest::newRow("capital letter") << "Mon Ecole est loin."
+                                        << "Mon École est loin." << QStringList{"Ecole → École"};
         // Slips of grammar.
-        QTest::newRow("je ai") << "je ai faim." << "J'ai faim." << QStringList{"je ai → j'ai"};
-        QTest::newRow("a pleurer") << "Hier, elle a pleurer." << "Hier, elle a pleuré." << QStringList{"a pleurer → a pleuré"};
-        QTest::newRow("n'a pas écouter") << "Elle n'a pas écouter la radio." << "Elle n'a pas écouté la radio."
-                                         << QStringList{"a pas écouter → a pas écouté"};
-        QTest::newRow("avons manger") << "Nous avons manger ensemble." << "Nous avons mangé ensemble." << QStringList{"avons manger → avons mangé"};
-        QTest::newRow("suis aller") << "Je suis aller au marché." << "Je suis allé au marché." << QStringList{"suis aller → suis allé"};
-        QTest::newRow("est venu") << "Elle est venu hier." << "Elle est venue hier." << QStringList{"Elle est venu → Elle est venue"};
-        QTest::newRow("s'est levé") << "Elle s'est levé tôt." << "Elle s'est levée tôt." << QStringList{"Elle s'est levé → Elle s'est levée"};
-        QTest::newRow("sont arrivé") << "Ils sont arrivé en retard." << "Ils sont arrivés en retard."
-                                     << QStringList{"Ils sont arrivé → Ils sont arrivés"};
-        QTest::newRow("est très content") << "Elle est très content de son travail." << "Elle est très contente de son travail."
-                                          << QStringList{"Elle est très content → Elle est très contente"};
-        QTest::newRow("elles sont parti") << "Elles sont parti ce matin." << "Elles sont parties ce matin."
-                                          << QStringList{"Elles sont parti → Elles sont parties"};
+        QTest::newRow("je ai") << "je ai faim."
+                               << "J'ai faim." << QStringList{"je ai → j'ai"};
+        QTest::newRow("a pleurer") << "Hier, elle a pleurer."
+                                   << "Hier, elle a pleuré." << QStringList{"a pleurer → a pleuré"};
+        QTest::newRow("n'a pas écouter") << "Elle n'a pas écouter la radio."
+                                         << "Elle n'a pas écouté la radio." << QStringList{"a pas écouter → a pas écouté"};
+        QTest::newRow("avons manger") << "Nous avons manger ensemble."
+                                      << "Nous avons mangé ensemble." << QStringList{"avons manger → avons mangé"};
+        QTest::newRow("suis aller") << "Je suis aller au marché."
+                                    << "Je suis allé au marché." << QStringList{"suis aller → suis allé"};
+        QTest::newRow("est venu") << "Elle est venu hier."
+                                  << "Elle est venue hier." << QStringList{"Elle est venu → Elle est venue"};
+        QTest::newRow("s'est levé") << "Elle s'est levé tôt."
+                                    << "Elle s'est levée tôt." << QStringList{"Elle s'est levé → Elle s'est levée"};
+        QTest::newRow("sont arrivé") << "Ils sont arrivé en retard."
+                                     << "Ils sont arrivés en retard." << QStringList{"Ils sont arrivé → Ils sont arrivés"};
+        QTest::newRow("est très content") << "Elle est très content de son travail."
+                                          << "Elle est très contente de son travail." << QStringList{"Elle est très content → Elle est très contente"};
+        QTest::newRow("elles sont parti") << "Elles sont parti ce matin."
+                                          << "Elles sont parties ce matin." << QStringList{"Elles sont parti → Elles sont parties"};
         // Irregular participles: right as written, the infinitive or a regular-made form
         // replaced, and agreement after « être ».
-        for (const char* right : {"J'ai pris le bus et j'ai mis mon manteau.", "Elle est née à Montréal.", "Nous avons dû partir.",
-                                  "Elle s'est assise près de la fenêtre.", "Il a reçu une lettre.", "J'ai eu peur et j'ai vu un chat.",
-                                  "Elle a été malade.", "Elles sont venues hier.", "Tu as lu ce livre ?", "Il a bu un café.",
-                                  "Ils sont morts de rire.", "Je n'ai pas pu venir.", "Elle est partie faire les courses.",
-                                  "Il a beaucoup à faire.", "On a ouvert et offert, écrit et dit."})
+        for (const char* right :
+             {"J'ai pris le bus et j'ai mis mon manteau.", "Elle est née à Montréal.", "Nous avons dû partir.", "Elle s'est assise près de la fenêtre.",
+              "Il a reçu une lettre.", "J'ai eu peur et j'ai vu un chat.", "Elle a été malade.", "Elles sont venues hier.", "Tu as lu ce livre ?", "Il a bu un café.",
+              "Ils sont morts de rire.", "Je n'ai pas pu venir.", "Elle est partie faire les courses.", "Il a beaucoup à faire.", "On a ouvert et offert, écrit et dit."})
             QTest::newRow(right) << QString::fromUtf8(right) << "" << QStringList{};
         struct Irregular {
             const char* text;
@@ -192,8 +217,7 @@ private slots:
         const Irregular nouns[] = {
             {"Les rues était calmes.", "Les rues étaient calmes.", "Les rues était → Les rues étaient"},
             {"Hier, les enfants a joué au parc.", "Hier, les enfants ont joué au parc.", "les enfants a → les enfants ont"},
-            {"Je pense que les routes serait dangereuses.", "Je pense que les routes seraient dangereuses.",
-             "les routes serait → les routes seraient"},
+            {"Je pense que les routes serait dangereuses.", "Je pense que les routes seraient dangereuses.", "les routes serait → les routes seraient"},
             {"Les élèves peut partir.", "Les élèves peuvent partir.", "Les élèves peut → Les élèves peuvent"},
             {"Mes voisins arrive demain.", "Mes voisins arrivent demain.", "Mes voisins arrive → Mes voisins arrivent"},
             {"Les enfants l'a vu.", "Les enfants l'ont vu.", "Les enfants l'a → Les enfants l'ont"},
@@ -202,8 +226,7 @@ private slots:
             {"Une amie est venu me voir.", "Une amie est venue me voir.", "Une amie est venu → Une amie est venue"},
             {"Léa est arrivé en retard.", "Léa est arrivée en retard.", "Léa est arrivé → Léa est arrivée"},
             {"Les femmes sont arrivé hier.", "Les femmes sont arrivées hier.", "Les femmes sont arrivé → Les femmes sont arrivées"},
-            {"Madame Roux est très content.", "Madame Roux est très contente.",
-             "Madame Roux est très content → Madame Roux est très contente"},
+            {"Madame Roux est très content.", "Madame Roux est très contente.", "Madame Roux est très content → Madame Roux est très contente"},
             {"Omar a prendu le bus.", "Omar a pris le bus.", "a prendu → a pris"},
             {"La voisine est mouru hier.", "La voisine est morte hier.", "est mouru → est morte"},
             {"Le bus part a six heures.", "Le bus part à six heures.", "a six → à six"},
@@ -218,18 +241,16 @@ private slots:
             {"Nous avons commande une pizza.", "Nous avons commandé une pizza.", "avons commande → avons commandé"},
             {"Elle est rentre tard.", "Elle est rentrée tard.", "est rentre → est rentrée"},
         };
-        for (const Irregular& c : nouns)
-            QTest::newRow(c.text) << QString::fromUtf8(c.text) << QString::fromUtf8(c.corrected) << QStringList{QString::fromUtf8(c.change)};
+        for (const Irregular& c : nouns) QTest::newRow(c.text) << QString::fromUtf8(c.text) << QString::fromUtf8(c.corrected) << QStringList{QString::fromUtf8(c.change)};
         // Where the editor cannot be sure, it says nothing: « il y a six heures » is a time
         // ago, « les enfants » may be girls, « Camille » a man or a woman, « a vendre » may
         // be « à vendre », « envie » a noun, « calme » an adjective, « sur » a preposition,
         // and after « de » a noun is no subject.
-        for (const char* unsure : {"Il y a six heures de route.", "Elle a six heures de cours.", "Omar a six heures de travail.",
-                                   "Les enfants sont arrivé hier.", "Camille est venu.", "Une maison a vendre.",
-                                   "Le chat de la voisine est venu.", "Il a envie de partir.", "Il a toujours hâte de partir.",
-                                   "Il est calme.", "Il n'a rien contre toi.", "La mairie est sur la place.",
-                                   "Les outils en ligne aident beaucoup.", "Les gens de la ville est contents.", "A-t-il fini ?",
-                                   "Je crois que oui.", "Le professeur est arrivée."})
+        for (const char* unsure :
+             {"Il y a six heures de route.", "Elle a six heures de cours.", "Omar a six heures de travail.", "Les enfants sont arrivé hier.", "Camille est venu.",
+              "Une maison a vendre.", "Le chat de la voisine est venu.", "Il a envie de partir.", "Il a toujours hâte de partir.", "Il est calme.",
+              "Il n'a rien contre toi.", "La mairie est sur la place.", "Les outils en ligne aident beaucoup.", "Les gens de la ville est contents.", "A-t-il fini ?",
+              "Je crois que oui.", "Le professeur est arrivée."})
             QTest::newRow(unsure) << QString::fromUtf8(unsure) << "" << QStringList{};
     }
     void sentences() {

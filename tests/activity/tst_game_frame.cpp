@@ -272,11 +272,14 @@ private slots:
         first->setProperty("round", 3);
         auto* again = first->findChild<PmButton*>(QStringLiteral("again"));
         QVERIFY(keepcheck::focus(again));
-        const auto r = keepcheck::watch(f.get(), [&] {
-            again->tap();
-            QVERIFY(!f->body()->isVisible());
-            if (!bare) QCOMPARE(shown<GmSpinner>(f.get()), spinner.data());  // a bare frame's own page goes with the body
-        }, [&] { return f->body() && f->body()->isVisible(); }, {.mayGo = {"pmFocusRing"}});  // a ring lives while its control has the focus
+        const auto r = keepcheck::watch(
+            f.get(),
+            [&] {
+                again->tap();
+                QVERIFY(!f->body()->isVisible());
+                if (!bare) QCOMPARE(shown<GmSpinner>(f.get()), spinner.data());  // a bare frame's own page goes with the body
+            },
+            [&] { return f->body() && f->body()->isVisible(); }, {.mayGo = {"pmFocusRing"}});  // a ring lives while its control has the focus
         QVERIFY2(r.kept(), qPrintable(r.describe()));
         QCOMPARE(f->body(), first.data());
         QCOMPARE(f->body()->property("n").toLongLong(), 2);
@@ -295,8 +298,8 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return shown<PmProblem>(f.get()) != nullptr; }, 5000));
         QPointer<PmProblem> problem = shown<PmProblem>(f.get());
         QPointer<GmScreen> page = shown<GmScreen>(f.get());
-        const auto r = keepcheck::watch(f.get(), [&] { problem->findChild<PmButton*>()->tap(); },
-                                        [&] { return f->error() && shown<PmProblem>(f.get()); }, {.checkFocus = false});
+        const auto r = keepcheck::watch(
+            f.get(), [&] { problem->findChild<PmButton*>()->tap(); }, [&] { return f->error() && shown<PmProblem>(f.get()); }, {.checkFocus = false});
         QVERIFY2(r.kept(), qPrintable(r.describe()));
         QCOMPARE(shown<PmProblem>(f.get()), problem.data());
         QCOMPARE(shown<GmScreen>(f.get()), page.data());

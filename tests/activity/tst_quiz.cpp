@@ -29,8 +29,7 @@ private slots:
 
     void rightPick() {
         QVector<bool> done;
-        Quiz quiz({.question = "Capital?", .options = {"Lyon", "Paris", "Nice"}, .answer = 1,
-                   .onDone = [&](bool r) { done << r; }, .nextLabel = "Next"});
+        Quiz quiz({.question = "Capital?", .options = {"Lyon", "Paris", "Nice"}, .answer = 1, .onDone = [&](bool r) { done << r; }, .nextLabel = "Next"});
         quiz.show();
         QVERIFY(!quiz.findChild<PmButton*>("quiz.next"));
         option(quiz, 1)->tap();
@@ -71,17 +70,13 @@ private slots:
         const PmShadowSpec spec = glow->spec();
         QWidget* holder = glow->parentWidget();
         const QRectF box(next->mapTo(holder, QPoint(0, 0)), next->size());
-        const QRectF reach = box.adjusted(-spec.spread, -spec.spread, spec.spread, spec.spread)
-                                 .translated(spec.offset)
-                                 .adjusted(-spec.blur, -spec.blur, spec.blur, spec.blur);
-        QVERIFY2(reach.bottom() <= holder->height(),
-                 qPrintable(QStringLiteral("glow to %1, holder %2").arg(reach.bottom()).arg(holder->height())));
+        const QRectF reach = box.adjusted(-spec.spread, -spec.spread, spec.spread, spec.spread).translated(spec.offset).adjusted(-spec.blur, -spec.blur, spec.blur, spec.blur);
+        QVERIFY2(reach.bottom() <= holder->height(), qPrintable(QStringLiteral("glow to %1, holder %2").arg(reach.bottom()).arg(holder->height())));
     }
 
     void wrongPickRevealsLater() {
         QVector<bool> done;
-        Quiz quiz({.question = "Capital?", .options = {"Lyon", "Paris", "Nice"}, .answer = 1,
-                   .onDone = [&](bool r) { done << r; }, .nextLabel = "See my score"});
+        Quiz quiz({.question = "Capital?", .options = {"Lyon", "Paris", "Nice"}, .answer = 1, .onDone = [&](bool r) { done << r; }, .nextLabel = "See my score"});
         quiz.show();
         option(quiz, 2)->tap();
         QCOMPARE(quiz.lookOf(2), Quiz::Look::wrong);

@@ -18,9 +18,7 @@ class TestResult : public QObject {
 
 private slots:
     void initTestCase() { QVERIFY(server_.start()); }
-    void init() {
-        server_.startGuestSession();
-    }
+    void init() { server_.startGuestSession(); }
 
     void scoreAndBand_data() {
         QTest::addColumn<double>("score");

@@ -63,8 +63,7 @@ private:
                    "{\"text\":\"café\",\"ok\":false}]}";
             status = "200 OK";
         }
-        s->write("HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
-                 QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        s->write("HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
         s->disconnectFromHost();
     }
     QTcpServer server_;
@@ -238,23 +237,28 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !view.isPlaying(); }, 1000));
         auto* listen = find<GmChip>(view, "sayPractice.listen");
         QVERIFY(keepcheck::focus(listen));
-        auto r = keepcheck::watch(&view, [&] { QTest::keyClick(listen, Qt::Key_Space); }, [&] { return view.isPlaying(); });
+        auto r = keepcheck::watch(
+            &view, [&] { QTest::keyClick(listen, Qt::Key_Space); }, [&] { return view.isPlaying(); });
         QVERIFY2(r.kept(), qPrintable("listen: " + r.describe()));
-        r = keepcheck::watch(&view, [&] { speech_->finish(); }, [&] { return !view.isPlaying(); });
+        r = keepcheck::watch(
+            &view, [&] { speech_->finish(); }, [&] { return !view.isPlaying(); });
         QVERIFY2(r.kept(), qPrintable("heard: " + r.describe()));
         auto* mic = find<MicButton>(view, "sayPractice.mic");
         QVERIFY(keepcheck::focus(mic));
-        r = keepcheck::watch(&view, [&] { QTest::keyClick(mic, Qt::Key_Space); },
-                             [&] { return view.speechCheck()->state() == MicState::recording; });
+        r = keepcheck::watch(
+            &view, [&] { QTest::keyClick(mic, Qt::Key_Space); }, [&] { return view.speechCheck()->state() == MicState::recording; });
         QVERIFY2(r.kept(), qPrintable("recording: " + r.describe()));
         QVERIFY(find<QWidget>(view, "sayPractice.liveWords"));
         recorder_->push(QByteArray(12800, char(0x10)));
         mic->tap();
         QVERIFY(QTest::qWaitFor([&] { return view.check().has_value(); }, 10000));
-        r = keepcheck::watch(&view, [&] {
-            find<PmButton>(view, "sayPractice.again")->tap();
-            say(view);
-        }, [&] { return view.check() && view.check()->score == 70; }, {.mayGo = {"sayPractice.note", "sayPractice.verdict"}, .checkFocus = false});
+        r = keepcheck::watch(
+            &view,
+            [&] {
+                find<PmButton>(view, "sayPractice.again")->tap();
+                say(view);
+            },
+            [&] { return view.check() && view.check()->score == 70; }, {.mayGo = {"sayPractice.note", "sayPractice.verdict"}, .checkFocus = false});
         QVERIFY2(r.kept(), qPrintable("again: " + r.describe()));
         QVERIFY(!find<PmButton>(view, "sayPractice.next")->options().ghost);
     }

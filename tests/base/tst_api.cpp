@@ -76,21 +76,18 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QByteArray>("contentType");
         QTest::addColumn<int>("expectedStatus");  // -1: success
-        QTest::addColumn<QString>("expected");     // message, or the value's text form
+        QTest::addColumn<QString>("expected");    // message, or the value's text form
         QTest::newRow("204") << 204 << QByteArray() << QByteArray() << -1 << "null";
         QTest::newRow("200 empty") << 200 << QByteArray() << QByteArray("application/json") << -1 << "null";
         QTest::newRow("200 not json") << 200 << QByteArray("hello") << QByteArray("text/plain") << -1 << "null";
         QTest::newRow("200 not utf-8") << 200 << QByteArray("\"\xff\xfe\"") << QByteArray("application/json") << -1 << "null";
         QTest::newRow("200 list") << 200 << QByteArray("[1,2]") << QByteArray("application/json") << -1 << "[1, 2]";
-        QTest::newRow("500 html") << 500 << QByteArray("<html><body>Oops</body></html>") << QByteArray("text/html") << 500
-                                  << kServerErrorText;
-        QTest::newRow("422 message") << 422 << QByteArray(R"({"error":"bad","message":"Your answer is too short."})")
-                                     << QByteArray("application/json") << 422 << "Your answer is too short.";
+        QTest::newRow("500 html") << 500 << QByteArray("<html><body>Oops</body></html>") << QByteArray("text/html") << 500 << kServerErrorText;
+        QTest::newRow("422 message") << 422 << QByteArray(R"({"error":"bad","message":"Your answer is too short."})") << QByteArray("application/json") << 422
+                                     << "Your answer is too short.";
         QTest::newRow("400 number") << 400 << QByteArray(R"({"message":12})") << QByteArray("application/json") << 400 << "12";
-        QTest::newRow("403 array") << 403 << QByteArray(R"(["message"])") << QByteArray("application/json") << 403
-                                   << kServerErrorText;
-        QTest::newRow("409 null message") << 409 << QByteArray(R"({"message":null})") << QByteArray("application/json")
-                                          << 409 << kServerErrorText;
+        QTest::newRow("403 array") << 403 << QByteArray(R"(["message"])") << QByteArray("application/json") << 403 << kServerErrorText;
+        QTest::newRow("409 null message") << 409 << QByteArray(R"({"message":null})") << QByteArray("application/json") << 409 << kServerErrorText;
     }
     void replies() {
         QFETCH(int, status);
@@ -98,9 +95,7 @@ private slots:
         QFETCH(QByteArray, contentType);
         QFETCH(int, expectedStatus);
         QFETCH(QString, expected);
-        server_.fault("/api/reply", {{"status", status},
-                                     {"body_base64", body.toBase64().toStdString()},
-                                     {"content_type", contentType.toStdString()}});
+        server_.fault("/api/reply", {{"status", status}, {"body_base64", body.toBase64().toStdString()}, {"content_type", contentType.toStdString()}});
         const Outcome o = attempt(Api::I().get("/api/reply"));
         if (expectedStatus < 0) {
             QVERIFY(!o.error);
@@ -161,8 +156,7 @@ private slots:
     void upload() {
         run(Api::I().setToken(QStringLiteral("tok-up")));
         server_.fault("/api/speech/check", {{"status", 200}, {"body", R"({"score":80})"}});
-        const Outcome o = attempt(Api::I().upload("/api/speech/check", QByteArray("RIFFdata"), "audio/wav",
-                                                  {{"target", "Bonjour"}, {"lang", "fr"}}));
+        const Outcome o = attempt(Api::I().upload("/api/speech/check", QByteArray("RIFFdata"), "audio/wav", {{"target", "Bonjour"}, {"lang", "fr"}}));
         QVERIFY(!o.error);
         QCOMPARE(o.value.value("score", 0), 80);
         const Json req = lastRequest();
@@ -180,11 +174,16 @@ private slots:
     void uploadNames_data() {
         QTest::addColumn<QString>("mime");
         QTest::addColumn<QString>("name");
-        QTest::newRow("webm with codecs") << "audio/webm;codecs=opus" << "speech.webm";
-        QTest::newRow("wav") << "audio/wav" << "speech.wav";
-        QTest::newRow("vendor wav") << "audio/x-wav" << "speech.wav";
-        QTest::newRow("m4a") << "audio/m4a" << "speech.m4a";
-        QTest::newRow("other") << "audio/ogg" << "speech.m4a";
+        QTest::newRow("webm with codecs") << "audio/webm;codecs=opus"
+                                          << "speech.webm";
+        QTest::newRow("wav") << "audio/wav"
+                             << "speech.wav";
+        QTest::newRow("vendor wav") << "audio/x-wav"
+                                    << "speech.wav";
+        QTest::newRow("m4a") << "audio/m4a"
+                             << "speech.m4a";
+        QTest::newRow("other") << "audio/ogg"
+                               << "speech.m4a";
     }
     void uploadNames() {
         QFETCH(QString, mime);

@@ -28,8 +28,16 @@ LoadRoute game(const char* id) {
 const std::vector<LoadRoute>& routes() {
     static const std::vector<LoadRoute> all = {
         {"games", "/api/games", [] { return new GamesScreen; }, hubLeft},
-        game("taxi"),    game("sniper"),    game("runner"),    game("newsroom"), game("gender"),
-        game("reading"), game("listening"), game("builder"),   game("dictation"), game("detective"),
+        game("taxi"),
+        game("sniper"),
+        game("runner"),
+        game("newsroom"),
+        game("gender"),
+        game("reading"),
+        game("listening"),
+        game("builder"),
+        game("dictation"),
+        game("detective"),
         game("debate"),
     };
     return all;

@@ -59,8 +59,8 @@ enum class Left { Error, Empty, Done };
 const QString kLesson = QStringLiteral("a0-bonjour");
 
 Json emptyLesson() {
-    return Json{{"id", ss(kLesson)}, {"title_en", "Saying hello"}, {"title_fr", "Dire bonjour"}, {"level", "A0"},
-                {"objective_en", "Greet people."}, {"explain", "Bonjour."}, {"phrases", Json::array()}, {"quiz", Json::array()}};
+    return Json{{"id", ss(kLesson)},     {"title_en", "Saying hello"}, {"title_fr", "Dire bonjour"}, {"level", "A0"}, {"objective_en", "Greet people."},
+                {"explain", "Bonjour."}, {"phrases", Json::array()},   {"quiz", Json::array()}};
 }
 
 bool headersClean(const std::vector<Json>& requests) {
@@ -147,8 +147,7 @@ class TestHostileReplies : public QObject {
             screen.show();
             if (!QTest::qWaitFor([&] { return shown<PmButton>(&screen, "lesson.start"); }, 15000)) return Left::Empty;
             shown<PmButton>(&screen, "lesson.start")->tap();
-            if (!QTest::qWaitFor([&] { return shown(&screen, "lesson.donePage") || shown(&screen, "lesson.notSaved"); }, 15000))
-                return Left::Empty;
+            if (!QTest::qWaitFor([&] { return shown(&screen, "lesson.donePage") || shown(&screen, "lesson.notSaved"); }, 15000)) return Left::Empty;
             return shown(&screen, "lesson.donePage") ? Left::Done : Left::Error;
         }
         if (route == "tutors") {
@@ -210,10 +209,8 @@ private slots:
         const struct {
             const char* route;
             Left left;
-        } routes[] = {{"guest", Left::Error},  {"me", Left::Error},      {"update", Left::Error},
-                      {"home", Left::Error},   {"lessons", Left::Empty}, {"lesson", Left::Empty},
-                      {"complete", Left::Done}, {"tutors", Left::Empty}, {"correct", Left::Empty},
-                      {"login", Left::Error}};
+        } routes[] = {{"guest", Left::Error},  {"me", Left::Error},      {"update", Left::Error}, {"home", Left::Error},    {"lessons", Left::Empty},
+                      {"lesson", Left::Empty}, {"complete", Left::Done}, {"tutors", Left::Empty}, {"correct", Left::Empty}, {"login", Left::Error}};
         for (const auto& r : routes) {
             for (const auto& [depth, member] : {std::pair{100000, false}, std::pair{48000, true}, std::pair{300, false}}) {
                 QString tag = QStringLiteral("%1 %2").arg(QLatin1String(r.route)).arg(depth);
@@ -250,17 +247,12 @@ private slots:
         QTest::addColumn<QString>("token");
         QTest::addColumn<bool>("taken");
         const QList<QPair<const char*, QString>> tokens = {
-            {"CR LF", QStringLiteral("t\r\nX-Injected: 1")},
-            {"LF", QStringLiteral("t\nX-Injected: 1")},
-            {"TAB", QStringLiteral("t\tX")},
-            {"NUL", QString::fromUtf8("t\0X-Injected: 1", 15)},
-            {"space", QStringLiteral("t X")},
-            {"line separator", QStringLiteral("t\u2028X")},
+            {"CR LF", QStringLiteral("t\r\nX-Injected: 1")},    {"LF", QStringLiteral("t\nX-Injected: 1")}, {"TAB", QStringLiteral("t\tX")},
+            {"NUL", QString::fromUtf8("t\0X-Injected: 1", 15)}, {"space", QStringLiteral("t X")},           {"line separator", QStringLiteral("t\u2028X")},
         };
         for (const char* route : {"guest", "login"}) {
             for (const auto& [name, token] : tokens)
-                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(route), QLatin1String(name))))
-                    << QString::fromLatin1(route) << token << false;
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(route), QLatin1String(name)))) << QString::fromLatin1(route) << token << false;
             QTest::newRow(qPrintable(QStringLiteral("%1, 10 000 characters").arg(QLatin1String(route))))
                 << QString::fromLatin1(route) << QString(10000, QLatin1Char('a')) << true;
         }
@@ -286,8 +278,7 @@ private slots:
         server_.clearFaults();
         try {
             run(Api::I().get(QStringLiteral("/api/home")));
-        } catch (const ApiError&) {
-        }
+        } catch (const ApiError&) {}
         QVERIFY(headersClean(server_.requests(QStringLiteral("/api/home"))));
         QVERIFY(headersClean(server_.requests(pathOf(route))));
     }
@@ -418,7 +409,6 @@ private slots:
         QVERIFY(lines.size() <= PmProblem::kMessageLines);
         QVERIFY(lines.last().text.endsWith(QChar(0x2026)));
     }
-
 };
 
 PM_TEST_MAIN(TestHostileReplies)

@@ -67,9 +67,9 @@ const SaveRoute kRoutes[] = {
     {"story complete", "/api/stories/roux-boulangerie/complete", "POST", Left::Done, Left::Error},
 };
 
-const char* const kShapes[] = {"nested 100000", "nested 48000 in a member", "not JSON", "a list", "empty body",
-                               "500 long message", "404 plain text", "503 HTML", "every number 1e308",
-                               "every number -2^63", "texts and numbers swapped", "every member null"};
+const char* const kShapes[] = {
+    "nested 100000",      "nested 48000 in a member",  "not JSON",         "a list", "empty body", "500 long message", "404 plain text", "503 HTML", "every number 1e308",
+    "every number -2^63", "texts and numbers swapped", "every member null"};
 
 QCoro::Task<void> pushed(Navigator* nav, PageRoute route) { co_await nav->push(route); }
 
@@ -104,8 +104,7 @@ class TestHostileSaves : public QObject {
         else if (route == "sign out anyway") {
             r["token"] = "pmt_0123456789abcdef0123456789abcdef";
             r["user"] = Json{{"name", ""}, {"guest", true}, {"streak", 0}, {"xp", 0}};
-        }
-        else r["ok"] = true;
+        } else r["ok"] = true;
         return r;
     }
 
@@ -157,8 +156,7 @@ class TestHostileSaves : public QObject {
         }
         if (route == "meaning") {
             std::optional<QString> gloss;
-            Meanings::ask(Meanings::keyFor(QStringLiteral("Bonjour, madame")), QStringLiteral("Bonjour, madame"),
-                          [&gloss](const QString& g) { gloss = g; });
+            Meanings::ask(Meanings::keyFor(QStringLiteral("Bonjour, madame")), QStringLiteral("Bonjour, madame"), [&gloss](const QString& g) { gloss = g; });
             if (!QTest::qWaitFor([&] { return gloss.has_value(); }, 15000)) return Left::Loading;
             return gloss->isEmpty() ? Left::Empty : Left::Done;
         }
@@ -228,8 +226,7 @@ class TestHostileSaves : public QObject {
             auto* screen = open(new BasicsTopicScreen(QStringLiteral("greetings")));
             if (!QTest::qWaitFor([&] { return gametest::tap(screen, QStringLiteral("basics.tab.2"), 10); }, 15000)) return Left::Loading;
             basics::QuizRound* quiz = nullptr;
-            if (!QTest::qWaitFor([&] { return (quiz = gametest::shown<basics::QuizRound>(screen, QStringLiteral("basics.quiz"))); }, 5000))
-                return Left::Loading;
+            if (!QTest::qWaitFor([&] { return (quiz = gametest::shown<basics::QuizRound>(screen, QStringLiteral("basics.quiz"))); }, 5000)) return Left::Loading;
             for (const auto& q : quiz->questions()) {
                 quiz->choose(q.i);
                 if (!gametest::tap(quiz, QStringLiteral("basics.quizNext"))) return Left::Loading;
@@ -243,10 +240,12 @@ class TestHostileSaves : public QObject {
             for (int k = 0; k < 6; ++k) {
                 Quiz* q = nullptr;
                 const QString name = QStringLiteral("verbs.question.%1").arg(k);
-                if (!QTest::qWaitFor([&] {
-                        auto* page = gametest::shown(screen, name);
-                        return page && (q = gametest::shown<Quiz>(page, QStringLiteral("verbs.quizItem")));
-                    }, 5000))
+                if (!QTest::qWaitFor(
+                        [&] {
+                            auto* page = gametest::shown(screen, name);
+                            return page && (q = gametest::shown<Quiz>(page, QStringLiteral("verbs.quizItem")));
+                        },
+                        5000))
                     return Left::Loading;
                 if (!gametest::tap(q, QStringLiteral("quiz.option.0"))) return Left::Loading;
                 if (!gametest::tap(q, QStringLiteral("quiz.next"))) return Left::Loading;
@@ -259,8 +258,11 @@ class TestHostileSaves : public QObject {
             for (int i = 0; i < 20; ++i) {
                 Quiz* q = nullptr;
                 const QString name = QStringLiteral("story.quiz.%1").arg(i);
-                if (!QTest::qWaitFor([&] { return (q = gametest::shown<Quiz>(screen, name)) || Toast::current(nav_.get()) ||
-                                                  gametest::shown(screen, QStringLiteral("story.resultPage")); }, 5000))
+                if (!QTest::qWaitFor(
+                        [&] {
+                            return (q = gametest::shown<Quiz>(screen, name)) || Toast::current(nav_.get()) || gametest::shown(screen, QStringLiteral("story.resultPage"));
+                        },
+                        5000))
                     return Left::Loading;
                 if (!q) break;
                 if (!gametest::tap(q, QStringLiteral("quiz.option.0"))) return Left::Loading;
@@ -282,8 +284,7 @@ class TestHostileSaves : public QObject {
             if (route == "class leave") {
                 Json join = Json::object();
                 join["code"] = "MTL4RB";
-                server_.call(QStringLiteral("POST"), QStringLiteral("/api/class/join"), join,
-                             harness::store()->values.value(QStringLiteral("token")).toString());
+                server_.call(QStringLiteral("POST"), QStringLiteral("/api/class/join"), join, harness::store()->values.value(QStringLiteral("token")).toString());
             }
             ClassBody* body = classBody();
             if (!body) return Left::Loading;
@@ -327,8 +328,8 @@ private slots:
         QVERIFY2(!server_.requests(QString::fromLatin1(r.path), QString::fromLatin1(r.method)).empty(), "the route was not called");
         const Left expected = !s || s->kind == Shape::Mangled ? left : s->kind == Shape::Absent ? r.absent : r.failed;
         QVERIFY2(left != Left::Loading, "the action never ended");
-        QVERIFY2(left == expected, qPrintable(QStringLiteral("left with the %1, not the %2")
-                                                  .arg(QLatin1String(hostile::name(left)), QLatin1String(hostile::name(expected)))));
+        QVERIFY2(left == expected,
+                 qPrintable(QStringLiteral("left with the %1, not the %2").arg(QLatin1String(hostile::name(left)), QLatin1String(hostile::name(expected)))));
         if (!s) QVERIFY2(left == Left::Done, "the real reply did not go through");
         if (nav_) {
             QVERIFY(!nav_->grab().isNull());

@@ -50,10 +50,20 @@ const TalkRoute kRoutes[] = {
     {"tutor hello, first run", "GET", Left::Error, Left::Error},
 };
 
-const char* const kShapes[] = {"nested 100000", "nested 48000 in a member", "not JSON", "a list", "empty body",
-                               "500 long message", "404 plain text", "503 HTML", "every number 1e308",
-                               "every number -2^63", "texts and numbers swapped", "every member null",
-                               "lists and maps swapped", "scalars as maps"};
+const char* const kShapes[] = {"nested 100000",
+                               "nested 48000 in a member",
+                               "not JSON",
+                               "a list",
+                               "empty body",
+                               "500 long message",
+                               "404 plain text",
+                               "503 HTML",
+                               "every number 1e308",
+                               "every number -2^63",
+                               "texts and numbers swapped",
+                               "every member null",
+                               "lists and maps swapped",
+                               "scalars as maps"};
 
 QCoro::Task<void> pushed(Navigator* nav, PageRoute route) { co_await nav->push(route); }
 QCoro::Task<void> pushedPage(Navigator* nav, QWidget* page) { co_await nav->push(page); }
@@ -158,9 +168,7 @@ class TestHostileTalk : public QObject {
         if (!QTest::qWaitFor([&] { return !t || t->micState() == MicState::ready; }, 15000)) return nullptr;
         return t;
     }
-    QString sessionPath(ConversationScreen* t, const char* action) const {
-        return QStringLiteral("/api/sessions/%1/%2").arg(*t->sessionId()).arg(QLatin1String(action));
-    }
+    QString sessionPath(ConversationScreen* t, const char* action) const { return QStringLiteral("/api/sessions/%1/%2").arg(*t->sessionId()).arg(QLatin1String(action)); }
     bool replayShown() const { return nav_ && qobject_cast<ReplayScreen*>(nav_->top()); }
 
     // Whether the conversation's status line keeps to its lines, the microphone in view.
@@ -169,8 +177,7 @@ class TestHostileTalk : public QObject {
         if (status && status->lines(status->width()).size() > ConversationView::kStatusLines) return *why = QStringLiteral("status not bounded"), false;
         auto* mic = gametest::shown(nav_.get(), QStringLiteral("talk.mic"));
         if (!mic) return *why = QStringLiteral("no microphone"), false;
-        if (!nav_->rect().contains(QRect(mic->mapTo(nav_.get(), QPoint(0, 0)), mic->size())))
-            return *why = QStringLiteral("microphone out of view"), false;
+        if (!nav_->rect().contains(QRect(mic->mapTo(nav_.get(), QPoint(0, 0)), mic->size()))) return *why = QStringLiteral("microphone out of view"), false;
         return true;
     }
 
@@ -180,8 +187,7 @@ class TestHostileTalk : public QObject {
             nav_ = gametest::show(new QWidget, {420, 860});
             pmDetach(pushedPage(nav_.get(), gameScreen(QStringLiteral("detective"))));
             Detective* d = nullptr;
-            if (!QTest::qWaitFor([&] { return (d = nav_->findChild<Detective*>(QStringLiteral("detective"))) && !nav_->isAnimating(); }, 15000))
-                return Left::Loading;
+            if (!QTest::qWaitFor([&] { return (d = nav_->findChild<Detective*>(QStringLiteral("detective"))) && !nav_->isAnimating(); }, 15000)) return Left::Loading;
             if (!gametest::tap(d, QStringLiteral("detective.case.0"), 5000)) return Left::Loading;
             d->showSheet(true);
             arm(QStringLiteral("/api/games/detective/accuse"));
@@ -230,8 +236,7 @@ class TestHostileTalk : public QObject {
             t->setTypedText(QStringLiteral("Bonjour, je voudrais une baguette, s’il vous plaît."));
             t->sendTyped();
             QPointer<ConversationScreen> page(t);
-            if (!QTest::qWaitFor([&] { return replayShown() || (page && page->micState() == MicState::ready); }, 15000))
-                return Left::Loading;
+            if (!QTest::qWaitFor([&] { return replayShown() || (page && page->micState() == MicState::ready); }, 15000)) return Left::Loading;
             if (replayShown() || page->status() == QStringLiteral("Your turn. Tap to speak")) return Left::Done;
             QString why;
             if (!statusFits(&why)) qWarning("%s", qPrintable(why));
@@ -251,8 +256,7 @@ class TestHostileTalk : public QObject {
             t->setTypedText(QStringLiteral("Merci, au revoir !"));
             t->sendTyped();
             QPointer<ConversationScreen> page(t);
-            if (!QTest::qWaitFor([&] { return replayShown() || (page && page->finishFailed() && page->micState() == MicState::ready); }, 15000))
-                return Left::Loading;
+            if (!QTest::qWaitFor([&] { return replayShown() || (page && page->finishFailed() && page->micState() == MicState::ready); }, 15000)) return Left::Loading;
             if (replayShown()) {
                 // The record as it came, every part of it painted.
                 nav_->grab();
@@ -331,8 +335,8 @@ private slots:
         QVERIFY2(!armed_.isEmpty() && !server_.requests(armed_, method_).empty(), "the route was not called");
         const Left expected = !shape_ || shape_->kind == Shape::Mangled ? left : shape_->kind == Shape::Absent ? r.absent : r.failed;
         QVERIFY2(left != Left::Loading, "the action never ended");
-        QVERIFY2(left == expected, qPrintable(QStringLiteral("left with the %1, not the %2")
-                                                  .arg(QLatin1String(hostile::name(left)), QLatin1String(hostile::name(expected)))));
+        QVERIFY2(left == expected,
+                 qPrintable(QStringLiteral("left with the %1, not the %2").arg(QLatin1String(hostile::name(left)), QLatin1String(hostile::name(expected)))));
         if (!shape_) QVERIFY2(left == Left::Done, "the real reply did not go through");
         QVERIFY(!nav_->grab().isNull());
         QString why;

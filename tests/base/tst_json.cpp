@@ -54,8 +54,7 @@ private slots:
     }
 
     void textForms() {
-        QCOMPARE(asStrings(Json::parse(R"(["a",1,2.5,null,true])")),
-                 (QStringList{"a", "1", "2.5", "null", "true"}));
+        QCOMPARE(asStrings(Json::parse(R"(["a",1,2.5,null,true])")), (QStringList{"a", "1", "2.5", "null", "true"}));
         QVERIFY(asStrings(Json("abc")).isEmpty());
         QCOMPARE(str(Json()), QString());
         QCOMPARE(str(Json(), "Lesson"), QStringLiteral("Lesson"));

@@ -47,8 +47,7 @@ private slots:
         QTest::newRow("maps one past") << QByteArray::fromStdString(maps(b + 1)) << false;
         QTest::newRow("100 000 deep") << QByteArray::fromStdString(lists(100000)) << false;
         // Deep anywhere refuses the whole body, not only the deep member.
-        QTest::newRow("deep member beside good ones")
-            << QByteArray::fromStdString(R"({"user":{"name":"Léa"},"steps":[],"junk":)" + lists(48000) + "}") << false;
+        QTest::newRow("deep member beside good ones") << QByteArray::fromStdString(R"({"user":{"name":"Léa"},"steps":[],"junk":)" + lists(48000) + "}") << false;
         QTest::newRow("deep and cut short") << QByteArray::fromStdString(std::string(100000, '[')) << false;
         std::string wide = "[";
         for (int i = 0; i < 10000; ++i) wide += "[1],";
@@ -89,10 +88,8 @@ private slots:
         QTest::newRow("2^64") << QByteArray("18446744073709551616") << f << f;
         QTest::newRow("2^63 unsigned") << QByteArray("9223372036854775808") << f << f;
         QTest::newRow("2^63 as a real") << QByteArray("9.223372036854775808e18") << f << f;
-        QTest::newRow("-2^63") << QByteArray("-9223372036854775808") << std::numeric_limits<qint64>::min()
-                               << std::numeric_limits<qint64>::min();
-        QTest::newRow("2^63-1") << QByteArray("9223372036854775807") << std::numeric_limits<qint64>::max()
-                                << std::numeric_limits<qint64>::max();
+        QTest::newRow("-2^63") << QByteArray("-9223372036854775808") << std::numeric_limits<qint64>::min() << std::numeric_limits<qint64>::min();
+        QTest::newRow("2^63-1") << QByteArray("9223372036854775807") << std::numeric_limits<qint64>::max() << std::numeric_limits<qint64>::max();
         QTest::newRow("text 1e308") << QByteArray("\"1e308\"") << f << f;
         QTest::newRow("text 1e999") << QByteArray("\"1e999\"") << f << f;
         QTest::newRow("true") << QByteArray("true") << f << f;

@@ -11,16 +11,26 @@ private slots:
     void server_data() {
         QTest::addColumn<QString>("given");
         QTest::addColumn<QString>("origin");  // "" when refused
-        QTest::newRow("stand-in") << "http://127.0.0.1:8700" << "http://127.0.0.1:8700";
-        QTest::newRow("loopback range") << "http://127.8.9.10:80" << "http://127.8.9.10:80";
-        QTest::newRow("localhost") << "http://localhost:8700/" << "http://localhost:8700";
-        QTest::newRow("ipv6 loopback") << "http://[::1]:8700" << "http://[::1]:8700";
-        QTest::newRow("https with path") << "https://api.example.org/some/path/" << "https://api.example.org";
-        QTest::newRow("plain remote") << "http://api.example.org" << "";
-        QTest::newRow("plain private") << "http://192.168.1.4:8700" << "";
-        QTest::newRow("other scheme") << "ftp://example.org" << "";
-        QTest::newRow("credentials") << "https://user:pw@example.org" << "";
-        QTest::newRow("not an address") << "example" << "";
+        QTest::newRow("stand-in") << "http://127.0.0.1:8700"
+                                  << "http://127.0.0.1:8700";
+        QTest::newRow("loopback range") << "http://127.8.9.10:80"
+                                        << "http://127.8.9.10:80";
+        QTest::newRow("localhost") << "http://localhost:8700/"
+                                   << "http://localhost:8700";
+        QTest::newRow("ipv6 loopback") << "http://[::1]:8700"
+                                       << "http://[::1]:8700";
+        QTest::newRow("https with path") << "https://api.example.org/some/path/"
+                                         << "https://api.example.org";
+        QTest::newRow("plain remote") << "http://api.example.org"
+                                      << "";
+        QTest::newRow("plain private") << "http://192.168.1.4:8700"
+                                       << "";
+        QTest::newRow("other scheme") << "ftp://example.org"
+                                      << "";
+        QTest::newRow("credentials") << "https://user:pw@example.org"
+                                     << "";
+        QTest::newRow("not an address") << "example"
+                                        << "";
     }
     void server() {
         QFETCH(QString, given);

@@ -38,11 +38,9 @@ int main(int argc, char* argv[]) {
         nam->get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:9/"))));
         delete early.data();
     }
-    const QStringList expected{QStringLiteral("deleted early"), QStringLiteral("second"), QStringLiteral("first"),
-                               QStringLiteral("child of the application")};
+    const QStringList expected{QStringLiteral("deleted early"), QStringLiteral("second"), QStringLiteral("first"), QStringLiteral("child of the application")};
     if (gLog != expected) {
-        std::fprintf(stderr, "FAIL: deleted in the order [%s], expected [%s]\n", qPrintable(gLog.join(u", ")),
-                     qPrintable(expected.join(u", ")));
+        std::fprintf(stderr, "FAIL: deleted in the order [%s], expected [%s]\n", qPrintable(gLog.join(u", ")), qPrintable(expected.join(u", ")));
         return 1;
     }
     std::printf("PASS: owned objects went newest first, before the application's children\n");

@@ -86,9 +86,7 @@ class TestBasics : public QObject {
     FakePlayers* players_ = nullptr;
     std::unique_ptr<Navigator> nav_;
 
-    void serve(const QString& path, const Json& body) {
-        server_.fault(path, Json{{"status", 200}, {"body", body.dump()}, {"method", "GET"}});
-    }
+    void serve(const QString& path, const Json& body) { server_.fault(path, Json{{"status", 200}, {"body", body.dump()}, {"method", "GET"}}); }
     QString toastText() const {
         auto* t = nav_ ? Toast::current(nav_.get()) : nullptr;
         return t ? t->text() : QString();
@@ -103,8 +101,7 @@ class TestBasics : public QObject {
     BasicsTopicScreen* openTopic(const QString& id) {
         pmDetach(Nav::basic(stack(), id));
         auto* screen = qobject_cast<BasicsTopicScreen*>(nav_->top());
-        if (!screen || !QTest::qWaitFor([&] { return find(screen, QStringLiteral("basics.topic")) || screen->frame()->error(); }, 10000))
-            return nullptr;
+        if (!screen || !QTest::qWaitFor([&] { return find(screen, QStringLiteral("basics.topic")) || screen->frame()->error(); }, 10000)) return nullptr;
         return screen;
     }
 
@@ -214,8 +211,7 @@ private slots:
             co_await Api::I().post(QStringLiteral("/api/basics/sounds/complete"), body);
         }());
         hub->frame()->reload();
-        QTRY_VERIFY(find<GmChip>(hub, QStringLiteral("basics.doneCount")) &&
-                    find<GmChip>(hub, QStringLiteral("basics.doneCount"))->text() == QStringLiteral("2 of 9"));
+        QTRY_VERIFY(find<GmChip>(hub, QStringLiteral("basics.doneCount")) && find<GmChip>(hub, QStringLiteral("basics.doneCount"))->text() == QStringLiteral("2 of 9"));
         QCOMPARE(find<PmButton>(hub, QStringLiteral("basics.heroButton"))->label(), QStringLiteral("Continue: 👄 French sounds"));
         auto* card = find(hub, QStringLiteral("basics.card.alphabet"));
         QCOMPARE(card->property("done").toBool(), true);
@@ -238,12 +234,24 @@ private slots:
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("toolLabel");
         QTest::addColumn<QString>("tool");
-        QTest::newRow("time") << "time" << "🕒 Clock" << "basics.clock";
-        QTest::newRow("numbers_big") << "numbers_big" << "🔢 Numbers" << "basics.numbers";
-        QTest::newRow("numbers_0_20") << "numbers_0_20" << "🔢 Numbers" << "basics.numbers";
-        QTest::newRow("days") << "days" << "📅 Calendar" << "basics.calendar";
-        QTest::newRow("months") << "months" << "📅 Calendar" << "basics.calendar";
-        QTest::newRow("greetings") << "greetings" << "" << "";
+        QTest::newRow("time") << "time"
+                              << "🕒 Clock"
+                              << "basics.clock";
+        QTest::newRow("numbers_big") << "numbers_big"
+                                     << "🔢 Numbers"
+                                     << "basics.numbers";
+        QTest::newRow("numbers_0_20") << "numbers_0_20"
+                                      << "🔢 Numbers"
+                                      << "basics.numbers";
+        QTest::newRow("days") << "days"
+                              << "📅 Calendar"
+                              << "basics.calendar";
+        QTest::newRow("months") << "months"
+                                << "📅 Calendar"
+                                << "basics.calendar";
+        QTest::newRow("greetings") << "greetings"
+                                   << ""
+                                   << "";
     }
     void tabsAndTools() {
         QFETCH(QString, id);
@@ -302,7 +310,8 @@ private slots:
         auto* option = find<Pressable>(quiz, QStringLiteral("basics.option.%1").arg(pos));
         QTRY_VERIFY(!nav_->arriving(screen));  // keys press nothing on a page still coming in
         QVERIFY(keepcheck::focus(option));
-        const auto r = keepcheck::watch(quiz, [&] { QTest::keyClick(option, Qt::Key_Space); }, [&] { return quiz->revealed(); });
+        const auto r = keepcheck::watch(
+            quiz, [&] { QTest::keyClick(option, Qt::Key_Space); }, [&] { return quiz->revealed(); });
         QVERIFY2(r.kept(), qPrintable(r.describe()));
         QCOMPARE(quiz->picked(), std::optional<int>(q.opts[pos]));
         QVERIFY(find(quiz, QStringLiteral("basics.soundsLikeLine")));
@@ -336,8 +345,7 @@ private slots:
         auto* screen = openTopic(QStringLiteral("greetings"));
         QVERIFY(screen);
         auto* quiz = quizOf(screen);
-        server_.fault(QStringLiteral("/api/basics/greetings/complete"),
-                      Json{{"status", 503}, {"body", R"({"message":"The server is resting."})"}, {"times", 1}});
+        server_.fault(QStringLiteral("/api/basics/greetings/complete"), Json{{"status", 503}, {"body", R"({"message":"The server is resting."})"}, {"times", 1}});
         answerAll(quiz, 0);
         QTRY_VERIFY(!quiz->busy() && posts(QStringLiteral("/api/basics/greetings/complete")).size() == 1);
         QTRY_VERIFY(toastText() == QStringLiteral("The server is resting."));
@@ -453,8 +461,7 @@ private slots:
         QTRY_COMPARE(find<GmNote>(find(screen, QStringLiteral("basics.say")), QStringLiteral("gmNote"))->text(),
                      QStringLiteral("Nothing to say in this topic. Try the quiz."));
         tap(screen, QStringLiteral("basics.tab.2"));
-        QTRY_COMPARE(find<GmNote>(find(screen, QStringLiteral("basics.quiz")), QStringLiteral("gmNote"))->text(),
-                     QStringLiteral("Nothing to quiz in this topic yet."));
+        QTRY_COMPARE(find<GmNote>(find(screen, QStringLiteral("basics.quiz")), QStringLiteral("gmNote"))->text(), QStringLiteral("Nothing to quiz in this topic yet."));
     }
 
     // A listening question plays its item after 350 ms; a wrong pick replays it at once and reveals after 450 ms.
@@ -518,9 +525,7 @@ private slots:
         QTRY_VERIFY(tool->isVisible() && !Navigator::of(tool)->isAnimating());
         QWidget* window = tool->window();
         // As the desktop delivers a key: to the window's focus, else to the window.
-        auto type = [&](Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-            QTest::keyClick(window->focusWidget() ? window->focusWidget() : window, key, mods);
-        };
+        auto type = [&](Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(window->focusWidget() ? window->focusWidget() : window, key, mods); };
         type(Qt::Key_Backspace);
         type(Qt::Key_Backspace);
         QCOMPARE(tool->typed(), QString());

@@ -104,8 +104,8 @@ private slots:
 
         // Done: the hub loads again, the alphabet done with its best, the next topic proposed.
         find<PmButton>(result, QStringLiteral("resultDone"))->tap();
-        QVERIFY(QTest::qWaitFor([&] { return nav->top() == hub && find(hub, "basics.card.alphabet") &&
-                                           find(hub, "basics.card.alphabet")->property("done").toBool(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return nav->top() == hub && find(hub, "basics.card.alphabet") && find(hub, "basics.card.alphabet")->property("done").toBool(); },
+                                10000));
         QCOMPARE(find<PmText>(find(hub, QStringLiteral("basics.card.alphabet")), QStringLiteral("basics.corner"))->text(), QStringLiteral("✓"));
         QCOMPARE(find<GmChip>(find(hub, QStringLiteral("basics.card.alphabet")), QStringLiteral("basics.best"))->text(), QStringLiteral("★ 100"));
         QCOMPARE(find<PmButton>(hub, QStringLiteral("basics.heroButton"))->label(), QStringLiteral("Continue: 👄 French sounds"));

@@ -36,8 +36,7 @@ private slots:
             for (const Json& it : t["items"]) {
                 for (const char* key : {"show", "say", "meaning"}) QVERIFY2(!it.value(key, std::string()).empty(), (ids[i] + " " + key).c_str());
                 // Every example is glossed, and every saying of a word topic.
-                if (it.contains("example"))
-                    QVERIFY2(!gloss(qs(it["example"].get<std::string>()), token).isEmpty(), it["example"].dump().c_str());
+                if (it.contains("example")) QVERIFY2(!gloss(qs(it["example"].get<std::string>()), token).isEmpty(), it["example"].dump().c_str());
             }
             if (i + 1 < ids.size()) QCOMPARE(t["next"]["id"], Json(ids[i + 1]));
             else QVERIFY(t["next"].is_null());
@@ -91,18 +90,28 @@ private slots:
     void toolLinesAreGlossed_data() {
         QTest::addColumn<QString>("fr");
         QTest::addColumn<QString>("en");
-        QTest::newRow("21") << "vingt et un" << "Twenty-one";
-        QTest::newRow("97") << "quatre-vingt-dix-sept" << "Ninety-seven";
+        QTest::newRow("21") << "vingt et un"
+                            << "Twenty-one";
+        QTest::newRow("97") << "quatre-vingt-dix-sept"
+                            << "Ninety-seven";
         QTest::newRow("big") << "neuf cent quatre-vingt-dix-neuf mille neuf cent quatre-vingt-dix-neuf"
                              << "Nine hundred ninety-nine thousand nine hundred ninety-nine";
-        QTest::newRow("2003") << "deux mille trois" << "Two thousand three";
-        QTest::newRow("quarter") << "Il est trois heures et quart de l'après-midi." << "It is a quarter past three in the afternoon.";
-        QTest::newRow("to") << "Il est dix heures moins le quart du soir." << "It is a quarter to ten in the evening.";
-        QTest::newRow("midnight") << "Il est minuit moins cinq." << "It is five to midnight.";
-        QTest::newRow("24h") << "Il est vingt et une heures quarante-cinq." << "It is 21:45.";
-        QTest::newRow("today") << "Nous sommes le mardi huit septembre." << "Today is Tuesday, September 8.";
-        QTest::newRow("first") << "C'est le mardi premier septembre." << "It is Tuesday, September 1.";
-        QTest::newRow("case") << "BOULANGERIE" << "bakery";
+        QTest::newRow("2003") << "deux mille trois"
+                              << "Two thousand three";
+        QTest::newRow("quarter") << "Il est trois heures et quart de l'après-midi."
+                                 << "It is a quarter past three in the afternoon.";
+        QTest::newRow("to") << "Il est dix heures moins le quart du soir."
+                            << "It is a quarter to ten in the evening.";
+        QTest::newRow("midnight") << "Il est minuit moins cinq."
+                                  << "It is five to midnight.";
+        QTest::newRow("24h") << "Il est vingt et une heures quarante-cinq."
+                             << "It is 21:45.";
+        QTest::newRow("today") << "Nous sommes le mardi huit septembre."
+                               << "Today is Tuesday, September 8.";
+        QTest::newRow("first") << "C'est le mardi premier septembre."
+                               << "It is Tuesday, September 1.";
+        QTest::newRow("case") << "BOULANGERIE"
+                              << "bakery";
     }
     void toolLinesAreGlossed() {
         QFETCH(QString, fr);

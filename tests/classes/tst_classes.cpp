@@ -64,9 +64,7 @@ class TestClasses : public QObject {
         Api::I().setBase(server_.origin());
         harness::run(App::I().start());
     }
-    void serve(const Json& reply) {
-        server_.fault(kPath, Json{{"method", "GET"}, {"status", 200}, {"body", reply.dump()}});
-    }
+    void serve(const Json& reply) { server_.fault(kPath, Json{{"method", "GET"}, {"status", 200}, {"body", reply.dump()}}); }
     ClassBody* body() { return screen_ ? shown<ClassBody>(screen_) : nullptr; }
     ClassBody* open() {
         nav_ = std::make_unique<Navigator>(new QWidget);
@@ -118,12 +116,18 @@ private slots:
         QTest::addColumn<QString>("pasted");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("cursorAfter");
-        QTest::newRow("a leading space") << "" << 0 << " K7M2QX" << "K7M2QX" << 6;
-        QTest::newRow("spaces around and inside") << "" << 0 << "  k7m 2qx \t" << "K7M2QX" << 6;
-        QTest::newRow("too long") << "" << 0 << "K7M2QXYZ" << "K7M2QX" << 6;
-        QTest::newRow("into a full field") << "K7M2QX" << 2 << "AB" << "K7M2QX" << 2;
-        QTest::newRow("the rest of a code") << "K7" << 2 << " M2QX" << "K7M2QX" << 6;
-        QTest::newRow("in the middle") << "K7QX" << 2 << "m 2" << "K7M2QX" << 4;
+        QTest::newRow("a leading space") << "" << 0 << " K7M2QX"
+                                         << "K7M2QX" << 6;
+        QTest::newRow("spaces around and inside") << "" << 0 << "  k7m 2qx \t"
+                                                  << "K7M2QX" << 6;
+        QTest::newRow("too long") << "" << 0 << "K7M2QXYZ"
+                                  << "K7M2QX" << 6;
+        QTest::newRow("into a full field") << "K7M2QX" << 2 << "AB"
+                                           << "K7M2QX" << 2;
+        QTest::newRow("the rest of a code") << "K7" << 2 << " M2QX"
+                                            << "K7M2QX" << 6;
+        QTest::newRow("in the middle") << "K7QX" << 2 << "m 2"
+                                       << "K7M2QX" << 4;
     }
     void aPastedCodeKeepsItsLetters() {
         QFETCH(QString, before);

@@ -12,8 +12,7 @@ class TestClassesServer : public QObject {
 
     QString guest() { return server_.accountToken(Json{{"name", "Ana"}}, true); }
     QString teacher() {
-        const Json made = server_.makeAccount(Json{{"guest", false}, {"email", "prof@example.test"}, {"password", "motdepasse"},
-                                                   {"user", Json{{"name", "Mme Roy"}}}});
+        const Json made = server_.makeAccount(Json{{"guest", false}, {"email", "prof@example.test"}, {"password", "motdepasse"}, {"user", Json{{"name", "Mme Roy"}}}});
         return str(made["token"]);
     }
 
@@ -26,8 +25,7 @@ private slots:
         Json c = server_.call("GET", "/api/class", nullptr, me).json;
         QCOMPARE(c["joined"], Json());
         QCOMPARE(c["can_teach"], Json(false));
-        QCOMPARE(server_.call("POST", "/api/class/join", Json{{"code", "NOPE42"}}, me).json["message"],
-                 Json("No class has this code. Check it with your teacher."));
+        QCOMPARE(server_.call("POST", "/api/class/join", Json{{"code", "NOPE42"}}, me).json["message"], Json("No class has this code. Check it with your teacher."));
         QCOMPARE(server_.call("POST", "/api/class/join", Json{{"code", " mtl4rb "}}, me).status, 200);
         c = server_.call("GET", "/api/class", nullptr, me).json;
         QCOMPARE(c["joined"]["teacher"], Json("Camille"));

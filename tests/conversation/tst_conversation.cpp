@@ -78,7 +78,9 @@ class TestConversation : public QObject {
         page_ = static_cast<ConversationScreen*>(route.page);
         running_.emplace(opener(nav_.get(), route, &ended_, &result_));
     }
-    bool ready() { return QTest::qWaitFor([&] { return page_ && page_->micState() == MicState::ready; }, 5000); }
+    bool ready() {
+        return QTest::qWaitFor([&] { return page_ && page_->micState() == MicState::ready; }, 5000);
+    }
     QString turnPath() const { return QStringLiteral("/api/sessions/%1/turn").arg(*page_->sessionId()); }
     QString path(const char* a) const { return QStringLiteral("/api/sessions/%1/%2").arg(*page_->sessionId()).arg(QLatin1String(a)); }
     void type(const QString& text) {
@@ -133,8 +135,10 @@ private slots:
         QTest::addColumn<int>("ms");
         QTest::addColumn<QString>("transcript");
         QTest::addColumn<QString>("body");
-        QTest::newRow("2 345 ms") << 2345 << "Bonjour" << R"({"text":"Bonjour","spoken_seconds":2.345})";
-        QTest::newRow("2 000 ms as a real") << 2000 << "Une baguette" << R"({"text":"Une baguette","spoken_seconds":2.0})";
+        QTest::newRow("2 345 ms") << 2345 << "Bonjour"
+                                  << R"({"text":"Bonjour","spoken_seconds":2.345})";
+        QTest::newRow("2 000 ms as a real") << 2000 << "Une baguette"
+                                            << R"({"text":"Une baguette","spoken_seconds":2.0})";
     }
     void turnBodies() {
         QFETCH(int, ms);
@@ -149,9 +153,9 @@ private slots:
     void moodSigns_data() {
         QTest::addColumn<QString>("mood");
         QTest::addColumn<QString>("sign");
-        const char* table[][2] = {{"welcoming", "😊"}, {"friendly", "🙂"}, {"stressed", "😟"}, {"confused", "😕"}, {"relieved", "😌"},
-                                  {"happy", "😄"}, {"impatient", "😤"}, {"curious", "🤔"}, {"unconvinced", "🤨"}, {"convinced", "😃"},
-                                  {"nervous", "😬"}, {"grumpy", "🙂"}, {"", "🙂"}};
+        const char* table[][2] = {{"welcoming", "😊"}, {"friendly", "🙂"}, {"stressed", "😟"},   {"confused", "😕"},       {"relieved", "😌"},
+                                  {"happy", "😄"},     {"impatient", "😤"},   {"curious", "🤔"}, {"unconvinced", "🤨"}, {"convinced", "😃"},
+                                  {"nervous", "😬"},   {"grumpy", "🙂"},   {"", "🙂"}};
         for (auto& row : table) QTest::newRow(row[0]) << QString::fromUtf8(row[0]) << QString::fromUtf8(row[1]);
     }
     void moodSigns() {
@@ -188,10 +192,14 @@ private slots:
         QTest::addColumn<QString>("heard");
         QTest::addColumn<QString>("flags");
         QTest::addColumn<bool>("asks");
-        QTest::newRow("nothing yet") << "" << "000" << false;
-        QTest::newRow("no goals") << "" << "" << false;
-        QTest::newRow("something heard") << "Bonjour" << "000" << true;
-        QTest::newRow("a goal, nothing heard") << "" << "010" << true;
+        QTest::newRow("nothing yet") << ""
+                                     << "000" << false;
+        QTest::newRow("no goals") << ""
+                                  << "" << false;
+        QTest::newRow("something heard") << "Bonjour"
+                                         << "000" << true;
+        QTest::newRow("a goal, nothing heard") << ""
+                                               << "010" << true;
     }
     void leaveRule() {
         QFETCH(QString, heard);
@@ -208,13 +216,20 @@ private slots:
         QTest::addColumn<QString>("after");
         QTest::addColumn<int>("goals");
         QTest::addColumn<int>("named");  // -1: no toast
-        QTest::newRow("first reached") << "000" << "100" << 3 << 0;
-        QTest::newRow("second reached first") << "000" << "010" << 3 << 1;
-        QTest::newRow("two at once") << "100" << "111" << 3 << 1;
-        QTest::newRow("nothing new") << "100" << "100" << 3 << -1;
-        QTest::newRow("one lost, one reached") << "100" << "010" << 3 << 1;
-        QTest::newRow("past the goals") << "111" << "1111" << 3 << -1;
-        QTest::newRow("no goals") << "" << "1" << 0 << -1;
+        QTest::newRow("first reached") << "000"
+                                       << "100" << 3 << 0;
+        QTest::newRow("second reached first") << "000"
+                                              << "010" << 3 << 1;
+        QTest::newRow("two at once") << "100"
+                                     << "111" << 3 << 1;
+        QTest::newRow("nothing new") << "100"
+                                     << "100" << 3 << -1;
+        QTest::newRow("one lost, one reached") << "100"
+                                               << "010" << 3 << 1;
+        QTest::newRow("past the goals") << "111"
+                                        << "1111" << 3 << -1;
+        QTest::newRow("no goals") << ""
+                                  << "1" << 0 << -1;
     }
     void goalToasts() {
         QFETCH(QString, before);
@@ -252,11 +267,21 @@ private slots:
         QTest::addColumn<QString>("goal");
         QTest::addColumn<QString>("lang");
         QTest::addColumn<QString>("text");
-        QTest::newRow("es of es and en") << R"({"es":"Pide pan","en":"Ask for bread"})" << "es" << "Pide pan";
-        QTest::newRow("en when the code is missing") << R"({"es":"Pide pan","en":"Ask for bread"})" << "hi" << "Ask for bread";
-        QTest::newRow("only es") << R"({"es":"Pide pan"})" << "fr" << "";
-        QTest::newRow("a text") << R"("Greet her")" << "es" << "Greet her";
-        QTest::newRow("a number") << "7" << "en" << "7";
+        QTest::newRow("es of es and en") << R"({"es":"Pide pan","en":"Ask for bread"})"
+                                         << "es"
+                                         << "Pide pan";
+        QTest::newRow("en when the code is missing") << R"({"es":"Pide pan","en":"Ask for bread"})"
+                                                     << "hi"
+                                                     << "Ask for bread";
+        QTest::newRow("only es") << R"({"es":"Pide pan"})"
+                                 << "fr"
+                                 << "";
+        QTest::newRow("a text") << R"("Greet her")"
+                                << "es"
+                                << "Greet her";
+        QTest::newRow("a number") << "7"
+                                  << "en"
+                                  << "7";
     }
     void goalTexts() {
         QFETCH(QString, goal);
@@ -354,7 +379,8 @@ private slots:
     }
     void goalToastClearsTheControls() {
         QFETCH(int, width);
-        server_.fault(QStringLiteral("/api/sessions"), fault(200, std::string(R"({"id": 77, "say": "Bonjour !", "meta": {"character": "Madame Roux"}, "goals": )") + kGoals + "}"));
+        server_.fault(QStringLiteral("/api/sessions"),
+                      fault(200, std::string(R"({"id": 77, "say": "Bonjour !", "meta": {"character": "Madame Roux"}, "goals": )") + kGoals + "}"));
         open(QStringLiteral("scene"), QStringLiteral("boulangerie"), width);
         QVERIFY(ready());
         server_.fault(turnPath(), fault(200, R"({"heard": "bonjour", "say": "Voilà !", "goals_done": [true, false, false, false]})"));
@@ -377,7 +403,8 @@ private slots:
     }
 
     void typedTurnsAndGoalToasts() {
-        server_.fault(QStringLiteral("/api/sessions"), fault(200, std::string(R"({"id": 77, "say": "Bonjour !", "meta": {"character": "Madame Roux"}, "goals": )") + kGoals + "}"));
+        server_.fault(QStringLiteral("/api/sessions"),
+                      fault(200, std::string(R"({"id": 77, "say": "Bonjour !", "meta": {"character": "Madame Roux"}, "goals": )") + kGoals + "}"));
         open();
         QVERIFY(ready());
         QCOMPARE(page_->done(), QVector<bool>(4, false));
@@ -420,9 +447,12 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("body");
         QTest::addColumn<QString>("message");
-        QTest::newRow("server message") << 500 << R"({"message": "The baker went home."})" << "The baker went home.";
-        QTest::newRow("not a map") << 200 << "[1]" << "Something went wrong. Please try again.";
-        QTest::newRow("no say") << 200 << R"({"goals_done": []})" << "Something went wrong. Please try again.";
+        QTest::newRow("server message") << 500 << R"({"message": "The baker went home."})"
+                                        << "The baker went home.";
+        QTest::newRow("not a map") << 200 << "[1]"
+                                   << "Something went wrong. Please try again.";
+        QTest::newRow("no say") << 200 << R"({"goals_done": []})"
+                                << "Something went wrong. Please try again.";
     }
     void turnFailuresNeverLeaveThePageWaiting() {
         QFETCH(int, status);

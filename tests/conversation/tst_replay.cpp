@@ -50,13 +50,20 @@ private slots:
     void practisedTime_data() {
         QTest::addColumn<QString>("liveMs");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("missing") << "null" << "0 sec";
-        QTest::newRow("42 s") << "42000" << "42 sec";
-        QTest::newRow("59 999") << "59999" << "59 sec";
-        QTest::newRow("60 000") << "60000" << "1 min 0";
-        QTest::newRow("125 000") << "125000" << "2 min 5";
-        QTest::newRow("3 725 000") << "3725000" << "62 min 5";
-        QTest::newRow("a text") << "\"soon\"" << "0 sec";
+        QTest::newRow("missing") << "null"
+                                 << "0 sec";
+        QTest::newRow("42 s") << "42000"
+                              << "42 sec";
+        QTest::newRow("59 999") << "59999"
+                                << "59 sec";
+        QTest::newRow("60 000") << "60000"
+                                << "1 min 0";
+        QTest::newRow("125 000") << "125000"
+                                 << "2 min 5";
+        QTest::newRow("3 725 000") << "3725000"
+                                   << "62 min 5";
+        QTest::newRow("a text") << "\"soon\""
+                                << "0 sec";
     }
     void practisedTime() {
         QFETCH(QString, liveMs);
@@ -73,16 +80,31 @@ private slots:
         QTest::addColumn<QString>("headline");
         QTest::addColumn<QString>("line");
         QTest::addColumn<bool>("confetti");
-        QTest::newRow("only boolean true counts") << R"({"goals": [1, 2, 3], "goals_done": [true, "true", 1]})" << "1 of 3" << "👏"
-                                                  << "Bien joué !" << "You reached 1 of 3 goals. Try again to get them all." << false;
-        QTest::newRow("no goals") << R"({"goals": [], "goals_done": []})" << "0 of 0" << "👏" << "Bien joué !"
+        QTest::newRow("only boolean true counts") << R"({"goals": [1, 2, 3], "goals_done": [true, "true", 1]})"
+                                                  << "1 of 3"
+                                                  << "👏"
+                                                  << "Bien joué !"
+                                                  << "You reached 1 of 3 goals. Try again to get them all." << false;
+        QTest::newRow("no goals") << R"({"goals": [], "goals_done": []})"
+                                  << "0 of 0"
+                                  << "👏"
+                                  << "Bien joué !"
                                   << "You reached 0 of 0 goals. Try again to get them all." << false;
-        QTest::newRow("all, no emoji") << R"({"goals": [1, 2], "goals_done": [true, true]})" << "2 of 2" << "🎉" << "Mission réussie !"
+        QTest::newRow("all, no emoji") << R"({"goals": [1, 2], "goals_done": [true, true]})"
+                                       << "2 of 2"
+                                       << "🎉"
+                                       << "Mission réussie !"
                                        << "You did it all in French." << true;
-        QTest::newRow("all, with emoji") << R"({"goals": [1], "goals_done": [true], "meta": {"emoji": "🥐"}})" << "1 of 1" << "🥐"
-                                         << "Mission réussie !" << "You did it all in French." << true;
+        QTest::newRow("all, with emoji") << R"({"goals": [1], "goals_done": [true], "meta": {"emoji": "🥐"}})"
+                                         << "1 of 1"
+                                         << "🥐"
+                                         << "Mission réussie !"
+                                         << "You did it all in French." << true;
         QTest::newRow("malformed") << R"({"goals": "x", "goals_done": {"a": true}, "meta": 5, "turns": "y", "strengths": 3, "score": "zz", "xp": "lots", "summary": 4})"
-                                   << "0 of 0" << "👏" << "Bien joué !" << "You reached 0 of 0 goals. Try again to get them all." << false;
+                                   << "0 of 0"
+                                   << "👏"
+                                   << "Bien joué !"
+                                   << "You reached 0 of 0 goals. Try again to get them all." << false;
     }
     void goalCountsAndSigns() {
         QFETCH(QString, record);
@@ -108,9 +130,12 @@ private slots:
     void rewardPanel_data() {
         QTest::addColumn<QString>("reward");
         QTest::addColumn<QString>("shown");  // "" for no panel
-        QTest::newRow("a text") << "\"A lamp\"" << "A lamp";
-        QTest::newRow("false still shows") << "false" << "false";
-        QTest::newRow("null shows nothing") << "null" << "";
+        QTest::newRow("a text") << "\"A lamp\""
+                                << "A lamp";
+        QTest::newRow("false still shows") << "false"
+                                           << "false";
+        QTest::newRow("null shows nothing") << "null"
+                                            << "";
     }
     void rewardPanel() {
         QFETCH(QString, reward);

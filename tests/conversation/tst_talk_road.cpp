@@ -56,11 +56,13 @@ private slots:
         Navigator* nav = shell.navigator();
         const qint64 xpBefore = asInt(field(*App::I().user(), "xp"));
         Pressable* step = nullptr;
-        QVERIFY(QTest::qWaitFor([&] {
-            for (auto* p : shell.findChildren<Pressable*>(QStringLiteral("step")))
-                if (p->accessibleName() == QLatin1String("At the bakery")) step = p;
-            return step != nullptr;
-        }, 10000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                for (auto* p : shell.findChildren<Pressable*>(QStringLiteral("step")))
+                    if (p->accessibleName() == QLatin1String("At the bakery")) step = p;
+                return step != nullptr;
+            },
+            10000));
         step->tap();
         QPointer<ConversationScreen> page;
         QVERIFY(QTest::qWaitFor([&] { return (page = qobject_cast<ConversationScreen*>(nav->top())) && page->micState() == MicState::ready; }, 10000));

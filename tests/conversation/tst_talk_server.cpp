@@ -17,13 +17,9 @@ namespace {
 
 Json post(const QString& path, Json body = Json::object()) { return harness::run(Api::I().post(path, std::move(body))); }
 
-Json start(const std::string& kind, const Json& ref, int level) {
-    return post(QStringLiteral("/api/sessions"), Json{{"kind", kind}, {"ref", ref}, {"level", level}});
-}
+Json start(const std::string& kind, const Json& ref, int level) { return post(QStringLiteral("/api/sessions"), Json{{"kind", kind}, {"ref", ref}, {"level", level}}); }
 
-QString sessionPath(const Json& started, const char* action) {
-    return QStringLiteral("/api/sessions/%1/%2").arg(started["id"].get<qint64>()).arg(QLatin1String(action));
-}
+QString sessionPath(const Json& started, const char* action) { return QStringLiteral("/api/sessions/%1/%2").arg(started["id"].get<qint64>()).arg(QLatin1String(action)); }
 
 Json turn(const Json& started, const QString& text, std::optional<double> seconds = std::nullopt) {
     Json body{{"text", ss(text)}};
@@ -38,9 +34,7 @@ class TestTalkServer : public QObject {
     TestServer server_;
     std::set<std::string> french_;  // every line heard or suggested, for the glossary check
 
-    void use(Json user) {
-        harness::run(Api::I().setToken(server_.accountToken(std::move(user))));
-    }
+    void use(Json user) { harness::run(Api::I().setToken(server_.accountToken(std::move(user)))); }
 
     // Plays a mission through the first idea of the first open goal until it is over.
     void playThrough(const std::string& kind, const Json& ref, int level) {
@@ -89,8 +83,7 @@ private slots:
         QTest::addColumn<QString>("ref");
         QTest::addColumn<int>("level");
         QTest::addColumn<QString>("tutor");
-        const Json town = server_.call(QStringLiteral("GET"), QStringLiteral("/api/town"), nullptr,
-                                       server_.accountToken(Json::object())).json;
+        const Json town = server_.call(QStringLiteral("GET"), QStringLiteral("/api/town"), nullptr, server_.accountToken(Json::object())).json;
         for (const Json& d : town["districts"])
             for (const Json& p : d["places"])
                 for (int level = 1; level <= 3; ++level) {
@@ -98,7 +91,9 @@ private slots:
                     QTest::addRow("%s %d", id.c_str(), level) << "scene" << qs(id) << level << "";
                 }
         for (const char* tutor : {"elise", "amina"})
-            for (int level = 1; level <= 3; ++level) QTest::addRow("tutor %s %d", tutor, level) << "tutor" << "" << level << tutor;
+            for (int level = 1; level <= 3; ++level)
+                QTest::addRow("tutor %s %d", tutor, level) << "tutor"
+                                                           << "" << level << tutor;
     }
     void everyMissionLevelReachesItsGoals() {
         QFETCH(QString, kind);
@@ -111,8 +106,7 @@ private slots:
         Json texts = Json::array();
         for (const auto& t : french_) texts.push_back(t);
         const Json glosses = post(QStringLiteral("/api/meaning"), Json{{"texts", texts}});
-        for (size_t i = 0; i < texts.size(); ++i)
-            QVERIFY2(!glosses["meanings"][i].get<std::string>().empty(), texts[i].get<std::string>().c_str());
+        for (size_t i = 0; i < texts.size(); ++i) QVERIFY2(!glosses["meanings"][i].get<std::string>().empty(), texts[i].get<std::string>().c_str());
     }
 
     // Each idea of each goal reaches that goal on its own.
@@ -166,8 +160,7 @@ private slots:
         QCOMPARE(answer.json["message"], Json("We could not find this conversation."));
         // Unknown places and kinds answer 404 with a message.
         for (const auto& [kind, ref] : std::vector<std::pair<std::string, Json>>{{"scene", "nowhere"}, {"debate", "d1"}, {"detective", "c0:9"}, {"../x", "a"}}) {
-            const auto a = server_.call(QStringLiteral("POST"), QStringLiteral("/api/sessions"), Json{{"kind", kind}, {"ref", ref}, {"level", 1}},
-                                        *Api::I().token());
+            const auto a = server_.call(QStringLiteral("POST"), QStringLiteral("/api/sessions"), Json{{"kind", kind}, {"ref", ref}, {"level", 1}}, *Api::I().token());
             QCOMPARE(a.status, 404);
             QVERIFY(!a.json.value("message", std::string()).empty());
         }
@@ -182,19 +175,43 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("said");
         QTest::addColumn<QString>("better");
-        QTest::newRow("age") << "scene" << "Bonjour, je suis trente ans" << "Bonjour, j'ai trente ans.";
-        QTest::newRow("je veux in a shop") << "scene" << "je veux une baguette" << "Je voudrais une baguette.";
-        QTest::newRow("de le") << "scene" << "Je voudrais de le pain" << "Je voudrais du pain.";
-        QTest::newRow("à le") << "tutor" << "Je vais à le marché" << "Je vais au marché.";
-        QTest::newRow("je veux with the tutor") << "tutor" << "je veux parler" << "";
+        QTest::newRow("age") << "scene"
+                             << "Bonjour, je suis trente ans"
+                             << "Bonjour, j'ai trente ans.";
+        QTest::newRow("je veux in a shop") << "scene"
+                                           << "je veux une baguette"
+                                           << "Je voudrais une baguette.";
+        QTest::newRow("de le") << "scene"
+                               << "Je voudrais de le pain"
+                               << "Je voudrais du pain.";
+        QTest::newRow("à le") << "tutor"
+                              << "Je vais à le marché"
+                              << "Je vais au marché.";
+        QTest::newRow("je veux with the tutor") << "tutor"
+                                                << "je veux parler"
+                                                << "";
         // Typed without accents: the dictionary's spelling is the better sentence.
-        QTest::newRow("Ca coute") << "scene" << "Ca coute combien ?" << "Ça coûte combien ?";
-        QTest::newRow("economie") << "tutor" << "J'aime l'economie" << "J'aime l'économie.";
-        QTest::newRow("plait") << "scene" << "Une baguette, s'il vous plait" << "Une baguette, s'il vous plaît.";
-        QTest::newRow("infirmiere") << "tutor" << "Je suis infirmiere" << "Je suis infirmière.";
-        QTest::newRow("accent and slip") << "scene" << "Je voudrais de le pain, s'il vous plait" << "Je voudrais du pain, s'il vous plaît.";
-        QTest::newRow("accents right") << "tutor" << "Ça coûte cher, l'économie." << "";
-        QTest::newRow("clean") << "scene" << "Bonjour, madame !" << "";
+        QTest::newRow("Ca coute") << "scene"
+                                  << "Ca coute combien ?"
+                                  << "Ça coûte combien ?";
+        QTest::newRow("economie") << "tutor"
+                                  << "J'aime l'economie"
+                                  << "J'aime l'économie.";
+        QTest::newRow("plait") << "scene"
+                               << "Une baguette, s'il vous plait"
+                               << "Une baguette, s'il vous plaît.";
+        QTest::newRow("infirmiere") << "tutor"
+                                    << "Je suis infirmiere"
+                                    << "Je suis infirmière.";
+        QTest::newRow("accent and slip") << "scene"
+                                         << "Je voudrais de le pain, s'il vous plait"
+                                         << "Je voudrais du pain, s'il vous plaît.";
+        QTest::newRow("accents right") << "tutor"
+                                       << "Ça coûte cher, l'économie."
+                                       << "";
+        QTest::newRow("clean") << "scene"
+                               << "Bonjour, madame !"
+                               << "";
     }
     void gradingCorrectsSlips() {
         QFETCH(QString, kind);

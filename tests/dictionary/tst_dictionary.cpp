@@ -63,8 +63,7 @@ class TestDictionary : public QObject {
     QStringList tiles(QWidget* s) {
         QStringList out;
         for (auto* t : find(s, QStringLiteral("dictionary.grid"))->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-            if (t->objectName().startsWith(QLatin1String("dictionary.tile.")) && !t->objectName().endsWith(QLatin1String(".shadow")))
-                out << t->accessibleName();
+            if (t->objectName().startsWith(QLatin1String("dictionary.tile.")) && !t->objectName().endsWith(QLatin1String(".shadow"))) out << t->accessibleName();
         return out;
     }
 
@@ -132,10 +131,14 @@ private slots:
     void fold_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("folded");
-        QTest::newRow("accents and case") << "Ça Côûte Été" << "ca coute ete";
-        QTest::newRow("ligatures") << "Œuvre, cæcum" << "oeuvre, caecum";
-        QTest::newRow("curly apostrophe") << "l’île" << "l'ile";
-        QTest::newRow("plain") << "chat" << "chat";
+        QTest::newRow("accents and case") << "Ça Côûte Été"
+                                          << "ca coute ete";
+        QTest::newRow("ligatures") << "Œuvre, cæcum"
+                                   << "oeuvre, caecum";
+        QTest::newRow("curly apostrophe") << "l’île"
+                                          << "l'ile";
+        QTest::newRow("plain") << "chat"
+                               << "chat";
     }
     void fold() {
         QFETCH(QString, text);
@@ -181,8 +184,7 @@ private slots:
                 if (article == "la" || article == "une") QCOMPARE(gender, std::string("f"));
                 jobs[w["en"].get<std::string>()].insert(gender);
             }
-        for (const char* job : {"nurse", "doctor", "caregiver", "driver", "cook", "cleaner", "engineer", "accountant", "teacher",
-                                "pharmacist", "cashier", "student"})
+        for (const char* job : {"nurse", "doctor", "caregiver", "driver", "cook", "cleaner", "engineer", "accountant", "teacher", "pharmacist", "cashier", "student"})
             QVERIFY2((jobs[job] == std::set<std::string>{"m", "f"}), job);
         QCOMPARE(server_.call(QStringLiteral("GET"), QStringLiteral("/img/dict/food-1.png")).status, 404);
         QCOMPARE(server_.call(QStringLiteral("GET"), QStringLiteral("/img/dict/..%2Fx.png")).status, 404);
@@ -219,8 +221,7 @@ private slots:
         const auto runs = find<RunsText>(find(s, QStringLiteral("dictionary.tile.food-5")), QStringLiteral("dictionary.word"))->runs();
         QCOMPARE(runs[0].text, QStringLiteral("l'"));
         QCOMPARE(runs[0].color, QColor::fromRgba(0xFFD6336C));
-        QCOMPARE(find<RunsText>(find(s, QStringLiteral("dictionary.tile.food-1")), QStringLiteral("dictionary.word"))->runs()[0].color,
-                 QColor::fromRgba(0xFF2F6FED));
+        QCOMPARE(find<RunsText>(find(s, QStringLiteral("dictionary.tile.food-1")), QStringLiteral("dictionary.word"))->runs()[0].color, QColor::fromRgba(0xFF2F6FED));
         searchField(s)->setText(QStringLiteral("zzzz"));
         QTRY_VERIFY(find(s, QStringLiteral("dictionary.none")));
     }
@@ -228,16 +229,14 @@ private slots:
     // The footer's two colour words are heavy; a tile's word takes two lines at most, ending
     // in an ellipsis, and its meaning stays in the tile.
     void footerAndLongWords() {
-        Json words = Json::array({word("long", "machine à laver la vaisselle du grand restaurant de la gare", "dishwasher", "la", "f"),
-                                  word("short", "chat", "cat")});
+        Json words = Json::array({word("long", "machine à laver la vaisselle du grand restaurant de la gare", "dishwasher", "la", "f"), word("short", "chat", "cat")});
         Json reply = Json{{"total", 2}, {"themes", Json::array({Json{{"id", "c"}, {"name", "C"}, {"words", words}}})}};
         server_.fault(QStringLiteral("/api/dictionary"), Json{{"status", 200}, {"body", reply.dump()}, {"method", "GET"}});
         auto* s = openScreen();
         QTRY_VERIFY(find(s, QStringLiteral("dictionary.tile.long")));
         auto* foot = find<RunsText>(s, QStringLiteral("dictionary.footer"));
         QVERIFY(foot);
-        for (const auto& r : foot->runs())
-            QCOMPARE(r.weight, (r.text == QLatin1String("Blue") || r.text == QLatin1String("pink")) ? 800 : 0);
+        for (const auto& r : foot->runs()) QCOMPARE(r.weight, (r.text == QLatin1String("Blue") || r.text == QLatin1String("pink")) ? 800 : 0);
         QApplication::processEvents();
         auto* tile = find(s, QStringLiteral("dictionary.tile.long"));
         auto* line = find<RunsText>(tile, QStringLiteral("dictionary.word"));
@@ -266,8 +265,7 @@ private slots:
         Json reply = Json{{"total", 3}, {"themes", Json::array({Json{{"id", "c"}, {"name", "C"}, {"words", words}}})}};
         server_.fault(QStringLiteral("/api/dictionary"), Json{{"status", 200}, {"body", reply.dump()}, {"method", "GET"}});
         auto* s = openScreen();
-        QTRY_VERIFY(server_.requests(QStringLiteral("/img/dict/colours-1.png")).size() == 1 &&
-                    server_.requests(QStringLiteral("/img/dict/colours-2.png")).size() == 1);
+        QTRY_VERIFY(server_.requests(QStringLiteral("/img/dict/colours-1.png")).size() == 1 && server_.requests(QStringLiteral("/img/dict/colours-2.png")).size() == 1);
         QVERIFY(server_.requests(QStringLiteral("/img/dict/colours-1.png"))[0]["headers"].contains("authorization"));
         QVERIFY(!server_.requests(QStringLiteral("/img/dict/colours-2.png"))[0]["headers"].contains("authorization"));
         auto* tile = find(s, QStringLiteral("dictionary.tile.broken"));

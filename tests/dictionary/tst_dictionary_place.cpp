@@ -51,9 +51,7 @@ Pressable* firstInView(QAbstractScrollArea* area, const QString& prefix, bool si
     return best;
 }
 
-bool inView(QAbstractScrollArea* area, QWidget* w) {
-    return w && area->viewport()->rect().contains(QRect(w->mapTo(area->viewport(), QPoint(0, 0)), w->size()));
-}
+bool inView(QAbstractScrollArea* area, QWidget* w) { return w && area->viewport()->rect().contains(QRect(w->mapTo(area->viewport(), QPoint(0, 0)), w->size())); }
 
 }  // namespace
 
@@ -167,8 +165,7 @@ private slots:
         QVERIFY(row->moreAfter());
         QVERIFY(!row->moreBefore());
         const QPointF at(row->viewport()->width() / 2.0, row->viewport()->height() / 2.0);
-        QWheelEvent e(at, row->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
+        QWheelEvent e(at, row->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(row->viewport(), &e);
         QVERIFY(row->horizontalScrollBar()->value() > 0);
         QVERIFY(row->moreBefore());
@@ -227,14 +224,13 @@ private slots:
             for (auto* t : s->findChildren<Pressable*>())
                 if (t->objectName().startsWith(QLatin1String("dictionary.tile.")) && !staying.contains(t->objectName()))
                     mayGo << t->objectName() << t->objectName() + QStringLiteral(".shadow");
-            const keepcheck::Report r = keepcheck::watch(
-                s,
-                [&] {
-                    if (!theme.isEmpty()) static_cast<Pressable*>(find(s, QStringLiteral("dictionary.theme.") + theme))->tap();
-                    else if (step.isEmpty()) box->clear();
-                    else QTest::keyClicks(box, step);
-                },
-                {}, {.mayGo = mayGo});
+            const keepcheck::Report r = keepcheck::watch(s,
+                                                         [&] {
+                                                             if (!theme.isEmpty()) static_cast<Pressable*>(find(s, QStringLiteral("dictionary.theme.") + theme))->tap();
+                                                             else if (step.isEmpty()) box->clear();
+                                                             else QTest::keyClicks(box, step);
+                                                         },
+                                                         {}, {.mayGo = mayGo});
             QVERIFY2(r.kept(), qPrintable(step + QStringLiteral(": ") + r.describe()));
             QVERIFY(box->hasFocus());
             // Each tile shown stands at its word's place in the new list; the first row is there.

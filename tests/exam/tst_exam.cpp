@@ -72,9 +72,7 @@ class TestExam : public QObject {
     FakeSpeech* speech_ = nullptr;
     std::unique_ptr<Navigator> nav_;
 
-    void serve(const Json& paper) {
-        server_.fault(QStringLiteral("/api/exam"), Json{{"status", 200}, {"body", paper.dump()}, {"method", "GET"}});
-    }
+    void serve(const Json& paper) { server_.fault(QStringLiteral("/api/exam"), Json{{"status", 200}, {"body", paper.dump()}, {"method", "GET"}}); }
     std::vector<Json> posts() { return server_.requests(QStringLiteral("/api/exam/result"), QStringLiteral("POST")); }
 
     ExamBody* open() {
@@ -85,8 +83,7 @@ class TestExam : public QObject {
         auto* screen = qobject_cast<ExamScreen*>(nav_->top());
         if (!screen) return nullptr;
         ExamBody* body = nullptr;
-        if (!QTest::qWaitFor([&] { return (body = find<ExamBody>(screen, QStringLiteral("exam.body"))) != nullptr; }, 10000))
-            return nullptr;
+        if (!QTest::qWaitFor([&] { return (body = find<ExamBody>(screen, QStringLiteral("exam.body"))) != nullptr; }, 10000)) return nullptr;
         return body;
     }
     void tap(QWidget* root, const QString& name) {
@@ -128,8 +125,7 @@ private slots:
         QCOMPARE(textOf(body, "exam.introText").contains("NCLC 7"), true);
         tap(body, "exam.start");
         QVERIFY(QTest::qWaitFor([&] { return body->result().has_value(); }, 5000));
-        QCOMPARE(qs(lastPost().dump()),
-                 QStringLiteral(R"({"listening_pct":null,"reading_pct":null,"writing_nclc":null,"speaking_score":null})"));
+        QCOMPARE(qs(lastPost().dump()), QStringLiteral(R"({"listening_pct":null,"reading_pct":null,"writing_nclc":null,"speaking_score":null})"));
         QCOMPARE(textOf(body, "exam.title"), QStringLiteral("Nothing to score yet"));
     }
 
@@ -246,15 +242,13 @@ private slots:
             }
         }
 
-        server_.fault(QStringLiteral("/api/games/newsroom/correct"),
-                      Json{{"status", 503}, {"body", R"({"message":"Le rédacteur est absent."})"}, {"times", 1}});
+        server_.fault(QStringLiteral("/api/games/newsroom/correct"), Json{{"status", 503}, {"body", R"({"message":"Le rédacteur est absent."})"}, {"times", 1}});
         send->tap();
         QVERIFY(QTest::qWaitFor([&] { return Toast::current(body) && !writing->busy(); }, 5000));
         QCOMPARE(Toast::current(body)->text(), QStringLiteral("Le rédacteur est absent."));
         QCOMPARE(writing->field()->toPlainText(), QStringLiteral("Je pense que ce projet est une très bonne idée"));
         const auto sent = server_.requests(QStringLiteral("/api/games/newsroom/correct"), QStringLiteral("POST"));
-        QCOMPARE(qs(sent.back()["body"].dump()),
-                 QStringLiteral(R"({"task_id":12,"text":"Je pense que ce projet est une très bonne idée","min_words":150})"));
+        QCOMPARE(qs(sent.back()["body"].dump()), QStringLiteral(R"({"task_id":12,"text":"Je pense que ce projet est une très bonne idée","min_words":150})"));
 
         find<PmButton>(writing, "exam.send")->tap();
         QVERIFY(QTest::qWaitFor([&] { return writing->reply().has_value() && find(writing, "exam.continueToSpeaking"); }, 5000));
@@ -286,8 +280,7 @@ private slots:
         QVERIFY(nav_->handleBack());
         tap(nav_.get(), "exam.stop");
         QVERIFY(QTest::qWaitFor([&] { return body->result().has_value(); }, 5000));
-        QCOMPARE(qs(lastPost().dump()),
-                 QStringLiteral(R"({"listening_pct":null,"reading_pct":100,"writing_nclc":null,"speaking_score":null})"));
+        QCOMPARE(qs(lastPost().dump()), QStringLiteral(R"({"listening_pct":null,"reading_pct":100,"writing_nclc":null,"speaking_score":null})"));
     }
 
     // Leaving the rehearsal by another road of the wide frame asks as back does: the stop

@@ -40,8 +40,7 @@ class TestExamPictures : public QObject {
         nav_->show();
         pmDetach(Nav::exam(nav_->first()));
         ExamBody* body = nullptr;
-        if (!QTest::qWaitFor([&] { return (body = nav_->findChild<ExamBody*>(QStringLiteral("exam.body"))) != nullptr; }, 10000))
-            return nullptr;
+        if (!QTest::qWaitFor([&] { return (body = nav_->findChild<ExamBody*>(QStringLiteral("exam.body"))) != nullptr; }, 10000)) return nullptr;
         return body;
     }
     void tap(const QString& name) {
@@ -103,9 +102,9 @@ private slots:
         tap("exam.start");
         Writing* writing = nullptr;
         QVERIFY(QTest::qWaitFor([&] { return (writing = body->findChild<Writing*>(QStringLiteral("exam.writing"))); }, 3000));
-        writing->field()->setPlainText(QStringLiteral(
-            "Madame, je ne suis pas d'accord avec vous. A mon avis, les gens est plus heureux quand il y a des arbres. "
-            "Si il n'y a pas de parc, les enfants jouent dans la rue et ca est dangereux."));
+        writing->field()->setPlainText(
+            QStringLiteral("Madame, je ne suis pas d'accord avec vous. A mon avis, les gens est plus heureux quand il y a des arbres. "
+                           "Si il n'y a pas de parc, les enfants jouent dans la rue et ca est dangereux."));
         shoot(tag + "6-writing");
         writing->send();
         QVERIFY(QTest::qWaitFor([&] { return writing->reply().has_value(); }, 5000));

@@ -222,8 +222,7 @@ private slots:
         QVERIFY(!body->saveFailed());
         const auto posts = server_.requests(QStringLiteral("/api/exam/result"), QStringLiteral("POST"));
         QCOMPARE(posts.size(), size_t(1));
-        const QString expected = QStringLiteral(R"({"listening_pct":100,"reading_pct":100,"writing_nclc":7,"speaking_score":%1})")
-                                     .arg(*speakingPoints);
+        const QString expected = QStringLiteral(R"({"listening_pct":100,"reading_pct":100,"writing_nclc":7,"speaking_score":%1})").arg(*speakingPoints);
         QCOMPARE(qs(posts[0]["body"].dump()), expected);
         const Json& result = *body->result();
         for (const PartInfo& p : parts()) {
@@ -241,15 +240,17 @@ private slots:
         QVERIFY(count);
         QTRY_COMPARE(count->text(), QStringLiteral("+%1 XP").arg(xp));
         // The session is loaded again after the save.
-        QVERIFY(QTest::qWaitFor([&] {
-            bool saved = false;
-            for (const Json& r : server_.log()) {
-                const std::string method = r.value("method", std::string()), path = r.value("path", std::string());
-                if (method == "POST" && path == "/api/exam/result") saved = true;
-                else if (saved && method == "GET" && path == "/api/home") return true;
-            }
-            return false;
-        }, 5000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                bool saved = false;
+                for (const Json& r : server_.log()) {
+                    const std::string method = r.value("method", std::string()), path = r.value("path", std::string());
+                    if (method == "POST" && path == "/api/exam/result") saved = true;
+                    else if (saved && method == "GET" && path == "/api/home") return true;
+                }
+                return false;
+            },
+            5000));
 
         // "Done" closes the rehearsal.
         QVERIFY(tapWhenShown(body, QStringLiteral("exam.done")));

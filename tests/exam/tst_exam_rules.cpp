@@ -49,8 +49,7 @@ private slots:
 
     void papersArithmetic() {
         // Weights 2 and 1 with 3 and 2 questions: a maximum of 8.
-        const std::vector<Json> items{Json::parse(R"({"weight":2,"questions":[{},{},{}]})"),
-                                      Json::parse(R"({"weight":1,"questions":[{},{}]})")};
+        const std::vector<Json> items{Json::parse(R"({"weight":2,"questions":[{},{},{}]})"), Json::parse(R"({"weight":1,"questions":[{},{}]})")};
         QCOMPARE(papersMaximum(items), 8.0);
         QCOMPARE(*papersPercent(6, 8), 75);
         QCOMPARE(*papersPercent(1, 3), 33);
@@ -67,12 +66,15 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("sign");
         QTest::addColumn<int>("listening");
-        QTest::newRow("at target") << R"({"nclc":{"listening":6.5,"reading":8,"writing":7,"speaking":9},"lowest":6.5,"parts":4,"xp":40})"
-                                   << 7 << "You are at your target" << "🏆" << 7;
-        QTest::newRow("three parts") << R"({"nclc":{"listening":6.5,"reading":8,"writing":7,"speaking":9},"lowest":6.5,"parts":3,"xp":40})"
-                                     << 7 << "Here is where you stand" << "🎓" << 7;
-        QTest::newRow("no parts") << R"({"nclc":{"listening":6},"lowest":6})" << 7 << "Nothing to score yet" << "🎓" << 6;
-        QTest::newRow("below") << R"({"nclc":{"listening":5},"lowest":5,"parts":4})" << 7 << "Here is where you stand" << "🎓" << 5;
+        QTest::newRow("at target") << R"({"nclc":{"listening":6.5,"reading":8,"writing":7,"speaking":9},"lowest":6.5,"parts":4,"xp":40})" << 7 << "You are at your target"
+                                   << "🏆" << 7;
+        QTest::newRow("three parts") << R"({"nclc":{"listening":6.5,"reading":8,"writing":7,"speaking":9},"lowest":6.5,"parts":3,"xp":40})" << 7
+                                     << "Here is where you stand"
+                                     << "🎓" << 7;
+        QTest::newRow("no parts") << R"({"nclc":{"listening":6},"lowest":6})" << 7 << "Nothing to score yet"
+                                  << "🎓" << 6;
+        QTest::newRow("below") << R"({"nclc":{"listening":5},"lowest":5,"parts":4})" << 7 << "Here is where you stand"
+                               << "🎓" << 5;
     }
     void levels() {
         QFETCH(QString, reply);
@@ -104,8 +106,7 @@ private slots:
     }
 
     void scoresKeepTheirOrder() {
-        QCOMPARE(QString::fromStdString(emptyScores().dump()),
-                 QStringLiteral(R"({"listening_pct":null,"reading_pct":null,"writing_nclc":null,"speaking_score":null})"));
+        QCOMPARE(QString::fromStdString(emptyScores().dump()), QStringLiteral(R"({"listening_pct":null,"reading_pct":null,"writing_nclc":null,"speaking_score":null})"));
     }
 };
 

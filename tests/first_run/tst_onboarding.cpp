@@ -81,9 +81,8 @@ private slots:
 
         const auto puts = server_.requests("/api/me", "PUT");
         QCOMPARE(puts.size(), size_t(1));
-        QCOMPARE(qs(puts[0]["body"].dump()),
-                 QStringLiteral(R"({"name":"Marie Claire","lang":"en","tutor":"elise","exam":"tef","target_nclc":7,)"
-                                R"("target_date":null,"job":"","speed":0.75,"start_level":"A0","onboarded":true})"));
+        QCOMPARE(qs(puts[0]["body"].dump()), QStringLiteral(R"({"name":"Marie Claire","lang":"en","tutor":"elise","exam":"tef","target_nclc":7,)"
+                                                            R"("target_date":null,"job":"","speed":0.75,"start_level":"A0","onboarded":true})"));
         QVERIFY(::App::I().onboarded());
     }
 
@@ -108,9 +107,8 @@ private slots:
         QVERIFY(waitForStep(f, 5));
         QVERIFY(tap(f.window.get(), "speed-1"));
         const Json p = s->profile();
-        QCOMPARE(qs(p.dump()),
-                 QStringLiteral(R"({"name":"Raj","lang":"pa","tutor":"lefevre","exam":"tcf","target_nclc":9,)"
-                                R"("target_date":null,"job":"Driver","speed":1.0,"start_level":"A0","onboarded":true})"));
+        QCOMPARE(qs(p.dump()), QStringLiteral(R"({"name":"Raj","lang":"pa","tutor":"lefevre","exam":"tcf","target_nclc":9,)"
+                                              R"("target_date":null,"job":"Driver","speed":1.0,"start_level":"A0","onboarded":true})"));
     }
 
     void fieldsComeFromTheRecord_data() {
@@ -118,10 +116,14 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("target");
         QTest::addColumn<QString>("selectedTarget");
-        QTest::newRow("guest defaults") << R"({"name":"Learner"})" << "" << 7 << "target7";
-        QTest::newRow("target off the table") << R"({"target_nclc":8})" << "" << 8 << "";
-        QTest::newRow("target truncated") << R"({"target_nclc":9.7,"name":"Ana"})" << "Ana" << 9 << "target9";
-        QTest::newRow("target as text") << R"({"target_nclc":"5"})" << "" << 7 << "target7";
+        QTest::newRow("guest defaults") << R"({"name":"Learner"})"
+                                        << "" << 7 << "target7";
+        QTest::newRow("target off the table") << R"({"target_nclc":8})"
+                                              << "" << 8 << "";
+        QTest::newRow("target truncated") << R"({"target_nclc":9.7,"name":"Ana"})"
+                                          << "Ana" << 9 << "target9";
+        QTest::newRow("target as text") << R"({"target_nclc":"5"})"
+                                        << "" << 7 << "target7";
     }
     void fieldsComeFromTheRecord() {
         QFETCH(QString, record);
@@ -189,8 +191,7 @@ private slots:
         QVERIFY(waitForStep(f, 2));
         QTRY_VERIFY(shown<onb::TutorDot>(f.window.get(), "tutorDot-lefevre"));
         QCOMPARE(shown<onb::TutorDot>(f.window.get(), "tutorDot-lefevre")->shownName(), QStringLiteral("M. Lefèvre"));
-        QCOMPARE(shown<PmText>(f.window.get(), "tutorStyle")->text(),
-                 QStringLiteral("Patient and warm, she explains every rule with a little story."));
+        QCOMPARE(shown<PmText>(f.window.get(), "tutorStyle")->text(), QStringLiteral("Patient and warm, she explains every rule with a little story."));
         // Five tutors: a row of four, then one, each a quarter of the width less the gaps.
         auto* grid = shown<onb::DotGrid>(f.window.get(), "tutorGrid");
         QCOMPARE(grid->items().size(), 5);
@@ -212,10 +213,14 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("body");
         QTest::addColumn<QString>("problem");
-        QTest::newRow("refused") << 503 << R"({"message":"Tutors are resting."})" << "Tutors are resting.";
-        QTest::newRow("not a list") << 200 << R"({"tutors":{"a":1}})" << "Something went wrong. Please try again.";
-        QTest::newRow("empty list") << 200 << R"({"tutors":[]})" << "";
-        QTest::newRow("not a map") << 200 << R"([1,2])" << "";
+        QTest::newRow("refused") << 503 << R"({"message":"Tutors are resting."})"
+                                 << "Tutors are resting.";
+        QTest::newRow("not a list") << 200 << R"({"tutors":{"a":1}})"
+                                    << "Something went wrong. Please try again.";
+        QTest::newRow("empty list") << 200 << R"({"tutors":[]})"
+                                    << "";
+        QTest::newRow("not a map") << 200 << R"([1,2])"
+                                   << "";
     }
     void tutorListFailuresAndEmptyLists() {
         QFETCH(int, status);
@@ -400,8 +405,8 @@ private slots:
         QTest::qWait(50);
         QWidget* view = scroll->viewport();
         const QRect dot(last->mapTo(view, QPoint(0, 0)), last->size());
-        QVERIFY2(view->rect().contains(dot), qPrintable(QStringLiteral("the last tutor lies at %1..%2 in a view %3 high")
-                                                             .arg(dot.top()).arg(dot.bottom()).arg(view->height())));
+        QVERIFY2(view->rect().contains(dot),
+                 qPrintable(QStringLiteral("the last tutor lies at %1..%2 in a view %3 high").arg(dot.top()).arg(dot.bottom()).arg(view->height())));
         const QRect button(f.next()->mapTo(f.window.get(), QPoint(0, 0)), f.next()->size());
         QVERIFY(QRect(last->mapTo(f.window.get(), QPoint(0, 0)), last->size()).bottom() < button.top());
     }
@@ -475,8 +480,7 @@ private slots:
     void failedSaveStaysOnTheLastStep() {
         Flow f = open(server_);
         QVERIFY(walkTo(f, 5));
-        server_.fault("/api/me", Json{{"method", "PUT"}, {"status", 500}, {"body", R"({"message":"Saving is paused."})"},
-                                      {"times", 1}, {"delay_ms", 150}});
+        server_.fault("/api/me", Json{{"method", "PUT"}, {"status", 500}, {"body", R"({"message":"Saving is paused."})"}, {"times", 1}, {"delay_ms", 150}});
         QVERIFY(tap(f.window.get(), "next"));
         QVERIFY(f.screen()->finishing());
         QVERIFY(f.next()->isBusy());
@@ -497,8 +501,7 @@ private slots:
             QVERIFY(!box.intersects(button));
             QVERIFY(box.bottom() < button.top());
             const auto shown = [w, toast] {
-                return QGuiApplication::primaryScreen()->grabWindow(w->winId()).toImage().pixelColor(
-                    toast->mapTo(w, QPoint(8, toast->height() / 2))).name();
+                return QGuiApplication::primaryScreen()->grabWindow(w->winId()).toImage().pixelColor(toast->mapTo(w, QPoint(8, toast->height() / 2))).name();
             };
             QTRY_COMPARE(shown(), Pm::red.name());
         }

@@ -34,8 +34,7 @@ class TestOnboardingCheck : public QObject {
     static bool answer(const Flow& f, int choice) {
         LevelCheck* c = f.screen()->levelCheck();
         const int index = c->index();
-        const bool tapped = choice < 0 ? tap(f.window.get(), "dontKnow")
-                                       : tap(f.window.get(), QStringLiteral("option%1").arg(choice));
+        const bool tapped = choice < 0 ? tap(f.window.get(), "dontKnow") : tap(f.window.get(), QStringLiteral("option%1").arg(choice));
         if (!tapped) return false;
         return QTest::qWaitFor([&] { return c->index() != index || c->phase() != LevelCheck::Phase::Quiz; }, 3000);
     }
@@ -67,10 +66,7 @@ private slots:
     }
 
     void brokenQuestionsNeverScore() {
-        server_.fault("/api/placement",
-                      Json{{"method", "GET"},
-                           {"status", 200},
-                           {"body", R"({"items":[{"q":"no answer","options":["a","b"],"level":"A2"},
+        server_.fault("/api/placement", Json{{"method", "GET"}, {"status", 200}, {"body", R"({"items":[{"q":"no answer","options":["a","b"],"level":"A2"},
                                                   {"q":"answer past the options","options":["a"],"a":5,"level":"B1"},
                                                   {"q":"a B2 question","options":["a","b"],"a":1.9,"level":"B2"},
                                                   {"q":"no level","options":["a","b"],"a":0},
@@ -137,20 +133,33 @@ private slots:
         QTest::addColumn<QString>("level");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
-        QTest::newRow("A1") << R"({"start_level":"A1"})" << "A1" << "We start at the beginning"
+        QTest::newRow("A1") << R"({"start_level":"A1"})"
+                            << "A1"
+                            << "We start at the beginning"
                             << "A calm start with the first words and sounds, one small step at a time. Good habits "
                                "from day one make everything after it easier.";
-        QTest::newRow("A2") << R"({"start_level":"A2"})" << "A2" << "You know the basics"
+        QTest::newRow("A2") << R"({"start_level":"A2"})"
+                            << "A2"
+                            << "You know the basics"
                             << "Bravo ! You already have a good base, so we will skip the very first steps and start "
                                "with everyday conversations.";
-        QTest::newRow("B1") << R"({"start_level":"B1"})" << "B1" << "You are well on your way"
+        QTest::newRow("B1") << R"({"start_level":"B1"})"
+                            << "B1"
+                            << "You are well on your way"
                             << "Impressionnant ! You can already handle a lot. We will go straight to richer "
                                "conversations and exam skills.";
-        QTest::newRow("B2") << R"({"start_level":"B2"})" << "B2" << "You are ready to start" << "";
-        QTest::newRow("missing") << R"({"level":"B1"})" << "A1" << "We start at the beginning"
+        QTest::newRow("B2") << R"({"start_level":"B2"})"
+                            << "B2"
+                            << "You are ready to start"
+                            << "";
+        QTest::newRow("missing") << R"({"level":"B1"})"
+                                 << "A1"
+                                 << "We start at the beginning"
                                  << "A calm start with the first words and sounds, one small step at a time. Good "
                                     "habits from day one make everything after it easier.";
-        QTest::newRow("not a map") << R"("B1")" << "A1" << "We start at the beginning"
+        QTest::newRow("not a map") << R"("B1")"
+                                   << "A1"
+                                   << "We start at the beginning"
                                    << "A calm start with the first words and sounds, one small step at a time. Good "
                                       "habits from day one make everything after it easier.";
     }
@@ -159,11 +168,8 @@ private slots:
         QFETCH(QString, level);
         QFETCH(QString, title);
         QFETCH(QString, text);
-        server_.fault("/api/placement",
-                      Json{{"method", "POST"}, {"status", 200}, {"body", reply.toStdString()}});
-        server_.fault("/api/placement",
-                      Json{{"method", "GET"}, {"status", 200},
-                           {"body", R"({"items":[{"q":"Oui ou non ?","options":["oui","non"],"a":0}]})"}});
+        server_.fault("/api/placement", Json{{"method", "POST"}, {"status", 200}, {"body", reply.toStdString()}});
+        server_.fault("/api/placement", Json{{"method", "GET"}, {"status", 200}, {"body", R"({"items":[{"q":"Oui ou non ?","options":["oui","non"],"a":0}]})"}});
         Flow f = atStepFour();
         QVERIFY(tap(f.window.get(), "checkMyLevel"));
         QVERIFY(inPhase(f, LevelCheck::Phase::Quiz));
@@ -184,8 +190,10 @@ private slots:
         QTest::newRow("empty") << 200 << R"({"items":[]})" << notReady;
         QTest::newRow("no maps") << 200 << R"({"items":[1,"x"]})" << notReady;
         QTest::newRow("no items") << 200 << R"({})" << notReady;
-        QTest::newRow("items not a list") << 200 << R"({"items":{"q":"x"}})" << "Something went wrong. Please try again.";
-        QTest::newRow("refused") << 500 << R"({"message":"The check is closed."})" << "The check is closed.";
+        QTest::newRow("items not a list") << 200 << R"({"items":{"q":"x"}})"
+                                          << "Something went wrong. Please try again.";
+        QTest::newRow("refused") << 500 << R"({"message":"The check is closed."})"
+                                 << "The check is closed.";
     }
     void checkNotReady() {
         QFETCH(int, status);
@@ -203,8 +211,7 @@ private slots:
     }
 
     void backDuringSavingDropsTheLateReply() {
-        server_.fault("/api/placement", Json{{"method", "GET"}, {"status", 200},
-                                             {"body", R"({"items":[{"q":"Oui ?","options":["oui","non"],"a":0}]})"}});
+        server_.fault("/api/placement", Json{{"method", "GET"}, {"status", 200}, {"body", R"({"items":[{"q":"Oui ?","options":["oui","non"],"a":0}]})"}});
         server_.fault("/api/placement", Json{{"method", "POST"}, {"delay_ms", 600}, {"times", 1}});
         Flow f = atStepFour();
         QVERIFY(tap(f.window.get(), "checkMyLevel"));

@@ -64,9 +64,7 @@ private slots:
                     if (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 48) ++differ;
                 }
             const double share = differ / (double(drawn.width() / 2) * (drawn.height() / 2));
-            QVERIFY2(share < 0.03, qPrintable(QStringLiteral("at %1 ms, %2 % of the screen is not what the page draws")
-                                                  .arg(ms)
-                                                  .arg(share * 100, 0, 'f', 1)));
+            QVERIFY2(share < 0.03, qPrintable(QStringLiteral("at %1 ms, %2 % of the screen is not what the page draws").arg(ms).arg(share * 100, 0, 'f', 1)));
         }
     }
 

@@ -72,8 +72,16 @@ private slots:
 
     void accountNotOnboardedKeepsTheAnswersGiven() {
         makeAccount("zoe@example.test", "secret word",
-                    Json{{"name", "Zoé"}, {"onboarded", false}, {"tutor", "amina"}, {"exam", "tef"}, {"target_nclc", 5},
-                         {"target_date", "2027-05-01"}, {"job", "Chef"}, {"speed", 0.8}, {"start_level", "B1"}, {"lang", "hi"}});
+                    Json{{"name", "Zoé"},
+                         {"onboarded", false},
+                         {"tutor", "amina"},
+                         {"exam", "tef"},
+                         {"target_nclc", 5},
+                         {"target_date", "2027-05-01"},
+                         {"job", "Chef"},
+                         {"speed", 0.8},
+                         {"start_level", "B1"},
+                         {"lang", "hi"}});
         Flow f = open(server_);
         OnboardingScreen* screen = f.screen();
         QWidget* w = f.window.get();
@@ -106,9 +114,8 @@ private slots:
         QCOMPARE(screen->step(), 0);
         QCOMPARE(::App::I().user()->value("name", ""), std::string("Zoé"));
         QCOMPARE(qs(screen->profile().dump()), qs(answers.dump()));
-        QCOMPARE(qs(answers.dump()),
-                 QStringLiteral(R"({"name":"Priya","lang":"pa","tutor":"jules","exam":"tcf","target_nclc":9,)"
-                                R"("target_date":null,"job":"","speed":0.75,"start_level":"A0","onboarded":true})"));
+        QCOMPARE(qs(answers.dump()), QStringLiteral(R"({"name":"Priya","lang":"pa","tutor":"jules","exam":"tcf","target_nclc":9,)"
+                                                    R"("target_date":null,"job":"","speed":0.75,"start_level":"A0","onboarded":true})"));
 
         // The steps show those answers, and the speed step its own start, as they were.
         QVERIFY(tapWhenReady(w, "commencer"));
@@ -154,8 +161,7 @@ private slots:
         };
         QTRY_COMPARE(barrier().alpha(), 128);
         const QColor c = barrier();
-        QVERIFY2(std::abs(c.red() - Pm::night.red()) <= 1 && std::abs(c.green() - Pm::night.green()) <= 1 &&
-                     std::abs(c.blue() - Pm::night.blue()) <= 1,
+        QVERIFY2(std::abs(c.red() - Pm::night.red()) <= 1 && std::abs(c.green() - Pm::night.green()) <= 1 && std::abs(c.blue() - Pm::night.blue()) <= 1,
                  qPrintable(c.name()));
     }
 

@@ -90,11 +90,14 @@ private slots:
         QVERIFY(splash);
         QVERIFY(waitFor(*gate, Gate::Showing::Error));
         QPointer<PmProblem> problem = gate->findChild<PmProblem*>();
-        const auto r = keepcheck::watch(gate.get(), [&] {
-            QTest::mouseClick(gate->findChild<QWidget*>("retry"), Qt::LeftButton);
-            QCOMPARE(gate->showing(), Gate::Showing::Splash);
-            QVERIFY(splash && splash->isVisible());
-        }, [&] { return gate->showing() == Gate::Showing::Error; }, {.checkFocus = false});
+        const auto r = keepcheck::watch(
+            gate.get(),
+            [&] {
+                QTest::mouseClick(gate->findChild<QWidget*>("retry"), Qt::LeftButton);
+                QCOMPARE(gate->showing(), Gate::Showing::Splash);
+                QVERIFY(splash && splash->isVisible());
+            },
+            [&] { return gate->showing() == Gate::Showing::Error; }, {.checkFocus = false});
         QVERIFY2(r.kept(), qPrintable(r.describe()));
         QCOMPARE(r.created, 0);
         QCOMPARE(gate->findChild<PmProblem*>(), problem.data());
@@ -119,8 +122,7 @@ private slots:
         harness::store()->failReads = true;
         auto gate = openGate();
         QVERIFY(waitFor(*gate, Gate::Showing::Error));
-        QCOMPARE(gate->findChild<PmProblem*>()->message(),
-                 QStringLiteral("We could not start Parlemontier. Check your connection and try again."));
+        QCOMPARE(gate->findChild<PmProblem*>()->message(), QStringLiteral("We could not start Parlemontier. Check your connection and try again."));
     }
 
     void switchesOnEveryNotification() {

@@ -37,9 +37,7 @@ class TestNav : public QObject {
 private slots:
     void initTestCase() { QVERIFY(server_.start()); }
 
-    void init() {
-        server_.startGuestSession();
-    }
+    void init() { server_.startGuestSession(); }
 
     void refreshAfterClosing_data() {
         QTest::addColumn<QString>("entry");

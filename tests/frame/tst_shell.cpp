@@ -110,8 +110,7 @@ private slots:
     void tabSwitchingKeepsScreens() {
         QFETCH(int, width);
         auto shell = shown(width);
-        const std::array<QPointer<QWidget>, 4> screens{shell->tabScreen(0), shell->tabScreen(1), shell->tabScreen(2),
-                                                       shell->tabScreen(3)};
+        const std::array<QPointer<QWidget>, 4> screens{shell->tabScreen(0), shell->tabScreen(1), shell->tabScreen(2), shell->tabScreen(3)};
         const char* names[] = {"Today", "Town", "Games", "Progress"};
         const QString prefix = width < 1000 ? QStringLiteral("barTab") : QStringLiteral("sideTab");
         for (int i : {2, 1, 3, 0}) {
@@ -121,8 +120,7 @@ private slots:
                 QVERIFY(screens[size_t(k)]);
                 QCOMPARE(shell->tabScreen(k), screens[size_t(k)].data());
                 QCOMPARE(screens[size_t(k)]->isVisible(), k == i);
-                QCOMPARE(pressable(shell.get(), qPrintable(QStringLiteral("barTab") + names[k]))->property("selected").toBool(),
-                         k == i);
+                QCOMPARE(pressable(shell.get(), qPrintable(QStringLiteral("barTab") + names[k]))->property("selected").toBool(), k == i);
             }
         }
     }
@@ -248,8 +246,7 @@ private slots:
         QFETCH(int, from);
         QFETCH(int, to);
         auto shell = shown(from);
-        const std::array<QPointer<QWidget>, 4> screens{shell->tabScreen(0), shell->tabScreen(1), shell->tabScreen(2),
-                                                       shell->tabScreen(3)};
+        const std::array<QPointer<QWidget>, 4> screens{shell->tabScreen(0), shell->tabScreen(1), shell->tabScreen(2), shell->tabScreen(3)};
         shell->goTo(2);
         if (shell->isWide()) pressable(shell.get(), "sideLink_verbs")->tap();
         else pmDetachOpen(screens[0]);
@@ -337,10 +334,12 @@ private slots:
         harness::run(App::I().refresh());
         auto shell = shown(window.width());
         shell->resize(window);
-        QVERIFY(QTest::qWaitFor([&] {
-            auto* g = shell->findChild<QWidget*>("linkGrid");
-            return g && g->isVisible();
-        }, 10000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                auto* g = shell->findChild<QWidget*>("linkGrid");
+                return g && g->isVisible();
+            },
+            10000));
         QVERIFY(pictures::settle(shell.get(), 300));
         QWidget* grid = shell->findChild<QWidget*>("linkGrid");
         QVERIFY(grid);
@@ -368,10 +367,10 @@ private slots:
         QCOMPARE(list->verticalScrollBar()->maximum(), 0);
         const QRect row(last->mapTo(sidebar, QPoint(0, 0)), last->size());
         const QRect shownList(list->mapTo(sidebar, QPoint(0, 0)), list->viewport()->size());
-        QVERIFY2(shownList.contains(row), qPrintable(QStringLiteral("row %1..%2, list %3..%4")
-                                                        .arg(row.top()).arg(row.bottom()).arg(shownList.top()).arg(shownList.bottom())));
-        QVERIFY2(row.bottom() < footer->geometry().top(), qPrintable(QStringLiteral("row ends at %1, footer starts at %2")
-                                                                          .arg(row.bottom()).arg(footer->geometry().top())));
+        QVERIFY2(shownList.contains(row),
+                 qPrintable(QStringLiteral("row %1..%2, list %3..%4").arg(row.top()).arg(row.bottom()).arg(shownList.top()).arg(shownList.bottom())));
+        QVERIFY2(row.bottom() < footer->geometry().top(),
+                 qPrintable(QStringLiteral("row ends at %1, footer starts at %2").arg(row.bottom()).arg(footer->geometry().top())));
         pictures::save(shell->grab().toImage(), QStringLiteral("shell_sidebar_820"));
     }
 

@@ -33,8 +33,7 @@ private slots:
         // Each case starts without Today's data, as a launch does.
         try {
             harness::run(App::I().signOut());
-        } catch (...) {
-        }
+        } catch (...) {}
         server_.startGuestSession();
         PmImage::clearCache();  // the map is fetched again
     }
@@ -89,16 +88,14 @@ private slots:
         QTest::addColumn<QString>("openFirst");
         QTest::addColumn<QStringList>("early");
         QTest::newRow("Today only") << QString() << QStringList();
-        QTest::newRow("Town shown first") << QStringLiteral("Town")
-                                          << QStringList{QStringLiteral("/api/town"), QStringLiteral("/img/town_map.jpg")};
+        QTest::newRow("Town shown first") << QStringLiteral("Town") << QStringList{QStringLiteral("/api/town"), QStringLiteral("/img/town_map.jpg")};
         QTest::newRow("Games shown first") << QStringLiteral("Games") << QStringList{QStringLiteral("/api/games")};
         QTest::newRow("Progress shown first") << QStringLiteral("Progress") << QStringList{QStringLiteral("/api/progress")};
     }
     void otherTabsWaitForToday() {
         QFETCH(QString, openFirst);
         QFETCH(QStringList, early);
-        const QStringList later = {QStringLiteral("/api/town"), QStringLiteral("/api/games"), QStringLiteral("/api/progress"),
-                                   QStringLiteral("/img/town_map.jpg")};
+        const QStringList later = {QStringLiteral("/api/town"), QStringLiteral("/api/games"), QStringLiteral("/api/progress"), QStringLiteral("/img/town_map.jpg")};
         // Held back well past the look below: the stand-in's log can reach this side late on a
         // busy machine, and the look must still fall before the reply.
         server_.fault(QStringLiteral("/api/home"), Json{{"delay_ms", 8000}});
@@ -119,10 +116,12 @@ private slots:
         // Once Today has its reply and has painted it, every tab loads (a Today left hidden
         // paints nothing: the learner comes back to it).
         if (!openFirst.isEmpty()) shell->findChild<Pressable*>(QStringLiteral("sideTabToday"))->tap();
-        QVERIFY(QTest::qWaitFor([&] {
-            const QStringList now = paths();
-            return std::all_of(later.begin(), later.end(), [&](const QString& p) { return now.contains(p); });
-        }, 15000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const QStringList now = paths();
+                return std::all_of(later.begin(), later.end(), [&](const QString& p) { return now.contains(p); });
+            },
+            15000));
         QVERIFY(App::I().home());
     }
 };

@@ -151,8 +151,8 @@ QList<Sheet*> build() {
         stage->setFixedHeight(300);
         auto* dark = new Glass(new PmText("Dark panel: default text is white", Pm::text(15).withColor(QColor())), {}, stage);
         dark->setGeometry(20, 20, 380, 110);
-        auto* light = new Glass(new PmText("Light panel: default text is ink", Pm::text(15).withColor(QColor())),
-                                {.light = true, .radius = PmCorners(8, 28, 8, 28)}, stage);
+        auto* light = new Glass(new PmText("Light panel: default text is ink", Pm::text(15).withColor(QColor())), {.light = true, .radius = PmCorners(8, 28, 8, 28)},
+                                stage);
         light->setGeometry(20, 160, 380, 110);
         s->add(stage);
     }
@@ -179,8 +179,7 @@ QList<Sheet*> build() {
         auto* s = sheet("Karaoke");
         const QString line = QStringLiteral("Je voudrais un café et un croissant, s'il vous plaît");
         for (qreal p : {0.0, 0.5, 0.95, 1.0})
-            s->row(QStringLiteral("progress %1").arg(p))
-                ->addWidget(new Karaoke(line, p, {.style = Pm::display(22), .dim = Pm::alpha(Pm::ink, 0.30)}));
+            s->row(QStringLiteral("progress %1").arg(p))->addWidget(new Karaoke(line, p, {.style = Pm::display(22), .dim = Pm::alpha(Pm::ink, 0.30)}));
     }
     {
         auto* s = sheet("WaveBars");
@@ -193,8 +192,7 @@ QList<Sheet*> build() {
     {
         auto* s = sheet("MicButton", false, 560);
         auto* r = s->row("ready · recording · thinking · waiting");
-        for (MicState st : {MicState::ready, MicState::recording, MicState::thinking, MicState::waiting})
-            r->addWidget(new MicButton(st, nothing));
+        for (MicState st : {MicState::ready, MicState::recording, MicState::thinking, MicState::waiting}) r->addWidget(new MicButton(st, nothing));
         r->addStretch(1);
     }
     {
@@ -229,8 +227,7 @@ QList<Sheet*> build() {
         auto* s = sheet("PulseButton");
         auto* r = s->row("still · pulsing · not enabled");
         r->addWidget(new PulseButton(new PmIcon(PmIcon::Kind::speaker, Pm::white, 26), {.size = 64, .onTap = nothing, .label = "Play"}));
-        r->addWidget(new PulseButton(new PmIcon(PmIcon::Kind::speaker, Pm::white, 26),
-                                     {.size = 64, .pulsing = true, .onTap = nothing, .label = "Play"}));
+        r->addWidget(new PulseButton(new PmIcon(PmIcon::Kind::speaker, Pm::white, 26), {.size = 64, .pulsing = true, .onTap = nothing, .label = "Play"}));
         r->addWidget(new PulseButton(new PmIcon(PmIcon::Kind::speaker, Pm::white, 26), {.size = 64, .enabled = false, .label = "Play"}));
         r->addStretch(1);
         s->column()->addSpacing(20);
@@ -241,8 +238,7 @@ QList<Sheet*> build() {
             auto* screen = new GmScreen(nullptr, {.dark = dark});
             screen->column()->addWidget(new GmTopBar(
                 "A very long title that must stay on one line and end with an ellipsis",
-                {.chip = new GmChip("3 / 10", {.background = dark ? Pm::alpha(Pm::white, 0.18) : Pm::lilac,
-                                               .ink = dark ? Pm::white : Pm::purple, .bordered = dark}),
+                {.chip = new GmChip("3 / 10", {.background = dark ? Pm::alpha(Pm::white, 0.18) : Pm::lilac, .ink = dark ? Pm::white : Pm::purple, .bordered = dark}),
                  .dark = dark}));
             screen->column()->addWidget(new GmNote("Nothing in this topic yet. Please come back soon.", {.dark = dark}), 1);
             screen->column()->addWidget(new GmSpinner({.dark = dark, .text = "Loading the lesson…"}), 1);
@@ -271,8 +267,10 @@ QList<Sheet*> build() {
         r->addWidget(new GmChip("Tap", {.background = Pm::peach, .ink = Pm::coral, .onTap = nothing}));
         r->addWidget(new GmChip("Disabled", {.onTap = nothing, .enabled = false}));
         r->addStretch(1);
-        auto* m = new GmChip("A multiline chip whose long text wraps on several lines, up to six of them, and then is cut with an ellipsis when there is still more to say about it all, really much more than fits",
-                             {.background = Pm::butter, .ink = Pm::brown, .multiline = true});
+        auto* m = new GmChip(
+            "A multiline chip whose long text wraps on several lines, up to six of them, and then is cut with an ellipsis when there is still more to say about it all, "
+            "really much more than fits",
+            {.background = Pm::butter, .ink = Pm::brown, .multiline = true});
         m->setMaximumWidth(300);
         s->row("multiline")->addWidget(m);
     }
@@ -309,9 +307,7 @@ QList<Sheet*> build() {
     }
     {
         auto* s = sheet("SegDots");
-        auto colour = [](int done) {
-            return [done](int i) { return i < done ? Pm::green : i == done ? Pm::coral : Pm::track; };
-        };
+        auto colour = [](int done) { return [done](int i) { return i < done ? Pm::green : i == done ? Pm::coral : Pm::track; }; };
         s->row("5 segments, height 8")->addWidget(new SegDots(5, colour(2), 8));
         s->row("30 segments (gap 5)")->addWidget(new SegDots(30, colour(12), 8));
         s->row("31 segments (gap 2)")->addWidget(new SegDots(31, colour(12), 8));

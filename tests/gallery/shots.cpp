@@ -46,10 +46,8 @@ void today(const QString& dir, const QString& name, QSize size) {
 void result(const QString& dir, const QString& name, double score, bool dark) {
     GmScreen page(nullptr, {.dark = dark});
     const QList<QWidget*> rows{new ResultRow(QStringLiteral("✅  Right answers"), {.value = QStringLiteral("%1 of 10").arg(qRound(score / 10)), .dark = dark}),
-                                 new ResultRow(QStringLiteral("⏱  Time"), {.value = QStringLiteral("1:42"), .dark = dark})};
-    page.column()->addWidget(new GameResult({.game = QStringLiteral("gender"), .score = score, .dark = dark,
-                                             .xp = qint64(score / 4), .onAgain = [] {}, .rows = rows}),
-                              1);
+                               new ResultRow(QStringLiteral("⏱  Time"), {.value = QStringLiteral("1:42"), .dark = dark})};
+    page.column()->addWidget(new GameResult({.game = QStringLiteral("gender"), .score = score, .dark = dark, .xp = qint64(score / 4), .onAgain = [] {}, .rows = rows}), 1);
     page.resize(420, 860);
     page.show();
     settle(2200);

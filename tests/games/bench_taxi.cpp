@@ -36,8 +36,7 @@ public:
             while (QTcpSocket* s = server_.nextPendingConnection()) {
                 QObject::connect(s, &QTcpSocket::readyRead, s, [s, this] {
                     s->readAll();
-                    s->write("HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nConnection: close\r\nContent-Length: " +
-                             QByteArray::number(jpg_.size()) + "\r\n\r\n" + jpg_);
+                    s->write("HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nConnection: close\r\nContent-Length: " + QByteArray::number(jpg_.size()) + "\r\n\r\n" + jpg_);
                     s->disconnectFromHost();
                 });
                 QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
@@ -78,7 +77,8 @@ Json longRoute() {
 }
 
 TaxiRide::Options rightAnswers() {
-    return {.pick = [](int) { return 0; }, .check = [](QString target) -> QCoro::Task<std::optional<Check>> {
+    return {.pick = [](int) { return 0; },
+            .check = [](QString target) -> QCoro::Task<std::optional<Check>> {
                 Check c;
                 c.heard = target;
                 co_return c;

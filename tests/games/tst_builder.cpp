@@ -32,7 +32,8 @@ class TestBuilder : public QObject {
     BuilderPlay* open(std::vector<Json> items, unsigned seed = 7) {
         auto* page = new QWidget;
         auto* l = new QVBoxLayout(page);
-        play_ = new BuilderPlay(std::move(items), [] {}, std::make_shared<std::mt19937>(seed));
+        play_ = new BuilderPlay(
+            std::move(items), [] {}, std::make_shared<std::mt19937>(seed));
         l->addWidget(play_);
         nav_ = show(page);
         return play_;

@@ -21,8 +21,7 @@ class TestDebate : public QObject {
     std::unique_ptr<Navigator> nav_;
 
     void serve(const Json& debates) {
-        server_.fault(QStringLiteral("/api/games/debates"),
-                      Json{{"status", 200}, {"body", Json{{"debates", debates}}.dump()}, {"method", "GET"}});
+        server_.fault(QStringLiteral("/api/games/debates"), Json{{"status", 200}, {"body", Json{{"debates", debates}}.dump()}, {"method", "GET"}});
     }
     DebateList* open() {
         nav_ = show(new QWidget);
@@ -42,11 +41,21 @@ private slots:
         QTest::addColumn<QString>("debate");
         QTest::addColumn<QString>("initial");
         QTest::addColumn<QString>("label");
-        QTest::newRow("Élodie") << R"({"id":"d1","friend":"Élodie"})" << "É" << "CONVINCE ÉLODIE";
-        QTest::newRow("accent as a second mark") << "{\"id\":\"d1\",\"friend\":\"E\u0301lodie\"}" << "E\u0301" << "CONVINCE E\u0301LODIE";
-        QTest::newRow("empty name") << R"({"id":"d1","friend":""})" << "?" << "CONVINCE ";
-        QTest::newRow("no friend") << R"({"id":"d1"})" << "?" << "CONVINCE ?";
-        QTest::newRow("a number") << R"({"id":"d1","friend":42})" << "4" << "CONVINCE 42";
+        QTest::newRow("Élodie") << R"({"id":"d1","friend":"Élodie"})"
+                                << "É"
+                                << "CONVINCE ÉLODIE";
+        QTest::newRow("accent as a second mark") << "{\"id\":\"d1\",\"friend\":\"E\u0301lodie\"}"
+                                                 << "E\u0301"
+                                                 << "CONVINCE E\u0301LODIE";
+        QTest::newRow("empty name") << R"({"id":"d1","friend":""})"
+                                    << "?"
+                                    << "CONVINCE ";
+        QTest::newRow("no friend") << R"({"id":"d1"})"
+                                   << "?"
+                                   << "CONVINCE ?";
+        QTest::newRow("a number") << R"({"id":"d1","friend":42})"
+                                  << "4"
+                                  << "CONVINCE 42";
     }
     void cards() {
         QFETCH(QString, debate);

@@ -7,7 +7,6 @@
 #include "tests/games/game_driver.h"
 #include "tests/support/pictures.h"
 
-
 using namespace gametest;
 
 class TestDebatePictures : public QObject {
@@ -39,9 +38,7 @@ private slots:
     void list() {
         QFETCH(int, width);
         QFETCH(bool, empty);
-        if (empty)
-            server_.fault(QStringLiteral("/api/games/debates"),
-                          Json{{"status", 200}, {"body", Json{{"debates", Json::array()}}.dump()}, {"method", "GET"}});
+        if (empty) server_.fault(QStringLiteral("/api/games/debates"), Json{{"status", 200}, {"body", Json{{"debates", Json::array()}}.dump()}, {"method", "GET"}});
         QVERIFY(open({width, 860}));
         shoot(nav_.get(), QString::fromLatin1(QTest::currentDataTag()));
     }

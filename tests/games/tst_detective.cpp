@@ -53,12 +53,9 @@ class TestDetective : public QObject {
     std::unique_ptr<Navigator> nav_;
 
     void serve(const Json& cases) {
-        server_.fault(QStringLiteral("/api/games/detective"),
-                      Json{{"status", 200}, {"body", Json{{"cases", cases}}.dump()}, {"method", "GET"}});
+        server_.fault(QStringLiteral("/api/games/detective"), Json{{"status", 200}, {"body", Json{{"cases", cases}}.dump()}, {"method", "GET"}});
     }
-    void answerAccusation(const Json& reply) {
-        server_.fault(QStringLiteral("/api/games/detective/accuse"), Json{{"status", 200}, {"body", reply.dump()}});
-    }
+    void answerAccusation(const Json& reply) { server_.fault(QStringLiteral("/api/games/detective/accuse"), Json{{"status", 200}, {"body", reply.dump()}}); }
     Detective* open(QSize size = {420, 820}) {
         nav_ = show(new QWidget, size);
         // Presses reach a page only once it has come in.
@@ -95,7 +92,7 @@ private slots:
     void accusedName_data() {
         QTest::addColumn<QString>("suspects");  // JSON list of {"i", "name"}
         QTest::addColumn<int>("accused");
-        QTest::addColumn<QString>("name");      // "(none)" when no one matches
+        QTest::addColumn<QString>("name");  // "(none)" when no one matches
         QTest::newRow("i as text") << R"([{"i":"1","name":"Julie"}])" << 1 << "Julie";
         QTest::newRow("i 1.4 rounds") << R"([{"i":1.4,"name":"Julie"}])" << 1 << "Julie";
         QTest::newRow("i 1.5 rounds up") << R"([{"i":1.5,"name":"Julie"}])" << 1 << "(none)";
@@ -321,14 +318,14 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::addColumn<int>("xp");
         QTest::addColumn<bool>("confetti");
-        QTest::newRow("right") << R"({"right":true,"guilty_name":"Marc","solution":"Marc a pris le gâteau."})" << 2
-                               << "Affaire résolue !" << "You named Marc, and you were right." << 80 << true;
+        QTest::newRow("right") << R"({"right":true,"guilty_name":"Marc","solution":"Marc a pris le gâteau."})" << 2 << "Affaire résolue !"
+                               << "You named Marc, and you were right." << 80 << true;
         QTest::newRow("wrong") << R"({"right":false,"guilty_name":"Marc"})" << 0 << "Not quite, detective"
                                << "You named Julie Martin, but it was Marc." << 20 << false;
         QTest::newRow("right as text") << R"({"right":"true","guilty_name":"Marc"})" << 2 << "Not quite, detective"
                                        << "You named Marc Roux, but it was Marc." << 20 << false;
-        QTest::newRow("no guilty name, accused unknown, server accused replaced")
-            << R"({"right":false,"accused":"Zoé"})" << 9 << "Not quite, detective" << "You named someone else, but it was someone else." << 20 << false;
+        QTest::newRow("no guilty name, accused unknown, server accused replaced") << R"({"right":false,"accused":"Zoé"})" << 9 << "Not quite, detective"
+                                                                                  << "You named someone else, but it was someone else." << 20 << false;
     }
     void verdicts() {
         QFETCH(QString, reply);

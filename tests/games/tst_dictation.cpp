@@ -59,20 +59,37 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("tidy");
         QTest::addColumn<QString>("bare");
-        QTest::newRow("question") << "Où est la gare ?" << "où est la gare" << "ou est la gare";
-        QTest::newRow("curly apostrophes") << "C’est l’été." << "c'est l'été" << "c'est l'ete";
-        QTest::newRow("backtick") << "J`ai" << "j'ai" << "j'ai";
-        QTest::newRow("guillemets, ellipsis, quotes") << "« Bon… » dit-il, \"oui\" !" << "bon dit-il oui" << "bon dit-il oui";
-        QTest::newRow("left single quote kept") << "l‘eau" << "l‘eau" << "l‘eau";
-        QTest::newRow("œ and æ are their two letters") << "Le cœur, l'ex æquo, Œuvre" << "le coeur l'ex aequo oeuvre"
-                                                        << "le coeur l'ex aequo oeuvre";
-        QTest::newRow("ÿ and the rest") << "L'Haÿ-les-Roses, ça, où, île, hôte, Noël" << "l'haÿ-les-roses ça où île hôte noël"
-                                         << "l'hay-les-roses ca ou ile hote noel";
-        QTest::newRow("blanks") << "  Il   fait\tbeau ;  " << "il fait beau" << "il fait beau";
+        QTest::newRow("question") << "Où est la gare ?"
+                                  << "où est la gare"
+                                  << "ou est la gare";
+        QTest::newRow("curly apostrophes") << "C’est l’été."
+                                           << "c'est l'été"
+                                           << "c'est l'ete";
+        QTest::newRow("backtick") << "J`ai"
+                                  << "j'ai"
+                                  << "j'ai";
+        QTest::newRow("guillemets, ellipsis, quotes") << "« Bon… » dit-il, \"oui\" !"
+                                                      << "bon dit-il oui"
+                                                      << "bon dit-il oui";
+        QTest::newRow("left single quote kept") << "l‘eau"
+                                                << "l‘eau"
+                                                << "l‘eau";
+        QTest::newRow("œ and æ are their two letters") << "Le cœur, l'ex æquo, Œuvre"
+                                                       << "le coeur l'ex aequo oeuvre"
+                                                       << "le coeur l'ex aequo oeuvre";
+        QTest::newRow("ÿ and the rest") << "L'Haÿ-les-Roses, ça, où, île, hôte, Noël"
+                                        << "l'haÿ-les-roses ça où île hôte noël"
+                                        << "l'hay-les-roses ca ou ile hote noel";
+        QTest::newRow("blanks") << "  Il   fait\tbeau ;  "
+                                << "il fait beau"
+                                << "il fait beau";
         // French typography: no-break spaces before "?", "!", ":" and inside guillemets.
-        QTest::newRow("narrow no-break space") << QStringLiteral("Où est la gare\u202F?") << "où est la gare" << "ou est la gare";
-        QTest::newRow("no-break space") << QStringLiteral("Bonjour\u00A0: ça\u00A0va") << "bonjour ça va" << "bonjour ca va";
-        QTest::newRow("thin and other spaces") << QStringLiteral("«\u2009oui\u2009»\u2003non\u3000si") << "oui non si" << "oui non si";
+        QTest::newRow("narrow no-break space") << QStringLiteral("Où est la gare\u202F?") << "où est la gare"
+                                               << "ou est la gare";
+        QTest::newRow("no-break space") << QStringLiteral("Bonjour\u00A0: ça\u00A0va") << "bonjour ça va"
+                                        << "bonjour ca va";
+        QTest::newRow("thin and other spaces") << QStringLiteral("«\u2009oui\u2009»\u2003non\u3000si") << "oui non si"
+                                               << "oui non si";
     }
     void tidyAndBare() {
         QFETCH(QString, text);
@@ -86,18 +103,39 @@ private slots:
         QTest::addColumn<QString>("model");
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("verdict");
-        QTest::newRow("où without accent") << "Où est la gare ?" << "ou est la gare" << "accents";
-        QTest::newRow("straight apostrophes") << "C’est l’été." << "c'est l'été" << "perfect";
-        QTest::newRow("coeur is cœur") << "Le cœur" << "le coeur" << "perfect";
-        QTest::newRow("cœur is coeur") << "Le coeur" << "le cœur" << "perfect";
-        QTest::newRow("ex aequo") << "Ex æquo" << "ex aequo" << "perfect";
-        QTest::newRow("soeur without its accent elsewhere") << "Ma sœur est là." << "ma soeur est la" << "accents";
-        QTest::newRow("no-break space before ?") << QStringLiteral("Où est la gare\u202F?") << "Où est la gare ?" << "perfect";
+        QTest::newRow("où without accent") << "Où est la gare ?"
+                                           << "ou est la gare"
+                                           << "accents";
+        QTest::newRow("straight apostrophes") << "C’est l’été."
+                                              << "c'est l'été"
+                                              << "perfect";
+        QTest::newRow("coeur is cœur") << "Le cœur"
+                                       << "le coeur"
+                                       << "perfect";
+        QTest::newRow("cœur is coeur") << "Le coeur"
+                                       << "le cœur"
+                                       << "perfect";
+        QTest::newRow("ex aequo") << "Ex æquo"
+                                  << "ex aequo"
+                                  << "perfect";
+        QTest::newRow("soeur without its accent elsewhere") << "Ma sœur est là."
+                                                            << "ma soeur est la"
+                                                            << "accents";
+        QTest::newRow("no-break space before ?") << QStringLiteral("Où est la gare\u202F?") << "Où est la gare ?"
+                                                 << "perfect";
         QTest::newRow("typed no-break space") << "Ça va ?" << QStringLiteral("ça\u00A0va") << "perfect";
-        QTest::newRow("ceur") << "Le cœur" << "le ceur" << "wrong";
-        QTest::newRow("hyphen stays") << "Est-ce que" << "est ce que" << "wrong";
-        QTest::newRow("case and spaces") << "Aujourd’hui, il fait beau." << "AUJOURD'HUI  il fait beau" << "perfect";
-        QTest::newRow("ça") << "Ça va." << "ca va" << "accents";
+        QTest::newRow("ceur") << "Le cœur"
+                              << "le ceur"
+                              << "wrong";
+        QTest::newRow("hyphen stays") << "Est-ce que"
+                                      << "est ce que"
+                                      << "wrong";
+        QTest::newRow("case and spaces") << "Aujourd’hui, il fait beau."
+                                         << "AUJOURD'HUI  il fait beau"
+                                         << "perfect";
+        QTest::newRow("ça") << "Ça va."
+                            << "ca va"
+                            << "accents";
     }
     void verdicts() {
         QFETCH(QString, model);
@@ -135,10 +173,10 @@ private slots:
         QTest::addColumn<int>("score");
         QTest::addColumn<QString>("row");
         QTest::addColumn<QString>("emoji");
-        QTest::newRow("perfect, accents, wrong, perfect") << QStringList{"Ma sœur a un chat.", "ou est la gare", "xyz", "c'est l'été"}
-                                                           << 63 << "2.5 of 4" << "👏";
-        QTest::newRow("four perfect") << QStringList{"ma sœur a un chat", "où est la gare ?", "Il fait beau", "C'est l'été !"} << 100
-                                      << "4 of 4" << "✏️";
+        QTest::newRow("perfect, accents, wrong, perfect") << QStringList{"Ma sœur a un chat.", "ou est la gare", "xyz", "c'est l'été"} << 63 << "2.5 of 4"
+                                                          << "👏";
+        QTest::newRow("four perfect") << QStringList{"ma sœur a un chat", "où est la gare ?", "Il fait beau", "C'est l'été !"} << 100 << "4 of 4"
+                                      << "✏️";
     }
     void fourSentences() {
         QFETCH(QStringList, answers);
@@ -204,8 +242,7 @@ private slots:
         open({item("Ma sœur a un chat.", "/audio/x.mp3")});
         play_->playTimer()->cancel();
         QVERIFY(tap(play_, "slowly"));
-        QVERIFY(QTest::qWaitFor([&] { return !fakes_.players->made.isEmpty() && fakes_.players->made.last() &&
-                                            !fakes_.players->made.last()->rates.isEmpty(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return !fakes_.players->made.isEmpty() && fakes_.players->made.last() && !fakes_.players->made.last()->rates.isEmpty(); }, 2000));
         QCOMPARE(fakes_.players->made.last()->rates.last(), rate);
     }
 

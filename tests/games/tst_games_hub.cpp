@@ -41,8 +41,7 @@ QStringList gridRows(QWidget* hub) {
     for (Pop* pop : hub->findChildren<Pop*>(QStringLiteral("rowPop"))) {
         if (!pop->isVisibleTo(hub)) continue;
         QStringList ids;
-        for (QWidget* card : pop->findChildren<QWidget*>(QStringLiteral("gameCard")))
-            ids << card->property("gameId").toString();
+        for (QWidget* card : pop->findChildren<QWidget*>(QStringLiteral("gameCard"))) ids << card->property("gameId").toString();
         rows << ids.join(QLatin1Char(','));
     }
     return rows;
@@ -74,7 +73,7 @@ class TestGamesHub : public QObject {
     size_t gets(const QString& path) { return server_.requests(path, QStringLiteral("GET")).size(); }
     QStringList paths() {
         QStringList out;
-        for (const Json& e : server_.log()) out << qs(e.value("path", "")) ;
+        for (const Json& e : server_.log()) out << qs(e.value("path", ""));
         return out;
     }
     QWidget* hero() { return shown(hub_, QStringLiteral("gameHero")); }
@@ -123,28 +122,36 @@ private slots:
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<QList<int>>("delays");
         QTest::addColumn<QString>("chip");
-        QTest::newRow("first unplayed is the hero")
-            << R"({"games":[{"id":"A","plays":3},{"id":"B","plays":0},{"id":"C","plays":0}]})" << "B" << "TRY THIS ONE NEXT"
-            << QStringList{"A,C"} << QList<int>{60} << "1 of 3 played";
-        QTest::newRow("all played: the first, not repeated")
-            << R"({"games":[{"id":"A","plays":3},{"id":"B","plays":1}]})" << "A" << "PLAY AGAIN" << QStringList{"B"}
-            << QList<int>{60} << "2 of 2 played";
-        QTest::newRow("a single game") << R"({"games":[{"id":"A"}]})" << "A" << "TRY THIS ONE NEXT" << QStringList{}
-                                       << QList<int>{} << "0 of 1 played";
-        QTest::newRow("five, hero first")
-            << R"({"games":[{"id":"A"},{"id":"B","plays":1},{"id":"C","plays":1},{"id":"D","plays":1},{"id":"E","plays":1}]})"
-            << "A" << "TRY THIS ONE NEXT" << QStringList{"B,C", "D,E"} << QList<int>{60, 120} << "4 of 5 played";
-        QTest::newRow("plays as text, real or missing")
-            << R"({"games":[{"id":"A","plays":"2"},{"id":"B","plays":2.6},{"id":"C"},{"id":"D","plays":0.4}]})" << "C"
-            << "TRY THIS ONE NEXT" << QStringList{"A,B", "D"} << QList<int>{60, 120} << "2 of 4 played";
-        QTest::newRow("equal entries: only the hero's own left out")
-            << R"({"games":[{"id":"A","plays":1},{"id":"A","plays":1}]})" << "A" << "PLAY AGAIN" << QStringList{"A"}
-            << QList<int>{60} << "2 of 2 played";
-        QTest::newRow("non-map entries, a missing id") << R"({"games":[1,"x",{"title":"T"}]})" << "" << "TRY THIS ONE NEXT"
-                                                       << QStringList{} << QList<int>{} << "0 of 1 played";
-        QTest::newRow("empty list") << R"({"games":[]})" << "-" << "" << QStringList{} << QList<int>{} << "";
-        QTest::newRow("games not a list") << R"({"games":"all"})" << "-" << "" << QStringList{} << QList<int>{} << "";
-        QTest::newRow("reply not a map") << R"([{"id":"A"}])" << "-" << "" << QStringList{} << QList<int>{} << "";
+        QTest::newRow("first unplayed is the hero") << R"({"games":[{"id":"A","plays":3},{"id":"B","plays":0},{"id":"C","plays":0}]})"
+                                                    << "B"
+                                                    << "TRY THIS ONE NEXT" << QStringList{"A,C"} << QList<int>{60} << "1 of 3 played";
+        QTest::newRow("all played: the first, not repeated") << R"({"games":[{"id":"A","plays":3},{"id":"B","plays":1}]})"
+                                                             << "A"
+                                                             << "PLAY AGAIN" << QStringList{"B"} << QList<int>{60} << "2 of 2 played";
+        QTest::newRow("a single game") << R"({"games":[{"id":"A"}]})"
+                                       << "A"
+                                       << "TRY THIS ONE NEXT" << QStringList{} << QList<int>{} << "0 of 1 played";
+        QTest::newRow("five, hero first") << R"({"games":[{"id":"A"},{"id":"B","plays":1},{"id":"C","plays":1},{"id":"D","plays":1},{"id":"E","plays":1}]})"
+                                          << "A"
+                                          << "TRY THIS ONE NEXT" << QStringList{"B,C", "D,E"} << QList<int>{60, 120} << "4 of 5 played";
+        QTest::newRow("plays as text, real or missing") << R"({"games":[{"id":"A","plays":"2"},{"id":"B","plays":2.6},{"id":"C"},{"id":"D","plays":0.4}]})"
+                                                        << "C"
+                                                        << "TRY THIS ONE NEXT" << QStringList{"A,B", "D"} << QList<int>{60, 120} << "2 of 4 played";
+        QTest::newRow("equal entries: only the hero's own left out") << R"({"games":[{"id":"A","plays":1},{"id":"A","plays":1}]})"
+                                                                     << "A"
+                                                                     << "PLAY AGAIN" << QStringList{"A"} << QList<int>{60} << "2 of 2 played";
+        QTest::newRow("non-map entries, a missing id") << R"({"games":[1,"x",{"title":"T"}]})"
+                                                       << ""
+                                                       << "TRY THIS ONE NEXT" << QStringList{} << QList<int>{} << "0 of 1 played";
+        QTest::newRow("empty list") << R"({"games":[]})"
+                                    << "-"
+                                    << "" << QStringList{} << QList<int>{} << "";
+        QTest::newRow("games not a list") << R"({"games":"all"})"
+                                          << "-"
+                                          << "" << QStringList{} << QList<int>{} << "";
+        QTest::newRow("reply not a map") << R"([{"id":"A"}])"
+                                         << "-"
+                                         << "" << QStringList{} << QList<int>{} << "";
     }
     void readsTheList() {
         QFETCH(QString, body);
@@ -170,7 +177,9 @@ private slots:
 
     // Two cards of a row are equally tall; an odd last row leaves its right half empty.
     void gridGeometry() {
-        server_.fault(kGames, reply(R"({"games":[{"id":"H"},{"id":"A","plays":1,"blurb":"A long line of text that wraps over several lines of the card for sure."},{"id":"B","plays":1,"blurb":"Short."},{"id":"C","plays":1}]})"));
+        server_.fault(
+            kGames,
+            reply(R"({"games":[{"id":"H"},{"id":"A","plays":1,"blurb":"A long line of text that wraps over several lines of the card for sure."},{"id":"B","plays":1,"blurb":"Short."},{"id":"C","plays":1}]})"));
         QVERIFY(open());
         QTest::qWait(50);
         QList<QWidget*> cards;
@@ -182,7 +191,9 @@ private slots:
     }
 
     void bestAndLive() {
-        server_.fault(kGames, reply(R"({"games":[{"id":"H","live":true,"skill":"Speaking"},{"id":"A","plays":1,"best":85,"live":true},{"id":"B","plays":1,"best":0,"live":"true"},{"id":"C","plays":1,"live":1}]})"));
+        server_.fault(
+            kGames,
+            reply(R"({"games":[{"id":"H","live":true,"skill":"Speaking"},{"id":"A","plays":1,"best":85,"live":true},{"id":"B","plays":1,"best":0,"live":"true"},{"id":"C","plays":1,"live":1}]})"));
         QVERIFY(open());
         QCOMPARE(chipText(hero(), "heroLive"), QStringLiteral("🎙 live"));
         QCOMPARE(chipText(hero(), "heroSkill"), QStringLiteral("Speaking"));
@@ -276,13 +287,20 @@ private slots:
     void aClickAnywhereOnACardOpensItsGame_data() {
         QTest::addColumn<QString>("card");  // "hero" or a grid card's game id
         QTest::addColumn<QString>("spot");  // the part clicked
-        QTest::newRow("hero's Play pill") << "hero" << "heroPlay";
-        QTest::newRow("hero's skill chip") << "hero" << "heroSkill";
-        QTest::newRow("hero's live chip") << "hero" << "heroLive";
-        QTest::newRow("hero's title") << "hero" << "heroTitle";
-        QTest::newRow("card's skill chip") << "dictation" << "cardSkill";
-        QTest::newRow("card's best chip") << "dictation" << "cardBest";
-        QTest::newRow("card's title") << "gender" << "cardTitle";
+        QTest::newRow("hero's Play pill") << "hero"
+                                          << "heroPlay";
+        QTest::newRow("hero's skill chip") << "hero"
+                                           << "heroSkill";
+        QTest::newRow("hero's live chip") << "hero"
+                                          << "heroLive";
+        QTest::newRow("hero's title") << "hero"
+                                      << "heroTitle";
+        QTest::newRow("card's skill chip") << "dictation"
+                                           << "cardSkill";
+        QTest::newRow("card's best chip") << "dictation"
+                                          << "cardBest";
+        QTest::newRow("card's title") << "gender"
+                                      << "cardTitle";
     }
     void aClickAnywhereOnACardOpensItsGame() {
         QFETCH(QString, card);
@@ -386,17 +404,39 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("dark");
         QTest::addColumn<bool>("bare");
-        QTest::newRow("taxi") << "taxi" << "Taxi driver" << "/api/games/taxi" << true << true;
-        QTest::newRow("detective") << "detective" << "Detective" << "/api/games/detective" << true << true;
-        QTest::newRow("sniper") << "sniper" << "Sound sniper" << "/api/games/sniper" << true << false;
-        QTest::newRow("runner") << "runner" << "Voice runner" << "/api/games/runner" << true << false;
-        QTest::newRow("debate") << "debate" << "Debate arena" << "/api/games/debates" << false << false;
-        QTest::newRow("newsroom") << "newsroom" << "Newsroom" << "/api/games/newsroom" << false << true;
-        QTest::newRow("gender") << "gender" << "Le or la?" << "/api/games/gender" << true << false;
-        QTest::newRow("reading") << "reading" << "Noticeboard" << "/api/games/reading" << false << false;
-        QTest::newRow("listening") << "listening" << "Radio Parlemontier" << "/api/games/listening" << false << false;
-        QTest::newRow("builder") << "builder" << "Sentence builder" << "/api/games/builder" << false << false;
-        QTest::newRow("dictation") << "dictation" << "Spell it" << "/api/games/dictation" << false << false;
+        QTest::newRow("taxi") << "taxi"
+                              << "Taxi driver"
+                              << "/api/games/taxi" << true << true;
+        QTest::newRow("detective") << "detective"
+                                   << "Detective"
+                                   << "/api/games/detective" << true << true;
+        QTest::newRow("sniper") << "sniper"
+                                << "Sound sniper"
+                                << "/api/games/sniper" << true << false;
+        QTest::newRow("runner") << "runner"
+                                << "Voice runner"
+                                << "/api/games/runner" << true << false;
+        QTest::newRow("debate") << "debate"
+                                << "Debate arena"
+                                << "/api/games/debates" << false << false;
+        QTest::newRow("newsroom") << "newsroom"
+                                  << "Newsroom"
+                                  << "/api/games/newsroom" << false << true;
+        QTest::newRow("gender") << "gender"
+                                << "Le or la?"
+                                << "/api/games/gender" << true << false;
+        QTest::newRow("reading") << "reading"
+                                 << "Noticeboard"
+                                 << "/api/games/reading" << false << false;
+        QTest::newRow("listening") << "listening"
+                                   << "Radio Parlemontier"
+                                   << "/api/games/listening" << false << false;
+        QTest::newRow("builder") << "builder"
+                                 << "Sentence builder"
+                                 << "/api/games/builder" << false << false;
+        QTest::newRow("dictation") << "dictation"
+                                   << "Spell it"
+                                   << "/api/games/dictation" << false << false;
     }
     void registry() {
         QFETCH(QString, id);

@@ -69,12 +69,14 @@ class TestGamesServer : public QObject {
         QVERIFY(result);
         QVERIFY(QTest::qWaitFor([&] { return result->xp().has_value(); }, 5000));
         QVERIFY(tap(result, "resultDone"));
-        QVERIFY(QTest::qWaitFor([&] {
-            if (!hub_ || !hub_->games()) return false;
-            for (const Json& g : *hub_->games())
-                if (g.value("id", std::string()) == id) return g.value("plays", 0) == 1 && g.value("best", 0) == score;
-            return false;
-        }, 5000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                if (!hub_ || !hub_->games()) return false;
+                for (const Json& g : *hub_->games())
+                    if (g.value("id", std::string()) == id) return g.value("plays", 0) == 1 && g.value("best", 0) == score;
+                return false;
+            },
+            5000));
     }
 
 private slots:
@@ -88,16 +90,13 @@ private slots:
         std::set<std::string> ids;
         for (const Json& g : list["games"]) {
             ids.insert(g["id"].get<std::string>());
-            for (const char* key : {"title", "blurb", "emoji", "skill"})
-                QVERIFY2(!g.value(key, std::string()).empty(), key);
+            for (const char* key : {"title", "blurb", "emoji", "skill"}) QVERIFY2(!g.value(key, std::string()).empty(), key);
             QCOMPARE(g["plays"], Json(0));
             QCOMPARE(g["live"], Json(g["id"] == "detective" || g["id"] == "debate"));
         }
-        QCOMPARE(ids, (std::set<std::string>{"taxi", "detective", "sniper", "runner", "debate", "newsroom", "gender", "reading",
-                                             "listening", "builder", "dictation"}));
+        QCOMPARE(ids, (std::set<std::string>{"taxi", "detective", "sniper", "runner", "debate", "newsroom", "gender", "reading", "listening", "builder", "dictation"}));
         const QString token = *Api::I().token();
-        for (int score : {40, 90, 70})
-            server_.call(QStringLiteral("POST"), QStringLiteral("/api/games/result"), Json{{"game", "gender"}, {"score", score}}, token);
+        for (int score : {40, 90, 70}) server_.call(QStringLiteral("POST"), QStringLiteral("/api/games/result"), Json{{"game", "gender"}, {"score", score}}, token);
         const Json after = gameOf(get(QStringLiteral("/api/games")), "gender");
         QCOMPARE(after["plays"], Json(3));
         QCOMPARE(after["best"], Json(90));
@@ -109,8 +108,7 @@ private slots:
             const Json rounds = get(QStringLiteral("/api/games/sniper"))["rounds"];
             QCOMPARE(rounds.size(), size_t(8));
             for (const Json& r : rounds) {
-                for (const char* key : {"a", "b", "meaning_a", "meaning_b", "said", "focus"})
-                    QVERIFY2(!r.value(key, std::string()).empty(), key);
+                for (const char* key : {"a", "b", "meaning_a", "meaning_b", "said", "focus"}) QVERIFY2(!r.value(key, std::string()).empty(), key);
                 const std::string answer = r["answer"].get<std::string>();
                 QVERIFY(answer == "a" || answer == "b");
                 QCOMPARE(r["said"], r[answer]);
@@ -272,12 +270,12 @@ private slots:
         QTest::addColumn<int>("pool");       // items there are at least
         QTest::addColumn<QString>("sample");
         QTest::addColumn<QString>("gloss");
-        QTest::newRow("noticeboard") << QStringLiteral("/api/games/reading") << QStringLiteral("text") << 10
-                                     << QStringLiteral("Chez la gardienne") << QStringLiteral("With the caretaker");
-        QTest::newRow("radio") << QStringLiteral("/api/games/listening") << QStringLiteral("script") << 7
-                               << QStringLiteral("Des orages") << QStringLiteral("Thunderstorms");
-        QTest::newRow("radio, Québec voice") << QStringLiteral("/api/games/listening?voice=qc") << QStringLiteral("script") << 5
-                                             << QStringLiteral("Par texto") << QStringLiteral("By text message");
+        QTest::newRow("noticeboard") << QStringLiteral("/api/games/reading") << QStringLiteral("text") << 10 << QStringLiteral("Chez la gardienne")
+                                     << QStringLiteral("With the caretaker");
+        QTest::newRow("radio") << QStringLiteral("/api/games/listening") << QStringLiteral("script") << 7 << QStringLiteral("Des orages")
+                               << QStringLiteral("Thunderstorms");
+        QTest::newRow("radio, Québec voice") << QStringLiteral("/api/games/listening?voice=qc") << QStringLiteral("script") << 5 << QStringLiteral("Par texto")
+                                             << QStringLiteral("By text message");
     }
     void glossedGameTexts() {
         QFETCH(QString, path);
@@ -312,8 +310,7 @@ private slots:
         QString sampleGloss;
         for (qsizetype i = 0; i < texts.size(); ++i) {
             const QString got = str(meanings[size_t(i)]);
-            if (texts[i].trimmed().isEmpty() || got.isEmpty() || got == texts[i] || got == QLatin1Char('(') + texts[i] + QLatin1Char(')'))
-                missing << texts[i];
+            if (texts[i].trimmed().isEmpty() || got.isEmpty() || got == texts[i] || got == QLatin1Char('(') + texts[i] + QLatin1Char(')')) missing << texts[i];
             if (texts[i] == sample) sampleGloss = got;
         }
         QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("no gloss for: ") + missing.join(QStringLiteral(" | "))));

@@ -73,16 +73,36 @@ private slots:
         QTest::addColumn<QString>("fr");
         QTest::addColumn<QString>("gender");
         QTest::addColumn<QString>("article");
-        QTest::newRow("été") << "été" << "m" << "un ";
-        QTest::newRow("Hôpital, capital H") << "Hôpital" << "m" << "un ";
-        QTest::newRow("maison") << "maison" << "f" << "la ";
-        QTest::newRow("école") << "école" << "f" << "une ";
-        QTest::newRow("yaourt: y is no vowel here") << "yaourt" << "m" << "le ";
-        QTest::newRow("heure") << "heure" << "f" << "une ";
-        QTest::newRow("Œuf") << "Œuf" << "m" << "un ";
-        QTest::newRow("ù first") << "ùx" << "m" << "le ";
-        QTest::newRow("gender neither m nor f") << "table" << "F" << "la ";
-        QTest::newRow("no gender, vowel") << "idée" << "" << "une ";
+        QTest::newRow("été") << "été"
+                             << "m"
+                             << "un ";
+        QTest::newRow("Hôpital, capital H") << "Hôpital"
+                                            << "m"
+                                            << "un ";
+        QTest::newRow("maison") << "maison"
+                                << "f"
+                                << "la ";
+        QTest::newRow("école") << "école"
+                               << "f"
+                               << "une ";
+        QTest::newRow("yaourt: y is no vowel here") << "yaourt"
+                                                    << "m"
+                                                    << "le ";
+        QTest::newRow("heure") << "heure"
+                               << "f"
+                               << "une ";
+        QTest::newRow("Œuf") << "Œuf"
+                             << "m"
+                             << "un ";
+        QTest::newRow("ù first") << "ùx"
+                                 << "m"
+                                 << "le ";
+        QTest::newRow("gender neither m nor f") << "table"
+                                                << "F"
+                                                << "la ";
+        QTest::newRow("no gender, vowel") << "idée"
+                                          << ""
+                                          << "une ";
     }
     void articles() {
         QFETCH(QString, fr);
@@ -97,9 +117,18 @@ private slots:
         QTest::addColumn<QString>("gender");
         QTest::addColumn<QString>("shownWord");
         QTest::addColumn<QString>("line");
-        QTest::newRow("été") << "été" << "m" << "un été" << "It is masculine";
-        QTest::newRow("maison") << "maison" << "f" << "la maison" << "It is feminine";
-        QTest::newRow("Hôpital") << "Hôpital" << "m" << "un Hôpital" << "It is masculine";
+        QTest::newRow("été") << "été"
+                             << "m"
+                             << "un été"
+                             << "It is masculine";
+        QTest::newRow("maison") << "maison"
+                                << "f"
+                                << "la maison"
+                                << "It is feminine";
+        QTest::newRow("Hôpital") << "Hôpital"
+                                 << "m"
+                                 << "un Hôpital"
+                                 << "It is masculine";
     }
     void wrongAnswerShowsArticle() {
         QFETCH(QString, fr);

@@ -52,14 +52,13 @@ class TestListening : public QObject {
     ListeningPlay* open(std::vector<Json> items) {
         auto* page = new QWidget;
         auto* l = new QVBoxLayout(page);
-        play_ = new ListeningPlay(std::move(items), [] {}, false, [](bool) {});
+        play_ = new ListeningPlay(
+            std::move(items), [] {}, false, [](bool) {});
         l->addWidget(play_);
         nav_ = show(page);
         return play_;
     }
-    FakePlayer* player() {
-        return fakes_.players->made.isEmpty() ? nullptr : fakes_.players->made.last().data();
-    }
+    FakePlayer* player() { return fakes_.players->made.isEmpty() ? nullptr : fakes_.players->made.last().data(); }
     // Starts a play and waits until the fake player runs it.
     void startPlay() {
         const int before = player() ? player()->plays : 0;
@@ -152,8 +151,10 @@ private slots:
         QTest::addColumn<int>("score");
         QTest::addColumn<QString>("row");
         QTest::addColumn<QString>("emoji");
-        QTest::newRow("six of six") << QList<int>{0, 1, 2, 0, 1, 2} << 100 << "6 of 6" << "📻";
-        QTest::newRow("four of six") << QList<int>{0, 1, 0, 0, 1, 0} << 67 << "4 of 6" << "👏";
+        QTest::newRow("six of six") << QList<int>{0, 1, 2, 0, 1, 2} << 100 << "6 of 6"
+                                    << "📻";
+        QTest::newRow("four of six") << QList<int>{0, 1, 0, 0, 1, 0} << 67 << "4 of 6"
+                                     << "👏";
     }
     void scoring() {
         QFETCH(QList<int>, picks);

@@ -41,10 +41,8 @@ Json notice(const std::string& title, Json questions) {
 // Two notices with 2 and 3 questions (right answers 0, 1 / 2, 0, 1), one with none
 // between them, and questions that could never be answered (no options) left in.
 std::vector<Json> fixture() {
-    return {notice("first", Json::array({question(0), question(1), question(0, 0)})),
-            notice("empty", Json::array()),
-            notice("unanswerable", Json::array({question(0, 0)})),
-            notice("second", Json::array({question(2), question(0), question(1)}))};
+    return {notice("first", Json::array({question(0), question(1), question(0, 0)})), notice("empty", Json::array()),
+            notice("unanswerable", Json::array({question(0, 0)})), notice("second", Json::array({question(2), question(0), question(1)}))};
 }
 
 }  // namespace
@@ -71,8 +69,7 @@ class TestReading : public QObject {
         if (!quiz || !tap(quiz, QStringLiteral("quiz.option.%1").arg(option))) return QStringLiteral("(no quiz)");
         // The quiz's own button, as the lessons' drivers press it.
         PmButton* next = nullptr;
-        if (!QTest::qWaitFor([&] { return (next = quiz->findChild<PmButton*>(QStringLiteral("quiz.next"))) != nullptr; }, 2000))
-            return QStringLiteral("(none)");
+        if (!QTest::qWaitFor([&] { return (next = quiz->findChild<PmButton*>(QStringLiteral("quiz.next"))) != nullptr; }, 2000)) return QStringLiteral("(none)");
         const QString label = next->label();
         next->tap();
         return label;

@@ -68,10 +68,14 @@ private slots:
         QTest::addColumn<int>("score");
         QTest::addColumn<QString>("row");
         QTest::addColumn<QString>("emoji");
-        QTest::newRow("two of three") << QStringList{"a", "b", "a"} << QStringList{"a", "b", "b"} << 67 << "2 of 3" << "👏";
-        QTest::newRow("all hit") << QStringList{"b", "a", "b"} << QStringList{"b", "a", "b"} << 100 << "3 of 3" << "🎯";
-        QTest::newRow("none") << QStringList{"a", "a"} << QStringList{"b", "b"} << 0 << "0 of 2" << "🌱";
-        QTest::newRow("answer neither a nor b") << QStringList{"c", "A"} << QStringList{"a", "b"} << 0 << "0 of 2" << "🌱";
+        QTest::newRow("two of three") << QStringList{"a", "b", "a"} << QStringList{"a", "b", "b"} << 67 << "2 of 3"
+                                      << "👏";
+        QTest::newRow("all hit") << QStringList{"b", "a", "b"} << QStringList{"b", "a", "b"} << 100 << "3 of 3"
+                                 << "🎯";
+        QTest::newRow("none") << QStringList{"a", "a"} << QStringList{"b", "b"} << 0 << "0 of 2"
+                              << "🌱";
+        QTest::newRow("answer neither a nor b") << QStringList{"c", "A"} << QStringList{"a", "b"} << 0 << "0 of 2"
+                                                << "🌱";
     }
     void scoring() {
         QFETCH(QStringList, answers);

@@ -86,11 +86,13 @@ private slots:
         // first set-up took a second and more): read before the pause ends, so that a busy
         // machine only makes both later.
         bool readiedInPause = false;
-        QVERIFY(QTest::qWaitFor([&] {
-            if (!play || !play->hearTimer()->pending()) return true;
-            readiedInPause = mediaBackendLoaded();
-            return readiedInPause;
-        }, 10000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                if (!play || !play->hearTimer()->pending()) return true;
+                readiedInPause = mediaBackendLoaded();
+                return readiedInPause;
+            },
+            10000));
         QVERIFY(readiedInPause);
         QVERIFY(QTest::qWaitFor(asked, 10000));
         // Asked for once the pause is over, not before.

@@ -72,8 +72,7 @@ private slots:
             QStringLiteral("share/icons/hicolor/scalable/apps/%1.svg").arg(kId),
             QStringLiteral("share/doc/parlemontier/copyright"),
         };
-        for (int size : {16, 24, 32, 48, 64, 128, 256, 512})
-            expected.insert(QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(kId));
+        for (int size : {16, 24, 32, 48, 64, 128, 256, 512}) expected.insert(QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(kId));
         std::set<QString> found;
         const QDir root(prefix_.path());
         QDirIterator it(prefix_.path(), QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
@@ -85,8 +84,7 @@ private slots:
     void relativeLinkToTheProgram() {
         const QFileInfo link(prefix_.filePath(QStringLiteral("bin/parlemontier")));
         QVERIFY(link.isSymLink());
-        QCOMPARE(QFileInfo(link.symLinkTarget()).canonicalFilePath(),
-                 QFileInfo(prefix_.filePath(QStringLiteral("lib/parlemontier/parlemontier"))).canonicalFilePath());
+        QCOMPARE(QFileInfo(link.symLinkTarget()).canonicalFilePath(), QFileInfo(prefix_.filePath(QStringLiteral("lib/parlemontier/parlemontier"))).canonicalFilePath());
         // Relative, so the tree can be unpacked anywhere.
         const Run r = run(QStringLiteral("readlink"), {link.filePath()});
         QCOMPARE(r.out.trimmed(), QStringLiteral("../lib/parlemontier/parlemontier"));
@@ -117,8 +115,7 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("file");
         QTest::newRow("desktop entry") << "desktop-file-validate" << QStringList() << QStringLiteral("share/applications/%1.desktop").arg(kId);
-        QTest::newRow("metainfo") << "appstreamcli" << QStringList{"validate", "--no-net"}
-                                  << QStringLiteral("share/metainfo/%1.metainfo.xml").arg(kId);
+        QTest::newRow("metainfo") << "appstreamcli" << QStringList{"validate", "--no-net"} << QStringLiteral("share/metainfo/%1.metainfo.xml").arg(kId);
     }
     void validators() {
         QFETCH(QString, tool);

@@ -84,8 +84,8 @@ class TestHostWindow : public QObject {
     Q_OBJECT
 private slots:
     void servicesInTheirFixedOrder() {
-        const QStringList expected{platform::kAudioSession, platform::kNotifications, platform::kTimeZone,
-                                   platform::kSpeech, platform::kPlayer, platform::kRecorder, platform::kStore};
+        const QStringList expected{platform::kAudioSession, platform::kNotifications, platform::kTimeZone, platform::kSpeech,
+                                   platform::kPlayer,       platform::kRecorder,      platform::kStore};
         platform::Registry registry;
         hostservices::registerAll(registry);
         QCOMPARE(registry.keys(), expected);
@@ -139,8 +139,7 @@ private slots:
         const auto plist = readPlist(readAll(sourceFile(QStringLiteral("host/Parlemontier.entitlements"))));
         QVERIFY(plist);
         QCOMPARE(plist->size(), size_t(3));
-        for (const char* right : {"com.apple.security.app-sandbox", "com.apple.security.device.audio-input",
-                                  "com.apple.security.network.client"}) {
+        for (const char* right : {"com.apple.security.app-sandbox", "com.apple.security.device.audio-input", "com.apple.security.network.client"}) {
             const auto it = plist->find(QString::fromLatin1(right));
             QVERIFY2(it != plist->end(), right);
             QCOMPARE(it->second.kind, QStringLiteral("true"));

@@ -23,9 +23,7 @@ namespace {
 
 const QTimeZone kToronto("America/Toronto");
 
-QSettings appSettings() {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Parlemontier"), QStringLiteral("Parlemontier"));
-}
+QSettings appSettings() { return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Parlemontier"), QStringLiteral("Parlemontier")); }
 
 // A notification server standing in for the desktop's.
 class NotificationServer : public QObject {
@@ -44,8 +42,8 @@ public:
     QList<Call> calls;
 
 public slots:
-    uint Notify(const QString& app, uint replaces, const QString& icon, const QString& summary, const QString& body,
-                const QStringList&, const QVariantMap& hints, int timeout) {
+    uint Notify(const QString& app, uint replaces, const QString& icon, const QString& summary, const QString& body, const QStringList&, const QVariantMap& hints,
+                int timeout) {
         calls.append({app, replaces, icon, summary, body, hints, timeout});
         return replaces ? replaces : uint(calls.size() + 40);
     }
@@ -79,15 +77,15 @@ public:
         }
         QFile config(dir_.filePath(QStringLiteral("bus.conf")));
         if (!config.open(QIODevice::WriteOnly)) return false;
-        config.write(QStringLiteral(
-            "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-            "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">"
-            "<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>%2"
-            "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-            "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>").arg(dir_.path(), services).toUtf8());
+        config.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+                                    "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">"
+                                    "<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>%2"
+                                    "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                                    "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>")
+                         .arg(dir_.path(), services)
+                         .toUtf8());
         config.close();
-        daemon_.start(program, {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
-                                QStringLiteral("--print-address")});
+        daemon_.start(program, {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
         if (!daemon_.waitForStarted(5000)) return false;
         QByteArray out;
         for (int i = 0; i < 50 && !out.contains('\n'); ++i) {
@@ -123,8 +121,7 @@ private slots:
         QDBusConnection serverBus = bus_.connect(QStringLiteral("server"));
         bus_.connect(QStringLiteral("client"));
         server_ = new NotificationServer;
-        QVERIFY(serverBus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), server_,
-                                         QDBusConnection::ExportAllSlots));
+        QVERIFY(serverBus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), server_, QDBusConnection::ExportAllSlots));
     }
     void cleanupTestCase() {
         QDBusConnection::disconnectFromBus(QStringLiteral("client"));
@@ -148,8 +145,7 @@ private slots:
         // 16 December 2026 is a Wednesday.
         QTest::newRow("later today") << at(2026, 12, 16, 7, 0) << 3 << 7 << 30 << "2026-12-16T07:30:00-05:00";
         QTest::newRow("exactly now: next week") << at(2026, 12, 16, 7, 30) << 3 << 7 << 30 << "2026-12-23T07:30:00-05:00";
-        QTest::newRow("a second after: next week") << at(2026, 12, 16, 7, 30).addSecs(1) << 3 << 7 << 30
-                                                   << "2026-12-23T07:30:00-05:00";
+        QTest::newRow("a second after: next week") << at(2026, 12, 16, 7, 30).addSecs(1) << 3 << 7 << 30 << "2026-12-23T07:30:00-05:00";
         QTest::newRow("sunday") << at(2026, 12, 16, 7, 0) << 0 << 18 << 0 << "2026-12-20T18:00:00-05:00";
         QTest::newRow("saturday") << at(2026, 12, 16, 7, 0) << 6 << 23 << 59 << "2026-12-19T23:59:00-05:00";
         // A week on from the Sunday before each change is not seven times 24 hours.
@@ -198,8 +194,7 @@ private slots:
             QVERIFY(onDemand.start(QStringLiteral("org.freedesktop.Notifications")));
             bus = onDemand.connect(QStringLiteral("onDemand"));
         } else {
-            if (service == QLatin1String("none"))
-                QVERIFY(QDBusConnection(QStringLiteral("server")).unregisterService(QStringLiteral("org.freedesktop.Notifications")));
+            if (service == QLatin1String("none")) QVERIFY(QDBusConnection(QStringLiteral("server")).unregisterService(QStringLiteral("org.freedesktop.Notifications")));
             bus = client();
         }
         {
@@ -264,9 +259,15 @@ private slots:
         LinuxNotifications service(client());
         QSignalSpy fired(&service, &LinuxNotifications::fired);
         const QDateTime due = QDateTime::currentDateTime().addMSecs(800).toTimeZone(kToronto);
-        platform::WeeklyNotification n{101, QStringLiteral("Parlemontier"), Reminders::weeklyBody(20), QString(),
-                                       due.date().dayOfWeek() % 7, due.time().hour(), due.time().minute(),
-                                       QStringLiteral("America/Toronto"), due};
+        platform::WeeklyNotification n{101,
+                                       QStringLiteral("Parlemontier"),
+                                       Reminders::weeklyBody(20),
+                                       QString(),
+                                       due.date().dayOfWeek() % 7,
+                                       due.time().hour(),
+                                       due.time().minute(),
+                                       QStringLiteral("America/Toronto"),
+                                       due};
         QVERIFY(service.scheduleWeekly(n).result());
         QVERIFY(QTest::qWaitFor([&] { return server_->calls.size() == 1; }, 5000));
         QCOMPARE(server_->calls[0].body, QStringLiteral("Bonjour ! Your 20 minutes of French are waiting."));
@@ -291,8 +292,9 @@ private slots:
         const QList<std::pair<int, int>> due{{101, 300}, {103, 500}, {102, 400}};  // id, ms from now
         for (const auto& [id, ms] : due) {
             const QDateTime at = now.addMSecs(ms);
-            QVERIFY(service.scheduleWeekly({id, QStringLiteral("Parlemontier"), QString::number(id), QString(),
-                                            at.date().dayOfWeek() % 7, at.time().hour(), at.time().minute(), QString(), at})
+            QVERIFY(service
+                        .scheduleWeekly({id, QStringLiteral("Parlemontier"), QString::number(id), QString(), at.date().dayOfWeek() % 7, at.time().hour(),
+                                         at.time().minute(), QString(), at})
                         .result());
         }
         QThread::msleep(900);  // asleep: no timer runs
@@ -316,12 +318,13 @@ private slots:
         const QDateTime missed = QDateTime::currentDateTime().addMSecs(200);
         {
             LinuxNotifications first(client());
-            QVERIFY(first.scheduleWeekly({103, QStringLiteral("Parlemontier"), QStringLiteral("soon"), QString(),
-                                          soon.date().dayOfWeek() % 7, soon.time().hour(), soon.time().minute(), QString(), soon})
+            QVERIFY(first
+                        .scheduleWeekly({103, QStringLiteral("Parlemontier"), QStringLiteral("soon"), QString(), soon.date().dayOfWeek() % 7, soon.time().hour(),
+                                         soon.time().minute(), QString(), soon})
                         .result());
-            QVERIFY(first.scheduleWeekly({105, QStringLiteral("Parlemontier"), QStringLiteral("missed"), QString(),
-                                          missed.date().dayOfWeek() % 7, missed.time().hour(), missed.time().minute(), QString(),
-                                          missed})
+            QVERIFY(first
+                        .scheduleWeekly({105, QStringLiteral("Parlemontier"), QStringLiteral("missed"), QString(), missed.date().dayOfWeek() % 7, missed.time().hour(),
+                                         missed.time().minute(), QString(), missed})
                         .result());
         }
         QTest::qWait(400);

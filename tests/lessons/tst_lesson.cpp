@@ -44,9 +44,7 @@ const QString kId = QStringLiteral("a0-bonjour");
 const QString kPath = QStringLiteral("/api/lessons/a0-bonjour");
 const QString kComplete = QStringLiteral("/api/lessons/a0-bonjour/complete");
 
-Json phrase(const std::string& fr) {
-    return Json{{"fr", fr}, {"meaning", "Meaning of " + fr}, {"en", "English of " + fr}, {"sound", "sounds"}};
-}
+Json phrase(const std::string& fr) { return Json{{"fr", fr}, {"meaning", "Meaning of " + fr}, {"en", "English of " + fr}, {"sound", "sounds"}}; }
 
 Json question(Json a) {
     Json q = Json::object();
@@ -104,9 +102,7 @@ class TestLesson : public QObject {
     FakePlayers* players_ = nullptr;
     std::unique_ptr<Navigator> nav_;
 
-    void serve(const Json& content) {
-        server_.fault(kPath, Json{{"status", 200}, {"body", content.dump()}, {"method", "GET"}});
-    }
+    void serve(const Json& content) { server_.fault(kPath, Json{{"status", 200}, {"body", content.dump()}, {"method", "GET"}}); }
     std::vector<Json> completions() { return server_.requests(kComplete, QStringLiteral("POST")); }
     size_t homeGets() { return server_.requests(QStringLiteral("/api/home"), QStringLiteral("GET")).size(); }
 
@@ -116,8 +112,7 @@ class TestLesson : public QObject {
         pmDetach(Nav::lesson(nav_->first(), id));
         auto* screen = qobject_cast<LessonScreen*>(nav_->top());
         if (!screen) return nullptr;
-        if (!QTest::qWaitFor([&] { return find(screen, QStringLiteral("lesson.start")) || find(screen, QStringLiteral("errorBox")) ||
-                                          screen->frame()->error(); }, 10000))
+        if (!QTest::qWaitFor([&] { return find(screen, QStringLiteral("lesson.start")) || find(screen, QStringLiteral("errorBox")) || screen->frame()->error(); }, 10000))
             return nullptr;
         return screen;
     }
@@ -130,8 +125,7 @@ class TestLesson : public QObject {
 
     // One sentence said aloud, given the score the speech check answers with.
     void say(QWidget* screen, int index, int score) {
-        server_.call(QStringLiteral("POST"), QStringLiteral("/_stt/script"),
-                     Json{{"check", Json{{"heard", "bonjour"}, {"score", score}, {"words", Json::array()}}}});
+        server_.call(QStringLiteral("POST"), QStringLiteral("/_stt/script"), Json{{"check", Json{{"heard", "bonjour"}, {"score", score}, {"words", Json::array()}}}});
         QPointer<SayPractice> view;
         QVERIFY(QTest::qWaitFor([&] { return (view = find<SayPractice>(screen, QStringLiteral("lesson.say.%1").arg(index))) && view->isVisible(); }, 2000));
         auto* mic = find<MicButton>(view, QStringLiteral("sayPractice.mic"));
@@ -243,8 +237,7 @@ private slots:
         QCOMPARE(chipOf(screen), QStringLiteral("Understand"));
         QCOMPARE(progressOf(screen), 0.0);
         QCOMPARE(textOf(screen, QStringLiteral("lesson.level")), QStringLiteral("LESSON · A0"));
-        QCOMPARE(textOf(screen, QStringLiteral("lesson.plan")),
-                 QStringLiteral("Next: 2 sentences to listen to and say aloud, then 2 quick questions."));
+        QCOMPARE(textOf(screen, QStringLiteral("lesson.plan")), QStringLiteral("Next: 2 sentences to listen to and say aloud, then 2 quick questions."));
         start(screen);
 
         QTRY_COMPARE(chipOf(screen), QStringLiteral("Say it · 1/2"));
@@ -339,15 +332,14 @@ private slots:
 
     // Questions only, each with an answer index that names no option; no English title.
     void questionsWithoutRightAnswer() {
-        Json quiz = Json::array({question(Json::value_t::discarded), question("x"), question(99), question(Json(1LL << 40)), question(-1),
-                                 Json{{"q", "No options"}}, Json{{"q", "Empty options"}, {"options", Json::array()}, {"a", 0}}});
+        Json quiz = Json::array({question(Json::value_t::discarded), question("x"), question(99), question(Json(1LL << 40)), question(-1), Json{{"q", "No options"}},
+                                 Json{{"q", "Empty options"}, {"options", Json::array()}, {"a", 0}}});
         serve(lesson(0, quiz, false));
         LessonScreen* screen = open();
         QVERIFY(screen);
         QCOMPARE(find<GmTopBar>(screen, QStringLiteral("topBar"))->title(), QStringLiteral("Lesson"));
         // The questions without options could never be answered: they are not asked.
-        QCOMPARE(textOf(screen, QStringLiteral("lesson.plan")),
-                 QStringLiteral("Next: 0 sentences to listen to and say aloud, then 5 quick questions."));
+        QCOMPARE(textOf(screen, QStringLiteral("lesson.plan")), QStringLiteral("Next: 0 sentences to listen to and say aloud, then 5 quick questions."));
         start(screen);
         QTRY_COMPARE(chipOf(screen), QStringLiteral("Check · 1/5"));
         QCOMPARE(progressOf(screen), 1.0 / 6);
@@ -359,8 +351,7 @@ private slots:
                 if (option == i % 3) o->tap();
             }
             QVERIFY(!q->right());
-            QCOMPARE(find<PmButton>(q, QStringLiteral("quiz.next"))->label(),
-                     i < 4 ? QStringLiteral("Next question") : QStringLiteral("Finish lesson"));
+            QCOMPARE(find<PmButton>(q, QStringLiteral("quiz.next"))->label(), i < 4 ? QStringLiteral("Next question") : QStringLiteral("Finish lesson"));
             answer(screen, i, i % 3);
         }
         QVERIFY(waitDone(screen));

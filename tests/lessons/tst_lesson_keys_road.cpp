@@ -61,7 +61,9 @@ class TestLessonKeysRoad : public QObject {
     QByteArray missed(const QString& name) const {
         return (name + QStringLiteral(" never reached; Tab went through: ") + trail_.mid(0, 60).join(QStringLiteral(", "))).toUtf8();
     }
-    bool settled(Navigator* nav) { return QTest::qWaitFor([&] { return !nav->isAnimating(); }, 5000); }
+    bool settled(Navigator* nav) {
+        return QTest::qWaitFor([&] { return !nav->isAnimating(); }, 5000);
+    }
 
 private slots:
     void initTestCase() { QVERIFY2(road_.start(), qPrintable(road_.error())); }

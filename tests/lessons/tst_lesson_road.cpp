@@ -61,8 +61,7 @@ private slots:
         proposed->tap();
         QPointer<LessonScreen> lesson;
         QVERIFY(QTest::qWaitFor([&] { return (lesson = qobject_cast<LessonScreen*>(nav->top())) && find(lesson, "lesson.start"); }, 10000));
-        const Json content = road_.server().call(QStringLiteral("GET"), QStringLiteral("/api/lessons/") + id, nullptr,
-                                          *Api::I().token()).json;
+        const Json content = road_.server().call(QStringLiteral("GET"), QStringLiteral("/api/lessons/") + id, nullptr, *Api::I().token()).json;
         const auto phrases = asMaps(field(content, "phrases"));
         const auto quiz = asMaps(field(content, "quiz"));
         QVERIFY(phrases.size() >= 3 && quiz.size() >= 1);
@@ -110,8 +109,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return find(lesson, "lesson.donePage") != nullptr; }, 10000));
         QCOMPARE(find<PmText>(lesson, QStringLiteral("lesson.doneTitle"))->text(), QStringLiteral("Leçon terminée !"));
         QCOMPARE(find<ResultRow>(lesson, QStringLiteral("lesson.rowSpeak"))->valueText(), QStringLiteral("100%"));
-        QCOMPARE(find<ResultRow>(lesson, QStringLiteral("lesson.rowQuiz"))->valueText(),
-                 QStringLiteral("%1 of %1").arg(quiz.size()));
+        QCOMPARE(find<ResultRow>(lesson, QStringLiteral("lesson.rowQuiz"))->valueText(), QStringLiteral("%1 of %1").arg(quiz.size()));
         const qint64 granted = 10 + 5 * qint64(quiz.size()) + 10;
         auto* xp = find<CountUp>(lesson, QStringLiteral("lesson.xp"));
         QCOMPARE(xp->value(), granted);

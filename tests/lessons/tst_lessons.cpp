@@ -57,9 +57,7 @@ class TestLessons : public QObject {
     TestServer server_;
     std::unique_ptr<Navigator> nav_;
 
-    void serve(const Json& reply, int times = -1) {
-        server_.fault(kList, Json{{"status", 200}, {"body", reply.dump()}, {"method", "GET"}, {"times", times}});
-    }
+    void serve(const Json& reply, int times = -1) { server_.fault(kList, Json{{"status", 200}, {"body", reply.dump()}, {"method", "GET"}, {"times", times}}); }
     size_t listGets() { return server_.requests(kList, QStringLiteral("GET")).size(); }
     size_t homeGets() { return server_.requests(QStringLiteral("/api/home"), QStringLiteral("GET")).size(); }
 
@@ -89,15 +87,24 @@ private slots:
     void levelTitles_data() {
         QTest::addColumn<QString>("level");
         QTest::addColumn<QString>("title");
-        QTest::newRow("A0") << "A0" << "The very beginning";
-        QTest::newRow("A1") << "A1" << "First steps";
-        QTest::newRow("A2") << "A2" << "Everyday life";
-        QTest::newRow("B1") << "B1" << "Speaking freely";
-        QTest::newRow("B2") << "B2" << "Going further";
-        QTest::newRow("C1") << "C1" << "Lessons";
-        QTest::newRow("C2") << "C2" << "Lessons";
-        QTest::newRow("empty") << "" << "Lessons";
-        QTest::newRow("lower case") << "a1" << "Lessons";
+        QTest::newRow("A0") << "A0"
+                            << "The very beginning";
+        QTest::newRow("A1") << "A1"
+                            << "First steps";
+        QTest::newRow("A2") << "A2"
+                            << "Everyday life";
+        QTest::newRow("B1") << "B1"
+                            << "Speaking freely";
+        QTest::newRow("B2") << "B2"
+                            << "Going further";
+        QTest::newRow("C1") << "C1"
+                            << "Lessons";
+        QTest::newRow("C2") << "C2"
+                            << "Lessons";
+        QTest::newRow("empty") << ""
+                               << "Lessons";
+        QTest::newRow("lower case") << "a1"
+                                    << "Lessons";
     }
     void levelTitles() {
         QFETCH(QString, level);
@@ -107,16 +114,14 @@ private slots:
 
     // Groups follow the server's order, whatever the table's; counts and bars per group.
     void groupsInServerOrder() {
-        Json lessons = Json::array({row("a1-x", "A1", 1, true), row("a0-x", "A0", 1), row("a1-y", "A1", 2), row("c1-x", "C1", 1),
-                                    row("a1-z", "A1", 3), row("none", Json::value_t::discarded, 1), row("nul", nullptr, 2),
-                                    Json("not a lesson"), Json(4)});
+        Json lessons = Json::array({row("a1-x", "A1", 1, true), row("a0-x", "A0", 1), row("a1-y", "A1", 2), row("c1-x", "C1", 1), row("a1-z", "A1", 3),
+                                    row("none", Json::value_t::discarded, 1), row("nul", nullptr, 2), Json("not a lesson"), Json(4)});
         serve(Json{{"lessons", lessons}, {"next", "a0-x"}});
         LessonsScreen* screen = open();
         QVERIFY(screen);
         QCOMPARE(texts(screen, QStringLiteral("lessons.intro")),
                  QStringList{QStringLiteral("Short lessons, about five minutes each. Listen, say it aloud, then a quick check.")});
-        QCOMPARE(texts(screen, QStringLiteral("lessons.levelTitle")),
-                 (QStringList{"First steps", "The very beginning", "Lessons", "Lessons"}));
+        QCOMPARE(texts(screen, QStringLiteral("lessons.levelTitle")), (QStringList{"First steps", "The very beginning", "Lessons", "Lessons"}));
         QStringList chips;
         for (auto* c : screen->findChildren<PmChip*>(QStringLiteral("lessons.levelChip"))) chips << c->text();
         QCOMPARE(chips, (QStringList{"A1", "A0", "C1", ""}));
@@ -172,8 +177,7 @@ private slots:
         QVERIFY(screen);
         QStringList marked;
         for (auto* r : screen->findChildren<Pressable*>())
-            if (r->objectName().startsWith(QStringLiteral("lessons.row.")) && r->property("proposed").toBool())
-                marked << r->property("lessonId").toString();
+            if (r->objectName().startsWith(QStringLiteral("lessons.row.")) && r->property("proposed").toBool()) marked << r->property("lessonId").toString();
         QCOMPARE(marked, proposed);
         QCOMPARE(int(screen->findChildren<PmChip*>(QStringLiteral("lessons.start")).size()), int(proposed.size()));
         for (const QString& id : {QStringLiteral("a0-done"), QStringLiteral("a0-b")}) {

@@ -53,8 +53,7 @@ private slots:
             QCOMPARE(l["level"], row["level"]);
             QVERIFY2(l["phrases"].size() >= 4, id.c_str());
             for (const Json& p : l["phrases"]) {
-                for (const char* key : {"fr", "meaning", "sound"})
-                    QVERIFY2(!p.value(key, std::string()).empty(), (id + " " + key).c_str());
+                for (const char* key : {"fr", "meaning", "sound"}) QVERIFY2(!p.value(key, std::string()).empty(), (id + " " + key).c_str());
                 QVERIFY(p["en"].is_string());
                 QVERIFY2(p["en"] != p["meaning"], (id + " en repeats meaning").c_str());
             }
@@ -112,24 +111,32 @@ private slots:
         QVERIFY(list(token)["next"].is_null());
     }
 
-    void startsAtTheLearnersLevel() {
-        QCOMPARE(list(newLearner(Json{{"start_level", "B1"}}))["next"], Json("b1-avis"));
-    }
+    void startsAtTheLearnersLevel() { QCOMPARE(list(newLearner(Json{{"start_level", "B1"}}))["next"], Json("b1-avis")); }
 
     void badCompletionsChangeNothing_data() {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("body");
         QTest::addColumn<int>("status");
-        QTest::newRow("not an object") << "a0-bonjour" << "[1]" << 422;
-        QTest::newRow("no quiz_correct") << "a0-bonjour" << R"({"speak_score":50})" << 422;
-        QTest::newRow("negative") << "a0-bonjour" << R"({"quiz_correct":-1})" << 422;
-        QTest::newRow("more than asked") << "a0-bonjour" << R"({"quiz_correct":4})" << 422;
-        QTest::newRow("fraction") << "a0-bonjour" << R"({"quiz_correct":1.5})" << 422;
-        QTest::newRow("text") << "a0-bonjour" << R"({"quiz_correct":"2"})" << 422;
-        QTest::newRow("score too high") << "a0-bonjour" << R"({"speak_score":101,"quiz_correct":1})" << 422;
-        QTest::newRow("score null") << "a0-bonjour" << R"({"speak_score":null,"quiz_correct":1})" << 422;
-        QTest::newRow("unknown lesson") << "nope" << R"({"quiz_correct":0})" << 404;
-        QTest::newRow("slash in id") << "a0-bonjour/../a1-cafe" << R"({"quiz_correct":0})" << 404;
+        QTest::newRow("not an object") << "a0-bonjour"
+                                       << "[1]" << 422;
+        QTest::newRow("no quiz_correct") << "a0-bonjour"
+                                         << R"({"speak_score":50})" << 422;
+        QTest::newRow("negative") << "a0-bonjour"
+                                  << R"({"quiz_correct":-1})" << 422;
+        QTest::newRow("more than asked") << "a0-bonjour"
+                                         << R"({"quiz_correct":4})" << 422;
+        QTest::newRow("fraction") << "a0-bonjour"
+                                  << R"({"quiz_correct":1.5})" << 422;
+        QTest::newRow("text") << "a0-bonjour"
+                              << R"({"quiz_correct":"2"})" << 422;
+        QTest::newRow("score too high") << "a0-bonjour"
+                                        << R"({"speak_score":101,"quiz_correct":1})" << 422;
+        QTest::newRow("score null") << "a0-bonjour"
+                                    << R"({"speak_score":null,"quiz_correct":1})" << 422;
+        QTest::newRow("unknown lesson") << "nope"
+                                        << R"({"quiz_correct":0})" << 404;
+        QTest::newRow("slash in id") << "a0-bonjour/../a1-cafe"
+                                     << R"({"quiz_correct":0})" << 404;
     }
     void badCompletionsChangeNothing() {
         QFETCH(QString, id);

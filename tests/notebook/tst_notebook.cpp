@@ -78,9 +78,7 @@ class TestNotebook : public QObject {
     FakePlayers* players_ = nullptr;
     std::unique_ptr<Navigator> nav_;
 
-    void serve(const Json& reply, int times = -1) {
-        server_.fault(kPath, Json{{"status", 200}, {"body", reply.dump()}, {"method", "GET"}, {"times", times}});
-    }
+    void serve(const Json& reply, int times = -1) { server_.fault(kPath, Json{{"status", 200}, {"body", reply.dump()}, {"method", "GET"}, {"times", times}}); }
     size_t gets() { return server_.requests(kPath, QStringLiteral("GET")).size(); }
     size_t says() { return server_.requests(QStringLiteral("/api/say"), QStringLiteral("POST")).size(); }
 
@@ -103,10 +101,12 @@ class TestNotebook : public QObject {
         auto* chip = find<GmChip>(screen, QStringLiteral("notebook.filter.") + key);
         QVERIFY(chip);
         chip->tap();
-        QVERIFY(QTest::qWaitFor([&] {
-            auto* c = find<GmChip>(screen, QStringLiteral("notebook.filter.") + key);
-            return c && c->isVisible() && c->property("selected").toBool();
-        }, 2000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                auto* c = find<GmChip>(screen, QStringLiteral("notebook.filter.") + key);
+                return c && c->isVisible() && c->property("selected").toBool();
+            },
+            2000));
     }
 
     SayPractice* practice(QWidget* screen) {
@@ -154,15 +154,24 @@ private slots:
     void kinds_data() {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("label");
-        QTest::newRow("grammar") << "grammar" << "Grammar";
-        QTest::newRow("vocabulary") << "vocabulary" << "Words";
-        QTest::newRow("pronunciation") << "pronunciation" << "Sounds";
-        QTest::newRow("register") << "register" << "Politeness";
-        QTest::newRow("politeness") << "politeness" << "Politeness";
-        QTest::newRow("naturalness") << "naturalness" << "Sounding natural";
-        QTest::newRow("unknown") << "spelling" << "spelling";
-        QTest::newRow("case matters") << "Grammar" << "Grammar";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("grammar") << "grammar"
+                                 << "Grammar";
+        QTest::newRow("vocabulary") << "vocabulary"
+                                    << "Words";
+        QTest::newRow("pronunciation") << "pronunciation"
+                                       << "Sounds";
+        QTest::newRow("register") << "register"
+                                  << "Politeness";
+        QTest::newRow("politeness") << "politeness"
+                                    << "Politeness";
+        QTest::newRow("naturalness") << "naturalness"
+                                     << "Sounding natural";
+        QTest::newRow("unknown") << "spelling"
+                                 << "spelling";
+        QTest::newRow("case matters") << "Grammar"
+                                      << "Grammar";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void kinds() {
         QFETCH(QString, key);
@@ -344,8 +353,7 @@ private slots:
         recorder_->streamOk = true;
         recorder_->fileOk = true;
         server_.fault(QStringLiteral("/api/live-token"), Json{{"status", 503}, {"body", R"({"message":"no live"})"}});
-        server_.fault(QStringLiteral("/api/speech/check"),
-                      Json{{"status", 422}, {"body", R"({"message":"The recording is too short to check."})"}, {"times", 1}});
+        server_.fault(QStringLiteral("/api/speech/check"), Json{{"status", 422}, {"body", R"({"message":"The recording is too short to check."})"}, {"times", 1}});
         server_.call(QStringLiteral("POST"), QStringLiteral("/_stt/script"),
                      Json{{"check", Json{{"heard", "je voudrais un café zéro"}, {"score", 90}, {"words", Json::array()}}}});
         startPractice(screen);
@@ -378,12 +386,14 @@ private slots:
         NotebookScreen* screen = open();
         QVERIFY(screen);
         find<PmCard>(screen, QStringLiteral("notebook.card.0"))->tap();
-        QVERIFY(QTest::qWaitFor([&] {
-            for (const auto& p : players_->made)
-                for (const QUrl& u : p ? p->sources : QVector<QUrl>{})
-                    if (u.toString().endsWith(QLatin1String("/audio/cafe.ogg"))) return true;
-            return false;
-        }, 3000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                for (const auto& p : players_->made)
+                    for (const QUrl& u : p ? p->sources : QVector<QUrl>{})
+                        if (u.toString().endsWith(QLatin1String("/audio/cafe.ogg"))) return true;
+                return false;
+            },
+            3000));
         QCOMPARE(says(), size_t(0));
         find<PmCard>(screen, QStringLiteral("notebook.card.1"))->tap();
         QVERIFY(QTest::qWaitFor([&] { return says() == 1; }, 3000));
@@ -480,8 +490,7 @@ private slots:
         for (const Step& step : steps) {
             const keepcheck::Report r = keepcheck::watch(
                 screen, [&] { find<GmChip>(screen, QStringLiteral("notebook.filter.") + step.filter)->tap(); },
-                [&] { return find<GmChip>(screen, QStringLiteral("notebook.filter.") + step.filter)->property("selected").toBool(); },
-                {.mayGo = step.mayGo});
+                [&] { return find<GmChip>(screen, QStringLiteral("notebook.filter.") + step.filter)->property("selected").toBool(); }, {.mayGo = step.mayGo});
             QVERIFY2(r.kept(), qPrintable(step.filter + QStringLiteral(": ") + r.describe()));
             QCOMPARE(visibleTexts(screen, QStringLiteral("notebook.said")), step.said);
             for (int i = 0; i < step.said.size(); ++i) {

@@ -45,21 +45,22 @@ private slots:
 
         // One perfect round of a game per skill is four activities, not four assessments: the
         // readiness they give is a third of what the same levels would give as assessments.
-        for (const char* game : {"listening", "reading", "builder", "taxi"})
-            QCOMPARE(post("/api/games/result", Json{{"game", game}, {"score", 100}}, token).status, 200);
+        for (const char* game : {"listening", "reading", "builder", "taxi"}) QCOMPARE(post("/api/games/result", Json{{"game", game}, {"score", 100}}, token).status, 200);
         const Json practised = readiness(token);
         QCOMPARE(practised["areas"].size(), size_t(4));
         QVERIFY2(practised["percent"].get<double>() <= 100.0 / 3, practised.dump().c_str());
         QVERIFY(practised["percent"].get<double>() > 0);
 
         // The editor's estimate of a text is the writing level, as the newsroom showed it.
-        const Json first = write(token, "Hier soir, la neige est tombée sur la ville. Les voisins ont aidé les enfants parce que les rues étaient "
-                                        "dangereuses. Ensuite, ils ont bu un chocolat chaud ensemble.");
+        const Json first = write(token,
+                                 "Hier soir, la neige est tombée sur la ville. Les voisins ont aidé les enfants parce que les rues étaient "
+                                 "dangereuses. Ensuite, ils ont bu un chocolat chaud ensemble.");
         sameEverywhere(token, "writing", first["nclc"]);
         std::string longer = "Hier soir, une grande tempête a frappé Parlemontier. ";
         for (int i = 0; i < 8; ++i)
-            longer += "Les voisins ont déneigé les rues, donc les enfants sont allés à l'école. Cependant, les bus étaient en retard, par exemple "
-                      "le bus du matin. ";
+            longer +=
+                "Les voisins ont déneigé les rues, donc les enfants sont allés à l'école. Cependant, les bus étaient en retard, par exemple "
+                "le bus du matin. ";
         const Json second = write(token, longer);
         QVERIFY2(second["nclc"] != first["nclc"], second.dump().c_str());  // the case needs two different estimates
         sameEverywhere(token, "writing", second["nclc"]);

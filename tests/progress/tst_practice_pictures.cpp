@@ -52,8 +52,9 @@ class TestPracticePictures : public QObject {
         const Json finish = post("/api/sessions/" + id + "/finish", Json::object(), token).json;
         Json piece = Json::object();
         piece["task_id"] = "t1";
-        piece["text"] = "Samedi, je suis allée au café du Parc avec mon frère. Nous avons bu un chocolat chaud, parce qu'il "
-                        "faisait froid. Ensuite, nous avons marché au bord du lac.";
+        piece["text"] =
+            "Samedi, je suis allée au café du Parc avec mon frère. Nous avons bu un chocolat chaud, parce qu'il "
+            "faisait froid. Ensuite, nous avons marché au bord du lac.";
         post("/api/games/newsroom/correct", piece, token);
         post("/api/exam/result", Json{{"listening_pct", 64}, {"reading_pct", 58}, {"writing_nclc", 4}, {"speaking_score", 61}}, token);
         return finish.value("reward", Json());

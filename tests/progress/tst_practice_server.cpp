@@ -13,9 +13,7 @@ class TestPracticeServer : public QObject {
     Q_OBJECT
     TestServer server_;
 
-    QString learner(Json user = Json::object(), bool guest = true) {
-        return server_.accountToken(std::move(user), guest);
-    }
+    QString learner(Json user = Json::object(), bool guest = true) { return server_.accountToken(std::move(user), guest); }
     Json get(const QString& path, const QString& token) { return server_.call("GET", path, nullptr, token).json; }
     TestServer::Answer post(const QString& path, const Json& body, const QString& token) { return server_.call("POST", path, body, token); }
 
@@ -65,8 +63,9 @@ class TestPracticeServer : public QObject {
     static Json newsroomText() {
         Json body = Json::object();
         body["task_id"] = "t1";
-        body["text"] = "Hier, je suis allé au marché avec ma sœur. Nous avons acheté des pommes et du pain, parce que "
-                       "nous voulions faire un pique-nique. Ensuite, nous avons mangé au parc.";
+        body["text"] =
+            "Hier, je suis allé au marché avec ma sœur. Nous avons acheté des pommes et du pain, parce que "
+            "nous voulions faire un pique-nique. Ensuite, nous avons mangé au parc.";
         return body;
     }
 
@@ -77,8 +76,7 @@ private slots:
     // experience it gave, the streak starts and the record holds that experience.
     void everyPracticeLightsTheDay_data() {
         QTest::addColumn<QString>("practice");
-        for (const char* p : {"basics", "story", "review", "verbs", "conversation", "rehearsal", "newsroom", "game"})
-            QTest::newRow(p) << QString::fromLatin1(p);
+        for (const char* p : {"basics", "story", "review", "verbs", "conversation", "rehearsal", "newsroom", "game"}) QTest::newRow(p) << QString::fromLatin1(p);
     }
     void everyPracticeLightsTheDay() {
         QFETCH(QString, practice);
@@ -123,12 +121,18 @@ private slots:
         QTest::addColumn<QString>("done");
         QTest::addColumn<QString>("game");
         QTest::addColumn<int>("plays");
-        QTest::newRow("newsroom correction") << "newsroom" << "newsroom" << 1;
-        QTest::newRow("exam writing") << "exam writing" << "newsroom" << 0;
-        QTest::newRow("accusation") << "accuse" << "detective" << 1;
-        QTest::newRow("arena debate") << "debate" << "debate" << 1;
-        QTest::newRow("exam debate") << "exam debate" << "debate" << 0;
-        QTest::newRow("debate left silent") << "silent debate" << "debate" << 0;
+        QTest::newRow("newsroom correction") << "newsroom"
+                                             << "newsroom" << 1;
+        QTest::newRow("exam writing") << "exam writing"
+                                      << "newsroom" << 0;
+        QTest::newRow("accusation") << "accuse"
+                                    << "detective" << 1;
+        QTest::newRow("arena debate") << "debate"
+                                      << "debate" << 1;
+        QTest::newRow("exam debate") << "exam debate"
+                                     << "debate" << 0;
+        QTest::newRow("debate left silent") << "silent debate"
+                                            << "debate" << 0;
     }
     void playsWithoutAScorePost() {
         QFETCH(QString, done);
@@ -245,10 +249,18 @@ private slots:
         QTest::addColumn<QString>("said");
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("meaning");
-        QTest::newRow("shop") << "Je veux de le pain." << "politeness" << "I would like some bread.";
-        QTest::newRow("age") << "Bonjour, je suis trente ans." << "grammar" << "";
-        QTest::newRow("age alone") << "Je suis trente ans." << "grammar" << "I am thirty years old.";
-        QTest::newRow("nothing known") << "Je veux de le gâteau qui est là." << "politeness" << "";
+        QTest::newRow("shop") << "Je veux de le pain."
+                              << "politeness"
+                              << "I would like some bread.";
+        QTest::newRow("age") << "Bonjour, je suis trente ans."
+                             << "grammar"
+                             << "";
+        QTest::newRow("age alone") << "Je suis trente ans."
+                                   << "grammar"
+                                   << "I am thirty years old.";
+        QTest::newRow("nothing known") << "Je veux de le gâteau qui est là."
+                                       << "politeness"
+                                       << "";
     }
     void partnersCorrectionsReachTheNotebook() {
         QFETCH(QString, said);
@@ -277,12 +289,10 @@ private slots:
         const QString token = learner(Json{{"target_nclc", 7}});
         for (const char* lesson : {"a0-bonjour", "a0-presenter", "a0-politesse"}) {
             const Json l = get(qs(std::string("/api/lessons/") + lesson), token);
-            const auto done = post(qs(std::string("/api/lessons/") + lesson + "/complete"),
-                                   Json{{"quiz_correct", l["quiz"].size()}, {"speak_score", 100}}, token);
+            const auto done = post(qs(std::string("/api/lessons/") + lesson + "/complete"), Json{{"quiz_correct", l["quiz"].size()}, {"speak_score", 100}}, token);
             QCOMPARE(done.status, 200);
         }
-        for (const char* g : {"listening", "reading", "listening", "reading"})
-            QCOMPARE(post("/api/games/result", Json{{"game", g}, {"score", 100}}, token).status, 200);
+        for (const char* g : {"listening", "reading", "listening", "reading"}) QCOMPARE(post("/api/games/result", Json{{"game", g}, {"score", 100}}, token).status, 200);
         const Json edited = post("/api/games/newsroom/correct", newsroomText(), token).json;
         const Json areas = get("/api/progress", token)["readiness"]["areas"];
         QCOMPARE(areas.size(), size_t(4));

@@ -134,10 +134,18 @@ private slots:
         QTest::addColumn<QString>("reply");
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("readiness") << R"({"readiness":{"target_nclc":8},"user":{"target_nclc":5}})" << "{}" << "TO NCLC 8";
-        QTest::newRow("reply's user") << R"({"user":{"target_nclc":5}})" << R"({"target_nclc":9})" << "TO NCLC 5";
-        QTest::newRow("session's user") << R"({"user":"not a map"})" << R"({"target_nclc":9})" << "TO NCLC 9";
-        QTest::newRow("nothing") << "{}" << "{}" << "TO NCLC ";
+        QTest::newRow("readiness") << R"({"readiness":{"target_nclc":8},"user":{"target_nclc":5}})"
+                                   << "{}"
+                                   << "TO NCLC 8";
+        QTest::newRow("reply's user") << R"({"user":{"target_nclc":5}})"
+                                      << R"({"target_nclc":9})"
+                                      << "TO NCLC 5";
+        QTest::newRow("session's user") << R"({"user":"not a map"})"
+                                        << R"({"target_nclc":9})"
+                                        << "TO NCLC 9";
+        QTest::newRow("nothing") << "{}"
+                                 << "{}"
+                                 << "TO NCLC ";
     }
     void targetFallbacks() {
         QFETCH(QString, reply);
@@ -167,9 +175,8 @@ private slots:
 
     void theGridSumsDays() {
         const QDate today(2026, 3, 6);
-        const Json days = Json::array({day("2026-03-05", 20), day("2026-03-05", 15), day("2026-03-05T23:30:00-05:00", 7),
-                                       day("2026-02-20T00:00:00Z", 80), day("not a day", 50), "junk", day("2026-03-04", -5),
-                                       day("2026-03-03", "40"), day("2026-02-01", 90)});
+        const Json days = Json::array({day("2026-03-05", 20), day("2026-03-05", 15), day("2026-03-05T23:30:00-05:00", 7), day("2026-02-20T00:00:00Z", 80),
+                                       day("not a day", 50), "junk", day("2026-03-04", -5), day("2026-03-03", "40"), day("2026-02-01", 90)});
         const auto grid = ProgressScreen::grid(days, today);
         QCOMPARE(int(grid.size()), 28);
         QCOMPARE(grid.front().date, today.addDays(-27));
@@ -217,9 +224,12 @@ private slots:
     void fixOpensTheActivityThenReloadsOnce_data() {
         QTest::addColumn<QString>("skill");
         QTest::addColumn<QString>("opened");
-        QTest::newRow("writing") << "writing" << "newsroom";
-        QTest::newRow("listening") << "listening" << "listening";
-        QTest::newRow("speaking") << "speaking" << "tutor";
+        QTest::newRow("writing") << "writing"
+                                 << "newsroom";
+        QTest::newRow("listening") << "listening"
+                                   << "listening";
+        QTest::newRow("speaking") << "speaking"
+                                  << "tutor";
     }
     void fixOpensTheActivityThenReloadsOnce() {
         QFETCH(QString, skill);
@@ -276,8 +286,10 @@ private slots:
     void failedFirstLoads_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("message");
-        QTest::newRow("not an object") << "list" << "We could not load your progress. Try again.";
-        QTest::newRow("server error") << "500" << "The ledger is busy.";
+        QTest::newRow("not an object") << "list"
+                                       << "We could not load your progress. Try again.";
+        QTest::newRow("server error") << "500"
+                                      << "The ledger is busy.";
         QTest::newRow("out of reach") << "unreachable" << kUnreachableText;
     }
     void failedFirstLoads() {
@@ -287,8 +299,7 @@ private slots:
         nav_.reset();
         server_.clearFaults();
         if (kind == QLatin1String("list")) serve(Json::array({1, 2}));
-        if (kind == QLatin1String("500"))
-            server_.fault(kPath, Json{{"method", "GET"}, {"status", 500}, {"times", 1}, {"body", R"({"message":"The ledger is busy."})"}});
+        if (kind == QLatin1String("500")) server_.fault(kPath, Json{{"method", "GET"}, {"status", 500}, {"times", 1}, {"body", R"({"message":"The ledger is busy."})"}});
         if (kind == QLatin1String("unreachable")) Api::I().setBase(QStringLiteral("http://127.0.0.1:9"));
         s = new ProgressScreen;
         nav_ = std::make_unique<Navigator>(s);

@@ -35,7 +35,9 @@ Json reply(qint64 minutes) {
     for (int i = 0; i < 6; ++i) flat.push_back(Json{{"item", "Gift " + std::to_string(i)}, {"from", "A neighbour"}, {"emoji", "🎁"}});
     Json areas = Json{{"speaking", Json{{"score", 40}, {"nclc", 5}}}, {"listening", Json{{"score", 60}, {"nclc", 6}}}};
     return Json{{"readiness", Json{{"percent", 42}, {"exam", "tef"}, {"weakest_area", "speaking"}, {"areas", areas}}},
-                {"spoken_minutes", minutes}, {"counts", Json{{"lesson", 3}}}, {"flat", flat},
+                {"spoken_minutes", minutes},
+                {"counts", Json{{"lesson", 3}}},
+                {"flat", flat},
                 {"can_do", Json::array({"Order a coffee", "Ask the way", "Talk about work"})}};
 }
 
@@ -94,7 +96,8 @@ private slots:
         ProgressScreen* s = open();
         // The first count runs on the real clock: on a busy machine it ends later.
         QTRY_COMPARE_WITH_TIMEOUT(counters(s), (QStringList{"4", "120", "25", "3"}), 10000);
-        const QString moved = placecheck::kept(s, [&] { s->reloadSoon(); }, rebuilt());
+        const QString moved = placecheck::kept(
+            s, [&] { s->reloadSoon(); }, rebuilt());
         QCOMPARE(moved, QString());
         // At once, not counted up from 0 again.
         QCOMPARE(counters(s), (QStringList{"4", "120", "25", "3"}));
@@ -144,7 +147,8 @@ private slots:
         next["cando"] = Json::array({"Order a coffee", "Talk about work", "Ask the way"});
         next["flat"].push_back(Json{{"item", "A lamp"}, {"from", "Karim"}, {"emoji", "💡"}});
         serve(next);
-        const keepcheck::Report r = keepcheck::watch(s, [&] { s->reloadSoon(); }, rebuilt());
+        const keepcheck::Report r = keepcheck::watch(
+            s, [&] { s->reloadSoon(); }, rebuilt());
         QVERIFY2(r.kept(), qPrintable(r.describe()));
         // The lines as they read, top to bottom.
         std::map<int, QString> shownLines;

@@ -98,8 +98,7 @@ class TestReview : public QObject {
 
     // Reveals the current card and says it; the check answers score. Leaves the verdict shown.
     void sayTo(QWidget* screen, int score) {
-        server_.call(QStringLiteral("POST"), QStringLiteral("/_stt/script"),
-                     Json{{"check", Json{{"heard", "bonjour"}, {"score", score}, {"words", Json::array()}}}});
+        server_.call(QStringLiteral("POST"), QStringLiteral("/_stt/script"), Json{{"check", Json{{"heard", "bonjour"}, {"score", score}, {"words", Json::array()}}}});
         reveal(screen);
         QPointer<SayPractice> view = visiblePractice(screen);
         find<MicButton>(view, QStringLiteral("sayPractice.mic"))->tap();
@@ -124,7 +123,7 @@ class TestReview : public QObject {
             const size_t before = posts(kPath).size();
             sayTo(screen, scores[i]);
             next(screen);
-            QVERIFY(QTest::qWaitFor([&] { return posts(kPath).size() == before + 1 && !visiblePractice(screen) ; }, 5000) ||
+            QVERIFY(QTest::qWaitFor([&] { return posts(kPath).size() == before + 1 && !visiblePractice(screen); }, 5000) ||
                     find(screen, QStringLiteral("review.summary")));
         }
         QVERIFY(QTest::qWaitFor([&] { return find(screen, QStringLiteral("review.summary")) != nullptr; }, 5000));
@@ -170,12 +169,18 @@ private slots:
     void emptyState_data() {
         QTest::addColumn<QString>("reply");
         QTest::addColumn<QString>("resting");
-        QTest::newRow("no items, total 0") << R"({"items":[],"total":0})" << "<none>";
-        QTest::newRow("missing items and total") << R"({})" << "<none>";
-        QTest::newRow("items not a list") << R"({"items":{"a":1},"total":1})" << "1 sentence is resting until the right day.";
-        QTest::newRow("total 4") << R"({"items":[],"total":4})" << "4 sentences are resting until the right day.";
-        QTest::newRow("total as text") << R"({"items":[3,"x",null],"total":"4"})" << "4 sentences are resting until the right day.";
-        QTest::newRow("not an object") << R"([1,2])" << "<none>";
+        QTest::newRow("no items, total 0") << R"({"items":[],"total":0})"
+                                           << "<none>";
+        QTest::newRow("missing items and total") << R"({})"
+                                                 << "<none>";
+        QTest::newRow("items not a list") << R"({"items":{"a":1},"total":1})"
+                                          << "1 sentence is resting until the right day.";
+        QTest::newRow("total 4") << R"({"items":[],"total":4})"
+                                 << "4 sentences are resting until the right day.";
+        QTest::newRow("total as text") << R"({"items":[3,"x",null],"total":"4"})"
+                                       << "4 sentences are resting until the right day.";
+        QTest::newRow("not an object") << R"([1,2])"
+                                       << "<none>";
     }
     void emptyState() {
         QFETCH(QString, reply);
@@ -254,8 +259,7 @@ private slots:
             QCOMPARE(find<PmBar>(screen, QStringLiteral("review.progress"))->value(), i / 4.0);
             sayTo(screen, scores[i]);
             next(screen);
-            QVERIFY(QTest::qWaitFor([&] { return posts(kPath).size() == size_t(i + 1) && !visiblePractice(screen); }, 5000) ||
-                    i == 3);
+            QVERIFY(QTest::qWaitFor([&] { return posts(kPath).size() == size_t(i + 1) && !visiblePractice(screen); }, 5000) || i == 3);
         }
         QVERIFY(QTest::qWaitFor([&] { return find(screen, QStringLiteral("review.summary")) != nullptr; }, 5000));
         const auto p = posts(kPath);

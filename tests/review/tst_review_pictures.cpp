@@ -90,10 +90,9 @@ private slots:
         QFETCH(int, width);
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
         Json items = Json::array();
-        items.push_back(Json{{"item", Json{{"id", "lesson/a1-cafe/1"}}}, {"meaning", "I would like a croissant."},
-                             {"fr", "Je voudrais un croissant."}, {"source", "Au café"}});
-        items.push_back(Json{{"item", Json{{"id", "mistake/m2"}}}, {"meaning", "I have a headache."}, {"fr", "J'ai mal à la tête."},
-                             {"source", "At the pharmacy"}});
+        items.push_back(
+            Json{{"item", Json{{"id", "lesson/a1-cafe/1"}}}, {"meaning", "I would like a croissant."}, {"fr", "Je voudrais un croissant."}, {"source", "Au café"}});
+        items.push_back(Json{{"item", Json{{"id", "mistake/m2"}}}, {"meaning", "I have a headache."}, {"fr", "J'ai mal à la tête."}, {"source", "At the pharmacy"}});
         server_.fault(QStringLiteral("/api/review"), Json{{"status", 200}, {"body", Json{{"items", items}, {"total", 12}}.dump()}, {"method", "GET"}});
         server_.fault(QStringLiteral("/api/review"), Json{{"status", 200}, {"body", "{}"}, {"method", "POST"}});
         QWidget* review = open(width, &Nav::review);
@@ -144,10 +143,12 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return find(notebook, QStringLiteral("notebook.practise")) != nullptr && !visiblePractice(notebook); }, 3000));
         find<GmChip>(notebook, QStringLiteral("notebook.filter.all"))->tap();
         QScrollArea* list = nullptr;
-        QVERIFY(QTest::qWaitFor([&] {
-            list = find<QScrollArea>(notebook, QStringLiteral("notebook.scroll"));
-            return list && list->isVisible() && list->verticalScrollBar()->maximum() > 0;
-        }, 3000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                list = find<QScrollArea>(notebook, QStringLiteral("notebook.scroll"));
+                return list && list->isVisible() && list->verticalScrollBar()->maximum() > 0;
+            },
+            3000));
         list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
         find<PmButton>(notebook, QStringLiteral("notebook.practise"))->tap();
         QVERIFY(QTest::qWaitFor([&] { return visiblePractice(notebook) != nullptr; }, 3000));

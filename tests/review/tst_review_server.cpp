@@ -18,13 +18,9 @@ class TestReviewServer : public QObject {
 
     QString newLearner() { return server_.accountToken(Json::object()); }
     Json get(const QString& path, const QString& token) { return server_.call(QStringLiteral("GET"), path, nullptr, token).json; }
-    TestServer::Answer post(const QString& path, const Json& body, const QString& token) {
-        return server_.call(QStringLiteral("POST"), path, body, token);
-    }
+    TestServer::Answer post(const QString& path, const Json& body, const QString& token) { return server_.call(QStringLiteral("POST"), path, body, token); }
     void moveDays(int days) { QCOMPARE(post(QStringLiteral("/_dev/day"), Json{{"days", days}}, {}).status, 200); }
-    void completeCafe(const QString& token) {
-        QCOMPARE(post(QStringLiteral("/api/lessons/a1-cafe/complete"), Json{{"quiz_correct", 3}}, token).status, 200);
-    }
+    void completeCafe(const QString& token) { QCOMPARE(post(QStringLiteral("/api/lessons/a1-cafe/complete"), Json{{"quiz_correct", 3}}, token).status, 200); }
 
 private slots:
     void initTestCase() { QVERIFY(server_.start()); }
@@ -115,8 +111,7 @@ private slots:
         const qint64 xp = a.json["xp"].get<qint64>();
         QVERIFY(xp > 0);
         QCOMPARE(get(QStringLiteral("/api/me"), token)["user"]["xp"].get<qint64>(), before + xp);
-        for (const char* bad : {R"({"count":"4","avg":73})", R"({"count":4,"avg":101})", R"({"count":0,"avg":50})", R"({"count":2.5,"avg":50})",
-                                R"({"avg":50})"})
+        for (const char* bad : {R"({"count":"4","avg":73})", R"({"count":4,"avg":101})", R"({"count":0,"avg":50})", R"({"count":2.5,"avg":50})", R"({"avg":50})"})
             QCOMPARE(post(QStringLiteral("/api/review/done"), Json::parse(bad), token).status, 422);
     }
 
@@ -154,8 +149,7 @@ private slots:
         std::set<std::string> kinds;
         for (const Json& i : book["items"]) {
             kinds.insert(i["kind"].get<std::string>());
-            for (const char* key : {"said", "better", "meaning", "why", "where", "date"})
-                QVERIFY2(!i.value(key, std::string()).empty(), key);
+            for (const char* key : {"said", "better", "meaning", "why", "where", "date"}) QVERIFY2(!i.value(key, std::string()).empty(), key);
             QVERIFY(!i.contains("due_in"));
         }
         QCOMPARE(kinds, (std::set<std::string>{"grammar", "vocabulary", "pronunciation", "register", "politeness", "naturalness"}));

@@ -52,40 +52,33 @@ private slots:
         QTest::addColumn<QString>("time");
         QTest::addColumn<QStringList>("expected");
         const QDateTime wed7 = toronto(2026, 12, 16, 7, 0);
-        QTest::newRow("later today, this week, next week") << wed7 << QList<int>{1, 3, 5} << "07:30"
-            << QStringList{"101 2026-12-21T07:30:00-05:00", "103 2026-12-16T07:30:00-05:00", "105 2026-12-18T07:30:00-05:00"};
-        QTest::newRow("exactly now goes a week on") << toronto(2026, 12, 16, 7, 30) << QList<int>{3} << "07:30"
-            << QStringList{"103 2026-12-23T07:30:00-05:00"};
-        QTest::newRow("a minute ago goes a week on") << toronto(2026, 12, 16, 7, 31) << QList<int>{3} << "07:30"
-            << QStringList{"103 2026-12-23T07:30:00-05:00"};
+        QTest::newRow("later today, this week, next week")
+            << wed7 << QList<int>{1, 3, 5} << "07:30" << QStringList{"101 2026-12-21T07:30:00-05:00", "103 2026-12-16T07:30:00-05:00", "105 2026-12-18T07:30:00-05:00"};
+        QTest::newRow("exactly now goes a week on") << toronto(2026, 12, 16, 7, 30) << QList<int>{3} << "07:30" << QStringList{"103 2026-12-23T07:30:00-05:00"};
+        QTest::newRow("a minute ago goes a week on") << toronto(2026, 12, 16, 7, 31) << QList<int>{3} << "07:30" << QStringList{"103 2026-12-23T07:30:00-05:00"};
         QTest::newRow("every day") << wed7 << QList<int>{0, 1, 2, 3, 4, 5, 6} << "06:00"
-            << QStringList{"100 2026-12-20T06:00:00-05:00", "101 2026-12-21T06:00:00-05:00", "102 2026-12-22T06:00:00-05:00",
-                           "103 2026-12-23T06:00:00-05:00", "104 2026-12-17T06:00:00-05:00", "105 2026-12-18T06:00:00-05:00",
-                           "106 2026-12-19T06:00:00-05:00"};
-        QTest::newRow("no number reads 18:00") << wed7 << QList<int>{0} << "soon"
-            << QStringList{"100 2026-12-20T18:00:00-05:00"};
-        QTest::newRow("empty text reads 18:00") << wed7 << QList<int>{0} << ""
-            << QStringList{"100 2026-12-20T18:00:00-05:00"};
+                                   << QStringList{"100 2026-12-20T06:00:00-05:00", "101 2026-12-21T06:00:00-05:00", "102 2026-12-22T06:00:00-05:00",
+                                                  "103 2026-12-23T06:00:00-05:00", "104 2026-12-17T06:00:00-05:00", "105 2026-12-18T06:00:00-05:00",
+                                                  "106 2026-12-19T06:00:00-05:00"};
+        QTest::newRow("no number reads 18:00") << wed7 << QList<int>{0} << "soon" << QStringList{"100 2026-12-20T18:00:00-05:00"};
+        QTest::newRow("empty text reads 18:00") << wed7 << QList<int>{0} << "" << QStringList{"100 2026-12-20T18:00:00-05:00"};
         QTest::newRow("hour only") << wed7 << QList<int>{0} << "9" << QStringList{"100 2026-12-20T09:00:00-05:00"};
         QTest::newRow("minute not a number") << wed7 << QList<int>{0} << "9:xx" << QStringList{"100 2026-12-20T09:00:00-05:00"};
-        QTest::newRow("hour not a number, minute kept") << wed7 << QList<int>{0} << "x:15"
-            << QStringList{"100 2026-12-20T18:15:00-05:00"};
+        QTest::newRow("hour not a number, minute kept") << wed7 << QList<int>{0} << "x:15" << QStringList{"100 2026-12-20T18:15:00-05:00"};
         QTest::newRow("blanks around numbers") << wed7 << QList<int>{0} << " 8 : 05 " << QStringList{"100 2026-12-20T08:05:00-05:00"};
         QTest::newRow("past the clock face wraps") << wed7 << QList<int>{0} << "25:90" << QStringList{"100 2026-12-20T02:30:00-05:00"};
         QTest::newRow("negative wraps back") << wed7 << QList<int>{0} << "-1:00" << QStringList{"100 2026-12-20T23:00:00-05:00"};
-        QTest::newRow("repeated day once, in first order") << wed7 << QList<int>{4, 1, 4} << "18:00"
-            << QStringList{"104 2026-12-17T18:00:00-05:00", "101 2026-12-21T18:00:00-05:00"};
-        QTest::newRow("days outside the week skipped") << wed7 << QList<int>{7, -1, 3, 100} << "18:00"
-            << QStringList{"103 2026-12-16T18:00:00-05:00"};
+        QTest::newRow("repeated day once, in first order")
+            << wed7 << QList<int>{4, 1, 4} << "18:00" << QStringList{"104 2026-12-17T18:00:00-05:00", "101 2026-12-21T18:00:00-05:00"};
+        QTest::newRow("days outside the week skipped") << wed7 << QList<int>{7, -1, 3, 100} << "18:00" << QStringList{"103 2026-12-16T18:00:00-05:00"};
         // Daylight saving starts on Sunday 8 March 2026 at 02:00 and ends on Sunday 1 November at 02:00.
-        QTest::newRow("across the spring change keeps the hour") << toronto(2026, 3, 7, 19, 0) << QList<int>{0, 1} << "18:00"
-            << QStringList{"100 2026-03-08T18:00:00-04:00", "101 2026-03-09T18:00:00-04:00"};
-        QTest::newRow("across the autumn change keeps the hour") << toronto(2026, 10, 31, 20, 0) << QList<int>{0} << "18:00"
-            << QStringList{"100 2026-11-01T18:00:00-05:00"};
-        QTest::newRow("a skipped time falls after the gap") << toronto(2026, 3, 8, 1, 0) << QList<int>{0} << "02:30"
-            << QStringList{"100 2026-03-08T03:30:00-04:00"};
+        QTest::newRow("across the spring change keeps the hour")
+            << toronto(2026, 3, 7, 19, 0) << QList<int>{0, 1} << "18:00" << QStringList{"100 2026-03-08T18:00:00-04:00", "101 2026-03-09T18:00:00-04:00"};
+        QTest::newRow("across the autumn change keeps the hour")
+            << toronto(2026, 10, 31, 20, 0) << QList<int>{0} << "18:00" << QStringList{"100 2026-11-01T18:00:00-05:00"};
+        QTest::newRow("a skipped time falls after the gap") << toronto(2026, 3, 8, 1, 0) << QList<int>{0} << "02:30" << QStringList{"100 2026-03-08T03:30:00-04:00"};
         QTest::newRow("now given in another zone") << QDateTime(QDate(2026, 12, 16), QTime(12, 0), Qt::UTC)  // 07:00 in Toronto
-            << QList<int>{3} << "07:30" << QStringList{"103 2026-12-16T07:30:00-05:00"};
+                                                   << QList<int>{3} << "07:30" << QStringList{"103 2026-12-16T07:30:00-05:00"};
     }
     void applySchedulesTheNextTimeOfEachDay() {
         QFETCH(QDateTime, now);
@@ -245,10 +238,8 @@ private slots:
         QTest::addColumn<bool>("fails");
         QTest::addColumn<std::optional<QString>>("zone");
         QTest::addColumn<QString>("firstFire");
-        QTest::newRow("known") << "America/Toronto" << false << std::optional<QString>("America/Toronto")
-                               << "2026-12-16T18:00:00-05:00";
-        QTest::newRow("other known") << "Europe/Paris" << false << std::optional<QString>("Europe/Paris")
-                                     << "2026-12-16T18:00:00+01:00";
+        QTest::newRow("known") << "America/Toronto" << false << std::optional<QString>("America/Toronto") << "2026-12-16T18:00:00-05:00";
+        QTest::newRow("other known") << "Europe/Paris" << false << std::optional<QString>("Europe/Paris") << "2026-12-16T18:00:00+01:00";
         // Otherwise reminders are reckoned in UTC.
         QTest::newRow("unknown to the database: UTC, name kept")
             << "Nowhere/Atlantis" << false << std::optional<QString>("Nowhere/Atlantis") << "2026-12-16T18:00:00+00:00";

@@ -127,11 +127,9 @@ private slots:
         const char* base = R"({"id":"u1","name":"Léa","streak":3,"lang":"en","speed":0.75,"xp":10})";
         QTest::newRow("same") << base << base << int(C::None);
         QTest::newRow("streak") << base << R"({"id":"u1","name":"Léa","streak":4,"lang":"en","speed":0.75,"xp":10})" << int(C::Streak);
-        QTest::newRow("streak and xp") << base << R"({"id":"u1","name":"Léa","streak":4,"lang":"en","speed":0.75,"xp":30})"
-                                       << int(C::Streak | C::User);
+        QTest::newRow("streak and xp") << base << R"({"id":"u1","name":"Léa","streak":4,"lang":"en","speed":0.75,"xp":30})" << int(C::Streak | C::User);
         QTest::newRow("speed") << base << R"({"id":"u1","name":"Léa","streak":3,"lang":"en","speed":1,"xp":10})" << int(C::Settings);
-        QTest::newRow("goal added") << base << R"({"id":"u1","name":"Léa","streak":3,"lang":"en","speed":0.75,"xp":10,"target_nclc":8})"
-                                    << int(C::Settings);
+        QTest::newRow("goal added") << base << R"({"id":"u1","name":"Léa","streak":3,"lang":"en","speed":0.75,"xp":10,"target_nclc":8})" << int(C::Settings);
         QTest::newRow("name removed") << base << R"({"id":"u1","streak":3,"lang":"en","speed":0.75,"xp":10})" << int(C::User);
         QTest::newRow("another account") << base << R"({"id":"u2","name":"Léa","streak":3,"lang":"en","speed":0.75,"xp":10})" << int(C::All);
         QTest::newRow("first record") << "" << base << int(C::All);

@@ -80,10 +80,12 @@ class TestSchedule : public QObject {
         nav_->show();
         pmDetach(pushOn(nav_.get(), new ScheduleScreen));
         ScheduleBody* body = nullptr;
-        (void)QTest::qWaitFor([&] {
-            body = shown<ScheduleBody>(nav_.get());
-            return body && body->prepared();
-        }, 5000);
+        (void)QTest::qWaitFor(
+            [&] {
+                body = shown<ScheduleBody>(nav_.get());
+                return body && body->prepared();
+            },
+            5000);
         server_.clearLog();
         return body && body->prepared() ? body : nullptr;
     }
@@ -130,20 +132,17 @@ private slots:
         QCOMPARE(b->time(), time);
         QCOMPARE(b->minutes(), minutes);
         // A chip is marked only for a listed value; the others can be tapped.
-        for (int m : {5, 10, 15, 20, 30, 45})
-            QCOMPARE(shown<GmChip>(b, QStringLiteral("minutes:%1").arg(m))->hasTap(), m != minutes);
+        for (int m : {5, 10, 15, 20, 30, 45}) QCOMPARE(shown<GmChip>(b, QStringLiteral("minutes:%1").arg(m))->hasTap(), m != minutes);
     }
 
     void summary_data() {
         QTest::addColumn<QList<int>>("days");
         QTest::addColumn<int>("minutes");
         QTest::addColumn<QString>("text");
-        QTest::newRow("defaults") << QList<int>{1, 2, 3, 4, 5} << 15
-                                  << "5 days a week, 15 minutes: about 65 hours of French a year. Time zone: UTC.";
+        QTest::newRow("defaults") << QList<int>{1, 2, 3, 4, 5} << 15 << "5 days a week, 15 minutes: about 65 hours of French a year. Time zone: UTC.";
         QTest::newRow("one day") << QList<int>{3} << 10 << "1 day a week, 10 minutes: about 9 hours of French a year. Time zone: UTC.";
         QTest::newRow("weekend") << QList<int>{0, 6} << 15 << "2 days a week, 15 minutes: about 26 hours of French a year. Time zone: UTC.";
-        QTest::newRow("stated vector") << QList<int>{1, 1, 9} << 15
-                                       << "3 days a week, 15 minutes: about 39 hours of French a year. Time zone: UTC.";
+        QTest::newRow("stated vector") << QList<int>{1, 1, 9} << 15 << "3 days a week, 15 minutes: about 39 hours of French a year. Time zone: UTC.";
         QTest::newRow("none") << QList<int>{} << 15 << "Choose at least one day. Time zone: UTC.";
     }
     void summary() {
@@ -198,8 +197,7 @@ private slots:
         const bool saving = control == QLatin1String("saveSchedule");
         const QString summary = textOf(b, "summary");
         keepcheck::Report r = keepcheck::watch(
-            b, [&] { QVERIFY(tap(b, control)); },
-            [&] { return saving ? !puts().empty() && b->busy().isEmpty() : textOf(b, "summary") != summary; });
+            b, [&] { QVERIFY(tap(b, control)); }, [&] { return saving ? !puts().empty() && b->busy().isEmpty() : textOf(b, "summary") != summary; });
         QVERIFY2(r.kept(), qPrintable(r.describe()));
         r = keepcheck::watch(b, [&] { b->setTime(QStringLiteral("07:45")); });
         QVERIFY2(r.kept(), qPrintable(r.describe()));
@@ -320,11 +318,15 @@ private slots:
         QTest::addColumn<QString>("toast");
         QTest::addColumn<bool>("on");
         QTest::addColumn<int>("uploads");
-        QTest::newRow("permission refused") << "permission" << "Notifications are blocked for Parlemontier. Allow them in your device settings and try again." << false << 0;
-        QTest::newRow("no answer") << "silence" << "Notifications are blocked for Parlemontier. Allow them in your device settings and try again." << false << 0;
-        QTest::newRow("scheduling failed") << "schedule" << "We could not set the reminders on this device." << false << 0;
+        QTest::newRow("permission refused") << "permission"
+                                            << "Notifications are blocked for Parlemontier. Allow them in your device settings and try again." << false << 0;
+        QTest::newRow("no answer") << "silence"
+                                   << "Notifications are blocked for Parlemontier. Allow them in your device settings and try again." << false << 0;
+        QTest::newRow("scheduling failed") << "schedule"
+                                           << "We could not set the reminders on this device." << false << 0;
         // Mended: the device holds the reminders, so the card shows them (and the way off).
-        QTest::newRow("upload refused") << "upload" << "The plan could not be stored." << true << 1;
+        QTest::newRow("upload refused") << "upload"
+                                        << "The plan could not be stored." << true << 1;
         QTest::newRow("server out of reach") << "unreachable" << kUnreachableText << true << 0;
     }
     void turnOnFailures() {

@@ -18,8 +18,8 @@ using namespace settingstest;
 
 namespace {
 
-const Json kStored = Json{{"name", "Camille"}, {"job", "Nurse"}, {"tutor", "elise"}, {"lang", "en"}, {"exam", "tef"},
-                          {"target_nclc", 7}, {"speed", 0.75}, {"onboarded", true}};
+const Json kStored = Json{{"name", "Camille"}, {"job", "Nurse"},   {"tutor", "elise"}, {"lang", "en"},
+                          {"exam", "tef"},     {"target_nclc", 7}, {"speed", 0.75},    {"onboarded", true}};
 
 QStringList texts(QWidget* root, const QString& name) {
     QStringList out;
@@ -40,9 +40,7 @@ public:
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::Show && o->objectName() == QLatin1String("pmLookFade") && o->parent() &&
-            o->parent()->objectName() == holder_)
-            seen_ = true;
+        if (e->type() == QEvent::Show && o->objectName() == QLatin1String("pmLookFade") && o->parent() && o->parent()->objectName() == holder_) seen_ = true;
         return false;
     }
 
@@ -72,11 +70,21 @@ private slots:
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("body");
         QTest::addColumn<QString>("toast");
-        QTest::newRow("exam") << "exam:tcf" << R"({"exam":"tcf"})" << "Saved ✓";
-        QTest::newRow("speed as a real") << "speed:1" << R"({"speed":1.0})" << "Voice speed saved ✓";
-        QTest::newRow("target") << "target:9" << R"({"target_nclc":9})" << "Saved ✓";
-        QTest::newRow("language") << "lang:pa" << R"({"lang":"pa"})" << "Saved ✓";
-        QTest::newRow("tutor") << "tutor:lefevre" << R"({"tutor":"lefevre"})" << "Your tutor is ready ✓";
+        QTest::newRow("exam") << "exam:tcf"
+                              << R"({"exam":"tcf"})"
+                              << "Saved ✓";
+        QTest::newRow("speed as a real") << "speed:1"
+                                         << R"({"speed":1.0})"
+                                         << "Voice speed saved ✓";
+        QTest::newRow("target") << "target:9"
+                                << R"({"target_nclc":9})"
+                                << "Saved ✓";
+        QTest::newRow("language") << "lang:pa"
+                                  << R"({"lang":"pa"})"
+                                  << "Saved ✓";
+        QTest::newRow("tutor") << "tutor:lefevre"
+                               << R"({"tutor":"lefevre"})"
+                               << "Your tutor is ready ✓";
     }
     void eachControlSendsItsKey() {
         QFETCH(QString, control);
@@ -99,9 +107,12 @@ private slots:
     void aNewChoiceFadesIn_data() {
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("holder");
-        QTest::newRow("exam") << "exam:tcf" << "seg:exam:";
-        QTest::newRow("speed") << "speed:1" << "speed:1";
-        QTest::newRow("tutor") << "tutor:lefevre" << "tutor:lefevre";
+        QTest::newRow("exam") << "exam:tcf"
+                              << "seg:exam:";
+        QTest::newRow("speed") << "speed:1"
+                               << "speed:1";
+        QTest::newRow("tutor") << "tutor:lefevre"
+                               << "tutor:lefevre";
     }
     void aNewChoiceFadesIn() {
         QFETCH(QString, control);
@@ -274,8 +285,7 @@ private slots:
 
     void aRefusedSaveKeepsTheStoredValue() {
         Page p = open();
-        server_.fault("/api/me", Json{{"method", "PUT"}, {"status", 422}, {"times", 1},
-                                      {"body", Json{{"message", "exam must be \"tef\" or \"tcf\"."}}.dump()}});
+        server_.fault("/api/me", Json{{"method", "PUT"}, {"status", 422}, {"times", 1}, {"body", Json{{"message", "exam must be \"tef\" or \"tcf\"."}}.dump()}});
         QVERIFY(tap(p.screen, "exam:tcf"));
         QTRY_VERIFY(idle(p));
         QCOMPARE(p.toast(), QStringLiteral("exam must be \"tef\" or \"tcf\"."));
@@ -346,13 +356,20 @@ private slots:
     void dateOnly_data() {
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("day");
-        QTest::newRow("a day") << R"("2027-03-15")" << "2027-03-15";
-        QTest::newRow("late evening UTC") << R"("2027-03-15T23:30:00Z")" << "2027-03-16";
-        QTest::newRow("morning UTC") << R"("2027-03-15T08:00:00Z")" << "2027-03-15";
-        QTest::newRow("evening west") << R"("2027-03-15T20:00:00-05:00")" << "2027-03-16";
-        QTest::newRow("not a date") << R"("next spring")" << "";
-        QTest::newRow("null") << "null" << "";
-        QTest::newRow("empty") << R"("")" << "";
+        QTest::newRow("a day") << R"("2027-03-15")"
+                               << "2027-03-15";
+        QTest::newRow("late evening UTC") << R"("2027-03-15T23:30:00Z")"
+                                          << "2027-03-16";
+        QTest::newRow("morning UTC") << R"("2027-03-15T08:00:00Z")"
+                                     << "2027-03-15";
+        QTest::newRow("evening west") << R"("2027-03-15T20:00:00-05:00")"
+                                      << "2027-03-16";
+        QTest::newRow("not a date") << R"("next spring")"
+                                    << "";
+        QTest::newRow("null") << "null"
+                              << "";
+        QTest::newRow("empty") << R"("")"
+                               << "";
     }
     void dateOnly() {
         QFETCH(QString, value);

@@ -68,11 +68,16 @@ private slots:
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("enabled");
-        QTest::newRow("five characters") << "lou@example.test" << "12345" << false;
-        QTest::newRow("six characters") << "lou@example.test" << "123456" << true;
-        QTest::newRow("six blanks") << "lou@example.test" << "      " << true;
-        QTest::newRow("blank e-mail") << "   " << "1234567" << false;
-        QTest::newRow("nothing") << "" << "" << false;
+        QTest::newRow("five characters") << "lou@example.test"
+                                         << "12345" << false;
+        QTest::newRow("six characters") << "lou@example.test"
+                                        << "123456" << true;
+        QTest::newRow("six blanks") << "lou@example.test"
+                                    << "      " << true;
+        QTest::newRow("blank e-mail") << "   "
+                                      << "1234567" << false;
+        QTest::newRow("nothing") << ""
+                                 << "" << false;
     }
     void claimNeedsAnAddressAndSixCharacters() {
         QFETCH(QString, email);
@@ -107,10 +112,15 @@ private slots:
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("toast");
-        QTest::newRow("address in use") << "demo@parlemontier.test" << ""
+        QTest::newRow("address in use") << "demo@parlemontier.test"
+                                        << ""
                                         << "An account already uses this e-mail. Sign in with it instead.";
-        QTest::newRow("not an address") << "lou" << "" << "Please enter a valid e-mail address.";
-        QTest::newRow("no user map") << "lou@example.test" << R"({"user":"lou"})" << "Something went wrong. Please try again.";
+        QTest::newRow("not an address") << "lou"
+                                        << ""
+                                        << "Please enter a valid e-mail address.";
+        QTest::newRow("no user map") << "lou@example.test"
+                                     << R"({"user":"lou"})"
+                                     << "Something went wrong. Please try again.";
     }
     void refusedOrMisshapenClaims() {
         QFETCH(QString, email);

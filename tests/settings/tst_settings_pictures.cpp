@@ -30,10 +30,12 @@ class TestSettingsPictures : public QObject {
         harness::store()->values.insert(QStringLiteral("reminders_on"), on);
         pmDetach(pushOn(nav, new ScheduleScreen));
         ScheduleBody* b = nullptr;
-        (void)QTest::qWaitFor([&] {
-            b = shown<ScheduleBody>(nav);
-            return b && b->prepared();
-        }, 5000);
+        (void)QTest::qWaitFor(
+            [&] {
+                b = shown<ScheduleBody>(nav);
+                return b && b->prepared();
+            },
+            5000);
         return b;
     }
 
@@ -48,8 +50,8 @@ private slots:
     void settingsPages() {
         QFETCH(int, width);
         const QString tag = QLatin1Char('-') + QString::fromLatin1(QTest::currentDataTag());
-        const Json user{{"name", "Priya"}, {"job", "Nurse"}, {"tutor", "amina"}, {"lang", "en"}, {"exam", "tcf"},
-                        {"target_nclc", 8}, {"target_date", "2027-05-20"}, {"speed", 0.9}, {"onboarded", true}};
+        const Json user{{"name", "Priya"}, {"job", "Nurse"},   {"tutor", "amina"}, {"lang", "en"}, {"exam", "tcf"}, {"target_nclc", 8}, {"target_date", "2027-05-20"},
+                        {"speed", 0.9},    {"onboarded", true}};
         signIn(server_, user);
         Page p = openSettings();
         p.nav->resize(width, 2300);

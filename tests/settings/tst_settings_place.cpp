@@ -143,8 +143,8 @@ private slots:
         keepcheck::Report r = keepcheck::watch(p.screen, [&] { p.screen->setPendingDate(QStringLiteral("2027-03-15")); });
         QVERIFY2(r.kept(), qPrintable(r.describe()));
         QVERIFY(shown<QWidget>(p.screen, "clearDate"));
-        r = keepcheck::watch(p.screen, [&] { QVERIFY(tap(p.screen, "saveDate")); },
-                             [&] { return idle(p) && !puts(server_).empty(); });
+        r = keepcheck::watch(
+            p.screen, [&] { QVERIFY(tap(p.screen, "saveDate")); }, [&] { return idle(p) && !puts(server_).empty(); });
         QVERIFY2(r.kept(), qPrintable(r.describe()));
         QVERIFY(shown<QWidget>(p.screen, "bookedNote"));
         r = keepcheck::watch(

@@ -21,8 +21,7 @@ namespace {
 QByteArray liveTone(int bytes) {
     QByteArray b(bytes, '\0');
     auto* d = reinterpret_cast<uchar*>(b.data());
-    for (int i = 0; i + 1 < bytes; i += 2)
-        qToLittleEndian(qint16(8000 * std::sin(2 * M_PI * 440 * (i / 2) / 16000.0)), d + i);
+    for (int i = 0; i + 1 < bytes; i += 2) qToLittleEndian(qint16(8000 * std::sin(2 * M_PI * 440 * (i / 2) / 16000.0)), d + i);
     return b;
 }
 
@@ -72,23 +71,24 @@ private slots:
     void frameShape() {
         QCOMPARE(Live::frame(QByteArray("\x01\x02\x03", 3), false),
                  QByteArray(R"({"message_type":"input_audio_chunk","audio_base_64":"AQID","commit":false,"sample_rate":16000})"));
-        QCOMPARE(Live::frame(QByteArray(2, '\0'), true),
-                 QByteArray(R"({"message_type":"input_audio_chunk","audio_base_64":"AAA=","commit":true,"sample_rate":16000})"));
+        QCOMPARE(Live::frame(QByteArray(2, '\0'), true), QByteArray(R"({"message_type":"input_audio_chunk","audio_base_64":"AAA=","commit":true,"sample_rate":16000})"));
     }
 
     void address() {
         const QUrl u = Live::address(QStringLiteral("wss://stt.example"), QStringLiteral("a&b=c d+"));
-        QCOMPARE(u.toString(QUrl::FullyEncoded),
-                 QStringLiteral("wss://stt.example/v1/speech-to-text/realtime?model_id=scribe_v2_realtime&audio_format=pcm_16000"
-                                "&language_code=fr&commit_strategy=manual&token=a%26b%3Dc%20d%2B"));
+        QCOMPARE(u.toString(QUrl::FullyEncoded), QStringLiteral("wss://stt.example/v1/speech-to-text/realtime?model_id=scribe_v2_realtime&audio_format=pcm_16000"
+                                                                "&language_code=fr&commit_strategy=manual&token=a%26b%3Dc%20d%2B"));
     }
 
     void clean_data() {
         QTest::addColumn<QString>("in");
         QTest::addColumn<QString>("out");
-        QTest::newRow("groups") << "Bonjour (rires) je [musique] suis là" << "Bonjour je suis là";
-        QTest::newRow("blanks") << "  un \n deux\t" << "un deux";
-        QTest::newRow("unclosed kept") << "oui (euh" << "oui (euh";
+        QTest::newRow("groups") << "Bonjour (rires) je [musique] suis là"
+                                << "Bonjour je suis là";
+        QTest::newRow("blanks") << "  un \n deux\t"
+                                << "un deux";
+        QTest::newRow("unclosed kept") << "oui (euh"
+                                       << "oui (euh";
     }
     void clean() {
         QFETCH(QString, in);
@@ -149,10 +149,8 @@ private slots:
     // and the empty transcript sends the recording to the upload check.
     void serviceErrorEndsTheWait_data() {
         QTest::addColumn<QString>("type");
-        for (const char* t : {"error", "auth_error", "quota_exceeded", "rate_limited", "commit_throttled", "input_error",
-                              "invalid_request", "insufficient_audio_activity", "transcriber_error",
-                              "session_time_limit_exceeded", "resource_exhausted", "queue_overflow", "chunk_size_exceeded",
-                              "unaccepted_terms"})
+        for (const char* t : {"error", "auth_error", "quota_exceeded", "rate_limited", "commit_throttled", "input_error", "invalid_request", "insufficient_audio_activity",
+                              "transcriber_error", "session_time_limit_exceeded", "resource_exhausted", "queue_overflow", "chunk_size_exceeded", "unaccepted_terms"})
             QTest::newRow(t) << QString::fromLatin1(t);
     }
     void serviceErrorEndsTheWait() {

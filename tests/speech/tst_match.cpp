@@ -31,22 +31,36 @@ private slots:
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("heard");
         QTest::addColumn<int>("score");
-        QTest::addColumn<QString>("oks");       // one letter per word: y heard, n not
+        QTest::addColumn<QString>("oks");  // one letter per word: y heard, n not
         QTest::addColumn<QList<int>>("partials");
-        QTest::newRow("worked example") << "Je voudrais un croissant." << "je voudrais un crois" << 75 << "yyyn" << QList<int>{0, 0, 0, 5};
-        QTest::newRow("empty target") << "   " << "bonjour" << 0 << "" << QList<int>{};
-        QTest::newRow("only punctuation") << "? — «" << "oui" << 0 << "yyy" << QList<int>{0, 0, 0};
-        QTest::newRow("nothing heard") << "Bonjour madame" << "" << 0 << "nn" << QList<int>{0, 0};
-        QTest::newRow("accents and case") << "Très bien" << "tres BIEN" << 100 << "yy" << QList<int>{0, 0};
-        QTest::newRow("extra heard words") << "Bonjour" << "euh bonjour madame" << 100 << "y" << QList<int>{0};
-        QTest::newRow("order matters") << "un deux trois" << "trois deux un" << 33 << "nny" << QList<int>{2, 0, 0};
-        QTest::newRow("one of eight") << "a b c d e f g h" << "a" << 13 << "ynnnnnnn" << QList<int>{0, 0, 0, 0, 0, 0, 0, 0};
-        QTest::newRow("repeated word") << "non non" << "non" << 50 << "yn" << QList<int>{0, 0};
-        QTest::newRow("no partial after a match") << "bonjour madame" << "bonjour" << 50 << "yn" << QList<int>{0, 0};
-        QTest::newRow("partial") << "bonjour madame" << "bonjour ma" << 50 << "yn" << QList<int>{0, 2};
-        QTest::newRow("a decimal needs its comma") << "3,5 euros" << "3 5 euros" << 50 << "ny" << QList<int>{0, 0};
-        QTest::newRow("curly apostrophe") << "C’est l’heure" << "c'est l'heure" << 100 << "yy" << QList<int>{0, 0};
-        QTest::newRow("punctuation word between") << "Oui — merci" << "oui merci" << 100 << "yyy" << QList<int>{0, 0, 0};
+        QTest::newRow("worked example") << "Je voudrais un croissant."
+                                        << "je voudrais un crois" << 75 << "yyyn" << QList<int>{0, 0, 0, 5};
+        QTest::newRow("empty target") << "   "
+                                      << "bonjour" << 0 << "" << QList<int>{};
+        QTest::newRow("only punctuation") << "? — «"
+                                          << "oui" << 0 << "yyy" << QList<int>{0, 0, 0};
+        QTest::newRow("nothing heard") << "Bonjour madame"
+                                       << "" << 0 << "nn" << QList<int>{0, 0};
+        QTest::newRow("accents and case") << "Très bien"
+                                          << "tres BIEN" << 100 << "yy" << QList<int>{0, 0};
+        QTest::newRow("extra heard words") << "Bonjour"
+                                           << "euh bonjour madame" << 100 << "y" << QList<int>{0};
+        QTest::newRow("order matters") << "un deux trois"
+                                       << "trois deux un" << 33 << "nny" << QList<int>{2, 0, 0};
+        QTest::newRow("one of eight") << "a b c d e f g h"
+                                      << "a" << 13 << "ynnnnnnn" << QList<int>{0, 0, 0, 0, 0, 0, 0, 0};
+        QTest::newRow("repeated word") << "non non"
+                                       << "non" << 50 << "yn" << QList<int>{0, 0};
+        QTest::newRow("no partial after a match") << "bonjour madame"
+                                                  << "bonjour" << 50 << "yn" << QList<int>{0, 0};
+        QTest::newRow("partial") << "bonjour madame"
+                                 << "bonjour ma" << 50 << "yn" << QList<int>{0, 2};
+        QTest::newRow("a decimal needs its comma") << "3,5 euros"
+                                                   << "3 5 euros" << 50 << "ny" << QList<int>{0, 0};
+        QTest::newRow("curly apostrophe") << "C’est l’heure"
+                                          << "c'est l'heure" << 100 << "yy" << QList<int>{0, 0};
+        QTest::newRow("punctuation word between") << "Oui — merci"
+                                                  << "oui merci" << 100 << "yyy" << QList<int>{0, 0, 0};
     }
     void compare() {
         QFETCH(QString, target);
@@ -67,9 +81,7 @@ private slots:
     void writtenOtherwise_data() {
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("heard");
-        const auto row = [](const char* name, const QString& target, const QString& heard) {
-            QTest::newRow(name) << target << heard;
-        };
+        const auto row = [](const char* name, const QString& target, const QString& heard) { QTest::newRow(name) << target << heard; };
         row("digits for a number", "seize", "16");
         row("digits for a compound", "soixante-dix", "70");
         row("compound without its hyphen", "soixante-dix", "soixante dix");
@@ -139,24 +151,60 @@ private slots:
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("heard");
         QTest::addColumn<QString>("oks");
-        QTest::newRow("the wrong number") << "seize" << "17" << "n";
-        QTest::newRow("a neighbour number") << "soixante-dix" << "60" << "n";
-        QTest::newRow("half a compound") << "soixante-dix euros" << "soixante euros" << "ny";
-        QTest::newRow("soixante et onze is not soixante-dix") << "71" << "soixante dix" << "n";
-        QTest::newRow("a missing word") << "Il est huit heures." << "Il est 8." << "yyyn";
-        QTest::newRow("the minutes left out") << "Il est dix heures et demie." << "Il est 10 h." << "yyyynn";
-        QTest::newRow("the minutes left out of digits") << "Le train part à 8 h 12." << "Le train part à huit heures." << "yyyyyyn";
-        QTest::newRow("the wrong minutes") << "Il est 10 h 30." << "Il est dix heures et quart." << "yyyyn";
-        QTest::newRow("the wrong hour") << "Il est huit heures." << "Il est 9 h." << "yyny";
-        QTest::newRow("the wrong price") << "Ça coûte vingt euros." << "Ça coûte 30 €." << "yyny";
-        QTest::newRow("the wrong ordinal") << "C'est le premier mai." << "C'est le 2e mai." << "yyny";
-        QTest::newRow("a decimal without its comma") << "Il mesure 3,5 mètres." << "Il mesure trois cinq mètres." << "yyny";
-        QTest::newRow("half of a hyphenated word") << "Est-ce que tu viens ?" << "est que tu viens" << "nyyyy";
-        QTest::newRow("madame is not mademoiselle") << "Bonjour, Madame Roux." << "Bonjour Mlle Roux." << "yny";
-        QTest::newRow("a lone m is no monsieur") << "monsieur" << "m" << "n";
-        QTest::newRow("English") << "Il est huit heures." << "It is eight o'clock." << "nnnn";
-        QTest::newRow("English numbers") << "seize" << "sixteen" << "n";
-        QTest::newRow("une is not un in words") << "une pomme" << "un pomme" << "ny";
+        QTest::newRow("the wrong number") << "seize"
+                                          << "17"
+                                          << "n";
+        QTest::newRow("a neighbour number") << "soixante-dix"
+                                            << "60"
+                                            << "n";
+        QTest::newRow("half a compound") << "soixante-dix euros"
+                                         << "soixante euros"
+                                         << "ny";
+        QTest::newRow("soixante et onze is not soixante-dix") << "71"
+                                                              << "soixante dix"
+                                                              << "n";
+        QTest::newRow("a missing word") << "Il est huit heures."
+                                        << "Il est 8."
+                                        << "yyyn";
+        QTest::newRow("the minutes left out") << "Il est dix heures et demie."
+                                              << "Il est 10 h."
+                                              << "yyyynn";
+        QTest::newRow("the minutes left out of digits") << "Le train part à 8 h 12."
+                                                        << "Le train part à huit heures."
+                                                        << "yyyyyyn";
+        QTest::newRow("the wrong minutes") << "Il est 10 h 30."
+                                           << "Il est dix heures et quart."
+                                           << "yyyyn";
+        QTest::newRow("the wrong hour") << "Il est huit heures."
+                                        << "Il est 9 h."
+                                        << "yyny";
+        QTest::newRow("the wrong price") << "Ça coûte vingt euros."
+                                         << "Ça coûte 30 €."
+                                         << "yyny";
+        QTest::newRow("the wrong ordinal") << "C'est le premier mai."
+                                           << "C'est le 2e mai."
+                                           << "yyny";
+        QTest::newRow("a decimal without its comma") << "Il mesure 3,5 mètres."
+                                                     << "Il mesure trois cinq mètres."
+                                                     << "yyny";
+        QTest::newRow("half of a hyphenated word") << "Est-ce que tu viens ?"
+                                                   << "est que tu viens"
+                                                   << "nyyyy";
+        QTest::newRow("madame is not mademoiselle") << "Bonjour, Madame Roux."
+                                                    << "Bonjour Mlle Roux."
+                                                    << "yny";
+        QTest::newRow("a lone m is no monsieur") << "monsieur"
+                                                 << "m"
+                                                 << "n";
+        QTest::newRow("English") << "Il est huit heures."
+                                 << "It is eight o'clock."
+                                 << "nnnn";
+        QTest::newRow("English numbers") << "seize"
+                                         << "sixteen"
+                                         << "n";
+        QTest::newRow("une is not un in words") << "une pomme"
+                                                << "un pomme"
+                                                << "ny";
     }
     void realMistakes() {
         QFETCH(QString, target);

@@ -62,10 +62,18 @@ private slots:
         QTest::addColumn<QString>("lang");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("key");
-        QTest::newRow("english") << "en" << "Bonjour" << "en|Bonjour";
-        QTest::newRow("trimmed") << "en" << "  Bonjour \n" << "en|Bonjour";
-        QTest::newRow("other language") << "es" << "Bonjour" << "es|Bonjour";
-        QTest::newRow("no language") << "" << "Merci" << "en|Merci";
+        QTest::newRow("english") << "en"
+                                 << "Bonjour"
+                                 << "en|Bonjour";
+        QTest::newRow("trimmed") << "en"
+                                 << "  Bonjour \n"
+                                 << "en|Bonjour";
+        QTest::newRow("other language") << "es"
+                                        << "Bonjour"
+                                        << "es|Bonjour";
+        QTest::newRow("no language") << ""
+                                     << "Merci"
+                                     << "en|Merci";
     }
     void keys() {
         QFETCH(QString, lang);
@@ -96,8 +104,7 @@ private slots:
         const QString gloss41 = standInGloss(fresh(QStringLiteral("phrase 41")));
         QVERIFY(!gloss41.isEmpty());
         QCOMPARE(answers[41], gloss41);  // the stand-in's gloss
-        QCOMPARE(Meanings::cached(Meanings::keyFor(fresh(QStringLiteral("phrase 99")))),
-                 std::optional<QString>(standInGloss(fresh(QStringLiteral("phrase 99")))));
+        QCOMPARE(Meanings::cached(Meanings::keyFor(fresh(QStringLiteral("phrase 99")))), std::optional<QString>(standInGloss(fresh(QStringLiteral("phrase 99")))));
     }
 
     void oneKeyOneRequest() {
@@ -157,8 +164,7 @@ private slots:
         QTRY_COMPARE(answered, 3);
         QCOMPARE(got, glosses);
         // Only non-empty glosses are kept; an empty one is asked again next time.
-        for (int i = 0; i < 3; ++i)
-            QCOMPARE(Meanings::cached(keys[i]).has_value(), !glosses[i].isEmpty());
+        for (int i = 0; i < 3; ++i) QCOMPARE(Meanings::cached(keys[i]).has_value(), !glosses[i].isEmpty());
         const QString again = fresh(QStringLiteral("mot 2"));
         Meanings::ask(keys[2], again, [&answered](const QString&) { ++answered; });
         QTRY_COMPARE(answered, 4);
@@ -263,12 +269,16 @@ private slots:
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("heard");
         QTest::addColumn<QStringList>("runs");  // "text|colour" with g(reen), a(mber), f(aint)
-        QTest::newRow("cut short") << "Je voudrais un croissant." << "je voudrais un crois"
-                                   << QStringList{"Je |g", "voudrais |g", "un |g", "crois|a", "sant.|f"};
-        QTest::newRow("nothing yet") << "Bonjour madame" << "" << QStringList{"Bonjour |f", "madame|f"};
-        QTest::newRow("quotation mark") << "«Bonjour» madame" << "bon" << QStringList{"«Bon|a", "jour» |f", "madame|f"};
-        QTest::newRow("whole word lit") << "oui non" << "oui no" << QStringList{"oui |g", "no|a", "n|f"};
-        QTest::newRow("markup is text") << "<oui>" << "oui" << QStringList{"<oui>|g"};
+        QTest::newRow("cut short") << "Je voudrais un croissant."
+                                   << "je voudrais un crois" << QStringList{"Je |g", "voudrais |g", "un |g", "crois|a", "sant.|f"};
+        QTest::newRow("nothing yet") << "Bonjour madame"
+                                     << "" << QStringList{"Bonjour |f", "madame|f"};
+        QTest::newRow("quotation mark") << "«Bonjour» madame"
+                                        << "bon" << QStringList{"«Bon|a", "jour» |f", "madame|f"};
+        QTest::newRow("whole word lit") << "oui non"
+                                        << "oui no" << QStringList{"oui |g", "no|a", "n|f"};
+        QTest::newRow("markup is text") << "<oui>"
+                                        << "oui" << QStringList{"<oui>|g"};
     }
     void liveWords() {
         QFETCH(QString, target);
@@ -276,7 +286,10 @@ private slots:
         QFETCH(QStringList, runs);
         QStringList got;
         for (const auto& r : LiveWords::runs(target, heard)) {
-            const QChar c = r.color == Pm::green ? QLatin1Char('g') : r.color == Pm::amber ? QLatin1Char('a') : r.color.rgba() == 0x521B1437u ? QLatin1Char('f') : QLatin1Char('?');
+            const QChar c = r.color == Pm::green            ? QLatin1Char('g')
+                            : r.color == Pm::amber          ? QLatin1Char('a')
+                            : r.color.rgba() == 0x521B1437u ? QLatin1Char('f')
+                                                            : QLatin1Char('?');
             got << r.text + QLatin1Char('|') + c;
         }
         QCOMPARE(got, runs);

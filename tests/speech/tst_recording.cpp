@@ -73,10 +73,14 @@ private slots:
     void replayFileIsPrivate_data() {
         QTest::addColumn<QString>("mime");
         QTest::addColumn<QString>("name");
-        QTest::newRow("wav") << "audio/wav" << "pmt_mine.wav";
-        QTest::newRow("webm") << "audio/webm;codecs=opus" << "pmt_mine.webm";
-        QTest::newRow("m4a") << "audio/m4a" << "pmt_mine.m4a";
-        QTest::newRow("other") << "audio/ogg" << "pmt_mine.m4a";
+        QTest::newRow("wav") << "audio/wav"
+                             << "pmt_mine.wav";
+        QTest::newRow("webm") << "audio/webm;codecs=opus"
+                              << "pmt_mine.webm";
+        QTest::newRow("m4a") << "audio/m4a"
+                             << "pmt_mine.m4a";
+        QTest::newRow("other") << "audio/ogg"
+                               << "pmt_mine.m4a";
     }
     void replayFileIsPrivate() {
         QFETCH(QString, mime);
@@ -89,8 +93,7 @@ private slots:
         const QFileInfo dir(file.absolutePath());
         QVERIFY(dir.absolutePath() == QFileInfo(QDir::tempPath()).absoluteFilePath());
         QVERIFY(dir.fileName() != QLatin1String("tmp"));
-        QCOMPARE(dir.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
-                 QFileDevice::Permissions());
+        QCOMPARE(dir.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther), QFileDevice::Permissions());
         removeRecordingUri();
         QVERIFY(!QFileInfo::exists(file.filePath()));
     }

@@ -30,8 +30,7 @@ namespace {
 QByteArray tone(int bytes) {
     QByteArray b(bytes, '\0');
     auto* d = reinterpret_cast<uchar*>(b.data());
-    for (int i = 0; i + 1 < bytes; i += 2)
-        qToLittleEndian(qint16(8000 * std::sin(2 * M_PI * 440 * (i / 2) / 16000.0)), d + i);
+    for (int i = 0; i + 1 < bytes; i += 2) qToLittleEndian(qint16(8000 * std::sin(2 * M_PI * 440 * (i / 2) / 16000.0)), d + i);
     return b;
 }
 
@@ -99,12 +98,14 @@ private slots:
         QTest::addColumn<QString>("heard");
         QTest::addColumn<int>("score");
         QTest::addColumn<QList<bool>>("ok");
-        QTest::newRow("whole sentence") << "Je voudrais un croissant." << "je voudrais un croissant" << 100
-                                        << QList<bool>{true, true, true, true};
-        QTest::newRow("cut short") << "Je voudrais un croissant." << "je voudrais un crois" << 75
-                                   << QList<bool>{true, true, true, false};
-        QTest::newRow("accents and case") << "Très bien !" << "TRES bien" << 100 << QList<bool>{true, true, true};
-        QTest::newRow("noise in brackets") << "Bonjour madame" << "(rires) bonjour [musique]" << 50 << QList<bool>{true, false};
+        QTest::newRow("whole sentence") << "Je voudrais un croissant."
+                                        << "je voudrais un croissant" << 100 << QList<bool>{true, true, true, true};
+        QTest::newRow("cut short") << "Je voudrais un croissant."
+                                   << "je voudrais un crois" << 75 << QList<bool>{true, true, true, false};
+        QTest::newRow("accents and case") << "Très bien !"
+                                          << "TRES bien" << 100 << QList<bool>{true, true, true};
+        QTest::newRow("noise in brackets") << "Bonjour madame"
+                                           << "(rires) bonjour [musique]" << 50 << QList<bool>{true, false};
     }
     void transcriptScoredOnTheDevice() {
         QFETCH(QString, target);
@@ -158,10 +159,14 @@ private slots:
     void serviceEndHandsOverToTheUpload_data() {
         QTest::addColumn<QString>("what");
         QTest::addColumn<QString>("when");
-        QTest::newRow("an error at the commit") << "error" << "commit";
-        QTest::newRow("an error while recording") << "error" << "audio";
-        QTest::newRow("a close while recording") << "close" << "audio";
-        QTest::newRow("a close at the commit") << "close" << "commit";
+        QTest::newRow("an error at the commit") << "error"
+                                                << "commit";
+        QTest::newRow("an error while recording") << "error"
+                                                  << "audio";
+        QTest::newRow("a close while recording") << "close"
+                                                 << "audio";
+        QTest::newRow("a close at the commit") << "close"
+                                               << "commit";
     }
     void serviceEndHandsOverToTheUpload() {
         QFETCH(QString, what);
@@ -264,9 +269,12 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("body");
         QTest::addColumn<QString>("message");
-        QTest::newRow("server message") << 500 << R"({"message":"The checker is asleep."})" << "The checker is asleep.";
-        QTest::newRow("refused recording") << 422 << R"({"message":"Please send a recording."})" << "Please send a recording.";
-        QTest::newRow("no message") << 502 << "<html>bad gateway</html>" << "Something went wrong. Please try again.";
+        QTest::newRow("server message") << 500 << R"({"message":"The checker is asleep."})"
+                                        << "The checker is asleep.";
+        QTest::newRow("refused recording") << 422 << R"({"message":"Please send a recording."})"
+                                           << "Please send a recording.";
+        QTest::newRow("no message") << 502 << "<html>bad gateway</html>"
+                                    << "Something went wrong. Please try again.";
     }
     void failingServerCheck() {
         QFETCH(int, status);
@@ -474,21 +482,30 @@ private slots:
         QTest::addColumn<int>("score");
         QTest::addColumn<QStringList>("words");
         QTest::addColumn<QList<bool>>("ok");
-        QTest::newRow("full") << R"({"heard":"bonjour","score":100,"words":[{"text":"Bonjour","ok":true}]})" << "bonjour" << 100
-                              << QStringList{"Bonjour"} << QList<bool>{true};
-        QTest::newRow("score above") << R"({"score":140})" << "" << 100 << QStringList{} << QList<bool>{};
-        QTest::newRow("score below") << R"({"score":-3})" << "" << 0 << QStringList{} << QList<bool>{};
-        QTest::newRow("score as text") << R"({"score":"72"})" << "" << 72 << QStringList{} << QList<bool>{};
-        QTest::newRow("real score rounds") << R"({"score":79.5})" << "" << 80 << QStringList{} << QList<bool>{};
-        QTest::newRow("unreadable score") << R"({"score":"lots"})" << "" << 0 << QStringList{} << QList<bool>{};
-        QTest::newRow("ok must be true itself") << R"({"words":[{"text":"a","ok":"true"},{"text":"b","ok":1},{"text":"c"}]})" << ""
-                                                << 0 << QStringList{"a", "b", "c"} << QList<bool>{false, false, false};
-        QTest::newRow("non-maps skipped, text form") << R"({"words":[3,{"text":7,"ok":true},null,{"ok":true}]})" << "" << 0
-                                                     << QStringList{"7", ""} << QList<bool>{true, true};
-        QTest::newRow("heard as number") << R"({"heard":12})" << "12" << 0 << QStringList{} << QList<bool>{};
-        QTest::newRow("words not a list") << R"({"heard":"oui","words":{"text":"x"}})" << "oui" << 0 << QStringList{} << QList<bool>{};
-        QTest::newRow("not an object") << R"([1,2,3])" << "" << 0 << QStringList{} << QList<bool>{};
-        QTest::newRow("null") << "null" << "" << 0 << QStringList{} << QList<bool>{};
+        QTest::newRow("full") << R"({"heard":"bonjour","score":100,"words":[{"text":"Bonjour","ok":true}]})"
+                              << "bonjour" << 100 << QStringList{"Bonjour"} << QList<bool>{true};
+        QTest::newRow("score above") << R"({"score":140})"
+                                     << "" << 100 << QStringList{} << QList<bool>{};
+        QTest::newRow("score below") << R"({"score":-3})"
+                                     << "" << 0 << QStringList{} << QList<bool>{};
+        QTest::newRow("score as text") << R"({"score":"72"})"
+                                       << "" << 72 << QStringList{} << QList<bool>{};
+        QTest::newRow("real score rounds") << R"({"score":79.5})"
+                                           << "" << 80 << QStringList{} << QList<bool>{};
+        QTest::newRow("unreadable score") << R"({"score":"lots"})"
+                                          << "" << 0 << QStringList{} << QList<bool>{};
+        QTest::newRow("ok must be true itself") << R"({"words":[{"text":"a","ok":"true"},{"text":"b","ok":1},{"text":"c"}]})"
+                                                << "" << 0 << QStringList{"a", "b", "c"} << QList<bool>{false, false, false};
+        QTest::newRow("non-maps skipped, text form") << R"({"words":[3,{"text":7,"ok":true},null,{"ok":true}]})"
+                                                     << "" << 0 << QStringList{"7", ""} << QList<bool>{true, true};
+        QTest::newRow("heard as number") << R"({"heard":12})"
+                                         << "12" << 0 << QStringList{} << QList<bool>{};
+        QTest::newRow("words not a list") << R"({"heard":"oui","words":{"text":"x"}})"
+                                          << "oui" << 0 << QStringList{} << QList<bool>{};
+        QTest::newRow("not an object") << R"([1,2,3])"
+                                       << "" << 0 << QStringList{} << QList<bool>{};
+        QTest::newRow("null") << "null"
+                              << "" << 0 << QStringList{} << QList<bool>{};
     }
     void checkFrom() {
         QFETCH(QString, reply);
@@ -512,8 +529,10 @@ private slots:
         QTest::addColumn<QRgb>("card");
         const QString almost = QStringLiteral("The red words were not heard clearly. Listen once more and try again.");
         const QString again = QStringLiteral("Listen to it slowly, then say it once more. There is no rush.");
-        QTest::newRow("100") << 100 << "🎉  Très bien !" << "Every word came through clearly." << 0xFFE3F7EFu;
-        QTest::newRow("80") << 80 << "🎉  Très bien !" << "Every word came through clearly." << 0xFFE3F7EFu;
+        QTest::newRow("100") << 100 << "🎉  Très bien !"
+                             << "Every word came through clearly." << 0xFFE3F7EFu;
+        QTest::newRow("80") << 80 << "🎉  Très bien !"
+                            << "Every word came through clearly." << 0xFFE3F7EFu;
         QTest::newRow("79") << 79 << "👍  Almost there" << almost << 0xFFFFF3D6u;
         QTest::newRow("55") << 55 << "👍  Almost there" << almost << 0xFFFFF3D6u;
         QTest::newRow("54") << 54 << "🌱  Let's try again" << again << 0xFFF1EBFFu;
@@ -545,9 +564,12 @@ private slots:
     void heardLine_data() {
         QTest::addColumn<QString>("heard");
         QTest::addColumn<QString>("line");
-        QTest::newRow("something") << "je voudrais" << "We heard: « je voudrais »";
-        QTest::newRow("nothing") << "" << "We heard: nothing clear";
-        QTest::newRow("markup stays text") << "<b>oui</b>" << "We heard: « <b>oui</b> »";
+        QTest::newRow("something") << "je voudrais"
+                                   << "We heard: « je voudrais »";
+        QTest::newRow("nothing") << ""
+                                 << "We heard: nothing clear";
+        QTest::newRow("markup stays text") << "<b>oui</b>"
+                                           << "We heard: « <b>oui</b> »";
     }
     void heardLine() {
         QFETCH(QString, heard);
@@ -561,8 +583,7 @@ private slots:
         QTest::addColumn<QStringList>("items");  // "text:ok"; empty: split the target
         QTest::addColumn<QString>("plain");
         QTest::addColumn<QList<bool>>("green");
-        QTest::newRow("server words") << 50 << QStringList{"Je:1", "voudrais:0", "<b>un</b>:1"} << "Je voudrais <b>un</b>"
-                                      << QList<bool>{true, false, true};
+        QTest::newRow("server words") << 50 << QStringList{"Je:1", "voudrais:0", "<b>un</b>:1"} << "Je voudrais <b>un</b>" << QList<bool>{true, false, true};
         QTest::newRow("no words, 80: all green") << 80 << QStringList{} << "Bonjour madame" << QList<bool>{true, true};
         QTest::newRow("no words, 79: all red") << 79 << QStringList{} << "Bonjour madame" << QList<bool>{false, false};
     }

@@ -87,8 +87,7 @@ private slots:
     }
 
     void voiceSpeaksThroughTheEngine() {
-        if (!languageSet(engine))
-            QSKIP("speech-dispatcher did not start in this sandbox or offers no French voice");
+        if (!languageSet(engine)) QSKIP("speech-dispatcher did not start in this sandbox or offers no French voice");
         QList<double> progress;
         QElapsedTimer clock;
         clock.start();

@@ -122,8 +122,7 @@ private slots:
         QVERIFY(uploads[0]["riff"].get<bool>());
         QVERIFY(uploads[0]["bytes"].get<int>() > 44 + 32000);
         qInfo("uploaded WAV: %d bytes, RMS %.0f", uploads[0]["bytes"].get<int>(), uploads[0]["rms"].get<double>());
-        QVERIFY2(uploads[0]["rms"].get<double>() > kSpeechRms / 4,
-                 qPrintable(QStringLiteral("uploaded RMS %1").arg(uploads[0]["rms"].get<double>())));
+        QVERIFY2(uploads[0]["rms"].get<double>() > kSpeechRms / 4, qPrintable(QStringLiteral("uploaded RMS %1").arg(uploads[0]["rms"].get<double>())));
     }
 };
 

@@ -136,9 +136,8 @@ private slots:
             lastPlayer()->moveTo(2000);
             lastPlayer()->complete();
         });
-        harness::run(Voice::I().speak(QStringLiteral("Salut"), {.audioPath = QStringLiteral("/audio/a.mp3"),
-                                                                .onProgress = [&](double v) { progress << v; },
-                                                                .speedOverride = 0.5}));
+        harness::run(Voice::I().speak(QStringLiteral("Salut"),
+                                      {.audioPath = QStringLiteral("/audio/a.mp3"), .onProgress = [&](double v) { progress << v; }, .speedOverride = 0.5}));
         QCOMPARE(progress, (QVector<double>{0.25, 1.0, 1.0}));
         QCOMPARE(lastPlayer()->sources.last().toString(), QStringLiteral("http://127.0.0.1:9/audio/a.mp3"));
         QCOMPARE(lastPlayer()->rates.last(), 0.5);
@@ -173,8 +172,7 @@ private slots:
             lastPlayer()->moveTo(1500);
             lastPlayer()->complete();
         });
-        harness::run(Voice::I().speak(QStringLiteral("x"), {.audioPath = QStringLiteral("/a.ogg"), .onProgress = [&](double v) { progress << v; }}),
-                     5000);
+        harness::run(Voice::I().speak(QStringLiteral("x"), {.audioPath = QStringLiteral("/a.ogg"), .onProgress = [&](double v) { progress << v; }}), 5000);
         QCOMPARE(progress, (QVector<double>{0.25, 0.75, 1.0}));
     }
 
@@ -206,8 +204,7 @@ private slots:
         QVector<double> progress;
         QElapsedTimer t;
         t.start();
-        harness::run(Voice::I().speak(QStringLiteral("Une assez longue phrase pour attendre."),
-                                      {.audioPath = audio, .onProgress = [&](double v) { progress << v; }}));
+        harness::run(Voice::I().speak(QStringLiteral("Une assez longue phrase pour attendre."), {.audioPath = audio, .onProgress = [&](double v) { progress << v; }}));
         QVERIFY2(t.elapsed() < 300, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(progress, QVector<double>{1.0});
         QVERIFY(speech->spoken.isEmpty());

@@ -63,17 +63,20 @@ private slots:
         const Json content = server_.call(QStringLiteral("GET"), QStringLiteral("/api/stories/marche-samedi"), nullptr, token).json;
         speech_->spoken.clear();
         QVERIFY(tapWhenReady(story, QStringLiteral("story.play")));
-        QVERIFY(QTest::qWaitFor([&] { return speech_->spoken.size() == int(content["sentences"].size()) &&
-                                           find<GmChip>(story, "story.play")->text() == QStringLiteral("▶ Read it to me"); }, 20000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return speech_->spoken.size() == int(content["sentences"].size()) && find<GmChip>(story, "story.play")->text() == QStringLiteral("▶ Read it to me"); },
+            20000));
         for (size_t i = 0; i < content["sentences"].size(); ++i) QCOMPARE(speech_->spoken[int(i)], qs(content["sentences"][i]["fr"].get<std::string>()));
         // The last sentence stays current: its words can be looked up.
         Pressable* word = nullptr;
-        QVERIFY(QTest::qWaitFor([&] {
-            auto words = story->findChildren<Pressable*>(QStringLiteral("story.word"));
-            for (auto* w : words)
-                if (w->accessibleName() == QStringLiteral("maison.")) word = w;
-            return word != nullptr;
-        }, 3000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                auto words = story->findChildren<Pressable*>(QStringLiteral("story.word"));
+                for (auto* w : words)
+                    if (w->accessibleName() == QStringLiteral("maison.")) word = w;
+                return word != nullptr;
+            },
+            3000));
         word->tap();
         QTRY_COMPARE(find<PmText>(story, QStringLiteral("story.cardMeaning"))->text(), QStringLiteral(" · house"));
         QVERIFY(tapWhenReady(story, QStringLiteral("story.ask")));
@@ -111,10 +114,12 @@ private slots:
         }
         QVERIFY(QTest::qWaitFor([&] { return find(verbs, "verbs.result") != nullptr; }, 10000));
         QVERIFY(nav->handleBack());
-        QVERIFY(QTest::qWaitFor([&] {
-            auto* star = find<GmChip>(find(verbs, "verbs.card.aller"), "verbs.best");
-            return star && star->text() == QStringLiteral("★ 100");
-        }, 10000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                auto* star = find<GmChip>(find(verbs, "verbs.card.aller"), "verbs.best");
+                return star && star->text() == QStringLiteral("★ 100");
+            },
+            10000));
         nav->pop();
 
         // The dictionary: "chat", opened and heard with its article.

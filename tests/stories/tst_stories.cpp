@@ -43,7 +43,8 @@ Json story(const std::string& id, int sentences, int questions) {
     s["title_en"] = "A story";
     s["level"] = "A1";
     Json list = Json::array();
-    for (int i = 0; i < sentences; ++i) list.push_back(Json{{"fr", "«Bonjour, phrase " + std::to_string(i) + " boulangerie, tôt…"}, {"meaning", "Sentence " + std::to_string(i)}});
+    for (int i = 0; i < sentences; ++i)
+        list.push_back(Json{{"fr", "«Bonjour, phrase " + std::to_string(i) + " boulangerie, tôt…"}, {"meaning", "Sentence " + std::to_string(i)}});
     s["sentences"] = list;
     Json qs = Json::array();
     for (int i = 0; i < questions; ++i) qs.push_back(Json{{"q", "Question ?"}, {"options", Json::array({"un", "deux"})}, {"a", 0}});
@@ -96,13 +97,20 @@ private slots:
     void stripWord_data() {
         QTest::addColumn<QString>("piece");
         QTest::addColumn<QString>("word");
-        QTest::newRow("guillemet and comma") << "«Bonjour," << "Bonjour";
-        QTest::newRow("ellipsis") << "tôt…" << "tôt";
-        QTest::newRow("lone guillemet") << "«" << "";
-        QTest::newRow("lone mark") << "!" << "";
-        QTest::newRow("brackets and quotes") << "(“bon”)" << "bon";
-        QTest::newRow("elision kept") << "l'école." << "l'école";
-        QTest::newRow("inside kept") << "a-t-elle" << "a-t-elle";
+        QTest::newRow("guillemet and comma") << "«Bonjour,"
+                                             << "Bonjour";
+        QTest::newRow("ellipsis") << "tôt…"
+                                  << "tôt";
+        QTest::newRow("lone guillemet") << "«"
+                                        << "";
+        QTest::newRow("lone mark") << "!"
+                                   << "";
+        QTest::newRow("brackets and quotes") << "(“bon”)"
+                                             << "bon";
+        QTest::newRow("elision kept") << "l'école."
+                                      << "l'école";
+        QTest::newRow("inside kept") << "a-t-elle"
+                                     << "a-t-elle";
     }
     void stripWord() {
         QFETCH(QString, piece);
@@ -140,8 +148,7 @@ private slots:
         body["texts"] = Json::array();
         for (const QString& t : texts) body["texts"].push_back(ss(t));
         const Json meanings = server_.call(QStringLiteral("POST"), QStringLiteral("/api/meaning"), body, token).json["meanings"];
-        for (size_t i = 0; i < size_t(texts.size()); ++i)
-            QVERIFY2(!meanings[i].get<std::string>().empty(), qPrintable(texts[int(i)]));
+        for (size_t i = 0; i < size_t(texts.size()); ++i) QVERIFY2(!meanings[i].get<std::string>().empty(), qPrintable(texts[int(i)]));
     }
 
     // One sentence alone, then "Continue" from it to the end with pauses, then from the start again.
@@ -190,9 +197,7 @@ private slots:
             const QImage shot = sentence(s, i)->grab().toImage();
             return shot.pixelColor(shot.width() - 4, shot.height() / 2);
         };
-        auto distance = [](const QColor& a, const QColor& b) {
-            return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue());
-        };
+        auto distance = [](const QColor& a, const QColor& b) { return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()); };
         const QColor page = pixel(4);
         const int full = distance(Pm::butter, page);
         QVERIFY(full > 20);
@@ -323,8 +328,7 @@ private slots:
 
     void listSectionsAndBadData() {
         Json reply = Json::object();
-        reply["stories"] = Json::array({Json{{"id", "b"}, {"level", "B1"}, {"title_fr", "<b>Gras</b>"}},
-                                        Json{{"id", "a"}, {"level", "A1"}, {"done", true}},
+        reply["stories"] = Json::array({Json{{"id", "b"}, {"level", "B1"}, {"title_fr", "<b>Gras</b>"}}, Json{{"id", "a"}, {"level", "A1"}, {"done", true}},
                                         Json{{"id", "x"}, {"level", "Z9"}, {"done", true}}, Json("junk")});
         serve(QStringLiteral("/api/stories"), reply);
         pmDetach(Nav::stories(stack()));

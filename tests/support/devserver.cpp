@@ -65,14 +65,12 @@ TestServer::Answer TestServer::call(const QString& method, const QString& path, 
         reply->abort();
         a.error = QStringLiteral("no answer within %1 s").arg(kCallMs / 1000);
         // Said at once: the callers read an empty answer, and a wait built on it only times out.
-        qWarning("the stand-in gave no answer to %s %s within %d s", method.toLatin1().constData(), qPrintable(path),
-                 kCallMs / 1000);
+        qWarning("the stand-in gave no answer to %s %s within %d s", method.toLatin1().constData(), qPrintable(path), kCallMs / 1000);
     } else if (reply->error() != QNetworkReply::NoError) {
         a.error = reply->errorString();
     }
     if (!a.error.isEmpty() && process_.state() == QProcess::NotRunning)
-        a.error += process_.exitStatus() == QProcess::CrashExit ? QStringLiteral("; the stand-in has crashed")
-                                                                 : QStringLiteral("; the stand-in has ended");
+        a.error += process_.exitStatus() == QProcess::CrashExit ? QStringLiteral("; the stand-in has crashed") : QStringLiteral("; the stand-in has ended");
     a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     // An aborted reply is closed: there is nothing to read.
     if (reply->isOpen()) a.body = reply->readAll();
@@ -132,8 +130,7 @@ Json TestServer::account(Json user, bool guest) { return makeAccount(Json{{"user
 QString TestServer::accountToken(Json user, bool guest) { return str(account(std::move(user), guest)["token"]); }
 
 QString TestServer::logIn(const QString& email, const QString& password) {
-    return tokenOr(call(QStringLiteral("POST"), QStringLiteral("/api/auth/login"), Json{{"email", ss(email)}, {"password", ss(password)}}),
-                   "POST /api/auth/login");
+    return tokenOr(call(QStringLiteral("POST"), QStringLiteral("/api/auth/login"), Json{{"email", ss(email)}, {"password", ss(password)}}), "POST /api/auth/login");
 }
 
 QString TestServer::guestToken() { return tokenOr(call(QStringLiteral("POST"), QStringLiteral("/api/auth/guest")), "POST /api/auth/guest"); }

@@ -26,13 +26,13 @@ public:
 
     // Answers.
     bool initResult = true;
-    bool holdInit = false;            // initialize waits until releaseInit()
+    bool holdInit = false;                  // initialize waits until releaseInit()
     std::optional<bool> permission = true;  // absent: the call is dropped without an answer
     bool cancelResult = true;
-    int failScheduleFrom = -1;        // the n-th (0-based) schedule and later ones fail
+    int failScheduleFrom = -1;  // the n-th (0-based) schedule and later ones fail
     bool showResult = true;
     void releaseInit();
-    bool holdPermission = false;      // requestPermission waits until releasePermission()
+    bool holdPermission = false;  // requestPermission waits until releasePermission()
     void releasePermission();
 
     // What was asked.

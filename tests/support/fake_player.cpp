@@ -13,9 +13,10 @@ void FakePlayer::play() {
     ++plays;
     playing_ = true;
     emit started();
-    if (completeAfterMs >= 0) QTimer::singleShot(completeAfterMs, this, [this] {
-        if (playing_) complete();
-    });
+    if (completeAfterMs >= 0)
+        QTimer::singleShot(completeAfterMs, this, [this] {
+            if (playing_) complete();
+        });
 }
 
 void FakePlayer::stop() {

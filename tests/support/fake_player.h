@@ -18,14 +18,14 @@ public:
     qint64 position() const override { return position_; }
     qint64 duration() const override { return loadOk ? durationMs : 0; }
 
-    void moveTo(qint64 ms);   // reports a position
+    void moveTo(qint64 ms);                               // reports a position
     void learnDuration(qint64 ms, bool announce = true);  // the length becomes known while playing
-    void complete();          // reaches the end
-    void breakDown();         // fails while playing
+    void complete();                                      // reaches the end
+    void breakDown();                                     // fails while playing
 
     bool loadOk = true;
     qint64 durationMs = 1000;
-    int completeAfterMs = -1; // -1: only on cue
+    int completeAfterMs = -1;  // -1: only on cue
     QVector<QUrl> sources;
     QVector<double> rates;
     int plays = 0;
@@ -41,7 +41,7 @@ public:
     using AudioPlayerFactory::AudioPlayerFactory;
     platform::AudioPlayer* createPlayer(QObject* owner) override;
     bool canPlay() const override { return hasOutput; }
-    bool hasOutput = true;    // false: a machine with no sound output
+    bool hasOutput = true;  // false: a machine with no sound output
     // Settings copied into each new player.
     bool loadOk = true;
     qint64 durationMs = 1000;

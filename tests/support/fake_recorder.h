@@ -22,13 +22,13 @@ public:
     bool permission = true;
     bool streamOk = true;
     bool fileOk = true;
-    QByteArray source;        // fed in chunks while streaming
-    int chunkBytes = 3200;    // 100 ms
+    QByteArray source;      // fed in chunks while streaming
+    int chunkBytes = 3200;  // 100 ms
     int chunkEveryMs = 10;
     int fileBytes = 2000;
-    int startDelayMs = 0;     // the stream's start settles this much later (a slow device)
-    QList<int> streamArgs;    // sampleRate, channels
-    QList<int> fileArgs;      // bitRate, sampleRate, channels, amplitude interval
+    int startDelayMs = 0;   // the stream's start settles this much later (a slow device)
+    QList<int> streamArgs;  // sampleRate, channels
+    QList<int> fileArgs;    // bitRate, sampleRate, channels, amplitude interval
     QString lastFilePath;
 
 private:

@@ -17,15 +17,15 @@ public:
     void stop() override;
     bool isSpeaking() const override { return speaking_; }
 
-    void finish();               // the utterance ends
-    void fail();                 // the engine reports an error
+    void finish();  // the utterance ends
+    void fail();    // the engine reports an error
 
     QStringList languages;
     QVector<double> rates;
     QStringList spoken;
     int stops = 0;
-    int finishAfterMs = -1;      // -1: only on cue
-    bool silent = false;         // never reports the end
+    int finishAfterMs = -1;  // -1: only on cue
+    bool silent = false;     // never reports the end
 
 private:
     bool speaking_ = false;

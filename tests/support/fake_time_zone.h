@@ -6,8 +6,7 @@
 class FakeTimeZone : public platform::TimeZoneService {
     Q_OBJECT
 public:
-    explicit FakeTimeZone(QString name = QStringLiteral("America/Toronto"), QObject* parent = nullptr)
-        : TimeZoneService(parent), name(std::move(name)) {}
+    explicit FakeTimeZone(QString name = QStringLiteral("America/Toronto"), QObject* parent = nullptr) : TimeZoneService(parent), name(std::move(name)) {}
     QFuture<QString> localZoneName() override;
 
     QString name;

@@ -51,12 +51,8 @@ struct Maker {
 };
 
 Shape absent(const char* name, std::string body) { return {QString::fromLatin1(name), 200, std::move(body), Shape::Absent, false}; }
-Shape failed(const char* name, int status, std::string body) {
-    return {QString::fromLatin1(name), status, std::move(body), Shape::Failed, false};
-}
-Shape mangled(const char* name, const Json& reply, bool huge = false) {
-    return {QString::fromLatin1(name), 200, reply.dump(), Shape::Mangled, huge};
-}
+Shape failed(const char* name, int status, std::string body) { return {QString::fromLatin1(name), status, std::move(body), Shape::Failed, false}; }
+Shape mangled(const char* name, const Json& reply, bool huge = false) { return {QString::fromLatin1(name), 200, reply.dump(), Shape::Mangled, huge}; }
 
 const std::vector<Maker>& makers() {
     static const std::vector<Maker> all = {
@@ -64,7 +60,8 @@ const std::vector<Maker>& makers() {
         {"nested 48000 in a member", [](const Json& r) { return absent("nested 48000 in a member", withDeepMember(r, 48000)); }},
         {"nested 300", [](const Json&) { return absent("nested 300", nested(300)); }},
         {"not JSON", [](const Json&) { return absent("not JSON", "<html><body>Bad gateway</body></html>"); }},
-        {"cut short", [](const Json& r) {
+        {"cut short",
+         [](const Json& r) {
              // Cut at a character's start, so the rest stays valid UTF-8.
              std::string body = r.dump();
              size_t cut = body.size() / 2;
@@ -76,7 +73,8 @@ const std::vector<Maker>& makers() {
         {"null", [](const Json&) { return absent("null", "null"); }},
         {"empty body", [](const Json&) { return absent("empty body", ""); }},
         {"500 long message", [](const Json&) { return failed("500 long message", 500, errorBody(ss(longMessage()))); }},
-        {"500 message a map", [](const Json&) {
+        {"500 message a map",
+         [](const Json&) {
              Json m = Json::object();
              m["text"] = 1e308;
              return failed("500 message a map", 500, errorBody(m));
@@ -85,12 +83,8 @@ const std::vector<Maker>& makers() {
         {"503 HTML", [](const Json&) { return failed("503 HTML", 503, "<html>Service Unavailable</html>"); }},
         {"every number 1e308", [](const Json& r) { return mangled("every number 1e308", withNumbers(r, Json(1e308)), true); }},
         {"every number -1e308", [](const Json& r) { return mangled("every number -1e308", withNumbers(r, Json(-1e308)), true); }},
-        {"every number 2^64", [](const Json& r) {
-             return mangled("every number 2^64", withNumbers(r, Json(18446744073709551616.0)), true);
-         }},
-        {"every number -2^63", [](const Json& r) {
-             return mangled("every number -2^63", withNumbers(r, Json(std::numeric_limits<std::int64_t>::min())));
-         }},
+        {"every number 2^64", [](const Json& r) { return mangled("every number 2^64", withNumbers(r, Json(18446744073709551616.0)), true); }},
+        {"every number -2^63", [](const Json& r) { return mangled("every number -2^63", withNumbers(r, Json(std::numeric_limits<std::int64_t>::min()))); }},
         {"texts and numbers swapped", [](const Json& r) { return mangled("texts and numbers swapped", swapped(r, 0)); }},
         {"lists and maps swapped", [](const Json& r) { return mangled("lists and maps swapped", swapped(r, 1)); }},
         {"every member null", [](const Json& r) { return mangled("every member null", swapped(r, 2)); }},
@@ -114,7 +108,8 @@ Json swapOne(const Json& v, int kind) {
         }
         if (v.is_object()) return Json::array({Json("x"), Json(1)});
         return v;
-    case 2: return Json();
+    case 2:
+        return Json();
     case 3:
         if (v.is_primitive()) {
             Json m = Json::object();
@@ -168,10 +163,14 @@ Json swapped(const Json& v, int kind) { return swapBelow(v, kind); }
 
 const char* name(Left left) {
     switch (left) {
-    case Left::Loading: return "still loading";
-    case Left::Error: return "error panel";
-    case Left::Empty: return "empty state";
-    case Left::Done: return "content";
+    case Left::Loading:
+        return "still loading";
+    case Left::Error:
+        return "error panel";
+    case Left::Empty:
+        return "empty state";
+    case Left::Done:
+        return "content";
     }
     return "?";
 }
@@ -209,11 +208,9 @@ bool problemFits(QWidget* window, QString* why) {
         const QRect r(retry->mapTo(w, QPoint(0, 0)), retry->size());
         if (!w->rect().contains(r)) return *why = QStringLiteral("Try again out of view"), false;
     }
-    if (!window->rect().contains(QRect(retry->mapTo(window, QPoint(0, 0)), retry->size())))
-        return *why = QStringLiteral("Try again outside the window"), false;
+    if (!window->rect().contains(QRect(retry->mapTo(window, QPoint(0, 0)), retry->size()))) return *why = QStringLiteral("Try again outside the window"), false;
     auto* text = problem->findChild<PmText*>(QStringLiteral("problemMessage"));
-    if (text && text->lines(text->width()).size() > PmProblem::kMessageLines)
-        return *why = QStringLiteral("message not bounded"), false;
+    if (text && text->lines(text->width()).size() > PmProblem::kMessageLines) return *why = QStringLiteral("message not bounded"), false;
     return true;
 }
 
@@ -234,9 +231,7 @@ void answer(TestServer& server, const QString& path, int status, const std::stri
     server.fault(path, f);
 }
 
-void answer(TestServer& server, const QString& path, const Shape& shape, const QString& method) {
-    answer(server, path, shape.status, shape.body, method);
-}
+void answer(TestServer& server, const QString& path, const Shape& shape, const QString& method) { answer(server, path, shape.status, shape.body, method); }
 
 Left frameLeft(QWidget* screen) {
     auto* frame = screen ? screen->findChild<GameFrame*>() : nullptr;
@@ -251,8 +246,7 @@ void loadRows(const std::vector<LoadRoute>& routes) {
     QTest::addColumn<QString>("shape");
     for (size_t i = 0; i < routes.size(); ++i) {
         QTest::newRow(qPrintable(routes[i].name + QStringLiteral(", as sent"))) << int(i) << QString();
-        for (const QString& s : shapeNames())
-            QTest::newRow(qPrintable(routes[i].name + QStringLiteral(", ") + s)) << int(i) << s;
+        for (const QString& s : shapeNames()) QTest::newRow(qPrintable(routes[i].name + QStringLiteral(", ") + s)) << int(i) << s;
     }
 }
 

@@ -78,8 +78,7 @@ void addRows(const Route (&routes)[N], const char* const (&shapes)[M]) {
     for (size_t i = 0; i < N; ++i) {
         const QLatin1String name(routes[i].name);
         QTest::newRow(qPrintable(QStringLiteral("%1, as sent").arg(name))) << int(i) << QString();
-        for (const char* s : shapes)
-            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(name, QLatin1String(s)))) << int(i) << QString::fromLatin1(s);
+        for (const char* s : shapes) QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(name, QLatin1String(s)))) << int(i) << QString::fromLatin1(s);
     }
 }
 

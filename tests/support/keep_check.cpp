@@ -47,8 +47,7 @@ QString nameOf(const QWidget* w) {
 QString Report::describe() const {
     QStringList out;
     if (!late.isEmpty()) out << late;
-    if (destroyed > 0)
-        out << QStringLiteral("%1 of %2 widgets destroyed (%3)").arg(destroyed).arg(widgets).arg(destroyedNames.join(QStringLiteral(", ")));
+    if (destroyed > 0) out << QStringLiteral("%1 of %2 widgets destroyed (%3)").arg(destroyed).arg(widgets).arg(destroyedNames.join(QStringLiteral(", ")));
     if (!focusKept) out << QStringLiteral("the focus moved from %1 to %2").arg(focusBefore, focusAfter.isEmpty() ? QStringLiteral("nothing") : focusAfter);
     if (!scrollMoved.isEmpty()) out << QStringLiteral("scroll moved: ") + scrollMoved.join(QStringLiteral(", "));
     if (out.isEmpty()) out << QStringLiteral("kept (%1 widgets, %2 new, %3 entrances)").arg(widgets).arg(created).arg(entrances);
@@ -104,8 +103,7 @@ Report watch(QWidget* screen, const std::function<void()>& action, const std::fu
         for (const ScrollNote& s : scrolls) {
             if (!s.area || !s.area->isVisible()) continue;
             const int x = s.area->horizontalScrollBar()->value(), y = s.area->verticalScrollBar()->value();
-            if (std::abs(x - s.x) > 2 || std::abs(y - s.y) > 2)
-                r.scrollMoved << QStringLiteral("%1: %2,%3 → %4,%5").arg(s.name).arg(s.x).arg(s.y).arg(x).arg(y);
+            if (std::abs(x - s.x) > 2 || std::abs(y - s.y) > 2) r.scrollMoved << QStringLiteral("%1: %2,%3 → %4,%5").arg(s.name).arg(s.x).arg(s.y).arg(x).arg(y);
         }
     return r;
 }

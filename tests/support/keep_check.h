@@ -17,23 +17,23 @@
 namespace keepcheck {
 
 struct Options {
-    QStringList mayGo;      // object names of widgets (and their insides) that may be destroyed
-    bool checkFocus = true;  // the control focused before the action still has the focus after
-    bool checkScroll = true; // every scroll area that stayed keeps its offset (within 2 px)
+    QStringList mayGo;        // object names of widgets (and their insides) that may be destroyed
+    bool checkFocus = true;   // the control focused before the action still has the focus after
+    bool checkScroll = true;  // every scroll area that stayed keeps its offset (within 2 px)
     int timeoutMs = 8000;
-    int settleMs = 120;      // late layouts and deferred deletes after the action is done
+    int settleMs = 120;  // late layouts and deferred deletes after the action is done
 };
 
 struct Report {
-    int widgets = 0;         // widgets under the screen before the action
-    int destroyed = 0;       // of those, destroyed by the action (mayGo left out)
-    int created = 0;         // widgets under the screen after the action that were not there before
-    QStringList destroyedNames;  // the named ones among the destroyed, first few
+    int widgets = 0;                  // widgets under the screen before the action
+    int destroyed = 0;                // of those, destroyed by the action (mayGo left out)
+    int created = 0;                  // widgets under the screen after the action that were not there before
+    QStringList destroyedNames;       // the named ones among the destroyed, first few
     QString focusBefore, focusAfter;  // object names ("" when nothing under the screen had it)
     bool focusKept = true;
-    QStringList scrollMoved; // "area: 216 → 0"
-    int entrances = 0;       // entrances (Pop) still on their way once the action is done
-    QString late;            // "" when the action ended in time
+    QStringList scrollMoved;  // "area: 216 → 0"
+    int entrances = 0;        // entrances (Pop) still on their way once the action is done
+    QString late;             // "" when the action ended in time
 
     bool kept() const { return late.isEmpty() && destroyed == 0 && focusKept && scrollMoved.isEmpty(); }
     QString describe() const;

@@ -40,9 +40,7 @@ double luminance(QRgb c) {
     return 0.2126 * lin(qRed(c)) + 0.7152 * lin(qGreen(c)) + 0.0722 * lin(qBlue(c));
 }
 
-QString rectText(const QRect& r) {
-    return QStringLiteral("%1,%2 %3×%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
-}
+QString rectText(const QRect& r) { return QStringLiteral("%1,%2 %3×%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); }
 
 // The widget's name, after up to two named ancestors: enough to find it in the code.
 QString nameOf(const QWidget* w, const QWidget* root) {
@@ -138,8 +136,7 @@ private:
             if (!box.intersects(card) || card.contains(box.adjusted(1, 1, -1, -1))) continue;
             // Only what lies over the card: the frame's own backdrop siblings sit beside it.
             if (!isAbove(w, frame)) continue;
-            add(w, QStringLiteral("outside"), textOf(w),
-                QStringLiteral("at %1, past the phone frame's card %2").arg(rectText(box), rectText(card)));
+            add(w, QStringLiteral("outside"), textOf(w), QStringLiteral("at %1, past the phone frame's card %2").arg(rectText(box), rectText(card)));
         }
     }
 
@@ -175,9 +172,7 @@ private:
             t.pixelSize = pm->style().size;
             t.weight = pm->style().weight;
         } else if (auto* l = qobject_cast<QLabel*>(w)) {
-            t.text = Qt::mightBeRichText(l->text()) && l->textFormat() != Qt::PlainText
-                         ? QTextDocumentFragment::fromHtml(l->text()).toPlainText()
-                         : l->text();
+            t.text = Qt::mightBeRichText(l->text()) && l->textFormat() != Qt::PlainText ? QTextDocumentFragment::fromHtml(l->text()).toPlainText() : l->text();
             t.font = l->font();
             t.colour = l->palette().color(l->foregroundRole());
             t.pixelSize = QFontInfo(l->font()).pixelSize();
@@ -209,8 +204,7 @@ private:
         if (!pm) {
             if (auto* l = qobject_cast<QLabel*>(t.w)) {
                 const int need = l->wordWrap() ? l->heightForWidth(l->width()) : l->sizeHint().height();
-                if (need > l->height() + 1)
-                    add(l, QStringLiteral("cut"), t.text, QStringLiteral("needs %1 px high, has %2").arg(need).arg(l->height()));
+                if (need > l->height() + 1) add(l, QStringLiteral("cut"), t.text, QStringLiteral("needs %1 px high, has %2").arg(need).arg(l->height()));
                 else if (!l->wordWrap() && l->sizeHint().width() > l->width() + 1)
                     add(l, QStringLiteral("cut"), t.text, QStringLiteral("needs %1 px wide, has %2").arg(l->sizeHint().width()).arg(l->width()));
             }
@@ -349,9 +343,7 @@ private:
         // The text's own glyphs are those painted in the colour it is told to be (the
         // commonest opaque colour when it is not known): an emoji among the words paints other
         // colours, which are no measure of the text.
-        const auto near = [](QRgb a, QRgb b) {
-            return qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b)) <= 36;
-        };
+        const auto near = [](QRgb a, QRgb b) { return qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b)) <= 36; };
         QRgb inkKey = t.colour.isValid() ? t.colour.rgb() : 0;
         // A colour told translucent (white at 70 %) paints its glyphs' cores that translucent.
         const int core = t.colour.isValid() ? qMax(40, t.colour.alpha() * 9 / 10) : 230;

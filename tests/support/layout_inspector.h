@@ -18,11 +18,11 @@ class QWidget;
 namespace layoutcheck {
 
 struct Finding {
-    QString kind;    // one of the words above
-    QString widget;  // the widget's object name, with its named ancestors: "review.summary/PmText"
-    QString text;    // the text concerned, or empty
-    QString detail;  // what was measured
-    QColor colour;   // for contrast: the colour the text is told to be drawn in
+    QString kind;      // one of the words above
+    QString widget;    // the widget's object name, with its named ancestors: "review.summary/PmText"
+    QString text;      // the text concerned, or empty
+    QString detail;    // what was measured
+    QColor colour;     // for contrast: the colour the text is told to be drawn in
     double ratio = 0;  // for contrast: the ratio measured
     QString line() const;
 };

@@ -60,9 +60,7 @@ Flow open(TestServer& server, const QString& token, QSize size) {
     app.root->setObjectName(QStringLiteral("rootNavigator"));
     layout->addWidget(app.root);
     app.window->show();
-    if (!QTest::qWaitFor([&] { return app.gate->showing() == Gate::Showing::Onboarding ||
-                                       app.gate->showing() == Gate::Showing::Shell; },
-                         10000))
+    if (!QTest::qWaitFor([&] { return app.gate->showing() == Gate::Showing::Onboarding || app.gate->showing() == Gate::Showing::Shell; }, 10000))
         qWarning("the gate did not get past its splash");
     return app;
 }

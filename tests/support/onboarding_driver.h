@@ -44,7 +44,7 @@ bool toastIsError(QWidget* inside);
 struct Flow {
     std::unique_ptr<QWidget> window;
     Gate* gate = nullptr;
-    Navigator* root = nullptr;  // the window-wide stack, as the app has it
+    Navigator* root = nullptr;               // the window-wide stack, as the app has it
     platform::Registry* registry = nullptr;  // the fakes, for a test to add more
     OnboardingScreen* screen() const;
     // The system back request (what Esc and Alt+Left send); true when taken.

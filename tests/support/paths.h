@@ -2,6 +2,6 @@
 #include <QString>
 
 namespace testpaths {
-QString devserver();              // the built stand-in server
+QString devserver();                   // the built stand-in server
 QString fixture(const QString& name);  // a file under tests/fixtures
 }  // namespace testpaths

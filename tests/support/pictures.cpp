@@ -114,9 +114,7 @@ void log(const QString& name, const QList<layoutcheck::Finding>& all) {
     if (!f.open(QIODevice::Append | QIODevice::Text)) return;
     const QString suite = QCoreApplication::applicationName();
     for (const auto& x : all)
-        f.write((suite + QLatin1Char(' ') + name + QStringLiteral(": ") + (known(x) ? QStringLiteral("[known] ") : QString()) + x.line() +
-                 QLatin1Char('\n'))
-                    .toUtf8());
+        f.write((suite + QLatin1Char(' ') + name + QStringLiteral(": ") + (known(x) ? QStringLiteral("[known] ") : QString()) + x.line() + QLatin1Char('\n')).toUtf8());
 }
 
 QWidget* widgetOf(QObject* o) {
@@ -152,11 +150,7 @@ QStringList moving(QWidget* w) {
         if (a->state() != QAbstractAnimation::Running || a->loopCount() < 0) continue;
         const QWidget* owner = widgetOf(a);
         if (!owner || !owner->isVisible() || decoration(owner)) continue;
-        out << QStringLiteral("%1 at %2 of %3 ms in %4")
-                   .arg(QLatin1String(a->metaObject()->className()))
-                   .arg(a->currentTime())
-                   .arg(a->totalDuration())
-                   .arg(described(owner));
+        out << QStringLiteral("%1 at %2 of %3 ms in %4").arg(QLatin1String(a->metaObject()->className())).arg(a->currentTime()).arg(a->totalDuration()).arg(described(owner));
     }
     for (QTimer* t : window->findChildren<QTimer*>(QLatin1String(pmDelayName))) {
         const QWidget* owner = widgetOf(t);

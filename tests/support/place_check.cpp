@@ -86,10 +86,12 @@ QAbstractScrollArea* pageOf(QWidget* screen, const QString& name) {
 QString kept(QWidget* screen, const std::function<void()>& action, const std::function<bool()>& done, const Options& options) {
     if (!screen) return QStringLiteral("no screen");
     QAbstractScrollArea* area = nullptr;
-    if (!QTest::qWaitFor([&] {
-            area = pageOf(screen, options.scroll);
-            return area && barOf(area, options.sideways)->maximum() > 0;
-        }, options.timeoutMs))
+    if (!QTest::qWaitFor(
+            [&] {
+                area = pageOf(screen, options.scroll);
+                return area && barOf(area, options.sideways)->maximum() > 0;
+            },
+            options.timeoutMs))
         return QStringLiteral("the page does not overflow its view: nothing to keep");
     QPointer<QWidget> field;
     if (!options.focus.isEmpty()) {

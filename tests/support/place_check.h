@@ -14,8 +14,8 @@
 namespace placecheck {
 
 struct Options {
-    QString scroll;  // the page's scroll area by object name; "" for the tallest under the screen
-    QString focus;   // a field to give the focus before the action; "" to leave the focus alone
+    QString scroll;         // the page's scroll area by object name; "" for the tallest under the screen
+    QString focus;          // a field to give the focus before the action; "" to leave the focus alone
     bool sideways = false;  // a row that scrolls sideways (a chip row): its middle, and places along x
     int timeoutMs = 8000;
 };

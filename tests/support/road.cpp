@@ -54,8 +54,7 @@ bool Road::inCi() { return qEnvironmentVariable("CI").compare(QLatin1String("tru
 bool Road::start(const Options& options) {
     // In CI the road is proven with real sound: a fixture recording would let it pass
     // without the microphone, the recorder or the live transcript ever working.
-    if (!startMic() && options.microphone && inCi())
-        return fail(QStringLiteral("No virtual microphone in CI: ") + mic_.reason());
+    if (!startMic() && options.microphone && inCi()) return fail(QStringLiteral("No virtual microphone in CI: ") + mic_.reason());
     return startServer() && startGuest(options);
 }
 
@@ -128,14 +127,16 @@ bool Road::speak(const QString& fr) {
 
 bool Road::heardSpeech() {
     double loudest = 0;
-    const bool heard = QTest::qWaitFor([&] {
-        const Json r = sttReceived();
-        const Json frames = r.value("frames", Json::array());
-        const Json uploads = r.value("uploads", Json::array());
-        for (size_t i = framesBefore_; i < frames.size(); ++i) loudest = std::max(loudest, frames[i].value("rms", 0.0));
-        for (size_t i = uploadsBefore_; i < uploads.size(); ++i) loudest = std::max(loudest, uploads[i].value("rms", 0.0));
-        return loudest > kSpeechRms;
-    }, 15000);
+    const bool heard = QTest::qWaitFor(
+        [&] {
+            const Json r = sttReceived();
+            const Json frames = r.value("frames", Json::array());
+            const Json uploads = r.value("uploads", Json::array());
+            for (size_t i = framesBefore_; i < frames.size(); ++i) loudest = std::max(loudest, frames[i].value("rms", 0.0));
+            for (size_t i = uploadsBefore_; i < uploads.size(); ++i) loudest = std::max(loudest, uploads[i].value("rms", 0.0));
+            return loudest > kSpeechRms;
+        },
+        15000);
     if (!heard) {
         // What reached it, to tell a recorder that delivered nothing from one that delivered silence.
         const Json r = sttReceived();
@@ -234,8 +235,7 @@ bool Road::finishTalk(Navigator& nav, ConversationScreen* page) {
     if (!finish) return fail(QStringLiteral("The leave sheet has no finish."));
     finish->tap();
     QPointer<ReplayScreen> replay;
-    if (!QTest::qWaitFor([&] { return (replay = qobject_cast<ReplayScreen*>(nav.top())) != nullptr; }, 15000))
-        return fail(QStringLiteral("The replay never came up."));
+    if (!QTest::qWaitFor([&] { return (replay = qobject_cast<ReplayScreen*>(nav.top())) != nullptr; }, 15000)) return fail(QStringLiteral("The replay never came up."));
     auto* back = road::shown<PmButton>(replay, QStringLiteral("replay.back"));
     if (!back) return fail(QStringLiteral("The replay has no back button."));
     back->tap();

@@ -64,9 +64,9 @@ T* openGame(Navigator& nav, const QString& id, const QString& name = {}, Transit
 class Road {
 public:
     struct Options {
-        int speechFinishMs = 30;       // how long the fake speech engine takes per line
-        Json user = nullptr;           // members set on the guest before the session is loaded
-        bool microphone = true;        // false: the fixture recorder even where PulseAudio runs
+        int speechFinishMs = 30;  // how long the fake speech engine takes per line
+        Json user = nullptr;      // members set on the guest before the session is loaded
+        bool microphone = true;   // false: the fixture recorder even where PulseAudio runs
     };
 
     Road();
@@ -80,8 +80,8 @@ public:
     bool start();
     bool start(const Options& options);
     // The steps one by one, for a suite that sets up its own session.
-    bool startMic();                 // true when the virtual microphone runs
-    bool startServer();              // the server, Api's and the speech socket's origins
+    bool startMic();     // true when the virtual microphone runs
+    bool startServer();  // the server, Api's and the speech socket's origins
     bool startGuest(const Options& options);
     // Ends the live transcript and the microphone's daemon.
     void stop();
@@ -145,6 +145,6 @@ private:
     FakeSpeech* speech_ = nullptr;
     FakePlayers* players_ = nullptr;
     QString error_;
-    size_t framesBefore_ = 0;   // what the speech-to-text service had received when sayInto began
+    size_t framesBefore_ = 0;  // what the speech-to-text service had received when sayInto began
     size_t uploadsBefore_ = 0;
 };

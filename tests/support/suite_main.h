@@ -18,13 +18,13 @@ bool add(const char* file, App app, Run run);
 
 // In place of QTEST_MAIN and QTEST_GUILESS_MAIN: the application object is made by the
 // program's main, as those make it, and the suite's object inside it.
-#define PM_SUITE_MAIN_AS(TestObject, app)                                                        \
-    namespace {                                                                                  \
+#define PM_SUITE_MAIN_AS(TestObject, app)                                                                      \
+    namespace {                                                                                                \
     [[maybe_unused]] const bool pmSuite##TestObject = ::suites::add(__FILE__, app, [](int argc, char** argv) { \
-        TestObject tc;                                                                           \
-        QTEST_SET_MAIN_SOURCE_PATH                                                               \
-        return QTest::qExec(&tc, argc, argv);                                                    \
-    });                                                                                          \
+        TestObject tc;                                                                                         \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                             \
+        return QTest::qExec(&tc, argc, argv);                                                                  \
+    });                                                                                                        \
     }
 #define PM_TEST_MAIN(TestObject) PM_SUITE_MAIN_AS(TestObject, ::suites::App::Widgets)
 #define PM_TEST_GUILESS_MAIN(TestObject) PM_SUITE_MAIN_AS(TestObject, ::suites::App::Core)

@@ -69,10 +69,9 @@ bool VirtualMic::start() {
     env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     daemon_.setProcessEnvironment(env);
     daemon_.setProgram(pulseaudio);
-    daemon_.setArguments({QStringLiteral("-n"), QStringLiteral("-F"), script.fileName(), QStringLiteral("--daemonize=no"),
-                          QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"), QStringLiteral("--system=no"),
-                          QStringLiteral("--disallow-module-loading=no"), QStringLiteral("--log-target=stderr"),
-                          QStringLiteral("--log-level=error")});
+    daemon_.setArguments({QStringLiteral("-n"), QStringLiteral("-F"), script.fileName(), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                          QStringLiteral("--use-pid-file=no"), QStringLiteral("--system=no"), QStringLiteral("--disallow-module-loading=no"),
+                          QStringLiteral("--log-target=stderr"), QStringLiteral("--log-level=error")});
     daemon_.setProcessChannelMode(QProcess::MergedChannels);
     daemon_.setStandardOutputFile(root + QStringLiteral("/daemon.log"));
     harness::endWithSuite(daemon_);
@@ -92,8 +91,7 @@ bool VirtualMic::start() {
     bool up = false;
     for (int waited = 0; waited < kStartLimitMs && running(); waited += 100) {
         QByteArray out;
-        if (QFile::exists(socket) && runTool(QStringLiteral("pactl"), {QStringLiteral("get-default-source")}, 3000, &out)
-            && out.trimmed() == kSource) {
+        if (QFile::exists(socket) && runTool(QStringLiteral("pactl"), {QStringLiteral("get-default-source")}, 3000, &out) && out.trimmed() == kSource) {
             up = true;
             break;
         }
@@ -146,8 +144,7 @@ bool VirtualMic::runTool(const QString& program, const QStringList& args, int ti
 QByteArray VirtualMic::synthesize(const QString& text, const QString& voice) {
     if (!dir_ || !dir_->isValid()) return {};
     const QString path = dir_->path() + QStringLiteral("/say-%1.wav").arg(++said_);
-    if (!runTool(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), voice, QStringLiteral("-w"), path, QStringLiteral("--"), text}, 20000))
-        return {};
+    if (!runTool(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), voice, QStringLiteral("-w"), path, QStringLiteral("--"), text}, 20000)) return {};
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }

@@ -90,7 +90,13 @@ void todayRestFrames(benchmark::State& state) {
         state.SkipWithError("Today did not load its plan and picture from the stand-in");
         return;
     }
-    struct Counter : QObject { int n = 0; bool eventFilter(QObject*, QEvent* e) override { if (e->type() == QEvent::Paint) ++n; return false; } } counter;
+    struct Counter : QObject {
+        int n = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++n;
+            return false;
+        }
+    } counter;
     today.leaves->installEventFilter(&counter);
     today.zoom->installEventFilter(&counter);
     for (auto _ : state)

@@ -79,9 +79,9 @@ std::set<std::string> keysOf(const Json& v) {
     return out;
 }
 
-#define EXPECT(cond, what)                                   \
-    do {                                                     \
-        if (!(cond)) faults.push_back(std::string(what));    \
+#define EXPECT(cond, what)                                \
+    do {                                                  \
+        if (!(cond)) faults.push_back(std::string(what)); \
     } while (false)
 
 }  // namespace
@@ -100,9 +100,8 @@ private slots:
     // two languages carry the same entries.
     void everyEntryIsKeyedByWhatExists_data() {
         QTest::addColumn<QString>("file");
-        for (const char* f : {"today/home", "lessons/lessons_a0", "lessons/lessons_a1", "lessons/lessons_a2", "lessons/lessons_b1",
-                              "lessons/lessons_b2", "lessons/lessons_c1", "basics/topics", "basics/meanings", "dictionary/dictionary",
-                              "town/town", "talk/tutor", "talk/talk"})
+        for (const char* f : {"today/home", "lessons/lessons_a0", "lessons/lessons_a1", "lessons/lessons_a2", "lessons/lessons_b1", "lessons/lessons_b2",
+                              "lessons/lessons_c1", "basics/topics", "basics/meanings", "dictionary/dictionary", "town/town", "talk/tutor", "talk/talk"})
             QTest::newRow(f) << QString::fromLatin1(f);
     }
     void everyEntryIsKeyedByWhatExists() {
@@ -178,8 +177,7 @@ private slots:
                         for (const Json& l : levels)
                             if (std::to_string(l["level"].get<int>()) == n) level = &l;
                         EXPECT(level, where + ": no level " + n);
-                        if (level && helped[n].contains("hints"))
-                            EXPECT(helped[n]["hints"].size() == (*level)["goals"].size(), where + " " + n + ": a hint per goal");
+                        if (level && helped[n].contains("hints")) EXPECT(helped[n]["hints"].size() == (*level)["goals"].size(), where + " " + n + ": a hint per goal");
                     }
                 };
                 if (file == QLatin1String("talk/tutor")) {
@@ -285,8 +283,7 @@ private slots:
             shown(hint["start_meaning"], where + " start");
             const Json ideas = post("/api/sessions/" + id + "/suggest", Json::object(), token).json["options"];
             EXPECT(!ideas.empty(), where + " ideas");
-            for (const Json& idea : ideas)
-                shown(idea["meaning"], where + " idea");
+            for (const Json& idea : ideas) shown(idea["meaning"], where + " idea");
             const Json turn = post("/api/sessions/" + id + "/turn", Json{{"text", "Bonjour !"}}, token).json;
             shown(turn["meaning"], where + " answer");
         }

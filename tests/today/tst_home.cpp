@@ -114,12 +114,18 @@ private slots:
         QTest::addColumn<QString>("label");
         const QString day = QStringLiteral("🍁 A fresh day in Parlemontier");
         const QString evening = QStringLiteral("🌙 A quiet evening in Parlemontier");
-        QTest::newRow("17:59") << at(17, 59) << "Léa" << "Bonjour, Léa" << day << "TODAY · 0 MIN";
-        QTest::newRow("18:00") << at(18, 0) << "Léa" << "Bonsoir, Léa" << evening << "TONIGHT · 0 MIN";
-        QTest::newRow("00:30") << at(0, 30) << "Léa" << "Bonjour, Léa" << day << "TODAY · 0 MIN";
-        QTest::newRow("Learner") << at(9, 0) << "Learner" << "Bonjour !" << day << "TODAY · 0 MIN";
-        QTest::newRow("empty name") << at(9, 0) << "" << "Bonjour !" << day << "TODAY · 0 MIN";
-        QTest::newRow("evening, no name") << at(23, 0) << "" << "Bonsoir !" << evening << "TONIGHT · 0 MIN";
+        QTest::newRow("17:59") << at(17, 59) << "Léa"
+                               << "Bonjour, Léa" << day << "TODAY · 0 MIN";
+        QTest::newRow("18:00") << at(18, 0) << "Léa"
+                               << "Bonsoir, Léa" << evening << "TONIGHT · 0 MIN";
+        QTest::newRow("00:30") << at(0, 30) << "Léa"
+                               << "Bonjour, Léa" << day << "TODAY · 0 MIN";
+        QTest::newRow("Learner") << at(9, 0) << "Learner"
+                                 << "Bonjour !" << day << "TODAY · 0 MIN";
+        QTest::newRow("empty name") << at(9, 0) << ""
+                                    << "Bonjour !" << day << "TODAY · 0 MIN";
+        QTest::newRow("evening, no name") << at(23, 0) << ""
+                                          << "Bonsoir !" << evening << "TONIGHT · 0 MIN";
     }
     void greetingByHourAndName() {
         QFETCH(QDateTime, now);
@@ -142,22 +148,20 @@ private slots:
         QTest::addColumn<int>("rows");
         QTest::addColumn<int>("current");  // the row with "Go", -1 for none
         QTest::addColumn<bool>("bravo");
-        QTest::newRow("minutes 10, 5.7, none")
-            << QByteArray(R"([{"title":"a","minutes":10},{"title":"b","minutes":5.7},{"title":"c"}])") << "TODAY · 15 MIN"
-            << "0 of 3 done" << 3 << 0 << false;
-        QTest::newRow("first done")
-            << QByteArray(R"([{"title":"a","done":true,"minutes":3},{"title":"b","minutes":8},{"title":"c","minutes":5}])")
-            << "TODAY · 16 MIN" << "1 of 3 done" << 3 << 1 << false;
+        QTest::newRow("minutes 10, 5.7, none") << QByteArray(R"([{"title":"a","minutes":10},{"title":"b","minutes":5.7},{"title":"c"}])") << "TODAY · 15 MIN"
+                                               << "0 of 3 done" << 3 << 0 << false;
+        QTest::newRow("first done") << QByteArray(R"([{"title":"a","done":true,"minutes":3},{"title":"b","minutes":8},{"title":"c","minutes":5}])") << "TODAY · 16 MIN"
+                                    << "1 of 3 done" << 3 << 1 << false;
         QTest::newRow("all done") << QByteArray(R"([{"title":"a","done":true},{"title":"b","done":true}])") << "TODAY · 0 MIN"
                                   << "2 of 2 done" << 2 << -1 << true;
-        QTest::newRow("only true counts as done")
-            << QByteArray(R"([{"title":"a","done":"yes"},{"title":"b","done":1},{"title":"c","done":true}])") << "TODAY · 0 MIN"
-            << "1 of 3 done" << 3 << 0 << false;
-        QTest::newRow("empty") << QByteArray("[]") << "TODAY · 0 MIN" << "(none)" << 0 << -1 << false;
-        QTest::newRow("non-objects skipped")
-            << QByteArray(R"([1, "x", null, [], {"title":"a","minutes":"ten"}])") << "TODAY · 0 MIN" << "0 of 1 done" << 1 << 0
-            << false;
-        QTest::newRow("steps not a list") << QByteArray(R"("soon")") << "TODAY · 0 MIN" << "(none)" << 0 << -1 << false;
+        QTest::newRow("only true counts as done") << QByteArray(R"([{"title":"a","done":"yes"},{"title":"b","done":1},{"title":"c","done":true}])") << "TODAY · 0 MIN"
+                                                  << "1 of 3 done" << 3 << 0 << false;
+        QTest::newRow("empty") << QByteArray("[]") << "TODAY · 0 MIN"
+                               << "(none)" << 0 << -1 << false;
+        QTest::newRow("non-objects skipped") << QByteArray(R"([1, "x", null, [], {"title":"a","minutes":"ten"}])") << "TODAY · 0 MIN"
+                                             << "0 of 1 done" << 1 << 0 << false;
+        QTest::newRow("steps not a list") << QByteArray(R"("soon")") << "TODAY · 0 MIN"
+                                          << "(none)" << 0 << -1 << false;
     }
     void planCounts() {
         QFETCH(QByteArray, steps);
@@ -200,8 +204,7 @@ private slots:
     // played nothing on the screen goes through a graphics effect but the kept layers.
     void longPlanBuildsRowsAsTheyComeAndRestsWithoutEffects() {
         Json steps = Json::array();
-        for (int i = 0; i < 400; ++i)
-            steps.push_back(Json{{"title", "Étape " + std::to_string(i)}, {"sub", "Écouter"}, {"minutes", 1}, {"done", i < 200}});
+        for (int i = 0; i < 400; ++i) steps.push_back(Json{{"title", "Étape " + std::to_string(i)}, {"sub", "Écouter"}, {"minutes", 1}, {"done", i < 200}});
         serve(Json{{"steps", steps}});
         auto nav = screen();
         const auto built = allShown(nav.get(), "step");
@@ -221,8 +224,7 @@ private slots:
         auto withEffects = [&] {
             QStringList out;
             for (QWidget* w : nav->findChildren<QWidget*>())
-                if (w->isVisibleTo(nav.get()) && w->graphicsEffect() && w->graphicsEffect()->isEnabled() && !isKeptLayer(w))
-                    out << w->objectName();
+                if (w->isVisibleTo(nav.get()) && w->graphicsEffect() && w->graphicsEffect()->isEnabled() && !isKeptLayer(w)) out << w->objectName();
             return out;
         };
         QVERIFY(QTest::qWaitFor([&] { return withEffects().isEmpty(); }, 3000));  // once the entrances end
@@ -286,19 +288,23 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("percent");
-        QTest::newRow("date next year, no goal") << QByteArray(R"({"percent": 33.5, "predicted_date": "2027-02-03"})")
-                                                 << QByteArray("{}") << "NCLC 7 · 3 February 2027"
-                                                 << "Keep going and it moves closer · see details →" << "34%";
+        QTest::newRow("date next year, no goal") << QByteArray(R"({"percent": 33.5, "predicted_date": "2027-02-03"})") << QByteArray("{}") << "NCLC 7 · 3 February 2027"
+                                                 << "Keep going and it moves closer · see details →"
+                                                 << "34%";
         QTest::newRow("date this year, goal from the record")
-            << QByteArray(R"({"percent": 60, "predicted_date": "2026-11-20T12:00:00Z"})") << QByteArray(R"({"target_nclc": 8})")
-            << "NCLC 8 · 20 November" << "Keep going and it moves closer · see details →" << "60%";
-        QTest::newRow("goal of the readiness wins") << QByteArray(R"({"predicted_date": "2026-05-01", "target_nclc": "9"})")
-                                                    << QByteArray(R"({"target_nclc": 8})") << "NCLC 9 · 1 May"
-                                                    << "Keep going and it moves closer · see details →" << "0%";
-        QTest::newRow("unparsable date") << QByteArray(R"({"percent": 12, "predicted_date": "soon"})") << QByteArray("{}")
-                                         << "Practise a little to get your date" << "Your goal: NCLC 7 · see details →" << "12%";
-        QTest::newRow("no date") << QByteArray(R"({"percent": null})") << QByteArray(R"({"target_nclc": 6})")
-                                 << "Practise a little to get your date" << "Your goal: NCLC 6 · see details →" << "0%";
+            << QByteArray(R"({"percent": 60, "predicted_date": "2026-11-20T12:00:00Z"})") << QByteArray(R"({"target_nclc": 8})") << "NCLC 8 · 20 November"
+            << "Keep going and it moves closer · see details →"
+            << "60%";
+        QTest::newRow("goal of the readiness wins") << QByteArray(R"({"predicted_date": "2026-05-01", "target_nclc": "9"})") << QByteArray(R"({"target_nclc": 8})")
+                                                    << "NCLC 9 · 1 May"
+                                                    << "Keep going and it moves closer · see details →"
+                                                    << "0%";
+        QTest::newRow("unparsable date") << QByteArray(R"({"percent": 12, "predicted_date": "soon"})") << QByteArray("{}") << "Practise a little to get your date"
+                                         << "Your goal: NCLC 7 · see details →"
+                                         << "12%";
+        QTest::newRow("no date") << QByteArray(R"({"percent": null})") << QByteArray(R"({"target_nclc": 6})") << "Practise a little to get your date"
+                                 << "Your goal: NCLC 6 · see details →"
+                                 << "0%";
     }
     void readinessTitles() {
         QFETCH(QByteArray, readiness);
@@ -424,10 +430,12 @@ private slots:
         QVERIFY(scroll->verticalScrollBar()->value() > 0);
         QVERIFY(keepcheck::focus(card));
         const QString played = QStringLiteral("playing");
-        auto r = keepcheck::watch(nav.get(), [&] { QTest::keyClick(card, Qt::Key_Space); }, [&] { return h->isPlaying(); });
+        auto r = keepcheck::watch(
+            nav.get(), [&] { QTest::keyClick(card, Qt::Key_Space); }, [&] { return h->isPlaying(); });
         QVERIFY2(r.kept(), qPrintable(played + ": " + r.describe()));
         QVERIFY(shown<Karaoke>(nav.get(), "noteKaraoke"));
-        r = keepcheck::watch(nav.get(), [&] { speech_->finish(); }, [&] { return !h->isPlaying(); });
+        r = keepcheck::watch(
+            nav.get(), [&] { speech_->finish(); }, [&] { return !h->isPlaying(); });
         QVERIFY2(r.kept(), qPrintable("ended: " + r.describe()));
         QVERIFY(shown(nav.get(), "noteInvite"));
         QTest::keyClick(card, Qt::Key_Space);
@@ -441,8 +449,7 @@ private slots:
     // the plan's ticks move, nothing else; the focused step keeps the focus and the page its scroll.
     void refreshMovesOnlyTheStreakAndTheTicks() {
         Json steps = Json::array();
-        for (int i = 0; i < 6; ++i)
-            steps.push_back(Json{{"id", "s" + std::to_string(i)}, {"title", "Étape " + std::to_string(i)}, {"minutes", 5}, {"kind", "lesson"}});
+        for (int i = 0; i < 6; ++i) steps.push_back(Json{{"id", "s" + std::to_string(i)}, {"title", "Étape " + std::to_string(i)}, {"minutes", 5}, {"kind", "lesson"}});
         Json day{{"steps", steps}, {"readiness", Json{{"percent", 40}}}, {"note", Json{{"text", "Bonjour."}}}};
         serve(day);
         auto nav = screen();
@@ -536,8 +543,7 @@ private slots:
         Api::I().setBase(QStringLiteral("http://127.0.0.1:1"));
         try {
             harness::run(App::I().signOut());  // forgets the Today data; the new start fails
-        } catch (...) {
-        }
+        } catch (...) {}
         QVERIFY(!App::I().home());
         auto nav = std::make_unique<Navigator>(new HomeScreen);
         nav->resize(390, 900);

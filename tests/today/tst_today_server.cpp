@@ -122,8 +122,7 @@ private slots:
     void aPlacementStartsThePlanThere() {
         QFETCH(bool, byCheck);
         const QString token = byCheck ? learner() : learner(Json{{"start_level", "B1"}});
-        if (byCheck)
-            QCOMPARE(post("/api/placement", Json{{"correct", Json{{"A1", 3}, {"A2", 3}, {"B1", 2}}}}, token).json["start_level"], Json("B1"));
+        if (byCheck) QCOMPARE(post("/api/placement", Json{{"correct", Json{{"A1", 3}, {"A2", 3}, {"B1", 2}}}}, token).json["start_level"], Json("B1"));
         const Json plan = steps(token);
         QCOMPARE(kinds(plan), (std::vector<std::string>{"lesson", "scene", "game"}));
         const Json next = get("/api/lessons", token)["next"];

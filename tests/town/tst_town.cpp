@@ -92,13 +92,20 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("name");
         const QString two = QStringLiteral(R"("districts": [{"name": "Le Centre"}, 5, {"name": "Le Marché"}])");
-        QTest::newRow("open missing") << "{" + two + "}" << 1 << "District 1 of 4 · Le Centre" << "Parlemontier";
-        QTest::newRow("open 0") << R"({"open": 0, )" + two + "}" << 1 << "District 1 of 4 · Le Centre" << "Parlemontier";
-        QTest::newRow("open 9") << R"({"open": 9, )" + two + "}" << 4 << "District 4 of 4" << "Parlemontier";
-        QTest::newRow("open 3 of two districts") << R"({"open": 3, )" + two + "}" << 3 << "District 3 of 4" << "Parlemontier";
-        QTest::newRow("open 2 skips non-maps") << R"({"open": 2, "town": "Bourg", )" + two + "}" << 2 << "District 2 of 4 · Le Marché" << "Bourg";
-        QTest::newRow("open as a text") << R"({"open": "soon"})" << 1 << "District 1 of 4" << "Parlemontier";
-        QTest::newRow("open 2.9") << R"({"open": 2.9})" << 2 << "District 2 of 4" << "Parlemontier";
+        QTest::newRow("open missing") << "{" + two + "}" << 1 << "District 1 of 4 · Le Centre"
+                                      << "Parlemontier";
+        QTest::newRow("open 0") << R"({"open": 0, )" + two + "}" << 1 << "District 1 of 4 · Le Centre"
+                                << "Parlemontier";
+        QTest::newRow("open 9") << R"({"open": 9, )" + two + "}" << 4 << "District 4 of 4"
+                                << "Parlemontier";
+        QTest::newRow("open 3 of two districts") << R"({"open": 3, )" + two + "}" << 3 << "District 3 of 4"
+                                                 << "Parlemontier";
+        QTest::newRow("open 2 skips non-maps") << R"({"open": 2, "town": "Bourg", )" + two + "}" << 2 << "District 2 of 4 · Le Marché"
+                                               << "Bourg";
+        QTest::newRow("open as a text") << R"({"open": "soon"})" << 1 << "District 1 of 4"
+                                        << "Parlemontier";
+        QTest::newRow("open 2.9") << R"({"open": 2.9})" << 2 << "District 2 of 4"
+                                  << "Parlemontier";
     }
     void header() {
         QFETCH(QString, town);
@@ -117,16 +124,16 @@ private slots:
         QTest::addColumn<QString>("note");
         const QString locked = QStringLiteral(R"({"unlock_hint": "Finish 2 more.", "districts": [{"id": 1, "open": true}, {"id": 2}, {"id": 3, "places": [{}, {}]}]})");
         QTest::newRow("soon, no places") << R"({"id": 4, "soon": true})" << locked << "Opening soon";
-        QTest::newRow("soon as a text is not soon") << R"({"id": 5, "soon": "true"})" << locked
-                                                    << "0 places waiting for you. Finish the district before to open it.";
+        QTest::newRow("soon as a text is not soon") << R"({"id": 5, "soon": "true"})" << locked << "0 places waiting for you. Finish the district before to open it.";
         QTest::newRow("first locked: the hint") << R"({"id": 2})" << locked << "Finish 2 more.";
-        QTest::newRow("second locked: its count") << R"({"id": 3, "places": [{}, {}]})" << locked
-                                                  << "2 places waiting for you. Finish the district before to open it.";
+        QTest::newRow("second locked: its count") << R"({"id": 3, "places": [{}, {}]})" << locked << "2 places waiting for you. Finish the district before to open it.";
         QTest::newRow("found by text of a numeric id") << R"({"id": "2"})" << locked << "Finish 2 more.";
-        QTest::newRow("no hint") << R"({"id": 2, "places": [{}]})" << R"({"districts": [{"id": 2}]})"
+        QTest::newRow("no hint") << R"({"id": 2, "places": [{}]})"
+                                 << R"({"districts": [{"id": 2}]})"
                                  << "1 places waiting for you. Finish the district before to open it.";
         QTest::newRow("open without places") << R"({"id": 1, "open": true})" << locked << "Opening soon";
-        QTest::newRow("without an id") << R"({"places": [{}]})" << R"({"unlock_hint": "H", "districts": [{"open": true}, {"id": 9}]})"
+        QTest::newRow("without an id") << R"({"places": [{}]})"
+                                       << R"({"unlock_hint": "H", "districts": [{"open": true}, {"id": 9}]})"
                                        << "1 places waiting for you. Finish the district before to open it.";
     }
     void districtNotes() {
@@ -156,10 +163,14 @@ private slots:
     void visitedLines_data() {
         QTest::addColumn<QString>("place");
         QTest::addColumn<QString>("line");
-        QTest::newRow("never") << R"({"times": 0, "best_goals": 3})" << "";
-        QTest::newRow("once") << R"({"times": 1, "best_goals": 0})" << "You have been here once";
-        QTest::newRow("5 times, best 3") << R"({"times": 5, "best_goals": 3})" << "You have been here 5 times · best: 3 of 4 goals";
-        QTest::newRow("2.9 times") << R"({"times": 2.9})" << "You have been here 2 times";
+        QTest::newRow("never") << R"({"times": 0, "best_goals": 3})"
+                               << "";
+        QTest::newRow("once") << R"({"times": 1, "best_goals": 0})"
+                              << "You have been here once";
+        QTest::newRow("5 times, best 3") << R"({"times": 5, "best_goals": 3})"
+                                         << "You have been here 5 times · best: 3 of 4 goals";
+        QTest::newRow("2.9 times") << R"({"times": 2.9})"
+                                   << "You have been here 2 times";
     }
     void visitedLines() {
         QFETCH(QString, place);
@@ -206,7 +217,8 @@ private slots:
     // rows the new level does not have go, and the focused segment keeps the focus.
     void aLevelPickKeepsTheSheet() {
         PlaceSheet sheet(j(R"({"title": "T", "levels": [{"level": 1, "twist": "One", "goals": ["a", "b"]},
-            {"level": 2, "goals": ["c"]}, {"level": 3, "twist": "Three", "goals": ["d", "e", "f"]}]})"), 1);
+            {"level": 2, "goals": ["c"]}, {"level": 3, "twist": "Three", "goals": ["d", "e", "f"]}]})"),
+                         1);
         sheet.resize(420, 700);
         sheet.show();
         QApplication::setActiveWindow(&sheet);
@@ -250,8 +262,7 @@ private slots:
         QCOMPARE(pill->ink(), Pm::violet);
         QCOMPARE(find<town::Pill>(find(centre, "town.place.7"), "town.done")->text(), QStringLiteral("✓ done ×4"));
         QVERIFY(!find(find(centre, "town.place.cafe"), "town.done"));
-        QCOMPARE(find<PmText>(find(nav.get(), "town.district.2"), "town.note")->text(),
-                 QStringLiteral("Finish 2 more places in Le Centre to open Le Marché."));
+        QCOMPARE(find<PmText>(find(nav.get(), "town.district.2"), "town.note")->text(), QStringLiteral("Finish 2 more places in Le Centre to open Le Marché."));
         QCOMPARE(find<PmText>(find(nav.get(), "town.district.3"), "town.note")->text(),
                  QStringLiteral("1 places waiting for you. Finish the district before to open it."));
         QCOMPARE(find<PmText>(find(nav.get(), "town.district.4"), "town.note")->text(), QStringLiteral("Opening soon"));
@@ -262,7 +273,8 @@ private slots:
         server_.clearFaults();
         server_.fault(QStringLiteral("/api/town"), serve(all, 0, -1));
         screenOf(nav.get())->reloadSoon();
-        QTRY_COMPARE(find<town::Pill>(find(nav.get(), "town.district.1"), "town.visited") ? find<town::Pill>(find(nav.get(), "town.district.1"), "town.visited")->text() : QString(),
+        QTRY_COMPARE(find<town::Pill>(find(nav.get(), "town.district.1"), "town.visited") ? find<town::Pill>(find(nav.get(), "town.district.1"), "town.visited")->text()
+                                                                                          : QString(),
                      QStringLiteral("2 of 2 visited"));
         QCOMPARE(find<town::Pill>(find(nav.get(), "town.district.1"), "town.visited")->background(), Pm::mint);
         // No districts at all.

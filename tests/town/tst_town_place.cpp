@@ -25,8 +25,7 @@ namespace {
 // A town with enough open places to be taller than the view.
 Json townMap(bool secondOpen) {
     Json places = Json::array();
-    for (int i = 0; i < 8; ++i)
-        places.push_back(Json{{"id", i}, {"title", "Place " + std::to_string(i)}, {"place", "Le lieu"}, {"character", "Lou"}, {"times", i % 2}});
+    for (int i = 0; i < 8; ++i) places.push_back(Json{{"id", i}, {"title", "Place " + std::to_string(i)}, {"place", "Le lieu"}, {"character", "Lou"}, {"times", i % 2}});
     Json districts = Json::array();
     districts.push_back(Json{{"id", 1}, {"name", "Le Centre"}, {"level", "A1"}, {"open", true}, {"places", places}});
     Json second = Json{{"id", 2}, {"name", "Le Marché"}, {"level", "A2"}, {"open", secondOpen}, {"places", Json::array()}};
@@ -155,8 +154,8 @@ private slots:
         server_.clearFaults();
         server_.fault(QStringLiteral("/api/town"), serve(t));
         const int g = ended_;
-        const keepcheck::Report r = keepcheck::watch(s, [&] { s->reloadSoon(); }, [&] { return ended_ > g && !s->reloadPending(); },
-                                                     {.mayGo = mayGo});
+        const keepcheck::Report r = keepcheck::watch(
+            s, [&] { s->reloadSoon(); }, [&] { return ended_ > g && !s->reloadPending(); }, {.mayGo = mayGo});
         QVERIFY2(r.kept(), qPrintable(r.describe()));
         QCOMPARE(rising(s), change == 2 ? QStringList{QStringLiteral("town.district.2")} : QStringList());
         if (change == 1) {

@@ -78,12 +78,13 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return nav->depth() == 1; }, 5000));
 
         // The map shows the visit by itself.
-        QVERIFY(QTest::qWaitFor([&] {
-            auto* done = shown<town::Pill>(shown(town, QStringLiteral("town.place.cafe")), QStringLiteral("town.done"));
-            return done && done->text() == QStringLiteral("✓ done ×1");
-        }, 10000));
-        QCOMPARE(shown<town::Pill>(shown(town, QStringLiteral("town.district.1")), QStringLiteral("town.visited"))->text(),
-                 QStringLiteral("1 of 4 visited"));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                auto* done = shown<town::Pill>(shown(town, QStringLiteral("town.place.cafe")), QStringLiteral("town.done"));
+                return done && done->text() == QStringLiteral("✓ done ×1");
+            },
+            10000));
+        QCOMPARE(shown<town::Pill>(shown(town, QStringLiteral("town.district.1")), QStringLiteral("town.visited"))->text(), QStringLiteral("1 of 4 visited"));
     }
 };
 

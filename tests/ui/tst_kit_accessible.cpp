@@ -78,24 +78,18 @@ private slots:
             bool checked = false;
         };
         const std::vector<Case> cases{
-            {"button", [](int& n) { return new PmButton(QStringLiteral("Go"), [&n] { ++n; }); }, QAccessible::Button,
-             QStringLiteral("Go"), true, false},
-            {"busy button", [](int& n) { return new PmButton(QStringLiteral("Save"), [&n] { ++n; }, {.busy = true}); },
-             QAccessible::Button, QStringLiteral("Save"), true, true},
-            {"button without action", [](int&) { return new PmButton(QStringLiteral("Send"), {}); }, QAccessible::Button,
-             QStringLiteral("Send"), true, true},
+            {"button", [](int& n) { return new PmButton(QStringLiteral("Go"), [&n] { ++n; }); }, QAccessible::Button, QStringLiteral("Go"), true, false},
+            {"busy button", [](int& n) { return new PmButton(QStringLiteral("Save"), [&n] { ++n; }, {.busy = true}); }, QAccessible::Button, QStringLiteral("Save"), true,
+             true},
+            {"button without action", [](int&) { return new PmButton(QStringLiteral("Send"), {}); }, QAccessible::Button, QStringLiteral("Send"), true, true},
             {"icon button", [](int& n) { return new GmIconButton(QStringLiteral("🔊"), {.onTap = [&n] { ++n; }, .label = QStringLiteral("Listen")}); },
              QAccessible::Button, QStringLiteral("Listen"), true, false},
-            {"secondary button", [](int& n) { return new GmButton(QStringLiteral("Again"), [&n] { ++n; }); },
-             QAccessible::Button, QStringLiteral("Again"), true, false},
-            {"secondary button without action", [](int&) { return new GmButton(QStringLiteral("Again"), {}); },
-             QAccessible::Button, QStringLiteral("Again"), true, true},
-            {"chip with action", [](int& n) { return new PmChip(QStringLiteral("A1"), {.onTap = [&n] { ++n; }}); },
-             QAccessible::Button, QStringLiteral("A1"), true, false},
-            {"chip without action", [](int&) { return new PmChip(QStringLiteral("Go"), {.selected = true}); },
-             QAccessible::StaticText, QStringLiteral("Go"), false, false},
-            {"game chip not enabled", [](int& n) { return new GmChip(QStringLiteral("Hint"), {.onTap = [&n] { ++n; }, .enabled = false}); },
-             QAccessible::Button, QStringLiteral("Hint"), true, true},
+            {"secondary button", [](int& n) { return new GmButton(QStringLiteral("Again"), [&n] { ++n; }); }, QAccessible::Button, QStringLiteral("Again"), true, false},
+            {"secondary button without action", [](int&) { return new GmButton(QStringLiteral("Again"), {}); }, QAccessible::Button, QStringLiteral("Again"), true, true},
+            {"chip with action", [](int& n) { return new PmChip(QStringLiteral("A1"), {.onTap = [&n] { ++n; }}); }, QAccessible::Button, QStringLiteral("A1"), true, false},
+            {"chip without action", [](int&) { return new PmChip(QStringLiteral("Go"), {.selected = true}); }, QAccessible::StaticText, QStringLiteral("Go"), false, false},
+            {"game chip not enabled", [](int& n) { return new GmChip(QStringLiteral("Hint"), {.onTap = [&n] { ++n; }, .enabled = false}); }, QAccessible::Button,
+             QStringLiteral("Hint"), true, true},
             {"tappable card named by its texts",
              [](int& n) {
                  auto* card = new PmCard(nullptr, {.onTap = [&n] { ++n; }});
@@ -106,13 +100,11 @@ private slots:
                  return card;
              },
              QAccessible::Button, QStringLiteral("Bonjour 5 min"), true, false},
-            {"card without action", [](int&) { return new PmCard(new PmText(QStringLiteral("Note"), Pm::text(14))); },
-             QAccessible::Grouping, QString(), false, false},
+            {"card without action", [](int&) { return new PmCard(new PmText(QStringLiteral("Note"), Pm::text(14))); }, QAccessible::Grouping, QString(), false, false},
             {"pulse button not available",
-             [](int& n) { return new PulseButton(new QWidget, {.enabled = false, .onTap = [&n] { ++n; }, .label = QStringLiteral("Start")}); },
-             QAccessible::Button, QStringLiteral("Start"), true, true},
-            {"microphone", [](int& n) { return new MicButton(MicState::ready, [&n] { ++n; }); }, QAccessible::Button,
-             QStringLiteral("Microphone"), true, false},
+             [](int& n) { return new PulseButton(new QWidget, {.enabled = false, .onTap = [&n] { ++n; }, .label = QStringLiteral("Start")}); }, QAccessible::Button,
+             QStringLiteral("Start"), true, true},
+            {"microphone", [](int& n) { return new MicButton(MicState::ready, [&n] { ++n; }); }, QAccessible::Button, QStringLiteral("Microphone"), true, false},
             {"choice, chosen",
              [](int& n) {
                  auto* p = new Pressable(new QWidget, [&n] { ++n; });
@@ -247,9 +239,7 @@ private slots:
         auto* title = new PmText(QStringLiteral("Leçon terminée !"), Pm::display(26));
         auto* figure = new PmText(QStringLiteral("12"), Pm::display(14));
         auto* label = new PmLabel(QStringLiteral("Your plan"));
-        for (QWidget* w : {static_cast<QWidget*>(body), static_cast<QWidget*>(title), static_cast<QWidget*>(figure),
-                           static_cast<QWidget*>(label)})
-            layout->addWidget(w);
+        for (QWidget* w : {static_cast<QWidget*>(body), static_cast<QWidget*>(title), static_cast<QWidget*>(figure), static_cast<QWidget*>(label)}) layout->addWidget(w);
         window.show();
         QCOMPARE(face(body)->role(), QAccessible::StaticText);
         QCOMPARE(face(body)->text(QAccessible::Name), QStringLiteral("Say it slowly."));
@@ -406,8 +396,7 @@ private slots:
         auto* two = new PmChip(QStringLiteral("Two"), {.onTap = [&] { ++taps[1]; }});
         auto* idle = new PmButton(QStringLiteral("Idle"), {});
         auto* three = new GmIconButton(QStringLiteral("✕"), {.onTap = [&] { ++taps[2]; }, .label = QStringLiteral("Close")});
-        for (QWidget* w : {static_cast<QWidget*>(one), static_cast<QWidget*>(note), static_cast<QWidget*>(two),
-                           static_cast<QWidget*>(idle), static_cast<QWidget*>(three)})
+        for (QWidget* w : {static_cast<QWidget*>(one), static_cast<QWidget*>(note), static_cast<QWidget*>(two), static_cast<QWidget*>(idle), static_cast<QWidget*>(three)})
             layout->addWidget(w);
         QVERIFY(showWindow(&window));
         const auto rings = [&] { return window.findChildren<QWidget*>(QStringLiteral("pmFocusRing")).size(); };
@@ -434,8 +423,7 @@ private slots:
             return shot.pixelColor(QPoint(int(w->width() / 2 * dpr), int(1 * dpr)));
         };
         const auto purplish = [](const QColor& c) {
-            return qAbs(c.red() - Pm::purple.red()) < 45 && qAbs(c.green() - Pm::purple.green()) < 45 &&
-                   qAbs(c.blue() - Pm::purple.blue()) < 45;
+            return qAbs(c.red() - Pm::purple.red()) < 45 && qAbs(c.green() - Pm::purple.green()) < 45 && qAbs(c.blue() - Pm::purple.blue()) < 45;
         };
         QVERIFY2(purplish(edge(two)), qPrintable(edge(two).name()));
         key(&window, Qt::Key_Space);

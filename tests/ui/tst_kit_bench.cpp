@@ -12,7 +12,6 @@
 #include <QPainter>
 #include <QTest>
 
-
 class TestKitBench : public QObject {
     Q_OBJECT
 private slots:

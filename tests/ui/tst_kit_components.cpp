@@ -55,8 +55,7 @@ public:
                         img.save(&b, "PNG");
                         status = "200 OK";
                     }
-                    s->write("HTTP/1.1 " + status + "\r\nContent-Length: " + QByteArray::number(body.size()) +
-                             "\r\nConnection: close\r\n\r\n" + body);
+                    s->write("HTTP/1.1 " + status + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
                     s->disconnectFromHost();
                 });
                 connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
@@ -157,8 +156,7 @@ private slots:
         QFETCH(bool, coloured);
         QFETCH(QColor, fill);
         QFETCH(QColor, text);
-        PmChip c("A1", {.selected = selected, .onDark = onDark,
-                        .colour = coloured ? std::optional<QColor>(Pm::green) : std::nullopt});
+        PmChip c("A1", {.selected = selected, .onDark = onDark, .colour = coloured ? std::optional<QColor>(Pm::green) : std::nullopt});
         QCOMPARE(c.fill(), fill);
         QCOMPARE(c.textColour(), text);
     }
@@ -285,8 +283,7 @@ private slots:
         // The fallback is the night gradient.
         const QImage pic = render(img);
         const QColor top = pic.pixelColor(50, 0);
-        QVERIFY(qAbs(top.red() - Pm::dusk.red()) < 4 && qAbs(top.green() - Pm::dusk.green()) < 4 &&
-                qAbs(top.blue() - Pm::dusk.blue()) < 4);
+        QVERIFY(qAbs(top.red() - Pm::dusk.red()) < 4 && qAbs(top.green() - Pm::dusk.green()) < 4 && qAbs(top.blue() - Pm::dusk.blue()) < 4);
     }
 
     void imageLoadsFadesAndCaches() {
@@ -402,10 +399,7 @@ private slots:
         PmImage::clearCache();
         QWidget page;
         page.resize(300, 300);
-        auto* picture = new PmImage("/ok.png", {.over = [](QPainter& p, const QRectF& box) {
-                                                    p.fillRect(box, QColor(0, 0, 0, 100));
-                                                }},
-                                    &page);
+        auto* picture = new PmImage("/ok.png", {.over = [](QPainter& p, const QRectF& box) { p.fillRect(box, QColor(0, 0, 0, 100)); }}, &page);
         picture->setGeometry(page.rect());
         picture->setZoom(1.05, {3, -2});
         QPointer<PmImage> source(picture);
@@ -428,8 +422,7 @@ private slots:
         const QImage shot = page.grab().toImage();
         const QColor a = shot.pixelColor(150, 90), b = shot.pixelColor(150, 220);
         QVERIFY2(a.green() > a.red() + 20 && a.green() > a.blue() + 20, qPrintable(a.name()));
-        QVERIFY2(qAbs(a.red() - b.red()) <= 6 && qAbs(a.green() - b.green()) <= 6 && qAbs(a.blue() - b.blue()) <= 6,
-                 qPrintable(a.name() + QLatin1Char(' ') + b.name()));
+        QVERIFY2(qAbs(a.red() - b.red()) <= 6 && qAbs(a.green() - b.green()) <= 6 && qAbs(a.blue() - b.blue()) <= 6, qPrintable(a.name() + QLatin1Char(' ') + b.name()));
     }
 
     // A panel frosted from a zoomed picture follows the zoom in steps: between two, the zoom
@@ -446,10 +439,9 @@ private slots:
         picture->setGeometry(page.rect());
         picture->setZoom(1.05, {});
         QPointer<PmImage> source(picture);
-        auto* panel = new Glass(nullptr, {.light = false, .backdrop = [source](QPainter& p, const Glass& g) {
-                                              return source && source->paintFrost(p, g, 14, [&g] { return g.solidArea(); });
-                                          }},
-                                &page);
+        auto* panel = new Glass(
+            nullptr,
+            {.light = false, .backdrop = [source](QPainter& p, const Glass& g) { return source && source->paintFrost(p, g, 14, [&g] { return g.solidArea(); }); }}, &page);
         panel->setGeometry(30, 40, 240, 100);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -501,16 +493,14 @@ private slots:
             MicButton* mic;
             explicit Stage(bool backdrop) {
                 page.resize(300, 300);
-                picture = new PmImage("/ramp.png", {.over = [](QPainter& p, const QRectF& box) {
-                                                        p.fillRect(box, QColor(0, 0, 0, 100));
-                                                    }},
-                                      &page);
+                picture = new PmImage("/ramp.png", {.over = [](QPainter& p, const QRectF& box) { p.fillRect(box, QColor(0, 0, 0, 100)); }}, &page);
                 picture->setGeometry(10, 20, 280, 270);
                 picture->setZoom(1.05, {3, -2});
                 QPointer<PmImage> source(picture);
                 MicButtonOptions options;
                 if (backdrop) options.backdrop = [source](QPainter& p, const QWidget& w) { return source && source->paintBehind(p, w); };
-                mic = new MicButton(MicState::waiting, [] {}, options, &page);
+                mic = new MicButton(
+                    MicState::waiting, [] {}, options, &page);
                 mic->move(92, 150);
             }
         };

@@ -121,7 +121,7 @@ private slots:
     void fxDrawsPastItsParentsBox_data() {
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("atMs");
-        QTest::addColumn<QPoint>("past");    // a point outside the column the picture must reach
+        QTest::addColumn<QPoint>("past");     // a point outside the column the picture must reach
         QTest::addColumn<QPoint>("vacated");  // a point of the column it has left, or (-1, -1)
         // Shake at v = 0.2: 7 px to the left. Flash at v = 0.4: 6 % larger about its centre.
         QTest::newRow("shake") << int(FxKind::shake) << 80 << QPoint(35, 70) << QPoint(256, 70);
@@ -182,8 +182,11 @@ private slots:
         auto* row = new QWidget;
         auto* buttons = new QHBoxLayout(row);
         buttons->setContentsMargins(0, 0, 0, 0);
-        buttons->addWidget(new PmButton(QStringLiteral("Try again"), [] {}, {.ghost = true}, row), 1);
-        auto* next = new PmButton(QStringLiteral("Next"), [] {}, {}, row);
+        buttons->addWidget(new PmButton(
+                               QStringLiteral("Try again"), [] {}, {.ghost = true}, row),
+                           1);
+        auto* next = new PmButton(
+            QStringLiteral("Next"), [] {}, {}, row);
         buttons->addWidget(next, 1);
         column->addStretch(1);
         column->addWidget(new Pop(row, 0, &window));

@@ -17,7 +17,6 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-
 namespace {
 
 QWidget* filled(QWidget* parent, QColor colour) {
@@ -44,8 +43,6 @@ QString difference(const QImage& a, const QImage& b) {
             }
     return count ? QStringLiteral("%1 pixels differ, the first at %2,%3").arg(count).arg(first.x()).arg(first.y()) : QString();
 }
-
-
 
 }  // namespace
 

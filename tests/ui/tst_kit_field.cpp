@@ -17,9 +17,7 @@ QColor outlineOf(QWidget* w) {
     return img.pixelColor(img.width() / 2, 0);
 }
 
-int distance(const QColor& a, const QColor& b) {
-    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
-}
+int distance(const QColor& a, const QColor& b) { return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()); }
 
 }  // namespace
 

@@ -39,8 +39,7 @@ private slots:
 
     void longTitleStaysOnOneLine() {
         auto* chip = new GmChip("3 / 10");
-        GmTopBar bar(QString("A title far too long to fit beside the back button and the chip, really").repeated(2),
-                     {.chip = chip});
+        GmTopBar bar(QString("A title far too long to fit beside the back button and the chip, really").repeated(2), {.chip = chip});
         bar.resize(360, 70);
         bar.show();
         auto* title = bar.findChild<PmText*>("title");
@@ -123,7 +122,8 @@ private slots:
     void segDotsGaps() {
         QFETCH(int, count);
         QFETCH(qreal, gap);
-        SegDots dots(count, [](int) { return Pm::track; }, 8);
+        SegDots dots(
+            count, [](int) { return Pm::track; }, 8);
         const auto segs = dots.segments(400);
         QCOMPARE(segs.size(), count);
         for (int i = 1; i < segs.size(); ++i) QVERIFY(std::abs(segs[i].left() - segs[i - 1].right() - gap) < 1e-9);
@@ -132,10 +132,12 @@ private slots:
     }
 
     void segDotsEmptyAndColourGlide() {
-        SegDots empty(0, [](int) { return Pm::green; }, 8);
+        SegDots empty(
+            0, [](int) { return Pm::green; }, 8);
         QVERIFY(empty.segments(300).isEmpty());
         int done = 1;
-        SegDots dots(3, [&](int i) { return i < done ? Pm::green : Pm::track; }, 8);
+        SegDots dots(
+            3, [&](int i) { return i < done ? Pm::green : Pm::track; }, 8);
         dots.show();
         QCOMPARE(dots.shownColours().at(1), Pm::track);
         done = 2;
@@ -185,8 +187,7 @@ private slots:
         for (qint64 n = 0; n <= value; ++n) {
             probe.setText(CountUp::textFor(QString(), double(n), suffix));
             const auto lines = probe.lines(room);
-            QVERIFY2(lines.size() == 1 && lines[0].text == probe.text(),
-                     qPrintable(QStringLiteral("\"%1\" is cut in %2 px").arg(probe.text()).arg(room)));
+            QVERIFY2(lines.size() == 1 && lines[0].text == probe.text(), qPrintable(QStringLiteral("\"%1\" is cut in %2 px").arg(probe.text()).arg(room)));
         }
     }
 

@@ -33,10 +33,13 @@ struct Stage {
         auto* title = new QWidget;
         title->setFixedHeight(120);
         col->addWidget(title);
-        list = new PmLazyList(&area, count, [this, make](int i) {
-            ++built;
-            return make(i);
-        }, options);
+        list = new PmLazyList(
+            &area, count,
+            [this, make](int i) {
+                ++built;
+                return make(i);
+            },
+            options);
         col->addWidget(list);
         col->addStretch(1);
         area.setWidget(content);
@@ -143,11 +146,14 @@ private slots:
     // Wrapped rows: a narrower list has taller rows, and the list grows with them.
     void wrappedRowsFollowTheWidth() {
         const QString words = QStringLiteral("Le boulanger ouvre à sept heures, mais le marché commence plus tôt le samedi.");
-        Stage s(300, [words](int i) {
-            auto* t = new PmText(QStringLiteral("%1. ").arg(i) + words, Pm::text(15));
-            t->setObjectName(QStringLiteral("row%1").arg(i));
-            return t;
-        }, {.estimate = 10}, 600, 400);
+        Stage s(
+            300,
+            [words](int i) {
+                auto* t = new PmText(QStringLiteral("%1. ").arg(i) + words, Pm::text(15));
+                t->setObjectName(QStringLiteral("row%1").arg(i));
+                return t;
+            },
+            {.estimate = 10}, 600, 400);
         QVERIFY(s.show());
         QTRY_VERIFY(s.list->rowAt(0) && s.list->rowAt(0)->width() == s.list->width());
         const int wide = s.list->rowAt(0)->height();
@@ -180,13 +186,15 @@ private slots:
     // order even when they were built out of order.
     void tapsAndTabOrder() {
         auto tapped = std::make_shared<QList<int>>();
-        Stage s(2000, [tapped](int i) {
-            auto* p = new Pressable;
-            p->setObjectName(QStringLiteral("row%1").arg(i));
-            p->setFixedHeight(30);
-            p->setOnTap([tapped, i] { *tapped << i; });
-            return p;
-        }, {.estimate = 30});
+        Stage s(2000,
+                [tapped](int i) {
+                    auto* p = new Pressable;
+                    p->setObjectName(QStringLiteral("row%1").arg(i));
+                    p->setFixedHeight(30);
+                    p->setOnTap([tapped, i] { *tapped << i; });
+                    return p;
+                },
+                {.estimate = 30});
         QVERIFY(s.show());
         QWidget* late = s.list->realize(1500);
         QVERIFY(late);
@@ -197,12 +205,14 @@ private slots:
         QCOMPARE(nextTab(last), middle);
         QCOMPARE(nextTab(middle), late);
         // A row built before every built one goes before them (the first rows here are empty).
-        Stage t(60, [](int i) -> QWidget* {
-            if (i < 45) return nullptr;
-            auto* w = fixedRow(i, 30);
-            w->setFocusPolicy(Qt::TabFocus);
-            return w;
-        }, {.estimate = 30});
+        Stage t(60,
+                [](int i) -> QWidget* {
+                    if (i < 45) return nullptr;
+                    auto* w = fixedRow(i, 30);
+                    w->setFocusPolicy(Qt::TabFocus);
+                    return w;
+                },
+                {.estimate = 30});
         QWidget* after = t.list->realize(55);
         QWidget* before = t.list->realize(50);
         QCOMPARE(nextTab(before), after);

@@ -39,8 +39,7 @@ private slots:
         QFETCH(QVector<double>, values);
         QFETCH(double, t);
         QFETCH(double, expected);
-        const double got = ::keyframes(std::vector<double>(times.begin(), times.end()),
-                                       std::vector<double>(values.begin(), values.end()), t);
+        const double got = ::keyframes(std::vector<double>(times.begin(), times.end()), std::vector<double>(values.begin(), values.end()), t);
         QVERIFY2(std::abs(got - expected) < 1e-9, qPrintable(QString::number(got)));
     }
 
@@ -156,8 +155,7 @@ private slots:
         else c->repeat();
         QVERIFY(c->isRunning());
         QTRY_VERIFY_WITH_TIMEOUT(at.size() >= 4, 10000);
-        for (int i = 1; i < at.size(); ++i)
-            QVERIFY2(at[i] - at[i - 1] >= kFrame - 8 - 1e-6, qPrintable(QString::number(at[i] - at[i - 1])));
+        for (int i = 1; i < at.size(); ++i) QVERIFY2(at[i] - at[i - 1] >= kFrame - 8 - 1e-6, qPrintable(QString::number(at[i] - at[i - 1])));
 
         w.hide();
         // Read after the hide: at least as long as the clock ran before it paused. (Its last
@@ -175,11 +173,9 @@ private slots:
         // The hidden time is not counted: the clock's own time is no more than the wall time
         // it ran before the hide and since the show, however late a busy machine's ticks came.
         const qint64 ranShown = shown.elapsed();
-        QVERIFY2(c->value() * kLong <= double(ranBeforeHide + ranShown) + 1e-6,
-                 qPrintable(QStringLiteral("the clock at %1 ms after %2 ms before the hide and %3 ms since the show")
-                                .arg(c->value() * kLong)
-                                .arg(ranBeforeHide)
-                                .arg(ranShown)));
+        QVERIFY2(
+            c->value() * kLong <= double(ranBeforeHide + ranShown) + 1e-6,
+            qPrintable(QStringLiteral("the clock at %1 ms after %2 ms before the hide and %3 ms since the show").arg(c->value() * kLong).arg(ranBeforeHide).arg(ranShown)));
 
         c->stop();
         QVERIFY(!c->isRunning());
@@ -259,8 +255,7 @@ private slots:
             for (int i = 1; i < seen.size(); ++i)
                 if (seen[i] < seen[i - 1]) {
                     const double allowed = double(when[i] - when[i - 1] + kFrame) / kDuration;
-                    QVERIFY2(seen[i - 1] - seen[i] <= allowed,
-                             qPrintable(QStringLiteral("%1 in %2 ms").arg(seen[i - 1] - seen[i]).arg(when[i] - when[i - 1])));
+                    QVERIFY2(seen[i - 1] - seen[i] <= allowed, qPrintable(QStringLiteral("%1 in %2 ms").arg(seen[i - 1] - seen[i]).arg(when[i] - when[i - 1])));
                 }
         }
     }

@@ -245,8 +245,7 @@ private slots:
         QCOMPARE(a, b);
         QVERIFY(a != Pm::display(28, {.weight = 600}).font());
         QVERIFY(a != Pm::text(28).font());
-        QCOMPARE(Pm::text(14, {.height = 0}).lineHeight(), QFontMetricsF(Pm::text(14).font()).ascent() +
-                                                                 QFontMetricsF(Pm::text(14).font()).descent());
+        QCOMPARE(Pm::text(14, {.height = 0}).lineHeight(), QFontMetricsF(Pm::text(14).font()).ascent() + QFontMetricsF(Pm::text(14).font()).descent());
     }
 
     // A tick repaints where the leaves were and are, not the whole widget.
@@ -307,13 +306,15 @@ private slots:
         auto* content = new QWidget;
         auto* col = new QVBoxLayout(content);
         int built = 0;
-        auto* list = new PmLazyList(&area, 1000, [&built](int i) -> QWidget* {
-            ++built;
-            auto* t = new PmText(QStringLiteral("Leçon %1").arg(i), Pm::text(15));
-            t->setObjectName(QStringLiteral("row%1").arg(i));
-            t->setFixedHeight(30);
-            return t;
-        }, {.estimate = 30});
+        auto* list = new PmLazyList(&area, 1000,
+                                    [&built](int i) -> QWidget* {
+                                        ++built;
+                                        auto* t = new PmText(QStringLiteral("Leçon %1").arg(i), Pm::text(15));
+                                        t->setObjectName(QStringLiteral("row%1").arg(i));
+                                        t->setFixedHeight(30);
+                                        return t;
+                                    },
+                                    {.estimate = 30});
         col->addWidget(list);
         area.setWidget(content);
         area.show();
@@ -516,8 +517,7 @@ private slots:
             const QImage shot = area.viewport()->grab().toImage();
             const QColor c = shot.pixelColor(shot.width() / 2, shot.height() / 2);
             const bool top = value + 100 - 4 < 3000;
-            QVERIFY2(top ? c.red() > 200 && c.blue() < 50 : c.blue() > 200 && c.red() < 50,
-                     qPrintable(QStringLiteral("%1: %2").arg(value).arg(c.name())));
+            QVERIFY2(top ? c.red() > 200 && c.blue() < 50 : c.blue() > 200 && c.red() < 50, qPrintable(QStringLiteral("%1: %2").arg(value).arg(c.name())));
         }
     }
 };

@@ -85,45 +85,61 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QColor>("background");
 
-        QTest::newRow("wrapped text taller than its box")
-            << Build([](QWidget* p) { text(p, "note", "Shorter answers are accepted but score lower", {20, 20, 120, 22}); })
-            << "cut" << "note" << "Shorter answers" << QColor(Pm::cream);
-        QTest::newRow("one line elided by too little width")
-            << Build([](QWidget* p) { text(p, "title", "La boulangerie du coin", {20, 20, 70, 24})->setWrap(false); })
-            << "cut" << "title" << "La boulangerie" << QColor(Pm::cream);
-        QTest::newRow("a word broken across lines")
-            << Build([](QWidget* p) { text(p, "place", "La boulangerie", {20, 20, 60, 100}); })
-            << "cut" << "place" << "La boulangerie" << QColor(Pm::cream);
-        QTest::newRow("a short caption wrapped")
-            << Build([](QWidget* p) { text(p, "count", "1 of 8", {20, 20, 34, 60}); })
-            << "wrap" << "count" << "1 of 8" << QColor(Pm::cream);
-        QTest::newRow("two texts over each other")
-            << Build([](QWidget* p) {
-                   text(p, "first", "Bonjour", {20, 20, 120, 24});
-                   text(p, "second", "Merci", {40, 24, 120, 24});
-               })
-            << "overlap" << "second" << "Merci" << QColor(Pm::cream);
-        QTest::newRow("a child partly past its parent")
-            << Build([](QWidget* p) {
-                   auto* card = new QWidget(p);
-                   card->setObjectName("card");
-                   card->setGeometry(20, 20, 200, 60);
-                   text(card, "sign", "Sign in", {120, 30, 120, 50});
-               })
-            << "outside" << "sign" << "Sign in" << QColor(Pm::cream);
-        QTest::newRow("grey body text on white")
-            << Build([](QWidget* p) { text(p, "faint", "Tap to listen", {20, 20, 200, 24}, Pm::text(15, {.color = QColor(0xAA, 0xAA, 0xAA)})); })
-            << "contrast" << "faint" << "Tap to listen" << QColor(Qt::white);
-        QTest::newRow("dark ink on a dark band")
-            << Build([](QWidget* p) { text(p, "score", "86", {20, 20, 120, 40}, Pm::display(30, {.color = Pm::ink})); })
-            << "contrast" << "score" << "86" << QColor(Pm::night);
-        QTest::newRow("a character no loaded font has")
-            << Build([](QWidget* p) { text(p, "code", QStringLiteral("K7Q2 ⧉"), {20, 20, 200, 24}); })
-            << "glyph" << "code" << "K7Q2" << QColor(Pm::cream);
+        QTest::newRow("wrapped text taller than its box") << Build([](QWidget* p) {
+            text(p, "note", "Shorter answers are accepted but score lower", {20, 20, 120, 22});
+        }) << "cut"
+                                                          << "note"
+                                                          << "Shorter answers" << QColor(Pm::cream);
+        QTest::newRow("one line elided by too little width") << Build([](QWidget* p) {
+            text(p, "title", "La boulangerie du coin", {20, 20, 70, 24})->setWrap(false);
+        }) << "cut"
+                                                             << "title"
+                                                             << "La boulangerie" << QColor(Pm::cream);
+        QTest::newRow("a word broken across lines") << Build([](QWidget* p) {
+            text(p, "place", "La boulangerie", {20, 20, 60, 100});
+        }) << "cut"
+                                                    << "place"
+                                                    << "La boulangerie" << QColor(Pm::cream);
+        QTest::newRow("a short caption wrapped") << Build([](QWidget* p) {
+            text(p, "count", "1 of 8", {20, 20, 34, 60});
+        }) << "wrap"
+                                                 << "count"
+                                                 << "1 of 8" << QColor(Pm::cream);
+        QTest::newRow("two texts over each other") << Build([](QWidget* p) {
+            text(p, "first", "Bonjour", {20, 20, 120, 24});
+            text(p, "second", "Merci", {40, 24, 120, 24});
+        }) << "overlap"
+                                                   << "second"
+                                                   << "Merci" << QColor(Pm::cream);
+        QTest::newRow("a child partly past its parent") << Build([](QWidget* p) {
+            auto* card = new QWidget(p);
+            card->setObjectName("card");
+            card->setGeometry(20, 20, 200, 60);
+            text(card, "sign", "Sign in", {120, 30, 120, 50});
+        }) << "outside"
+                                                        << "sign"
+                                                        << "Sign in" << QColor(Pm::cream);
+        QTest::newRow("grey body text on white") << Build([](QWidget* p) {
+            text(p, "faint", "Tap to listen", {20, 20, 200, 24}, Pm::text(15, {.color = QColor(0xAA, 0xAA, 0xAA)}));
+        }) << "contrast"
+                                                 << "faint"
+                                                 << "Tap to listen" << QColor(Qt::white);
+        QTest::newRow("dark ink on a dark band") << Build([](QWidget* p) {
+            text(p, "score", "86", {20, 20, 120, 40}, Pm::display(30, {.color = Pm::ink}));
+        }) << "contrast"
+                                                 << "score"
+                                                 << "86" << QColor(Pm::night);
+        QTest::newRow("a character no loaded font has") << Build([](QWidget* p) {
+            text(p, "code", QStringLiteral("K7Q2 ⧉"), {20, 20, 200, 24});
+        }) << "glyph"
+                                                        << "code"
+                                                        << "K7Q2" << QColor(Pm::cream);
         // ✓ draws from a face the package depends on; ⧉ beside it has none.
-        QTest::newRow("a missing character beside one let through")
-            << Build([](QWidget* p) { text(p, "code", QStringLiteral("✓ K7Q2 ⧉"), {20, 20, 200, 24}); })
-            << "glyph" << "code" << "K7Q2" << QColor(Pm::cream);
+        QTest::newRow("a missing character beside one let through") << Build([](QWidget* p) {
+            text(p, "code", QStringLiteral("✓ K7Q2 ⧉"), {20, 20, 200, 24});
+        }) << "glyph"
+                                                                    << "code"
+                                                                    << "K7Q2" << QColor(Pm::cream);
     }
     void findsEachFault() {
         QFETCH(Build, build);

@@ -273,8 +273,7 @@ private slots:
         QCOMPARE(before->presses, 1);
         before->hide();
         after->show();
-        QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(20, 20), after->mapToGlobal(QPointF(20, 20)), Qt::LeftButton,
-                           Qt::LeftButton, {});
+        QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(20, 20), after->mapToGlobal(QPointF(20, 20)), Qt::LeftButton, Qt::LeftButton, {});
         QApplication::sendEvent(after, &second);
         QCOMPARE(after->doubles, 0);
         QCOMPARE(after->presses, 0);

@@ -35,7 +35,6 @@ QCoro::Task<void> voidAfterWait(Ends how, bool* reached) {
     Q_UNUSED(v);
 }
 
-
 // A page in a window, as toasts find it.
 struct Page {
     QWidget window;
@@ -60,9 +59,9 @@ private slots:
     void outcomeWhileTheWidgetLives_data() {
         QTest::addColumn<Ends>("how");
         QTest::addColumn<bool>("giveFailed");
-        QTest::addColumn<QString>("shown");    // what done or failed received
-        QTest::addColumn<bool>("escapes");     // reaches the escape handler
-        QTest::addColumn<bool>("shownFlag");   // ... saying it was shown
+        QTest::addColumn<QString>("shown");   // what done or failed received
+        QTest::addColumn<bool>("escapes");    // reaches the escape handler
+        QTest::addColumn<bool>("shownFlag");  // ... saying it was shown
         QTest::newRow("value") << Ends::Value << true << "7" << false << false;
         QTest::newRow("server failure, shown by the caller") << Ends::ApiFailure << true << "Le serveur se repose." << false << false;
         QTest::newRow("server failure, nobody to show it") << Ends::ApiFailure << false << "" << true << false;
@@ -82,7 +81,8 @@ private slots:
         PmFailed failed;
         if (giveFailed) failed = [&](const QString& m) { got = m, ended = true; };
         bool reached = false;
-        pmStart<int>(&widget, afterWait(how, &reached), [&](int v) { got = QString::number(v), ended = true; }, failed);
+        pmStart<int>(
+            &widget, afterWait(how, &reached), [&](int v) { got = QString::number(v), ended = true; }, failed);
         QVERIFY(QTest::qWaitFor([&] { return reached; }, 5000));
         QCOMPARE(got, shown);
         QCOMPARE(ended, !shown.isEmpty());
@@ -109,7 +109,8 @@ private slots:
         int calls = 0;
         auto widget = std::make_unique<QWidget>();
         bool reached = false;
-        pmStart(widget.get(), voidAfterWait(how, &reached), [&] { ++calls; }, [&](const QString&) { ++calls; });
+        pmStart(
+            widget.get(), voidAfterWait(how, &reached), [&] { ++calls; }, [&](const QString&) { ++calls; });
         widget.reset();
         QVERIFY(QTest::qWaitFor([&] { return reached; }, 5000));
         QCOMPARE(calls, 0);

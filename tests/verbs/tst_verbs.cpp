@@ -74,10 +74,12 @@ class TestVerbs : public QObject {
         QVERIFY(tap(s, QStringLiteral("verbs.test")));
         for (int k = 0; k < 6; ++k) {
             Quiz* q = nullptr;
-            QVERIFY(QTest::qWaitFor([&] {
-                auto* page = find(s, QStringLiteral("verbs.question.%1").arg(k));
-                return page && page->isVisible() && (q = find<Quiz>(page, QStringLiteral("verbs.quizItem")));
-            }, 3000));
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    auto* page = find(s, QStringLiteral("verbs.question.%1").arg(k));
+                    return page && page->isVisible() && (q = find<Quiz>(page, QStringLiteral("verbs.quizItem")));
+                },
+                3000));
             int pick = 0;
             for (int o = 0; o < 4; ++o) {
                 auto* opt = find<Pressable>(q, QStringLiteral("quiz.option.%1").arg(o));
@@ -100,7 +102,8 @@ class TestVerbs : public QObject {
         const QString q = find<PmText>(page, QStringLiteral("quiz.question"))->text();
         const QString who = q.section(QStringLiteral(" ___"), 0, 0);
         static const QHash<QString, QString> aller{{"je", "vais"}, {"tu", "vas"}, {"il/elle", "va"}, {"nous", "allons"}, {"vous", "allez"}, {"ils/elles", "vont"}};
-        static const QHash<QString, QString> habiter{{"j'", "habite"}, {"tu", "habites"}, {"il/elle", "habite"}, {"nous", "habitons"}, {"vous", "habitez"}, {"ils/elles", "habitent"}};
+        static const QHash<QString, QString> habiter{{"j'", "habite"},     {"tu", "habites"},   {"il/elle", "habite"},
+                                                     {"nous", "habitons"}, {"vous", "habitez"}, {"ils/elles", "habitent"}};
         return (q.contains(QStringLiteral("(habiter)")) ? habiter : aller).value(who);
     }
 
@@ -270,19 +273,23 @@ private slots:
         QTRY_VERIFY(!nav_->arriving(s));  // keys press nothing on a page still coming in
         QVERIFY(keepcheck::focus(card));
         const size_t lists = server_.requests(QStringLiteral("/api/verbs"), QStringLiteral("GET")).size();
-        const auto r = keepcheck::watch(s, [&] {
-            QTest::keyClick(card, Qt::Key_Space);
-            QVERIFY(QTest::qWaitFor([&] { return find(s, QStringLiteral("verbs.page")) != nullptr; }, 3000));
-            if (quiz) {
-                takeQuiz(s);
-                QVERIFY(QTest::qWaitFor([&] { return find(s, QStringLiteral("verbs.result")) != nullptr; }, 5000));
-            }
-            QVERIFY(nav_->handleBack());
-        }, [&] {
-            auto* list = find(s, QStringLiteral("verbs.list"));
-            return list && list->isVisible() && !find(s, QStringLiteral("verbs.page")) && !find(s, QStringLiteral("verbs.result")) &&
-                   server_.requests(QStringLiteral("/api/verbs"), QStringLiteral("GET")).size() == lists + (quiz ? 1 : 0);
-        }, {.mayGo = {"pmFocusRing"}, .checkFocus = !quiz});  // a ring lives while its control has the focus
+        const auto r = keepcheck::watch(
+            s,
+            [&] {
+                QTest::keyClick(card, Qt::Key_Space);
+                QVERIFY(QTest::qWaitFor([&] { return find(s, QStringLiteral("verbs.page")) != nullptr; }, 3000));
+                if (quiz) {
+                    takeQuiz(s);
+                    QVERIFY(QTest::qWaitFor([&] { return find(s, QStringLiteral("verbs.result")) != nullptr; }, 5000));
+                }
+                QVERIFY(nav_->handleBack());
+            },
+            [&] {
+                auto* list = find(s, QStringLiteral("verbs.list"));
+                return list && list->isVisible() && !find(s, QStringLiteral("verbs.page")) && !find(s, QStringLiteral("verbs.result")) &&
+                       server_.requests(QStringLiteral("/api/verbs"), QStringLiteral("GET")).size() == lists + (quiz ? 1 : 0);
+            },
+            {.mayGo = {"pmFocusRing"}, .checkFocus = !quiz});  // a ring lives while its control has the focus
         QVERIFY2(r.kept(), qPrintable(r.describe()));
         QCOMPARE(scroll->verticalScrollBar()->value(), y);
         // Read on the window: after a result the window may no longer be the active one.

@@ -14,9 +14,9 @@
 int countWords(const QString& text);
 
 struct CorrectionRequest {
-    Json taskId;                      // the task's "id" exactly as received
-    QString text;                     // exactly as typed, not trimmed
-    std::optional<Json> minWords;     // the exam sends it (null when the task has none); the newsroom never
+    Json taskId;                   // the task's "id" exactly as received
+    QString text;                  // exactly as typed, not trimmed
+    std::optional<Json> minWords;  // the exam sends it (null when the task has none); the newsroom never
 };
 
 // POST /api/games/newsroom/correct; the reply read as a map. Failures arrive as ApiError:

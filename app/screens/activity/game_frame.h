@@ -61,9 +61,9 @@ private:
     std::optional<QString> error_;
     int generation_ = 0;
     QVBoxLayout* layout_;
-    QPointer<GmScreen> screen_;    // the top bar over the spinner, the problem or a framed body
+    QPointer<GmScreen> screen_;  // the top bar over the spinner, the problem or a framed body
     QPointer<QWidget> spinner_;
-    QPointer<QWidget> problem_;    // the panel, in its cream box on dark pages
+    QPointer<QWidget> problem_;  // the panel, in its cream box on dark pages
     QPointer<PmProblem> message_;
     QPointer<QWidget> body_;
     QPointer<QWidget> bodyFocus_;  // the body's focused control while a reload hides it

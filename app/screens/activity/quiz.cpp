@@ -22,10 +22,14 @@ struct Colours {
 
 Colours coloursOf(Quiz::Look look) {
     switch (look) {
-    case Quiz::Look::right: return {Pm::mint, Pm::green, Pm::green};
-    case Quiz::Look::wrong: return {QColor::fromRgba(0xFFFDE8E8), Pm::red, Pm::red};
-    case Quiz::Look::dimmed: return {Pm::white, Pm::line, Pm::lilac, 0.5};
-    case Quiz::Look::plain: break;
+    case Quiz::Look::right:
+        return {Pm::mint, Pm::green, Pm::green};
+    case Quiz::Look::wrong:
+        return {QColor::fromRgba(0xFFFDE8E8), Pm::red, Pm::red};
+    case Quiz::Look::dimmed:
+        return {Pm::white, Pm::line, Pm::lilac, 0.5};
+    case Quiz::Look::plain:
+        break;
     }
     return {Pm::white, Pm::line, Pm::lilac};
 }
@@ -190,9 +194,12 @@ void Quiz::pick(int option) {
                             Pm::text(12.5, {.color = right ? Pm::deepGreen : Pm::muted, .weight = 800}), after);
     line->setObjectName(QStringLiteral("quiz.feedback"));
     column->addWidget(line);
-    auto* button = new PmButton(config_.nextLabel, [this, right] {
-        if (config_.onDone) config_.onDone(right);
-    }, {}, after);
+    auto* button = new PmButton(
+        config_.nextLabel,
+        [this, right] {
+            if (config_.onDone) config_.onDone(right);
+        },
+        {}, after);
     button->setObjectName(QStringLiteral("quiz.next"));
     column->addWidget(button);
     after_ = new Pop(after, 0, this);

@@ -21,11 +21,11 @@ class Quiz : public QWidget {
 public:
     struct Config {
         QString question;
-        QStringList options;                 // in the order shown
-        int answer = -1;                      // index of the right option
+        QStringList options;                     // in the order shown
+        int answer = -1;                         // index of the right option
         std::function<void(bool right)> onDone;  // each tap of the button after the pick
         QString nextLabel;
-        bool french = false;                  // display face and a gloss line under every text
+        bool french = false;  // display face and a gloss line under every text
     };
     explicit Quiz(Config config, QWidget* parent = nullptr);
 

@@ -47,8 +47,7 @@ GameResult::Band GameResult::bandFor(int s) {
 
 bool GameResult::hasConfetti() const { return findChild<Confetti*>() != nullptr; }
 
-GameResult::GameResult(GameResultOptions options, QWidget* parent)
-    : QWidget(parent), options_(std::move(options)), score_(shownScore(options_.score)), xp_(options_.xp) {
+GameResult::GameResult(GameResultOptions options, QWidget* parent) : QWidget(parent), options_(std::move(options)), score_(shownScore(options_.score)), xp_(options_.xp) {
     setObjectName(QStringLiteral("gameResult"));
     const Band band = bandFor(score_);
     const bool dark = options_.dark;
@@ -93,8 +92,7 @@ GameResult::GameResult(GameResultOptions options, QWidget* parent)
     word->setWrap(false);
     cc->addWidget(word, 0, Qt::AlignHCenter);
     cc->addStretch(1);
-    auto* ring = new PmRing(score_ / 100.0, {.size = 84, .colour = Pm::green,
-                                             .track = dark ? Pm::alpha(Pm::white, 0.15) : QColor::fromRgba(0xFFEEE7F9), .child = centre});
+    auto* ring = new PmRing(score_ / 100.0, {.size = 84, .colour = Pm::green, .track = dark ? Pm::alpha(Pm::white, 0.15) : QColor::fromRgba(0xFFEEE7F9), .child = centre});
     ring->setObjectName(QStringLiteral("resultRing"));
     row->addWidget(ring, 0, Qt::AlignVCenter);
     auto* rows = new QVBoxLayout;

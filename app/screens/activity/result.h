@@ -22,8 +22,8 @@ struct GameResultOptions {
     std::optional<QString> title;
     std::optional<QString> subtitle;
     bool dark = false;
-    bool send = false;             // post POST /api/games/result on first show
-    std::optional<qint64> xp;      // experience already known to the caller
+    bool send = false;              // post POST /api/games/result on first show
+    std::optional<qint64> xp;       // experience already known to the caller
     std::function<void()> onAgain;  // none hides "Play again"
     QList<QWidget*> rows;
 

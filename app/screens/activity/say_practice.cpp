@@ -31,8 +31,7 @@ const QColor kTipFill = Pm::butter;
 QCoro::Task<void> silence() {
     try {
         co_await Voice::I().stop();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 // Runs a step started from a control; a failure ends as an error toast on the view.
@@ -70,13 +69,14 @@ private:
 
 }  // namespace
 
-SayPractice::SayPractice(Config config, QWidget* parent)
-    : QWidget(parent), config_(std::move(config)), header_(config_.header), timer_(new QTimer(this)) {
+SayPractice::SayPractice(Config config, QWidget* parent) : QWidget(parent), config_(std::move(config)), header_(config_.header), timer_(new QTimer(this)) {
     setObjectName(QStringLiteral("sayPractice"));
     QPointer<SayPractice> self(this);
-    sp_ = new SpeechCheck([self](const QString& message) {
-        if (self) pmToast(self, message, true);
-    }, this);
+    sp_ = new SpeechCheck(
+        [self](const QString& message) {
+            if (self) pmToast(self, message, true);
+        },
+        this);
     connect(sp_, &SpeechCheck::changed, this, &SayPractice::changed);
 
     auto* outer = new QVBoxLayout(this);
@@ -214,12 +214,12 @@ QCoro::Task<void> SayPractice::next(std::optional<int> score) {
 }
 
 void SayPractice::tryAgain() {
-    if (sp_) pmDetach([](QPointer<SpeechCheck> sp) -> QCoro::Task<void> {
-        try {
-            if (sp) co_await sp->stopMine();
-        } catch (...) {
-        }
-    }(sp_));
+    if (sp_)
+        pmDetach([](QPointer<SpeechCheck> sp) -> QCoro::Task<void> {
+            try {
+                if (sp) co_await sp->stopMine();
+            } catch (...) {}
+        }(sp_));
     check_.reset();
     changed();
 }
@@ -258,8 +258,7 @@ void SayPractice::buildCard() {
     heard_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     column->addWidget(heard_);
     card->column()->addWidget(live_);
-    karaoke_ = new Karaoke(config_.text, progress_,
-                           {.style = Pm::display(26, {.color = Pm::ink, .height = 1.3, .weight = 700}), .dim = QColor::fromRgba(0x55000000)},
+    karaoke_ = new Karaoke(config_.text, progress_, {.style = Pm::display(26, {.color = Pm::ink, .height = 1.3, .weight = 700}), .dim = QColor::fromRgba(0x55000000)},
                            card);
     karaoke_->setObjectName(QStringLiteral("sayPractice.karaoke"));
     karaoke_->setAlignment(Qt::AlignHCenter);
@@ -339,7 +338,8 @@ void SayPractice::buildBottom() {
     status_->setWrap(false);
     status_->setFixedHeight(34);
     bottom_->addWidget(status_);
-    mic_ = new MicButton(sp_->state(), [this] { launch(micTap()); }, {.size = 72}, bottom);
+    mic_ = new MicButton(
+        sp_->state(), [this] { launch(micTap()); }, {.size = 72}, bottom);
     mic_->setObjectName(QStringLiteral("sayPractice.mic"));
     bottom_->addWidget(mic_, 0, Qt::AlignHCenter);
 }
@@ -391,7 +391,8 @@ void SayPractice::buildVerdict() {
     buttons->setSpacing(10);
     again_ = new PmButton(QStringLiteral("Try again"), {}, {.ghost = true}, row);
     again_->setObjectName(QStringLiteral("sayPractice.again"));
-    next_ = new PmButton(config_.nextLabel, [this] { launch(next(best_)); }, {.ghost = check_->score < 55}, row);
+    next_ = new PmButton(
+        config_.nextLabel, [this] { launch(next(best_)); }, {.ghost = check_->score < 55}, row);
     next_->setObjectName(QStringLiteral("sayPractice.next"));
     buttons->addWidget(again_, 1);
     buttons->addWidget(next_, 1);
@@ -403,8 +404,7 @@ void SayPractice::buildVerdict() {
 
 void SayPractice::renderLive(const QString& transcript) {
     liveWords_->setHeard(transcript);
-    heard_->setText(transcript.isEmpty() ? QStringLiteral("Speak now. Your words will appear here.")
-                                         : QStringLiteral("We hear: « ") + transcript + QStringLiteral(" »"));
+    heard_->setText(transcript.isEmpty() ? QStringLiteral("Speak now. Your words will appear here.") : QStringLiteral("We hear: « ") + transcript + QStringLiteral(" »"));
 }
 
 void SayPractice::render() {

@@ -34,12 +34,12 @@ public:
     using OnNext = std::function<QCoro::Task<void>(std::optional<int> score)>;
 
     struct Config {
-        QString text;           // the French sentence
-        QString audio;          // server audio path, "" for none
+        QString text;               // the French sentence
+        QString audio;              // server audio path, "" for none
         QWidget* header = nullptr;  // shown above the sentence card; SayPractice takes it
-        QString tip;            // shown before the first verdict, "" for none
+        QString tip;                // shown before the first verdict, "" for none
         QString nextLabel;
-        bool selfGrade = false; // with a blocked microphone: "I forgot it" / "I knew it"
+        bool selfGrade = false;  // with a blocked microphone: "I forgot it" / "I knew it"
         OnNext onNext;
     };
     explicit SayPractice(Config config, QWidget* parent = nullptr);
@@ -91,7 +91,7 @@ private:
     QTimer* timer_;
     QVBoxLayout* list_ = nullptr;
     QVBoxLayout* bottom_ = nullptr;
-    int verdict_ = 0;  // raised by every verdict
+    int verdict_ = 0;                                                                         // raised by every verdict
     std::tuple<int, bool, bool, int, bool, bool> shape_{-1, false, false, -1, false, false};  // what the view last showed
 
     // The view, built once; a verdict brings its own note and buttons.

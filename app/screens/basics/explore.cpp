@@ -119,8 +119,7 @@ protected:
     void resizeEvent(QResizeEvent*) override {
         const int c = gridColumns(width());
         const double side = tileSide(width());
-        for (int k = 0; k < tiles_.size(); ++k)
-            tiles_[k]->setGeometry(QRectF((k % c) * (side + 8), (k / c) * (side + 8), side, side).toRect());
+        for (int k = 0; k < tiles_.size(); ++k) tiles_[k]->setGeometry(QRectF((k % c) * (side + 8), (k / c) * (side + 8), side, side).toRect());
     }
 
 private:
@@ -130,8 +129,14 @@ private:
 // A painted disc holding a check or a speaker.
 class Disc : public QWidget {
 public:
-    explicit Disc(bool heard) : heard_(heard) { setFixedSize(36, 36); setAttribute(Qt::WA_TransparentForMouseEvents); }
-    void setHeard(bool h) { heard_ = h; update(); }
+    explicit Disc(bool heard) : heard_(heard) {
+        setFixedSize(36, 36);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void setHeard(bool h) {
+        heard_ = h;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -215,8 +220,7 @@ private:
 }  // namespace
 
 Explore::Explore(const Json& topic, std::function<void()> onSay, QWidget* parent)
-    : QWidget(parent), items_(asMaps(field(topic, "items"))), kind_(str(field(topic, "kind"))), intro_(str(field(topic, "intro"))),
-      onSay_(std::move(onSay)) {
+    : QWidget(parent), items_(asMaps(field(topic, "items"))), kind_(str(field(topic, "kind"))), intro_(str(field(topic, "intro"))), onSay_(std::move(onSay)) {
     setObjectName(QStringLiteral("basics.explore"));
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
@@ -250,8 +254,8 @@ Explore::Explore(const Json& topic, std::function<void()> onSay, QWidget* parent
     header->addWidget(count_, 1, Qt::AlignVCenter);
     QPointer<Explore> self(this);
     playChip_ = new GmChip(QStringLiteral("▶ Play all"), {.onTap = [self] {
-        if (self) pmDetach(self->playAll());
-    }});
+                               if (self) pmDetach(self->playAll());
+                           }});
     playChip_->setObjectName(QStringLiteral("basics.playAll"));
     header->addWidget(playChip_, 0, Qt::AlignVCenter);
     lc->addLayout(header);
@@ -299,8 +303,8 @@ void Explore::refresh() {
 void Explore::buildFocus() {
     if (!focusScroll_) return;
     const Json& item = items_[size_t(selected_)];
-    const QString show = itemText(item, "show"), say = itemText(item, "say"), sound = itemText(item, "sound"),
-                  meaning = itemText(item, "meaning"), example = itemText(item, "example"), tip = itemText(item, "tip");
+    const QString show = itemText(item, "show"), say = itemText(item, "say"), sound = itemText(item, "sound"), meaning = itemText(item, "meaning"),
+                  example = itemText(item, "example"), tip = itemText(item, "tip");
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("basics.focusContent"));
     content->setProperty("index", selected_);
@@ -328,13 +332,19 @@ void Explore::buildFocus() {
     auto* buttons = new QVBoxLayout;
     buttons->setSpacing(8);
     QPointer<Explore> self(this);
-    auto* listen = new GmIconButton(new PmIcon(PmIcon::Kind::speaker, Pm::white, 20), {.onTap = [self] {
-        if (self) pmDetach(self->sayItem(self->selected_));
-    }, .colour = Pm::coral, .label = QStringLiteral("Listen")});
+    auto* listen = new GmIconButton(new PmIcon(PmIcon::Kind::speaker, Pm::white, 20), {.onTap =
+                                                                                           [self] {
+                                                                                               if (self) pmDetach(self->sayItem(self->selected_));
+                                                                                           },
+                                                                                       .colour = Pm::coral,
+                                                                                       .label = QStringLiteral("Listen")});
     listen->setObjectName(QStringLiteral("basics.focusListen"));
-    auto* slow = new GmIconButton(QStringLiteral("🐢"), {.onTap = [self] {
-        if (self) pmDetach(self->sayItem(self->selected_, true));
-    }, .dark = true, .label = QStringLiteral("Slowly")});
+    auto* slow = new GmIconButton(QStringLiteral("🐢"), {.onTap =
+                                                            [self] {
+                                                                if (self) pmDetach(self->sayItem(self->selected_, true));
+                                                            },
+                                                        .dark = true,
+                                                        .label = QStringLiteral("Slowly")});
     slow->setObjectName(QStringLiteral("basics.focusSlow"));
     buttons->addWidget(listen);
     buttons->addWidget(slow);
@@ -346,8 +356,9 @@ void Explore::buildFocus() {
         auto* ll = new QHBoxLayout(line);
         ll->setContentsMargins(0, 4, 0, 0);
         ll->setSpacing(8);
-        auto* chip = new GmChip(QStringLiteral("▶ as in"), {.background = Pm::alpha(Pm::white, 0.14), .ink = Pm::white, .bordered = true,
-                                                           .onTap = [self] { if (self) self->sayExample(); }});
+        auto* chip = new GmChip(QStringLiteral("▶ as in"), {.background = Pm::alpha(Pm::white, 0.14), .ink = Pm::white, .bordered = true, .onTap = [self] {
+                                                                if (self) self->sayExample();
+                                                            }});
         chip->setObjectName(QStringLiteral("basics.asIn"));
         ll->addWidget(chip, 0, Qt::AlignVCenter);
         auto* ex = new Pressable(pmText(example, Pm::display(17, {.color = Pm::white, .weight = 700}), "basics.focusExample"), [self] {
@@ -385,8 +396,7 @@ bool Explore::eventFilter(QObject* watched, QEvent* e) {
 
 void Explore::fitFocus() {
     if (!focusScroll_ || !focusContent_) return;
-    const int w = std::max(100, focusScroll_->viewport()->width() > 0 && focusScroll_->isVisible() ? focusScroll_->viewport()->width()
-                                                                                                   : focus_->width());
+    const int w = std::max(100, focusScroll_->viewport()->width() > 0 && focusScroll_->isVisible() ? focusScroll_->viewport()->width() : focus_->width());
     const int want = focusContent_->heightForWidth(w) > 0 ? focusContent_->heightForWidth(w) : focusContent_->sizeHint().height();
     const int limit = int((window() ? window()->height() : 800) * 0.42);
     focus_->setFixedHeight(std::min(want, limit));

@@ -48,12 +48,11 @@ ToolLine::ToolLine(const QString& text, const QString& note, QWidget* parent) : 
     column()->addWidget(meaning_);
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    auto* listen = new GmChip(QStringLiteral("🔊 Listen"), {.background = Pm::amber, .ink = Pm::ink, .onTap = [this] {
-        sayClearLater(text_);
-    }});
+    auto* listen = new GmChip(QStringLiteral("🔊 Listen"), {.background = Pm::amber, .ink = Pm::ink, .onTap = [this] { sayClearLater(text_); }});
     listen->setObjectName(QStringLiteral("basics.listen"));
-    auto* slow = new GmChip(QStringLiteral("🐢 Slowly"), {.background = QColor::fromRgba(0x2EFFFFFF), .ink = Pm::white, .bordered = true,
-                                                          .onTap = [this] { sayClearLater(text_, {.rate = slowRate()}); }});
+    auto* slow = new GmChip(QStringLiteral("🐢 Slowly"), {.background = QColor::fromRgba(0x2EFFFFFF), .ink = Pm::white, .bordered = true, .onTap = [this] {
+                                                             sayClearLater(text_, {.rate = slowRate()});
+                                                         }});
     slow->setObjectName(QStringLiteral("basics.slowly"));
     row->addWidget(listen);
     row->addWidget(slow);

@@ -66,9 +66,13 @@ public:
         QPointer<Hub> self(this);
         if (next) {
             const QString id = str(field(*next, "id"));
-            const QString label = (done == 0 ? QStringLiteral("Begin") : QStringLiteral("Continue")) + QStringLiteral(": ") +
-                                  str(field(*next, "emoji")) + QLatin1Char(' ') + str(field(*next, "title"));
-            auto* go = new PmButton(label, [self, id] { if (self) self->open(id); }, {.warm = true});
+            const QString label = (done == 0 ? QStringLiteral("Begin") : QStringLiteral("Continue")) + QStringLiteral(": ") + str(field(*next, "emoji")) +
+                                  QLatin1Char(' ') + str(field(*next, "title"));
+            auto* go = new PmButton(label,
+                                    [self, id] {
+                                        if (self) self->open(id);
+                                    },
+                                    {.warm = true});
             go->setObjectName(QStringLiteral("basics.heroButton"));
             hero->column()->addSpacing(6);
             hero->column()->addWidget(go);
@@ -104,18 +108,21 @@ private:
         const QString id = str(field(t, "id"));
         const bool done = isDone(t);
         QPointer<Hub> self(this);
-        auto* c = new PmCard(nullptr, {.padding = {14, 14, 14, 14}, .onTap = [self, id] { if (self) self->open(id); }, .radius = 22});
+        auto* c = new PmCard(nullptr, {.padding = {14, 14, 14, 14},
+                                       .onTap =
+                                           [self, id] {
+                                               if (self) self->open(id);
+                                           },
+                                       .radius = 22});
         c->setObjectName(QStringLiteral("basics.card.") + id);
         c->setProperty("done", done);
         c->setCursor(Qt::PointingHandCursor);
         c->column()->setSpacing(6);
         auto* top = new QHBoxLayout;
-        top->addWidget(new PmTile(str(field(t, "emoji"), QStringLiteral("✨")), done ? Pm::mint : Pm::lilac,
-                                  {.side = 50, .radius = 16, .emojiSize = 26}),
-                       0, Qt::AlignTop);
+        top->addWidget(new PmTile(str(field(t, "emoji"), QStringLiteral("✨")), done ? Pm::mint : Pm::lilac, {.side = 50, .radius = 16, .emojiSize = 26}), 0, Qt::AlignTop);
         top->addStretch(1);
-        auto* corner = pmText(done ? QStringLiteral("✓") : BasicsHubScreen::cornerText(field(t, "n")), Pm::text(11, {.color = done ? Pm::deepGreen : Pm::muted, .weight = 800}),
-                              QStringLiteral("basics.corner"));
+        auto* corner = pmText(done ? QStringLiteral("✓") : BasicsHubScreen::cornerText(field(t, "n")),
+                              Pm::text(11, {.color = done ? Pm::deepGreen : Pm::muted, .weight = 800}), QStringLiteral("basics.corner"));
         corner->setWrap(false);
         top->addWidget(corner, 0, Qt::AlignTop);
         c->column()->addLayout(top);
@@ -155,8 +162,7 @@ private:
         }
         try {
             co_await nav->push(new BasicsTopicScreen(id));
-        } catch (...) {
-        }
+        } catch (...) {}
         if (!self) co_return;
         opening_ = false;
         if (reload_) reload_();
@@ -173,10 +179,8 @@ BasicsHubScreen::BasicsHubScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("basicsHubScreen"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    frame_ = new GameFrame(QStringLiteral("/api/basics"), {.title = QStringLiteral("Basics"), .dark = false, .bare = true},
-                           [](QWidget*, const Json& data, std::function<void()> reload) -> QWidget* {
-                               return new Hub(asMaps(field(data, "topics")), std::move(reload));
-                           },
-                           this);
+    frame_ = new GameFrame(
+        QStringLiteral("/api/basics"), {.title = QStringLiteral("Basics"), .dark = false, .bare = true},
+        [](QWidget*, const Json& data, std::function<void()> reload) -> QWidget* { return new Hub(asMaps(field(data, "topics")), std::move(reload)); }, this);
     layout->addWidget(frame_);
 }

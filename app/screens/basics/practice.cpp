@@ -183,11 +183,15 @@ private:
     };
     static Colours coloursOf(Look l) {
         switch (l) {
-        case Look::right: return {Pm::mint, Pm::green, Pm::green, Pm::deepGreen};
-        case Look::wrong: return {QColor::fromRgba(0xFFFDE8E8), Pm::red, Pm::red, QColor::fromRgba(0xFFB42318)};
+        case Look::right:
+            return {Pm::mint, Pm::green, Pm::green, Pm::deepGreen};
+        case Look::wrong:
+            return {QColor::fromRgba(0xFFFDE8E8), Pm::red, Pm::red, QColor::fromRgba(0xFFB42318)};
         // Dimmed as a whole, its text with it.
-        case Look::dimmed: return {Pm::white, Pm::line, Pm::lilac, Pm::ink, 0.5};
-        case Look::plain: break;
+        case Look::dimmed:
+            return {Pm::white, Pm::line, Pm::lilac, Pm::ink, 0.5};
+        case Look::plain:
+            break;
         }
         return {Pm::white, Pm::line, Pm::lilac, Pm::ink};
     }
@@ -355,7 +359,10 @@ void QuizRound::showQuestion() {
     pl->setSpacing(10);
     const int at = index_;
     const int count = int(qs_.size());
-    auto* dots = new SegDots(count, [at](int k) { return k < at ? Pm::purple : k == at ? Pm::violet : Pm::track; }, 6);
+    auto* dots = new SegDots(
+        count, [at](int k) { return k < at    ? Pm::purple
+                                    : k == at ? Pm::violet
+                                              : Pm::track; }, 6);
     dots->setObjectName(QStringLiteral("basics.quizDots"));
     pl->addWidget(dots);
 
@@ -368,16 +375,20 @@ void QuizRound::showQuestion() {
         label->setAlignment(Qt::AlignHCenter);
         label->setObjectName(QStringLiteral("basics.promptLabel"));
         card->column()->addWidget(label);
-        card->column()->addWidget(new BigListen([self] { if (self) self->play(); }), 0, Qt::AlignHCenter);
-        card->column()->addWidget(line(QStringLiteral("Tap to hear it again"), Pm::text(12.5, {.color = Pm::muted}), QStringLiteral("basics.tapAgain"),
-                                       Qt::AlignHCenter));
+        card->column()->addWidget(new BigListen([self] {
+                                      if (self) self->play();
+                                  }),
+                                  0, Qt::AlignHCenter);
+        card->column()->addWidget(line(QStringLiteral("Tap to hear it again"), Pm::text(12.5, {.color = Pm::muted}), QStringLiteral("basics.tapAgain"), Qt::AlignHCenter));
     } else {
         auto* label = new PmLabel(QStringLiteral("What does this mean?"), Pm::coral);
         label->setAlignment(Qt::AlignHCenter);
         label->setObjectName(QStringLiteral("basics.promptLabel"));
         card->column()->addWidget(label);
         card->column()->addWidget(line(itemText(item, "show"), Pm::display(26, {.weight = 700}), QStringLiteral("basics.promptShow"), Qt::AlignHCenter));
-        auto* listen = new GmChip(QStringLiteral("🔊 Listen"), {.onTap = [self] { if (self) self->play(); }});
+        auto* listen = new GmChip(QStringLiteral("🔊 Listen"), {.onTap = [self] {
+                                      if (self) self->play();
+                                  }});
         listen->setObjectName(QStringLiteral("basics.promptListen"));
         card->column()->addWidget(listen, 0, Qt::AlignHCenter);
     }
@@ -390,7 +401,9 @@ void QuizRound::showQuestion() {
     for (int pos = 0; pos < q.opts.size(); ++pos) {
         const int c = q.opts[pos];
         auto* o = new QuizOption(pos, c, itemText(items_[size_t(c)], key.constData()), q.key == QLatin1String("show"));
-        o->setOnTap([self, c] { if (self) self->choose(c); });
+        o->setOnTap([self, c] {
+            if (self) self->choose(c);
+        });
         options_ << o;
         auto* flash = new Fx(FxKind::flash, QVariant(), o);
         auto* shake = new Fx(FxKind::shake, QVariant(), flash);
@@ -434,7 +447,9 @@ void QuizRound::renderPick() {
     // The options were shown plain a moment ago: they fade to their new looks.
     refreshOptions(true);
     QPointer<QuizRound> self(this);
-    button_->setAction([self] { if (self) pmDetach(self->next()); });
+    button_->setAction([self] {
+        if (self) pmDetach(self->next());
+    });
 }
 
 }  // namespace basics

@@ -93,21 +93,30 @@ NumbersTool::NumbersTool(QWidget* parent) : QWidget(parent), random_(pmNewRandom
     col->addWidget(figure_);
     auto* pad = new QGridLayout;
     pad->setSpacing(10);
-    const QStringList keys{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"),
-                           QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9"), QStringLiteral("🎲"),
-                           QStringLiteral("0"), QStringLiteral("⌫")};
+    const QStringList keys{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"),
+                           QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9"), QStringLiteral("🎲"), QStringLiteral("0"), QStringLiteral("⌫")};
     QPointer<NumbersTool> self(this);
     for (int k = 0; k < keys.size(); ++k) {
         const QString key = keys[k];
-        pad->addWidget(new Key(key, [self, key] { if (self) self->press(key); }), k / 3, k % 3);
+        pad->addWidget(new Key(key,
+                               [self, key] {
+                                   if (self) self->press(key);
+                               }),
+                       k / 3, k % 3);
     }
     col->addLayout(pad);
-    col->addWidget(tipCard(QStringLiteral("70 is “sixty-ten” (soixante-dix), 80 is “four twenties” (quatre-vingts) and 90 is “four-twenty-ten” "
-                                          "(quatre-vingt-dix). Try 70 to 99 until it feels normal.")));
+    col->addWidget(
+        tipCard(QStringLiteral("70 is “sixty-ten” (soixante-dix), 80 is “four twenties” (quatre-vingts) and 90 is “four-twenty-ten” "
+                               "(quatre-vingt-dix). Try 70 to 99 until it feels normal.")));
     QList<QWidget*> chips;
     for (int n : {17, 21, 70, 71, 80, 91, 99, 100, 250, 1000, 2026}) {
         const QString digits = QString::number(n);
-        chips << chip(digits, [self, digits] { if (self) self->setTyped(digits); }, QStringLiteral("basics.number.") + digits);
+        chips << chip(
+            digits,
+            [self, digits] {
+                if (self) self->setTyped(digits);
+            },
+            QStringLiteral("basics.number.") + digits);
     }
     col->addWidget(new PmFlow(chips));
     col->addStretch(1);
@@ -295,28 +304,62 @@ ClockTool::ClockTool(QWidget* parent) : QWidget(parent) {
     connect(glide_, &QVariantAnimation::valueChanged, face_, [this](const QVariant& v) { face_->setValue(v.toDouble()); });
     QPointer<ClockTool> self(this);
     QList<QWidget*> steps;
-    steps << chip(QStringLiteral("− 1 h"), [self] { if (self) self->step(-60); }, QStringLiteral("basics.step.-60"))
-          << chip(QStringLiteral("− 5 min"), [self] { if (self) self->step(-5); }, QStringLiteral("basics.step.-5"))
-          << chip(QStringLiteral("+ 5 min"), [self] { if (self) self->step(5); }, QStringLiteral("basics.step.5"))
-          << chip(QStringLiteral("+ 1 h"), [self] { if (self) self->step(60); }, QStringLiteral("basics.step.60"));
+    steps << chip(
+                 QStringLiteral("− 1 h"),
+                 [self] {
+                     if (self) self->step(-60);
+                 },
+                 QStringLiteral("basics.step.-60"))
+          << chip(
+                 QStringLiteral("− 5 min"),
+                 [self] {
+                     if (self) self->step(-5);
+                 },
+                 QStringLiteral("basics.step.-5"))
+          << chip(
+                 QStringLiteral("+ 5 min"),
+                 [self] {
+                     if (self) self->step(5);
+                 },
+                 QStringLiteral("basics.step.5"))
+          << chip(
+                 QStringLiteral("+ 1 h"),
+                 [self] {
+                     if (self) self->step(60);
+                 },
+                 QStringLiteral("basics.step.60"));
     col->addWidget(new PmFlow(steps, {.centred = true}));
     QList<QWidget*> presets;
     static const std::pair<int, int> kPresets[] = {{8, 0}, {12, 0}, {15, 15}, {18, 30}, {21, 45}, {0, 0}};
     for (auto [h, m] : kPresets) {
         const QString label = two(h) + QLatin1Char(':') + two(m);
-        presets << chip(label, [self, h, m] { if (self) self->setTime(h, m); }, QStringLiteral("basics.preset.") + label);
+        presets << chip(
+            label,
+            [self, h, m] {
+                if (self) self->setTime(h, m);
+            },
+            QStringLiteral("basics.preset.") + label);
     }
-    presets << chip(QStringLiteral("Now"), [self] {
-        if (!self) return;
-        const QTime t = basics::now().time();
-        self->setTime(t.hour(), t.minute());
-    }, QStringLiteral("basics.now"));
+    presets << chip(
+        QStringLiteral("Now"),
+        [self] {
+            if (!self) return;
+            const QTime t = basics::now().time();
+            self->setTime(t.hour(), t.minute());
+        },
+        QStringLiteral("basics.now"));
     col->addWidget(new PmFlow(presets, {.centred = true}));
     auto* modes = new QHBoxLayout;
     modes->setSpacing(10);
-    everyday_ = new PmButton(QStringLiteral("Everyday"), [self] { if (self) self->setTwentyFour(false); });
+    everyday_ = new PmButton(QStringLiteral("Everyday"), [self] {
+        if (self) self->setTwentyFour(false);
+    });
     everyday_->setObjectName(QStringLiteral("basics.everyday"));
-    formal_ = new PmButton(QStringLiteral("24-hour"), [self] { if (self) self->setTwentyFour(true); }, {.ghost = true});
+    formal_ = new PmButton(QStringLiteral("24-hour"),
+                           [self] {
+                               if (self) self->setTwentyFour(true);
+                           },
+                           {.ghost = true});
     formal_->setObjectName(QStringLiteral("basics.twentyFour"));
     modes->addWidget(everyday_, 1);
     modes->addWidget(formal_, 1);
@@ -351,7 +394,11 @@ void ClockTool::refresh() {
     auto swap = [this](PmButton*& b, const QString& label, const QString& name, bool on, bool value) {
         if (b->options().ghost == !on) return;
         QPointer<ClockTool> self(this);
-        auto* fresh = new PmButton(label, [self, value] { if (self) self->setTwentyFour(value); }, {.ghost = !on});
+        auto* fresh = new PmButton(label,
+                                   [self, value] {
+                                       if (self) self->setTwentyFour(value);
+                                   },
+                                   {.ghost = !on});
         fresh->setObjectName(name);
         b->parentWidget()->layout()->replaceWidget(b, fresh);
         b->hide();
@@ -483,10 +530,16 @@ void CalendarTool::rebuild() {
     auto* card = new PmCard(nullptr, {.padding = {12, 12, 12, 14}, .radius = 22});
     card->setObjectName(QStringLiteral("basics.monthCard"));
     auto* head = new QHBoxLayout;
-    auto* before = new GmIconButton(new Chevron(true), {.onTap = [self] { if (self) self->select(monthBefore(self->d_)); },
+    auto* before = new GmIconButton(new Chevron(true), {.onTap =
+                                                            [self] {
+                                                                if (self) self->select(monthBefore(self->d_));
+                                                            },
                                                         .label = QStringLiteral("Month before")});
     before->setObjectName(QStringLiteral("basics.monthBefore"));
-    auto* after = new GmIconButton(new Chevron(false), {.onTap = [self] { if (self) self->select(monthAfter(self->d_)); },
+    auto* after = new GmIconButton(new Chevron(false), {.onTap =
+                                                            [self] {
+                                                                if (self) self->select(monthAfter(self->d_));
+                                                            },
                                                         .label = QStringLiteral("Month after")});
     after->setObjectName(QStringLiteral("basics.monthAfter"));
     const QString month = monthsFr[size_t(d_.month() - 1)];
@@ -509,7 +562,9 @@ void CalendarTool::rebuild() {
     for (int k = 0; k < leadCells(d_); ++k) cells << nullptr;
     for (int day = 1; day <= daysInMonth(d_); ++day) {
         const QDate at(d_.year(), d_.month(), day);
-        cells << new DayCell(day, day == d_.day(), [self, at] { if (self) self->select(at); });
+        cells << new DayCell(day, day == d_.day(), [self, at] {
+            if (self) self->select(at);
+        });
     }
     auto* grid = new MonthGrid(cells);
     grid->setProperty("lead", leadCells(d_));
@@ -521,7 +576,8 @@ void CalendarTool::rebuild() {
     QList<QWidget*> days;
     for (int w : {1, 2, 3, 4, 5, 6, 0}) {
         const QString name = weekdaysFr[size_t(w)];
-        days << chip(name, [name] { sayClearLater(name); }, QStringLiteral("basics.weekday.") + name);
+        days << chip(
+            name, [name] { sayClearLater(name); }, QStringLiteral("basics.weekday.") + name);
     }
     hl->addWidget(new PmFlow(days));
     hl->addWidget(new PmLabel(QStringLiteral("The months"), Pm::coral));
@@ -530,10 +586,13 @@ void CalendarTool::rebuild() {
         const QString name = monthsFr[size_t(m - 1)];
         const bool current = m == d_.month();
         const int year = d_.year();
-        months << chip(name, [self, name, current, m, year] {
-            if (!current && self) self->select(QDate(year, m, 1));
-            sayClearLater(name);
-        }, QStringLiteral("basics.month.%1").arg(m), current);
+        months << chip(
+            name,
+            [self, name, current, m, year] {
+                if (!current && self) self->select(QDate(year, m, 1));
+                sayClearLater(name);
+            },
+            QStringLiteral("basics.month.%1").arg(m), current);
     }
     hl->addWidget(new PmFlow(months));
     shown_ = holder;

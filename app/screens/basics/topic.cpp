@@ -155,15 +155,15 @@ private:
         auto* row = new QHBoxLayout;
         row->setContentsMargins(16, 0, 16, 8);
         row->setSpacing(6);
-        QList<std::pair<Mode, QString>> modes{{Mode::explore, QStringLiteral("👀 Explore")},
-                                               {Mode::say, QStringLiteral("🎤 Say it")},
-                                               {Mode::quiz, QStringLiteral("🎯 Quiz")}};
-        if (const auto tool = BasicsTopicScreen::toolFor(str(field(data_, "id"))))
-            modes.push_back({Mode::tool, tool->emoji + QLatin1Char(' ') + tool->name});
+        QList<std::pair<Mode, QString>> modes{
+            {Mode::explore, QStringLiteral("👀 Explore")}, {Mode::say, QStringLiteral("🎤 Say it")}, {Mode::quiz, QStringLiteral("🎯 Quiz")}};
+        if (const auto tool = BasicsTopicScreen::toolFor(str(field(data_, "id")))) modes.push_back({Mode::tool, tool->emoji + QLatin1Char(' ') + tool->name});
         QPointer<Topic> self(this);
         for (const auto& [mode, label] : modes) {
             const Mode m = mode;
-            auto* tab = new Tab(label, m == mode_, [self, m] { if (self) self->go(m); });
+            auto* tab = new Tab(label, m == mode_, [self, m] {
+                if (self) self->go(m);
+            });
             tab->setObjectName(QStringLiteral("basics.tab.%1").arg(int(m)));
             tabs_.push_back({m, tab});
             row->addWidget(tab, 1);
@@ -182,8 +182,16 @@ private:
         QPointer<Topic> self(this);
         QWidget* view = nullptr;
         switch (mode_) {
-        case Mode::explore: view = new basics::Explore(data_, [self] { if (self) self->go(Mode::say); }); break;
-        case Mode::say: view = new basics::SayTab(data_, [self] { if (self) self->go(Mode::quiz); }); break;
+        case Mode::explore:
+            view = new basics::Explore(data_, [self] {
+                if (self) self->go(Mode::say);
+            });
+            break;
+        case Mode::say:
+            view = new basics::SayTab(data_, [self] {
+                if (self) self->go(Mode::quiz);
+            });
+            break;
         case Mode::quiz:
             view = new basics::QuizRound(data_, [self](int score) -> QCoro::Task<void> {
                 if (self) co_await self->finish(score);
@@ -213,10 +221,15 @@ private:
         const Json& next = field(data_, "next");
         if (next.is_object()) {
             const QString nextId = str(field(next, "id"));
-            auto* chip = new GmChip(QStringLiteral("Next: ") + str(field(next, "emoji")) + QLatin1Char(' ') + str(field(next, "title")) +
-                                        QStringLiteral(" ▸"),
-                                    {.background = Pm::purple, .ink = Pm::white, .onTap = [self, nextId] { if (self) self->goNext(nextId); },
-                                     .fontSize = 11.5, .multiline = true});
+            auto* chip = new GmChip(QStringLiteral("Next: ") + str(field(next, "emoji")) + QLatin1Char(' ') + str(field(next, "title")) + QStringLiteral(" ▸"),
+                                    {.background = Pm::purple,
+                                     .ink = Pm::white,
+                                     .onTap =
+                                         [self, nextId] {
+                                             if (self) self->goNext(nextId);
+                                         },
+                                     .fontSize = 11.5,
+                                     .multiline = true});
             chip->setObjectName(QStringLiteral("basics.nextTopic"));
             auto* holder = new QWidget;
             auto* hl = new QHBoxLayout(holder);
@@ -231,7 +244,9 @@ private:
         if (score >= 80 && !emoji_.isEmpty()) o.emoji = emoji_;
         o.send = false;
         o.xp = xp;
-        o.onAgain = [self] { if (self) self->playAgain(); };
+        o.onAgain = [self] {
+            if (self) self->playAgain();
+        };
         o.rows = rows;
         auto* result = new GameResult(o);
         result->setObjectName(QStringLiteral("gameResult"));
@@ -253,8 +268,7 @@ private:
         co_await nav->replace(screen, new BasicsTopicScreen(next));
         try {
             co_await App::I().refresh();
-        } catch (...) {
-        }
+        } catch (...) {}
         emit BasicsFollowUps::I().replacementClosed();
     }
 
@@ -291,8 +305,9 @@ BasicsTopicScreen::BasicsTopicScreen(QString id, QWidget* parent) : QWidget(pare
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     const QString opened = id_;
-    frame_ = new GameFrame(QStringLiteral("/api/basics/") + Api::segment(id_),
-                           {.title = QStringLiteral("Basics"), .dark = false, .bare = true, .loading = QStringLiteral("Getting the voices ready…")},
-                           [opened](QWidget*, const Json& data, std::function<void()>) -> QWidget* { return new Topic(data, opened); }, this);
+    frame_ = new GameFrame(
+        QStringLiteral("/api/basics/") + Api::segment(id_),
+        {.title = QStringLiteral("Basics"), .dark = false, .bare = true, .loading = QStringLiteral("Getting the voices ready…")},
+        [opened](QWidget*, const Json& data, std::function<void()>) -> QWidget* { return new Topic(data, opened); }, this);
     layout->addWidget(frame_);
 }

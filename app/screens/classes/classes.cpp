@@ -28,9 +28,7 @@ namespace {
 
 const QColor kPaleRed = QColor::fromRgba(0xFFFDE8E8);
 
-PmText* text(const QString& t, qreal size = 14, QColor colour = Pm::ink, int weight = 500) {
-    return new PmText(t, Pm::text(size, {.color = colour, .weight = weight}));
-}
+PmText* text(const QString& t, qreal size = 14, QColor colour = Pm::ink, int weight = 500) { return new PmText(t, Pm::text(size, {.color = colour, .weight = weight})); }
 
 // The cream box of one student.
 class StudentBox : public QWidget {
@@ -88,9 +86,7 @@ ClassScreen::ClassScreen(QWidget* parent) : QWidget(parent) {
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     frame_ = new GameFrame(QStringLiteral("/api/class"), {.title = QStringLiteral("My class")},
-                           [](QWidget*, const Json& data, std::function<void()> reload) -> QWidget* {
-                               return new ClassBody(data, std::move(reload));
-                           });
+                           [](QWidget*, const Json& data, std::function<void()> reload) -> QWidget* { return new ClassBody(data, std::move(reload)); });
     l->addWidget(frame_);
 }
 
@@ -147,12 +143,9 @@ QString ClassBody::studentsLine(const std::vector<Json>& students) {
 
 QString ClassBody::busy() const { return busy_->key(); }
 
-QString ClassBody::activityText(qint64 week) {
-    return QStringLiteral("%1 activit%2 this week").arg(week).arg(week == 1 ? QStringLiteral("y") : QStringLiteral("ies"));
-}
+QString ClassBody::activityText(qint64 week) { return QStringLiteral("%1 activit%2 this week").arg(week).arg(week == 1 ? QStringLiteral("y") : QStringLiteral("ies")); }
 
-ClassBody::ClassBody(const Json& data, std::function<void()> reload, QWidget* parent)
-    : QWidget(parent), reload_(std::move(reload)) {
+ClassBody::ClassBody(const Json& data, std::function<void()> reload, QWidget* parent) : QWidget(parent), reload_(std::move(reload)) {
     setObjectName(QStringLiteral("classBody"));
     busy_ = new PmBusyKey(this);
     connect(busy_, &PmBusyKey::changed, this, [this] { refresh(); });
@@ -195,9 +188,11 @@ QWidget* ClassBody::learnerCard(const Json& data) {
                          13.5, Pm::muted);
         who->setObjectName(QStringLiteral("joinedTeacher"));
         c->addWidget(who);
-        auto* leave = new PmButton(QStringLiteral("Leave this class"), [self] {
-            if (self) pmDetach(self->leave());
-        }, {.ghost = true});
+        auto* leave = new PmButton(QStringLiteral("Leave this class"),
+                                   [self] {
+                                       if (self) pmDetach(self->leave());
+                                   },
+                                   {.ghost = true});
         leave->setObjectName(QStringLiteral("leaveClass"));
         leaveButton_ = leave;
         c->addWidget(leave);
@@ -267,19 +262,21 @@ QWidget* ClassBody::classCard(const Json& c) {
     names->addWidget(count);
     top->addLayout(names, 1);
     QPointer<ClassBody> self(this);
-    auto* pill = new CodePill(code, {.background = Pm::amber, .ink = Pm::ink, .onTap = [self, code] {
-                                                              if (!self) return;
-                                                              QGuiApplication::clipboard()->setText(code);
-                                                              pmToast(self, QStringLiteral("Code copied ✓"));
-                                                          },
-                                                          .padding = {12, 7, 12, 7}, .fontSize = 13});
+    auto* pill = new CodePill(code, {.background = Pm::amber,
+                                     .ink = Pm::ink,
+                                     .onTap =
+                                         [self, code] {
+                                             if (!self) return;
+                                             QGuiApplication::clipboard()->setText(code);
+                                             pmToast(self, QStringLiteral("Code copied ✓"));
+                                         },
+                                     .padding = {12, 7, 12, 7},
+                                     .fontSize = 13});
     pill->setObjectName(QStringLiteral("codePill"));
     top->addWidget(pill, 0, Qt::AlignTop);
     col->addLayout(top);
     if (students.empty()) {
-        auto* none = text(QStringLiteral("No one has joined yet. Students open Parlemontier → My class and type the code ") + code +
-                              QStringLiteral("."),
-                          13, Pm::muted);
+        auto* none = text(QStringLiteral("No one has joined yet. Students open Parlemontier → My class and type the code ") + code + QStringLiteral("."), 13, Pm::muted);
         none->setObjectName(QStringLiteral("noStudents"));
         col->addWidget(none);
     }
@@ -289,8 +286,8 @@ QWidget* ClassBody::classCard(const Json& c) {
     if (!id.is_null() && !str(id).isEmpty()) {
         const Json copy = c;
         auto* del = new GmChip(QStringLiteral("Delete this class"), {.background = kPaleRed, .ink = Pm::red, .onTap = [self, copy] {
-                                                                        if (self) pmDetach(self->remove(copy));
-                                                                    }});
+                                                                         if (self) pmDetach(self->remove(copy));
+                                                                     }});
         del->setObjectName(QStringLiteral("deleteClass"));
         auto* row = new QHBoxLayout;
         row->addStretch(1);
@@ -357,8 +354,7 @@ void ClassBody::refresh() {
             joinButton_->setAction([self] {
                 if (self) pmDetach(self->join());
             });
-        else
-            joinButton_->setAction(nullptr);
+        else joinButton_->setAction(nullptr);
     }
     if (leaveButton_) leaveButton_->setBusy(busy_->is(QStringLiteral("leave")));
     if (createButton_) {
@@ -367,16 +363,14 @@ void ClassBody::refresh() {
             createButton_->setAction([self] {
                 if (self) pmDetach(self->create());
             });
-        else
-            createButton_->setAction(nullptr);
+        else createButton_->setAction(nullptr);
     }
 }
 
 QCoro::Task<void> ClassBody::run(QString key, std::function<QCoro::Task<void>()> call, QString success) {
     QPointer<ClassBody> self(this);
     // Once it went through the key stays: the frame builds a new body from the new reply.
-    const bool ok = co_await busy_->run(std::move(key), std::move(call), std::move(success),
-                                        {.clearFocus = true, .holdOnSuccess = true});
+    const bool ok = co_await busy_->run(std::move(key), std::move(call), std::move(success), {.clearFocus = true, .holdOnSuccess = true});
     if (ok && self && reload_) reload_();
 }
 

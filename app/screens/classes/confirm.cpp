@@ -22,8 +22,7 @@ ConfirmDelete::ConfirmDelete(const QString& name, QWidget* parent) : QWidget(par
     auto* title = new PmText(QStringLiteral("Delete ") + name + QStringLiteral("?"), Pm::display(21));
     title->setObjectName(QStringLiteral("confirmTitle"));
     l->addWidget(title);
-    l->addWidget(new PmText(QStringLiteral("The class and its code are removed. Your students keep their own accounts and progress."),
-                            Pm::text(14, {.color = Pm::muted})));
+    l->addWidget(new PmText(QStringLiteral("The class and its code are removed. Your students keep their own accounts and progress."), Pm::text(14, {.color = Pm::muted})));
     l->addSpacing(6);
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
@@ -31,11 +30,14 @@ ConfirmDelete::ConfirmDelete(const QString& name, QWidget* parent) : QWidget(par
         if (auto* nav = Navigator::of(this)) nav->close(this, Json(false));
     });
     keep->setObjectName(QStringLiteral("keepClass"));
-    auto* del = new GmChip(QStringLiteral("Delete"), {.background = QColor::fromRgba(0xFFFDE8E8), .ink = Pm::red,
-                                                      .onTap = [this] {
-                                                          if (auto* nav = Navigator::of(this)) nav->close(this, Json(true));
-                                                      },
-                                                      .padding = {22, 14, 22, 14}, .fontSize = 14});
+    auto* del = new GmChip(QStringLiteral("Delete"), {.background = QColor::fromRgba(0xFFFDE8E8),
+                                                      .ink = Pm::red,
+                                                      .onTap =
+                                                          [this] {
+                                                              if (auto* nav = Navigator::of(this)) nav->close(this, Json(true));
+                                                          },
+                                                      .padding = {22, 14, 22, 14},
+                                                      .fontSize = 14});
     del->setObjectName(QStringLiteral("confirmDelete"));
     row->addWidget(keep, 1);
     row->addWidget(del, 0, Qt::AlignVCenter);

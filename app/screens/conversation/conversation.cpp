@@ -26,8 +26,7 @@ const QString kYourTurn = QStringLiteral("Your turn. Tap to speak");
 
 // A reply the page can use: a map with a "say" text (a number reads as its text).
 Json replyWithSay(const Json& reply) {
-    if (!reply.is_object() || !reply.contains("say") || reply["say"].is_null())
-        throw ApiError(0, ConversationScreen::kGeneric);
+    if (!reply.is_object() || !reply.contains("say") || reply["say"].is_null()) throw ApiError(0, ConversationScreen::kGeneric);
     return reply;
 }
 
@@ -63,15 +62,13 @@ QCoro::Task<void> dropRecording() {
         if (Voice::I().isRecording()) {
             [[maybe_unused]] auto dropped = co_await Voice::I().stopRecording();
         }
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 QCoro::Task<void> stopVoice() {
     try {
         co_await Voice::I().stop();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 QCoro::Task<void> showReplay(QPointer<Navigator> nav, QPointer<QWidget> page, QWidget* replay) {
@@ -81,8 +78,7 @@ QCoro::Task<void> showReplay(QPointer<Navigator> nav, QPointer<QWidget> page, QW
             co_return;
         }
         [[maybe_unused]] Json ignored = co_await nav->replace(page, replay);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 }  // namespace
@@ -91,21 +87,17 @@ QCoro::Task<void> showReplay(QPointer<Navigator> nav, QPointer<QWidget> page, QW
 
 QString ConversationScreen::moodSign(const QString& mood) {
     static const QHash<QString, QString> signs = {
-        {QStringLiteral("welcoming"), QStringLiteral("😊")}, {QStringLiteral("friendly"), QStringLiteral("🙂")},
-        {QStringLiteral("stressed"), QStringLiteral("😟")},  {QStringLiteral("confused"), QStringLiteral("😕")},
-        {QStringLiteral("relieved"), QStringLiteral("😌")},  {QStringLiteral("happy"), QStringLiteral("😄")},
-        {QStringLiteral("impatient"), QStringLiteral("😤")}, {QStringLiteral("curious"), QStringLiteral("🤔")},
-        {QStringLiteral("unconvinced"), QStringLiteral("🤨")}, {QStringLiteral("convinced"), QStringLiteral("😃")},
-        {QStringLiteral("nervous"), QStringLiteral("😬")},
+        {QStringLiteral("welcoming"), QStringLiteral("😊")}, {QStringLiteral("friendly"), QStringLiteral("🙂")}, {QStringLiteral("stressed"), QStringLiteral("😟")},
+        {QStringLiteral("confused"), QStringLiteral("😕")},  {QStringLiteral("relieved"), QStringLiteral("😌")},    {QStringLiteral("happy"), QStringLiteral("😄")},
+        {QStringLiteral("impatient"), QStringLiteral("😤")}, {QStringLiteral("curious"), QStringLiteral("🤔")},  {QStringLiteral("unconvinced"), QStringLiteral("🤨")},
+        {QStringLiteral("convinced"), QStringLiteral("😃")}, {QStringLiteral("nervous"), QStringLiteral("😬")},
     };
     return signs.value(mood, QStringLiteral("🙂"));
 }
 
 double ConversationScreen::againSpeed(double speed) { return std::clamp(speed - 0.15, 0.5, 1.0); }
 
-bool ConversationScreen::leaveAsks(const QString& heard, const QVector<bool>& done) {
-    return !heard.isEmpty() || done.contains(true);
-}
+bool ConversationScreen::leaveAsks(const QString& heard, const QVector<bool>& done) { return !heard.isEmpty() || done.contains(true); }
 
 std::optional<int> ConversationScreen::reachedGoal(const QVector<bool>& before, const QVector<bool>& after, int goals) {
     for (int i = 0; i < std::min<int>(after.size(), goals); ++i)
@@ -146,8 +138,7 @@ ConversationScreen::Controls ConversationScreen::controlsFor(MicState s, bool id
 
 // ---- Page
 
-ConversationScreen::ConversationScreen(const QString& k, int l, const std::optional<QString>& r, QWidget* parent)
-    : QWidget(parent), kind(k), level(l), ref(r) {
+ConversationScreen::ConversationScreen(const QString& k, int l, const std::optional<QString>& r, QWidget* parent) : QWidget(parent), kind(k), level(l), ref(r) {
     setObjectName(QStringLiteral("conversationScreen"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -177,9 +168,7 @@ void ConversationScreen::changed() {
     emit stateChanged();
 }
 
-QString ConversationScreen::path(const char* action) const {
-    return QStringLiteral("/api/sessions/%1/%2").arg(*sessionId_).arg(QLatin1String(action));
-}
+QString ConversationScreen::path(const char* action) const { return QStringLiteral("/api/sessions/%1/%2").arg(*sessionId_).arg(QLatin1String(action)); }
 
 void ConversationScreen::stopLevel() {
     if (levelSub_) QObject::disconnect(levelSub_);
@@ -350,8 +339,7 @@ void ConversationScreen::sendTyped() {
     pmDetach(send(text, std::nullopt, std::nullopt));
 }
 
-QCoro::Task<void> ConversationScreen::send(std::optional<QString> text, std::optional<double> seconds,
-                                           std::optional<Recording> audio) {
+QCoro::Task<void> ConversationScreen::send(std::optional<QString> text, std::optional<double> seconds, std::optional<Recording> audio) {
     QPointer<ConversationScreen> self(this);
     if (!sessionId_) co_return;
     const int epoch = epoch_;
@@ -502,8 +490,7 @@ QCoro::Task<void> ConversationScreen::hear(QString fr) {
         options.audioPath = audioOf(reply);
         co_await Voice::I().speak(fr, options);
         spoken = true;
-    } catch (...) {
-    }
+    } catch (...) {}
     if (!spoken) co_await Voice::I().speak(fr);
 }
 
@@ -544,8 +531,7 @@ QCoro::Task<void> ConversationScreen::askLeave() {
     Json answer;
     try {
         answer = co_await nav->sheet(new LeaveSheet(finishFailed_));
-    } catch (...) {
-    }
+    } catch (...) {}
     if (!self) co_return;
     sheetOpen_ = false;
     if (answer == LeaveSheet::kFinish) pmDetach(finish());
@@ -584,8 +570,7 @@ QCoro::Task<void> ConversationScreen::finish() {
     }
     try {
         co_await App::I().refresh();
-    } catch (...) {
-    }
+    } catch (...) {}
     if (!self) co_return;
     pmDetach(showReplay(Navigator::of(this), this, new ReplayScreen(record, kind, ref, level)));
 }

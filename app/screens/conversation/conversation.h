@@ -24,8 +24,7 @@ class ConversationView;
 class ConversationScreen : public QWidget {
     Q_OBJECT
 public:
-    ConversationScreen(const QString& kind, int level, const std::optional<QString>& ref = std::nullopt,
-                       QWidget* parent = nullptr);
+    ConversationScreen(const QString& kind, int level, const std::optional<QString>& ref = std::nullopt, QWidget* parent = nullptr);
     ~ConversationScreen() override;
 
     // The page with its own 450 ms way in; its route ends without a value.

@@ -72,14 +72,14 @@ protected:
 void paintShade(QPainter& p, const QRectF& box, QImage& kept, qreal dpr) {
     const QSize size = box.size().toSize();
     p.drawImage(box.topLeft(), pmKept(kept, size, dpr, [&size](QPainter& kp) {
-        QLinearGradient g(0, 0, 0, size.height());
-        g.setColorAt(0, Pm::alpha(Pm::night, 0.65));
-        g.setColorAt(0.22, Pm::alpha(Pm::night, 0));
-        g.setColorAt(0.42, Pm::alpha(Pm::night, 0));
-        g.setColorAt(0.78, Pm::alpha(Pm::night, 0.94));
-        g.setColorAt(1, Pm::alpha(Pm::night, 0.94));
-        kp.fillRect(QRect(QPoint(0, 0), size), g);
-    }));
+                    QLinearGradient g(0, 0, 0, size.height());
+                    g.setColorAt(0, Pm::alpha(Pm::night, 0.65));
+                    g.setColorAt(0.22, Pm::alpha(Pm::night, 0));
+                    g.setColorAt(0.42, Pm::alpha(Pm::night, 0));
+                    g.setColorAt(0.78, Pm::alpha(Pm::night, 0.94));
+                    g.setColorAt(1, Pm::alpha(Pm::night, 0.94));
+                    kp.fillRect(QRect(QPoint(0, 0), size), g);
+                }));
 }
 
 }  // namespace
@@ -135,8 +135,7 @@ private:
 // A speech bubble: a filled rounded box with one corner less rounded.
 class Bubble : public QWidget {
 public:
-    Bubble(QColor colour, PmCorners corners, QWidget* parent = nullptr)
-        : QWidget(parent), colour_(colour), corners_(corners), column_(new QVBoxLayout(this)) {
+    Bubble(QColor colour, PmCorners corners, QWidget* parent = nullptr) : QWidget(parent), colour_(colour), corners_(corners), column_(new QVBoxLayout(this)) {
         column_->setContentsMargins(14, 10, 14, 10);
         column_->setSpacing(2);
         setMinimumWidth(120);
@@ -151,8 +150,7 @@ protected:
         QPainterPath path;
         path.moveTo(r.left() + corners_.topLeft, r.top());
         path.arcTo(QRectF(r.right() - 2 * corners_.topRight, r.top(), 2 * corners_.topRight, 2 * corners_.topRight), 90, -90);
-        path.arcTo(QRectF(r.right() - 2 * corners_.bottomRight, r.bottom() - 2 * corners_.bottomRight, 2 * corners_.bottomRight,
-                          2 * corners_.bottomRight), 0, -90);
+        path.arcTo(QRectF(r.right() - 2 * corners_.bottomRight, r.bottom() - 2 * corners_.bottomRight, 2 * corners_.bottomRight, 2 * corners_.bottomRight), 0, -90);
         path.arcTo(QRectF(r.left(), r.bottom() - 2 * corners_.bottomLeft, 2 * corners_.bottomLeft, 2 * corners_.bottomLeft), 270, -90);
         path.arcTo(QRectF(r.left(), r.top(), 2 * corners_.topLeft, 2 * corners_.topLeft), 180, -90);
         path.closeSubpath();
@@ -201,8 +199,7 @@ Pressable* closeCross(const QString& name, std::function<void()> onTap) {
 }
 
 GmChip* controlChip(const QString& label, const QString& name, std::function<void()> onTap, QColor background, QColor ink) {
-    auto* chip = new GmChip(label, {.background = background, .ink = ink, .bordered = true, .onTap = std::move(onTap),
-                                   .padding = {12, 8, 12, 8}, .fontSize = 12.5});
+    auto* chip = new GmChip(label, {.background = background, .ink = ink, .bordered = true, .onTap = std::move(onTap), .padding = {12, 8, 12, 8}, .fontSize = 12.5});
     chip->setObjectName(name);
     // The picture's zoom repaints the controls over it at each of its frames.
     PmEffect::keep(chip);
@@ -261,9 +258,11 @@ QWidget* ConversationView::buildStage() {
 void ConversationView::makePicture(QWidget* stage, const QString& path, const QString& emoji) {
     const bool tutor = s_->kind == QLatin1String("tutor");
     delete picture_;
-    picture_ = new PmImage(path, {.emoji = emoji, .fit = PmFit::cover,
-                                  .alignment = tutor ? (Qt::AlignTop | Qt::AlignHCenter) : Qt::AlignCenter,
-                                  .over = [this](QPainter& p, const QRectF& box) { paintShade(p, box, shade_, devicePixelRatioF()); }},
+    picture_ = new PmImage(path,
+                           {.emoji = emoji,
+                            .fit = PmFit::cover,
+                            .alignment = tutor ? (Qt::AlignTop | Qt::AlignHCenter) : Qt::AlignCenter,
+                            .over = [this](QPainter& p, const QRectF& box) { paintShade(p, box, shade_, devicePixelRatioF()); }},
                            stage);
     picture_->setObjectName(QStringLiteral("talk.picture"));
     picture_->setProperty("emoji", emoji);
@@ -343,13 +342,11 @@ QWidget* ConversationView::buildColumn(QWidget* parent) {
     who->addWidget(moodLine_);
     who->addStretch(1);
     partner_->column()->addLayout(who);
-    line_ = new Karaoke(QString(), 1, {.style = Pm::display(17, {.height = 1.35, .weight = 700}),
-                                       .dim = QColor::fromRgba(0x55000000)});
+    line_ = new Karaoke(QString(), 1, {.style = Pm::display(17, {.height = 1.35, .weight = 700}), .dim = QColor::fromRgba(0x55000000)});
     line_->setObjectName(QStringLiteral("talk.line"));
     gloss_ = new Meaning({});
     gloss_->setObjectName(QStringLiteral("talk.gloss"));
-    listen_ = pmText(QStringLiteral("🔊 Listen carefully…"), Pm::text(14, {.color = Pm::muted, .weight = 600}),
-                     QStringLiteral("talk.listen"));
+    listen_ = pmText(QStringLiteral("🔊 Listen carefully…"), Pm::text(14, {.color = Pm::muted, .weight = 600}), QStringLiteral("talk.listen"));
     partner_->column()->addWidget(line_);
     partner_->column()->addWidget(gloss_);
     partner_->column()->addWidget(listen_);
@@ -457,13 +454,8 @@ QWidget* ConversationView::buildColumn(QWidget* parent) {
     auto* tl = new QHBoxLayout(typingRow_);
     tl->setContentsMargins(0, 0, 0, 0);
     tl->setSpacing(8);
-    input_ = new PmField({.hint = QStringLiteral("Écrivez en français…"),
-                          .style = Pm::text(15),
-                          .height = 44,
-                          .radius = 22,
-                          .outline = 0,
-                          .focusOutline = 0,
-                          .margins = {16, 0, 16, 0}});
+    input_ = new PmField(
+        {.hint = QStringLiteral("Écrivez en français…"), .style = Pm::text(15), .height = 44, .radius = 22, .outline = 0, .focusOutline = 0, .margins = {16, 0, 16, 0}});
     input_->setObjectName(QStringLiteral("talk.input"));
     connect(input_, &QLineEdit::returnPressed, this, [this] { s_->sendTyped(); });
     auto* send = new SendButton([this] { s_->sendTyped(); });
@@ -477,26 +469,24 @@ QWidget* ConversationView::buildColumn(QWidget* parent) {
     auto* bottom = new QHBoxLayout;
     auto* left = new QVBoxLayout;
     left->setSpacing(6);
-    ideasChip_ = controlChip(QStringLiteral("💬 Ideas"), QStringLiteral("talk.ideas"), [this] { s_->toggleIdeas(); },
-                             Pm::alpha(Pm::amber, 0.22), Pm::amber);
-    hintChip_ = controlChip(QStringLiteral("💡 Hint"), QStringLiteral("talk.hint"), [this] { s_->askHint(); },
-                            Pm::alpha(Pm::white, 0.14), Pm::white);
+    ideasChip_ = controlChip(
+        QStringLiteral("💬 Ideas"), QStringLiteral("talk.ideas"), [this] { s_->toggleIdeas(); }, Pm::alpha(Pm::amber, 0.22), Pm::amber);
+    hintChip_ = controlChip(
+        QStringLiteral("💡 Hint"), QStringLiteral("talk.hint"), [this] { s_->askHint(); }, Pm::alpha(Pm::white, 0.14), Pm::white);
     left->addWidget(ideasChip_, 0, Qt::AlignLeft);
     left->addWidget(hintChip_, 0, Qt::AlignLeft);
     auto* right = new QVBoxLayout;
     right->setSpacing(6);
-    againChip_ = controlChip(QStringLiteral("🐢 Again"), QStringLiteral("talk.again"), [this] { s_->speakAgain(); },
-                             Pm::alpha(Pm::white, 0.14), Pm::white);
-    typeChip_ = controlChip(QStringLiteral("⌨️ Type"), QStringLiteral("talk.type"), [this] { s_->setTyping(!s_->typing()); },
-                            Pm::alpha(Pm::white, 0.14), Pm::white);
+    againChip_ = controlChip(
+        QStringLiteral("🐢 Again"), QStringLiteral("talk.again"), [this] { s_->speakAgain(); }, Pm::alpha(Pm::white, 0.14), Pm::white);
+    typeChip_ = controlChip(
+        QStringLiteral("⌨️ Type"), QStringLiteral("talk.type"), [this] { s_->setTyping(!s_->typing()); }, Pm::alpha(Pm::white, 0.14), Pm::white);
     right->addWidget(againChip_, 0, Qt::AlignRight);
     right->addWidget(typeChip_, 0, Qt::AlignRight);
     // The button stands on the picture: drawn over a copy of it, its pulse repaints it alone.
     QPointer<ConversationView> self(this);
     mic_ = new MicButton(MicState::waiting, [this] { s_->micTap(); },
-                         {.size = 72, .backdrop = [self](QPainter& p, const QWidget& button) {
-                              return self && self->picture_ && self->picture_->paintBehind(p, button);
-                          }});
+                         {.size = 72, .backdrop = [self](QPainter& p, const QWidget& button) { return self && self->picture_ && self->picture_->paintBehind(p, button); }});
     mic_->setObjectName(QStringLiteral("talk.mic"));
     mic_->setAccessibleName(QStringLiteral("Microphone"));
     // A double click is one tap: its second half would stop the recording it just started.
@@ -537,8 +527,7 @@ void ConversationView::renderGuideHeard() {
     const QString live = Live::I().text();
     if (s_->guide()) guideWords_->setHeard(m == MicState::recording || m == MicState::thinking ? live : QString());
     if (m == MicState::recording)
-        liveText_->setText(live.isEmpty() ? QStringLiteral("Speak now. Your words appear here…")
-                                          : QStringLiteral("« ") + live + QStringLiteral(" »"));
+        liveText_->setText(live.isEmpty() ? QStringLiteral("Speak now. Your words appear here…") : QStringLiteral("« ") + live + QStringLiteral(" »"));
     liveText_->setColor(live.isEmpty() ? Pm::alpha(Pm::white, 0.7) : Pm::white);
 }
 
@@ -557,8 +546,7 @@ void ConversationView::renderIdeas() {
     col->setContentsMargins(0, 4, 8, 4);
     col->setSpacing(8);
     if (ideas->empty()) {
-        col->addWidget(pmText(QStringLiteral("No ideas right now. Try the hint."), Pm::text(14, {.color = Pm::muted}),
-                              QStringLiteral("talk.noIdeas")));
+        col->addWidget(pmText(QStringLiteral("No ideas right now. Try the hint."), Pm::text(14, {.color = Pm::muted}), QStringLiteral("talk.noIdeas")));
     }
     int i = 0;
     for (const Json& idea : *ideas) {
@@ -577,8 +565,7 @@ void ConversationView::renderIdeas() {
         bl->addWidget(pmText(str(field(idea, "fr")), Pm::display(16.5, {.weight = 700}), QStringLiteral("talk.ideaFr")));
         bl->addWidget(pmText(str(field(idea, "meaning")), Pm::text(13, {.color = Pm::muted}), QStringLiteral("talk.ideaMeaning")));
         const QString sound = soundOf(idea);
-        if (!sound.isEmpty())
-            bl->addWidget(pmText(sound, Pm::text(12.5, {.color = kSound, .weight = 700}), QStringLiteral("talk.ideaSound")));
+        if (!sound.isEmpty()) bl->addWidget(pmText(sound, Pm::text(12.5, {.color = kSound, .weight = 700}), QStringLiteral("talk.ideaSound")));
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
         const Json copy = idea;
@@ -681,9 +668,7 @@ void ConversationView::render() {
         }
     const bool showNext = open >= 0 && !recording && !s_->ideas();
     nextGoal_->setVisible(showNext);
-    if (showNext)
-        nextGoalText_->setRuns({{QStringLiteral("Next goal  "), Pm::amber},
-                                {goalText(s_->goals()[size_t(open)]), Pm::white}});
+    if (showNext) nextGoalText_->setRuns({{QStringLiteral("Next goal  "), Pm::amber}, {goalText(s_->goals()[size_t(open)]), Pm::white}});
 
     status_->setText(s_->status());
     status_->setVisible(!s_->status().isEmpty());

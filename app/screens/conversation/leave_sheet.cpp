@@ -18,8 +18,7 @@ LeaveSheet::LeaveSheet(bool withoutReplay, QWidget* parent) : QWidget(parent) {
     col->setSpacing(10);
     auto* title = new PmText(QStringLiteral("Leave the conversation?"), Pm::display(22), this);
     title->setObjectName(QStringLiteral("talk.leaveTitle"));
-    auto* line = new PmText(QStringLiteral("You can finish now and still get your replay and points."),
-                            Pm::text(14.5, {.color = Pm::muted}), this);
+    auto* line = new PmText(QStringLiteral("You can finish now and still get your replay and points."), Pm::text(14.5, {.color = Pm::muted}), this);
     col->addWidget(title);
     col->addWidget(line);
     col->addSpacing(8);

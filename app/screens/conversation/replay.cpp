@@ -128,8 +128,7 @@ QCoro::Task<void> replaceWith(QPointer<Navigator> nav, QPointer<QWidget> page, P
             co_return;
         }
         [[maybe_unused]] Json ignored = co_await nav->replace(page, route.page, route.options);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 // A band of night at the top of the cream replay page.
@@ -186,8 +185,8 @@ void ConfettiPainter::setT(double t) {
 }
 
 QVector<ConfettiPainter::Piece> ConfettiPainter::pieces(double t, qreal w, qreal h) {
-    static const QColor colours[] = {QColor::fromRgba(0xFFFFC247), QColor::fromRgba(0xFFFF6B4A), QColor::fromRgba(0xFF12B886),
-                                     QColor::fromRgba(0xFF9A7BFF), QColor::fromRgba(0xFFFFFFFF)};
+    static const QColor colours[] = {QColor::fromRgba(0xFFFFC247), QColor::fromRgba(0xFFFF6B4A), QColor::fromRgba(0xFF12B886), QColor::fromRgba(0xFF9A7BFF),
+                                     QColor::fromRgba(0xFFFFFFFF)};
     std::mt19937 gen(7);
     auto uniform = [&gen] { return double(gen()) / 4294967296.0; };  // [0, 1)
     QVector<Piece> out;
@@ -276,14 +275,12 @@ QWidget* ReplayScreen::rewardPage() {
     col->addStretch(1);
 
     const QString sign = g.all ? str(field(meta, "emoji"), QStringLiteral("🎉")) : QStringLiteral("👏");
-    col->addWidget(pmText(sign.isEmpty() ? QStringLiteral("🎉") : sign, Pm::text(64, {.height = 1.2}), QStringLiteral("replay.sign"),
-                          Qt::AlignHCenter));
-    col->addWidget(pmText(g.all ? QStringLiteral("Mission réussie !") : QStringLiteral("Bien joué !"),
-                          Pm::display(30, {.color = Pm::white}), QStringLiteral("replay.headline"), Qt::AlignHCenter));
-    col->addWidget(pmText(g.all ? QStringLiteral("You did it all in French.")
-                                : QStringLiteral("You reached %1 of %2 goals. Try again to get them all.").arg(g.done).arg(g.total),
-                          Pm::text(15, {.color = Pm::alpha(Pm::white, 0.8), .weight = 600}), QStringLiteral("replay.line"),
-                          Qt::AlignHCenter));
+    col->addWidget(pmText(sign.isEmpty() ? QStringLiteral("🎉") : sign, Pm::text(64, {.height = 1.2}), QStringLiteral("replay.sign"), Qt::AlignHCenter));
+    col->addWidget(pmText(g.all ? QStringLiteral("Mission réussie !") : QStringLiteral("Bien joué !"), Pm::display(30, {.color = Pm::white}),
+                          QStringLiteral("replay.headline"), Qt::AlignHCenter));
+    col->addWidget(
+        pmText(g.all ? QStringLiteral("You did it all in French.") : QStringLiteral("You reached %1 of %2 goals. Try again to get them all.").arg(g.done).arg(g.total),
+               Pm::text(15, {.color = Pm::alpha(Pm::white, 0.8), .weight = 600}), QStringLiteral("replay.line"), Qt::AlignHCenter));
     col->addSpacing(8);
 
     auto* panel = new Glass(nullptr, {.padding = {16, 12, 16, 12}});
@@ -293,12 +290,10 @@ QWidget* ReplayScreen::rewardPage() {
         v->setWrap(false);
         return v;
     };
-    panel->column()->addWidget(row(QStringLiteral("🎯  Goals"), bold(QStringLiteral("%1 of %2").arg(g.done).arg(g.total), QStringLiteral("replay.goals")),
-                                   QStringLiteral("replay.rowGoals")));
-    panel->column()->addWidget(row(QStringLiteral("🗣️  You practised for"), bold(practised(data), QStringLiteral("replay.time")),
-                                   QStringLiteral("replay.rowTime")));
-    panel->column()->addWidget(row(QStringLiteral("⭐  Experience"), new XpCount(asNumber(field(data, "xp")).value_or(0)),
-                                   QStringLiteral("replay.rowXp")));
+    panel->column()->addWidget(
+        row(QStringLiteral("🎯  Goals"), bold(QStringLiteral("%1 of %2").arg(g.done).arg(g.total), QStringLiteral("replay.goals")), QStringLiteral("replay.rowGoals")));
+    panel->column()->addWidget(row(QStringLiteral("🗣️  You practised for"), bold(practised(data), QStringLiteral("replay.time")), QStringLiteral("replay.rowTime")));
+    panel->column()->addWidget(row(QStringLiteral("⭐  Experience"), new XpCount(asNumber(field(data, "xp")).value_or(0)), QStringLiteral("replay.rowXp")));
     col->addWidget(panel);
 
     const Json& reward = field(data, "reward");
@@ -349,8 +344,7 @@ QWidget* ReplayScreen::replayPage() {
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
     titles->addWidget(pmText(QStringLiteral("Instant replay"), Pm::display(24, {.color = Pm::white}), QStringLiteral("replay.title")));
-    titles->addWidget(pmText(str(field(meta, "place")), Pm::text(14, {.color = Pm::alpha(Pm::white, 0.75), .weight = 600}),
-                             QStringLiteral("replay.place")));
+    titles->addWidget(pmText(str(field(meta, "place")), Pm::text(14, {.color = Pm::alpha(Pm::white, 0.75), .weight = 600}), QStringLiteral("replay.place")));
     hl->addLayout(titles, 1);
     const int score = ringScore(data);
     // White: the ring stands on the dark band.
@@ -469,6 +463,4 @@ void ReplayScreen::closeWithRecord() {
     if (auto* nav = Navigator::of(this)) nav->close(this, data);
 }
 
-void ReplayScreen::tryAgain() {
-    pmDetach(replaceWith(Navigator::of(this), this, ConversationScreen::route(kind, level, ref)));
-}
+void ReplayScreen::tryAgain() { pmDetach(replaceWith(Navigator::of(this), this, ConversationScreen::route(kind, level, ref))); }

@@ -146,8 +146,7 @@ public:
         col->addLayout(texts);
         col->addStretch(1);
         // The shadow stands beside the tile in the grid: named after it, it goes with it.
-        PmShadow::attach(this, {.colour = Pm::alpha(Pm::ink, 0.08), .blur = 14, .offset = {0, 4}, .radius = 20})
-            ->setObjectName(objectName() + QStringLiteral(".shadow"));
+        PmShadow::attach(this, {.colour = Pm::alpha(Pm::ink, 0.08), .blur = 14, .offset = {0, 4}, .radius = 20})->setObjectName(objectName() + QStringLiteral(".shadow"));
     }
     void setOpen(bool open) {
         if (open == open_) return;
@@ -260,7 +259,9 @@ private:
             for (int i = r * 2; i < std::min(int(words_.size()), r * 2 + 2); ++i) {
                 if (tiles_.contains(keys_[i])) continue;
                 const Json w = words_[size_t(i)];
-                auto* t = new Tile(w, !openId_.isEmpty() && str(field(w, "id")) == openId_, [this, w] { if (onOpen_) onOpen_(w); });
+                auto* t = new Tile(w, !openId_.isEmpty() && str(field(w, "id")) == openId_, [this, w] {
+                    if (onOpen_) onOpen_(w);
+                });
                 t->setParent(this);
                 place(i, t);
                 t->show();
@@ -323,8 +324,8 @@ public:
             col->addWidget(gloss);
         }
         row->addLayout(col, 1);
-        auto* listen = new GmIconButton(new PmIcon(PmIcon::Kind::speaker, Pm::white, 20), {.onTap = [full] { sayClearLater(full, {.skipEmpty = true}); },
-                                                                                            .colour = Pm::coral, .label = QStringLiteral("Listen")});
+        auto* listen = new GmIconButton(new PmIcon(PmIcon::Kind::speaker, Pm::white, 20),
+                                        {.onTap = [full] { sayClearLater(full, {.skipEmpty = true}); }, .colour = Pm::coral, .label = QStringLiteral("Listen")});
         listen->setObjectName(QStringLiteral("dictionary.listen"));
         row->addWidget(listen, 0, Qt::AlignTop);
     }
@@ -483,7 +484,11 @@ private:
         none_->hide();
         cl->addWidget(none_);
         QPointer<Dictionary> self(this);
-        grid_ = new LazyGrid([self](const Json& w) { if (self) self->open(w); }, scroll_);
+        grid_ = new LazyGrid(
+            [self](const Json& w) {
+                if (self) self->open(w);
+            },
+            scroll_);
         cl->addWidget(grid_);
         auto* foot = new RunsText(Pm::text(12.5, {.color = Pm::muted, .weight = 600}), Qt::AlignHCenter);
         foot->setObjectName(QStringLiteral("dictionary.footer"));
@@ -528,7 +533,8 @@ DictionaryScreen::DictionaryScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("dictionaryScreen"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    frame_ = new GameFrame(QStringLiteral("/api/dictionary"), {.title = QStringLiteral("Picture dictionary"), .dark = false, .bare = true},
-                           [](QWidget*, const Json& data, std::function<void()>) -> QWidget* { return new Dictionary(data); }, this);
+    frame_ = new GameFrame(
+        QStringLiteral("/api/dictionary"), {.title = QStringLiteral("Picture dictionary"), .dark = false, .bare = true},
+        [](QWidget*, const Json& data, std::function<void()>) -> QWidget* { return new Dictionary(data); }, this);
     layout->addWidget(frame_);
 }

@@ -12,9 +12,7 @@ ExamScreen::ExamScreen(QWidget* parent) : QWidget(parent) {
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     frame_ = new GameFrame(QString::fromLatin1(kPath), {.title = QStringLiteral("Dress rehearsal"), .dark = false, .bare = true},
-                           [](QWidget*, const Json& data, std::function<void()>) -> QWidget* {
-                               return new exam::ExamBody(data);
-                           });
+                           [](QWidget*, const Json& data, std::function<void()>) -> QWidget* { return new exam::ExamBody(data); });
     l->addWidget(frame_);
 }
 

@@ -123,11 +123,16 @@ QWidget* ExamBody::routePage() const {
 
 bool ExamBody::has(Step step) const {
     switch (step) {
-    case Step::listening: return !asMaps(field(paper_, "listening")).empty();
-    case Step::reading: return !asMaps(field(paper_, "reading")).empty();
-    case Step::writing: return field(paper_, "writing").is_object();
-    case Step::speaking: return field(paper_, "speaking").is_object();
-    default: return true;
+    case Step::listening:
+        return !asMaps(field(paper_, "listening")).empty();
+    case Step::reading:
+        return !asMaps(field(paper_, "reading")).empty();
+    case Step::writing:
+        return field(paper_, "writing").is_object();
+    case Step::speaking:
+        return field(paper_, "speaking").is_object();
+    default:
+        return true;
     }
 }
 
@@ -145,9 +150,13 @@ void ExamBody::start() {
 void ExamBody::back() {
     switch (step_) {
     case Step::intro:
-    case Step::result: closeScreen(); break;
-    case Step::speaking: break;  // the speaking page lies on top and takes its own back requests
-    default: pmDetach(leave());
+    case Step::result:
+        closeScreen();
+        break;
+    case Step::speaking:
+        break;  // the speaking page lies on top and takes its own back requests
+    default:
+        pmDetach(leave());
     }
 }
 
@@ -180,9 +189,11 @@ QCoro::Task<void> ExamBody::leave() {
         if (nav && s) nav->close(s, true);
     });
     yes->setObjectName(QStringLiteral("exam.stop"));
-    auto* no = new PmButton(QStringLiteral("Keep going"), [nav = QPointer<Navigator>(nav), s] {
-        if (nav && s) nav->close(s, false);
-    }, {.ghost = true});
+    auto* no = new PmButton(QStringLiteral("Keep going"),
+                            [nav = QPointer<Navigator>(nav), s] {
+                                if (nav && s) nav->close(s, false);
+                            },
+                            {.ghost = true});
     no->setObjectName(QStringLiteral("exam.keepGoing"));
     col->addWidget(yes);
     col->addWidget(no);
@@ -218,8 +229,7 @@ QCoro::Task<void> ExamBody::finish() {
         pmDetach([]() -> QCoro::Task<void> {
             try {
                 co_await App::I().refresh();
-            } catch (...) {
-            }
+            } catch (...) {}
         }());
         if (!self) co_return;
         result_ = asMap(reply);
@@ -256,11 +266,9 @@ void ExamBody::show(Step step) {
         if (step == Step::listening || step == Step::reading) {
             const bool listening = step == Step::listening;
             const char* key = listening ? "listening_pct" : "reading_pct";
-            part = new Papers(listening, asMaps(field(paper_, listening ? "listening" : "reading")),
-                              [this, step, key](std::optional<int> pct) { after(step, key, pct); });
+            part = new Papers(listening, asMaps(field(paper_, listening ? "listening" : "reading")), [this, step, key](std::optional<int> pct) { after(step, key, pct); });
         } else if (step == Step::writing) {
-            part = new Writing(asMap(field(paper_, "writing")),
-                               [this](std::optional<int> level) { after(Step::writing, "writing_nclc", level); });
+            part = new Writing(asMap(field(paper_, "writing")), [this](std::optional<int> level) { after(Step::writing, "writing_nclc", level); });
         } else {
             part = new GmSpinner({.text = QStringLiteral("Your debate partner is on the way…")});
         }
@@ -316,13 +324,10 @@ QWidget* ExamBody::intro() {
         texts->addWidget(pmText(p.name, Pm::display(17)));
         QString line;
         if (!has(p.step)) line = QStringLiteral("Not in this paper");
-        else if (p.step == Step::listening)
-            line = QStringLiteral("%1 recordings, two plays each").arg(asMaps(field(paper_, "listening")).size());
-        else if (p.step == Step::reading)
-            line = QStringLiteral("%1 documents with questions").arg(asMaps(field(paper_, "reading")).size());
+        else if (p.step == Step::listening) line = QStringLiteral("%1 recordings, two plays each").arg(asMaps(field(paper_, "listening")).size());
+        else if (p.step == Step::reading) line = QStringLiteral("%1 documents with questions").arg(asMaps(field(paper_, "reading")).size());
         else if (p.step == Step::writing)
-            line = QStringLiteral("Answer a reader's letter, at least %1 words")
-                       .arg(asInt(field(asMap(field(paper_, "writing")), "min_words"), 120));
+            line = QStringLiteral("Answer a reader's letter, at least %1 words").arg(asInt(field(asMap(field(paper_, "writing")), "min_words"), 120));
         if (!line.isEmpty()) texts->addWidget(pmText(line, Pm::text(13, {.color = Pm::muted}), QStringLiteral("exam.introLine")));
         row->addLayout(texts, 1);
         card->column()->addLayout(row);
@@ -393,8 +398,7 @@ QWidget* ExamBody::resultView() {
         const bool meets = levels.meets(int(i));
         const QColor colour = !level ? Pm::muted : meets ? Pm::deepGreen : Pm::coral;
         auto* row = new ResultRow(p.emoji + QStringLiteral("  ") + p.name,
-                                  {.value = level ? QStringLiteral("about NCLC %1").arg(*level) : QStringLiteral("not done"),
-                                   .valueColour = colour});
+                                  {.value = level ? QStringLiteral("about NCLC %1").arg(*level) : QStringLiteral("not done"), .valueColour = colour});
         row->setObjectName(QStringLiteral("exam.skill.") + QLatin1String(p.skill));
         card->column()->addWidget(row);
         card->column()->addWidget(new TargetStrip(level, target_, meets));
@@ -409,8 +413,7 @@ QWidget* ExamBody::resultView() {
         blocks << box;
     }
     if (saveFailed_) {
-        blocks << pmText(QStringLiteral("Your levels were not saved yet."), Pm::text(14, {.color = Pm::coral, .weight = 700}),
-                         QStringLiteral("exam.notSaved"));
+        blocks << pmText(QStringLiteral("Your levels were not saved yet."), Pm::text(14, {.color = Pm::coral, .weight = 700}), QStringLiteral("exam.notSaved"));
         auto* retry = new PmButton(QStringLiteral("Try again"), [this] { pmDetach(finish()); });
         retry->setObjectName(QStringLiteral("exam.retry"));
         blocks << retry;

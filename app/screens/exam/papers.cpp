@@ -58,8 +58,7 @@ protected:
         }
         p.drawEllipse(QRectF(rect()));
         const qreal s = 28;
-        PmIcon::paint(p, playing_ ? PmIcon::Kind::stop : PmIcon::Kind::play,
-                      QRectF((width() - s) / 2, (height() - s) / 2, s, s), Pm::white);
+        PmIcon::paint(p, playing_ ? PmIcon::Kind::stop : PmIcon::Kind::play, QRectF((width() - s) / 2, (height() - s) / 2, s, s), Pm::white);
     }
 
 private:
@@ -136,9 +135,7 @@ QString Papers::status() const {
 
 void Papers::buildItem() {
     const int n = int(items_.size());
-    counter_->setText((listening_ ? QStringLiteral("Recording %1 of %2") : QStringLiteral("Document %1 of %2"))
-                          .arg(item_ + 1)
-                          .arg(n));
+    counter_->setText((listening_ ? QStringLiteral("Recording %1 of %2") : QStringLiteral("Document %1 of %2")).arg(item_ + 1).arg(n));
     kind_->setText(str(field(item(), "kind")));
     if (itemCard_) {
         itemCard_->hide();
@@ -182,8 +179,7 @@ void Papers::buildItem() {
 
 QString Papers::nextLabel() const {
     if (question_ + 1 < int(questions().size())) return QStringLiteral("Next question");
-    if (item_ + 1 < int(items_.size()))
-        return listening_ ? QStringLiteral("Next recording") : QStringLiteral("Next document");
+    if (item_ + 1 < int(items_.size())) return listening_ ? QStringLiteral("Next recording") : QStringLiteral("Next document");
     return QStringLiteral("Finish this part");
 }
 
@@ -199,8 +195,7 @@ void Papers::buildQuestion() {
         auto* card = new PmCard(nullptr, {.colour = Pm::lilac});
         card->setObjectName(QStringLiteral("exam.listenFirst"));
         card->column()->addWidget(pmText(QStringLiteral("Listen first"), Pm::display(16)));
-        card->column()->addWidget(pmText(QStringLiteral("The questions appear when the recording starts."),
-                                         Pm::text(13, {.color = Pm::muted})));
+        card->column()->addWidget(pmText(QStringLiteral("The questions appear when the recording starts."), Pm::text(13, {.color = Pm::muted})));
         area = card;
     } else if (!qs_.empty()) {
         area = new QWidget;

@@ -61,7 +61,7 @@ private:
     int question_ = 0;
     int plays_ = 0;
     int playGeneration_ = 0;
-    QuizSteps steps_;     // a second tap of a question's button does nothing
+    QuizSteps steps_;  // a second tap of a question's button does nothing
     double score_ = 0;
     bool playing_ = false;
     bool finished_ = false;

@@ -100,9 +100,7 @@ Json fallbackResult() {
     return r;
 }
 
-int targetOf(const Json& paper) {
-    return int(std::clamp<qint64>(asInt(field(paper, "target_nclc"), 7), -1000, 1000));
-}
+int targetOf(const Json& paper) { return int(std::clamp<qint64>(asInt(field(paper, "target_nclc"), 7), -1000, 1000)); }
 
 int markerLeft(int target, int w) {
     const double share = std::clamp(target / 10.0, 0.0, 1.0);

@@ -95,14 +95,13 @@ Writing::Writing(Json task, Done done, QWidget* parent) : QWidget(parent), task_
     send_ = new PmButton(QStringLiteral("Send to the editor"), {});
     send_->setObjectName(QStringLiteral("exam.send"));
     col->addWidget(send_);
-    skip_ = new PmButton(
-        QStringLiteral("Skip writing"),
-        [this] {
-            if (busy_ || finished_) return;
-            finished_ = true;
-            if (done_) done_(std::nullopt);
-        },
-        {.ghost = true});
+    skip_ = new PmButton(QStringLiteral("Skip writing"),
+                         [this] {
+                             if (busy_ || finished_) return;
+                             finished_ = true;
+                             if (done_) done_(std::nullopt);
+                         },
+                         {.ghost = true});
     skip_->setObjectName(QStringLiteral("exam.skip"));
     col->addWidget(skip_);
     col->addStretch(1);

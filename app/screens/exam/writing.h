@@ -25,7 +25,7 @@ public:
     using Done = std::function<void(std::optional<int> level)>;
     Writing(Json task, Done done, QWidget* parent = nullptr);
 
-    int target() const;      // the words asked for: "min_words", 120 without one
+    int target() const;  // the words asked for: "min_words", 120 without one
     int words() const;
     bool busy() const { return busy_; }
     const std::optional<Json>& reply() const { return reply_; }

@@ -32,11 +32,15 @@ LevelCheck::LevelCheck(QObject* parent) : QObject(parent) {
 
 QString LevelCheck::phaseKey() const {
     switch (phase_) {
-    case Phase::Choose: return QStringLiteral("choose");
+    case Phase::Choose:
+        return QStringLiteral("choose");
     case Phase::Loading:
-    case Phase::Saving: return QStringLiteral("wait");
-    case Phase::Quiz: return QStringLiteral("quiz");
-    case Phase::Result: return QStringLiteral("result");
+    case Phase::Saving:
+        return QStringLiteral("wait");
+    case Phase::Quiz:
+        return QStringLiteral("quiz");
+    case Phase::Result:
+        return QStringLiteral("result");
     }
     return {};
 }
@@ -170,9 +174,7 @@ namespace {
 // One 7 px dot per question.
 class Dots : public QWidget {
 public:
-    Dots(int count, int current, QWidget* parent) : QWidget(parent), count_(count), current_(current) {
-        setFixedSize(sizeHint());
-    }
+    Dots(int count, int current, QWidget* parent) : QWidget(parent), count_(count), current_(current) { setFixedSize(sizeHint()); }
     QSize sizeHint() const override { return {count_ * 7 + std::max(0, count_ - 1) * 4, 7}; }
 
 protected:
@@ -191,8 +193,8 @@ private:
     int current_;
 };
 
-QWidget* choiceCard(const QString& emoji, const QColor& tile, const QString& title, const QString& subtitle,
-                    std::function<void()> onTap, const QString& name, QWidget* parent) {
+QWidget* choiceCard(const QString& emoji, const QColor& tile, const QString& title, const QString& subtitle, std::function<void()> onTap, const QString& name,
+                    QWidget* parent) {
     auto* content = new QWidget;
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
@@ -211,40 +213,46 @@ QWidget* choiceCard(const QString& emoji, const QColor& tile, const QString& tit
 
 }  // namespace
 
-LevelCheckView::LevelCheckView(LevelCheck* check, std::function<void()> onZero, QWidget* parent)
-    : QWidget(parent), check_(check) {
+LevelCheckView::LevelCheckView(LevelCheck* check, std::function<void()> onZero, QWidget* parent) : QWidget(parent), check_(check) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     switch (check->phase()) {
-    case LevelCheck::Phase::Choose: buildChoice(layout, std::move(onZero)); break;
+    case LevelCheck::Phase::Choose:
+        buildChoice(layout, std::move(onZero));
+        break;
     case LevelCheck::Phase::Loading:
-    case LevelCheck::Phase::Saving: buildWaiting(layout); break;
-    case LevelCheck::Phase::Quiz: buildQuestion(layout); break;
-    case LevelCheck::Phase::Result: buildResult(layout); break;
+    case LevelCheck::Phase::Saving:
+        buildWaiting(layout);
+        break;
+    case LevelCheck::Phase::Quiz:
+        buildQuestion(layout);
+        break;
+    case LevelCheck::Phase::Result:
+        buildResult(layout);
+        break;
     }
     layout->addStretch(1);
 }
 
 void LevelCheckView::buildChoice(QVBoxLayout* layout, std::function<void()> onZero) {
     QPointer<LevelCheck> c(check_);
-    auto* zero = choiceCard(QStringLiteral("🌱"), Pm::mint, QStringLiteral("I'm starting from zero"),
-                            QStringLiteral("Begin with bonjour and build from there"),
-                            [c, onZero] {
-                                if (c) c->startFromZero();
-                                onZero();
-                            },
-                            QStringLiteral("startFromZero"), this);
-    auto* test = choiceCard(QStringLiteral("🧭"), Pm::lilac, QStringLiteral("Check my level"),
-                            QStringLiteral("9 quick questions, about 2 minutes"),
-                            [c] {
-                                if (c) pmDetach(c->startCheck());
-                            },
-                            QStringLiteral("checkMyLevel"), this);
-    layout->addWidget(onb::rise({onb::h1(QStringLiteral("Where do we start?")),
-                                 onb::mut(QStringLiteral("No stress. There is no wrong answer here.")),
-                                 onb::gap(8), zero, onb::gap(2), test},
-                                false, this));
+    auto* zero = choiceCard(
+        QStringLiteral("🌱"), Pm::mint, QStringLiteral("I'm starting from zero"), QStringLiteral("Begin with bonjour and build from there"),
+        [c, onZero] {
+            if (c) c->startFromZero();
+            onZero();
+        },
+        QStringLiteral("startFromZero"), this);
+    auto* test = choiceCard(
+        QStringLiteral("🧭"), Pm::lilac, QStringLiteral("Check my level"), QStringLiteral("9 quick questions, about 2 minutes"),
+        [c] {
+            if (c) pmDetach(c->startCheck());
+        },
+        QStringLiteral("checkMyLevel"), this);
+    layout->addWidget(onb::rise(
+        {onb::h1(QStringLiteral("Where do we start?")), onb::mut(QStringLiteral("No stress. There is no wrong answer here.")), onb::gap(8), zero, onb::gap(2), test},
+        false, this));
 }
 
 void LevelCheckView::buildWaiting(QVBoxLayout* layout) {
@@ -252,9 +260,7 @@ void LevelCheckView::buildWaiting(QVBoxLayout* layout) {
     layout->addStretch(1);
     layout->addWidget(new PmSpinner(Pm::purple, 28, 3, this), 0, Qt::AlignHCenter);
     layout->addSpacing(16);
-    auto* t = onb::mut(loading ? QStringLiteral("Getting your questions ready…")
-                               : QStringLiteral("Finding the right place to start…"),
-                       15, Qt::AlignHCenter);
+    auto* t = onb::mut(loading ? QStringLiteral("Getting your questions ready…") : QStringLiteral("Finding the right place to start…"), 15, Qt::AlignHCenter);
     t->setObjectName(QStringLiteral("checkWaiting"));
     layout->addWidget(t);
     layout->addStretch(1);
@@ -345,8 +351,7 @@ void LevelCheckView::buildResult(QVBoxLayout* layout) {
         text->setObjectName(QStringLiteral("resultText"));
         column.push_back(text);
     }
-    column.push_back(onb::small(QStringLiteral("This is only a starting point. The town adapts as you practise."),
-                                Qt::AlignHCenter));
+    column.push_back(onb::small(QStringLiteral("This is only a starting point. The town adapts as you practise."), Qt::AlignHCenter));
     layout->addSpacing(24);
     layout->addWidget(onb::rise(column, true, this));
 }

@@ -24,8 +24,7 @@ public:
     // Delays before the next question.
     static constexpr int kRightMs = 650;
     static constexpr int kOtherMs = 1300;
-    static inline const QString kNotReady =
-        QStringLiteral("The level check is not ready yet. You can start from zero for now.");
+    static inline const QString kNotReady = QStringLiteral("The level check is not ready yet. You can start from zero for now.");
 
     explicit LevelCheck(QObject* parent = nullptr);
 

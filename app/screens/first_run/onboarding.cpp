@@ -57,8 +57,7 @@ class Portrait : public QWidget {
 public:
     Portrait(const Json& tutor, qreal radius, QWidget* parent) : QWidget(parent), radius_(radius) {
         setFixedHeight(230);
-        picture_ = new PmImage(str(tutors::imageOf(tutor)),
-                               {.emoji = QStringLiteral("🧑‍🏫"), .alignment = Qt::AlignTop | Qt::AlignHCenter}, this);
+        picture_ = new PmImage(str(tutors::imageOf(tutor)), {.emoji = QStringLiteral("🧑‍🏫"), .alignment = Qt::AlignTop | Qt::AlignHCenter}, this);
         picture_->setObjectName(QStringLiteral("tutorPicture"));
         auto* shade = new Shade(this);
         shade->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -69,8 +68,7 @@ public:
         auto* name = new PmText(tutors::nameOf(tutor), Pm::display(28, {.color = Pm::white}), shade);
         name->setObjectName(QStringLiteral("tutorName"));
         layout->addWidget(name);
-        auto* from = new PmText(QStringLiteral("📍 ") + tutors::fromOf(tutor),
-                                Pm::text(13.5, {.color = Pm::alpha(Pm::white, 0.9), .weight = 700}), shade);
+        auto* from = new PmText(QStringLiteral("📍 ") + tutors::fromOf(tutor), Pm::text(13.5, {.color = Pm::alpha(Pm::white, 0.9), .weight = 700}), shade);
         layout->addWidget(from);
         shade_ = shade;
     }
@@ -140,10 +138,8 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(Pm::purple);
         p.drawEllipse(circle);
-        if (state_ == TutorVoices::VoiceState::Playing)
-            PmIcon::paint(p, PmIcon::Kind::speaker, circle.adjusted(9, 9, -9, -9), Pm::white);
-        else if (state_ == TutorVoices::VoiceState::Idle)
-            PmIcon::paint(p, PmIcon::Kind::play, circle.adjusted(10, 10, -10, -10), Pm::white);
+        if (state_ == TutorVoices::VoiceState::Playing) PmIcon::paint(p, PmIcon::Kind::speaker, circle.adjusted(9, 9, -9, -9), Pm::white);
+        else if (state_ == TutorVoices::VoiceState::Idle) PmIcon::paint(p, PmIcon::Kind::play, circle.adjusted(10, 10, -10, -10), Pm::white);
     }
 
 private:
@@ -226,9 +222,7 @@ public:
                                 Pm::text(15.5, {.color = Pm::alpha(Pm::white, 0.86)}), column);
         text->setMaximumWidth(340);
         layout->addWidget(text);
-        auto* chips = new ChipRow({QStringLiteral("🗣️ Real conversations"), QStringLiteral("🎯 NCLC goal"),
-                                   QStringLiteral("हिंदी · ਪੰਜਾਬੀ")},
-                                  column);
+        auto* chips = new ChipRow({QStringLiteral("🗣️ Real conversations"), QStringLiteral("🎯 NCLC goal"), QStringLiteral("हिंदी · ਪੰਜਾਬੀ")}, column);
         layout->addWidget(chips);
         auto* start = new PmButton(QStringLiteral("Commencer →"), std::move(onStart), {.warm = true}, column);
         start->setObjectName(QStringLiteral("commencer"));
@@ -298,8 +292,7 @@ PmCard* labelledCard(const QString& label, const QList<QWidget*>& children) {
 
 // ---------------------------------------------------------------------------------------
 
-OnboardingScreen::OnboardingScreen(QWidget* parent)
-    : QWidget(parent), voices_(new TutorVoices(pmTutorSources(), this)), check_(new LevelCheck(this)) {
+OnboardingScreen::OnboardingScreen(QWidget* parent) : QWidget(parent), voices_(new TutorVoices(pmTutorSources(), this)), check_(new LevelCheck(this)) {
     setObjectName(QStringLiteral("onboarding"));
     setProperty("pmPage", true);
     seedFrom(App::I().user().value_or(Json::object()));
@@ -341,8 +334,7 @@ QString OnboardingScreen::iso(const QDate& date) {
 }
 
 QString OnboardingScreen::shownDate(const QDate& date) {
-    return QString::number(date.day()) + QLatin1Char(' ') + monthName(date.month()) + QLatin1Char(' ') +
-           QString::number(date.year());
+    return QString::number(date.day()) + QLatin1Char(' ') + monthName(date.month()) + QLatin1Char(' ') + QString::number(date.year());
 }
 
 std::optional<Json> OnboardingScreen::shownTutor() const { return voices_->who(tutor_); }
@@ -371,9 +363,7 @@ QString OnboardingScreen::contentKey() const {
     return QString::number(step_);
 }
 
-void OnboardingScreen::toast(const QString& text, bool error) {
-    pmToast(this, text, error);
-}
+void OnboardingScreen::toast(const QString& text, bool error) { pmToast(this, text, error); }
 
 void OnboardingScreen::go(int step) {
     if (QWidget* f = QApplication::focusWidget(); f && isAncestorOf(f)) f->clearFocus();
@@ -440,8 +430,7 @@ QWidget* OnboardingScreen::buildFrame() {
     auto* bar = new QHBoxLayout(topBar_);
     bar->setContentsMargins(18, 16, 22, 8);
     bar->setSpacing(14);
-    auto* backButton = new GmIconButton(new PmIcon(PmIcon::Kind::back, Pm::ink, 18),
-                                        {.onTap = [this] { back(); }, .colour = Pm::white, .label = QStringLiteral("Back")},
+    auto* backButton = new GmIconButton(new PmIcon(PmIcon::Kind::back, Pm::ink, 18), {.onTap = [this] { back(); }, .colour = Pm::white, .label = QStringLiteral("Back")},
                                         topBar_);
     backButton->setObjectName(QStringLiteral("back"));
     bar->addWidget(backButton, 0, Qt::AlignVCenter);
@@ -513,16 +502,21 @@ void OnboardingScreen::rebuild() {
 
 QWidget* OnboardingScreen::buildStep() {
     switch (step_) {
-    case 1: return stepName();
-    case 2: return stepTutor();
-    case 3: return stepGoal();
+    case 1:
+        return stepName();
+    case 2:
+        return stepTutor();
+    case 3:
+        return stepGoal();
     case 4: {
         auto* view = new LevelCheckView(check_, [this] { go(5); });
         refreshBody_ = [view] { view->refresh(); };
         return view;
     }
-    case 5: return stepSpeed();
-    default: return new QWidget;
+    case 5:
+        return stepSpeed();
+    default:
+        return new QWidget;
     }
 }
 
@@ -549,9 +543,9 @@ QWidget* OnboardingScreen::stepName() {
                               {seg, onb::small(QStringLiteral("The French stays French. Tips, translations and corrections "
                                                               "come in the language you choose. You can change it any time."))});
     refreshBody_ = [this, seg] { seg->setSelected(lang_); };
-    return onb::rise({wave, onb::h1(QStringLiteral("Enchanté ! What is your name?")),
-                      onb::mut(QStringLiteral("Everyone in town will greet you by name.")), name, onb::gap(2), card},
-                     false);
+    return onb::rise(
+        {wave, onb::h1(QStringLiteral("Enchanté ! What is your name?")), onb::mut(QStringLiteral("Everyone in town will greet you by name.")), name, onb::gap(2), card},
+        false);
 }
 
 QWidget* OnboardingScreen::stepTutor() {
@@ -589,7 +583,8 @@ QWidget* OnboardingScreen::stepTutor() {
                 delete item;
             }
             if (voices_->listError()) {
-                auto* problem = new PmProblem(*voices_->listError(), [this] { pmDetach(voices_->loadTutors()); }, section);
+                auto* problem = new PmProblem(
+                    *voices_->listError(), [this] { pmDetach(voices_->loadTutors()); }, section);
                 problem->setObjectName(QStringLiteral("tutorsProblem"));
                 sectionLayout->addWidget(problem);
             } else if (!who) {
@@ -607,8 +602,7 @@ QWidget* OnboardingScreen::stepTutor() {
                 auto* bl = new QVBoxLayout(body);
                 bl->setContentsMargins(16, 2, 16, 16);
                 bl->setSpacing(12);
-                auto* style = new PmText(tutors::cap(tutors::styleOf(*who)) + QLatin1Char('.'),
-                                         Pm::text(15, {.color = Pm::ink, .weight = 600}), body);
+                auto* style = new PmText(tutors::cap(tutors::styleOf(*who)) + QLatin1Char('.'), Pm::text(15, {.color = Pm::ink, .weight = 600}), body);
                 style->setObjectName(QStringLiteral("tutorStyle"));
                 bl->addWidget(style);
                 shown->karaoke = new Karaoke(QString(), 1, {.style = Pm::display(19)}, body);
@@ -637,8 +631,7 @@ QWidget* OnboardingScreen::stepTutor() {
                 shown->karaoke->setProgress(voices_->helloProgress());
             }
             const auto state = voices_->voiceState();
-            shown->hear->setLabel(state == TutorVoices::VoiceState::Playing ? QStringLiteral("■ Stop")
-                                                                            : QStringLiteral("▶ Hear me"));
+            shown->hear->setLabel(state == TutorVoices::VoiceState::Playing ? QStringLiteral("■ Stop") : QStringLiteral("▶ Hear me"));
             shown->hear->setBusy(state == TutorVoices::VoiceState::Loading);
         }
         // The grid: built when the list changes, marked by the shown tutor.
@@ -667,8 +660,7 @@ QWidget* OnboardingScreen::stepTutor() {
             if (auto* dot = qobject_cast<onb::TutorDot*>(w)) dot->setSelected(dot->tutorId() == whoId);
     };
     refreshBody_();
-    return onb::rise({onb::h1(QStringLiteral("Choose your tutor")),
-                      onb::mut(opening + QStringLiteral(" tutor explains, corrects gently and is always one call away.")),
+    return onb::rise({onb::h1(QStringLiteral("Choose your tutor")), onb::mut(opening + QStringLiteral(" tutor explains, corrects gently and is always one call away.")),
                       section, onb::gap(4), grid},
                      false);
 }
@@ -681,8 +673,7 @@ QWidget* OnboardingScreen::stepGoal() {
         rebuild();
     });
     seg->setObjectName(QStringLiteral("examSeg"));
-    auto* examCard = labelledCard(QStringLiteral("Your exam"),
-                                  {seg, onb::small(QStringLiteral("Not sure yet? Keep TEF. You can change it later."))});
+    auto* examCard = labelledCard(QStringLiteral("Your exam"), {seg, onb::small(QStringLiteral("Not sure yet? Keep TEF. You can change it later."))});
 
     auto* targets = new QWidget;
     auto* row = new QHBoxLayout(targets);
@@ -751,11 +742,10 @@ QWidget* OnboardingScreen::stepGoal() {
     job->setObjectName(QStringLiteral("jobField"));
     job->setText(job_);
     connect(job, &QLineEdit::textChanged, this, [this](const QString& t) { job_ = t; });
-    auto* dateCard =
-        labelledCard(QStringLiteral("Exam date · optional"),
-                     {dateBox, onb::gap(4), new PmLabel(QStringLiteral("Your job · optional"), Pm::coral), job,
-                      onb::small(QStringLiteral("People in town will ask about your work, so you practise the words you "
-                                                "really need."))});
+    auto* dateCard = labelledCard(QStringLiteral("Exam date · optional"),
+                                  {dateBox, onb::gap(4), new PmLabel(QStringLiteral("Your job · optional"), Pm::coral), job,
+                                   onb::small(QStringLiteral("People in town will ask about your work, so you practise the words you "
+                                                             "really need."))});
 
     refreshBody_ = [this, seg, cards, dateText, clear] {
         seg->setSelected(exam_);
@@ -773,8 +763,7 @@ QWidget* OnboardingScreen::stepGoal() {
         clear->setVisible(date_.has_value());
     };
     refreshBody_();
-    return onb::rise({onb::h1(QStringLiteral("What is your goal?")),
-                      onb::mut(QStringLiteral("We build your daily plan around it.")), examCard, targetCard, dateCard},
+    return onb::rise({onb::h1(QStringLiteral("What is your goal?")), onb::mut(QStringLiteral("We build your daily plan around it.")), examCard, targetCard, dateCard},
                      false);
 }
 
@@ -902,7 +891,8 @@ void OnboardingScreen::updateBottom() {
         button_->setBusy(finishing_);
         button_->setAction([this] { pmDetach(finish()); });
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

@@ -20,8 +20,7 @@ namespace {
 
 QColor mix(const QColor& a, const QColor& b, qreal t) {
     return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                            float(a.blueF() + (b.blueF() - a.blueF()) * t),
-                            float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+                            float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
 }
 
 }  // namespace
@@ -83,9 +82,7 @@ void shake(QWidget* child) {
     auto* effect = PmEffect::of(child);
     effect->setBleed(8);  // 7 px aside, past the column that holds it
     auto* clock = new PmClock(child, 400);
-    QObject::connect(clock, &PmClock::ticked, child, [effect](double t) {
-        effect->setOffset({std::sin(4 * M_PI * t) * 7 * (1 - t), effect->offset().y()});
-    });
+    QObject::connect(clock, &PmClock::ticked, child, [effect](double t) { effect->setOffset({std::sin(4 * M_PI * t) * 7 * (1 - t), effect->offset().y()}); });
     QObject::connect(clock, &PmClock::finished, clock, &QObject::deleteLater);
     clock->forward();
 }
@@ -168,8 +165,7 @@ void Seg::paintEvent(QPaintEvent*) {
 
 // ---- Option
 
-Option::Option(QWidget* child, bool selected, QWidget* parent, int padding)
-    : Pressable(parent), selected_(selected), anim_(new PmClock(this, 200)) {
+Option::Option(QWidget* child, bool selected, QWidget* parent, int padding) : Pressable(parent), selected_(selected), anim_(new PmClock(this, 200)) {
     pmSetRole(this, PmRole::Choice);
     pmSetChecked(this, selected);
     auto* layout = new QVBoxLayout(this);
@@ -216,8 +212,7 @@ void Option::paintEvent(QPaintEvent*) {
 TextLink::TextLink(const QString& text, bool onDark, QWidget* parent) : Pressable(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
-    Pm::TextStyle style = onDark ? Pm::text(14, {.color = Pm::alpha(Pm::white, 0.9), .weight = 700})
-                                 : Pm::text(13, {.color = Pm::muted, .weight = 700});
+    Pm::TextStyle style = onDark ? Pm::text(14, {.color = Pm::alpha(Pm::white, 0.9), .weight = 700}) : Pm::text(13, {.color = Pm::muted, .weight = 700});
     text_ = new PmText(text, style, this);
     text_->setAlignment(Qt::AlignHCenter);
     text_->setWrap(false);
@@ -259,8 +254,7 @@ private:
 };
 }  // namespace
 
-Avatar::Avatar(const Json& image, int size, bool selected, QWidget* parent)
-    : QWidget(parent), size_(size), selected_(selected), anim_(new PmClock(this, 200)) {
+Avatar::Avatar(const Json& image, int size, bool selected, QWidget* parent) : QWidget(parent), size_(size), selected_(selected), anim_(new PmClock(this, 200)) {
     setFixedSize(size + 12, size + 12);
     picture_ = new PmImage(str(image), {.fit = PmFit::cover}, this);
     picture_->setGeometry(6, 6, size, size);
@@ -270,9 +264,7 @@ Avatar::Avatar(const Json& image, int size, bool selected, QWidget* parent)
     ring->setGeometry(rect());
     ring->setSelected(selected);
     ring_ = ring;
-    connect(anim_, &PmClock::ticked, this, [this](double v) {
-        setScale(from_ + ((selected_ ? 1.06 : 1.0) - from_) * v);
-    });
+    connect(anim_, &PmClock::ticked, this, [this](double v) { setScale(from_ + ((selected_ ? 1.06 : 1.0) - from_) * v); });
     if (selected) setScale(1.06);
 }
 
@@ -300,8 +292,7 @@ void Avatar::paintEvent(QPaintEvent*) {
 
 // ---- TutorDot
 
-TutorDot::TutorDot(const Json& tutor, bool selected, std::function<void()> onTap, QWidget* parent)
-    : Pressable(parent), id_(str(field(tutor, "id"))) {
+TutorDot::TutorDot(const Json& tutor, bool selected, std::function<void()> onTap, QWidget* parent) : Pressable(parent), id_(str(field(tutor, "id"))) {
     setObjectName(QStringLiteral("tutorDot-") + id_);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -360,8 +351,7 @@ void DotGrid::place() {
     const int cell = cellWidth(width(), int(items_.size()));
     int rowHeight = 0;
     for (QWidget* item : items_) rowHeight = std::max(rowHeight, item->heightForWidth(cell) > 0 ? item->heightForWidth(cell) : item->sizeHint().height());
-    for (int i = 0; i < items_.size(); ++i)
-        items_[i]->setGeometry((i % n) * (cell + 6), (i / n) * (rowHeight + 12), cell, rowHeight);
+    for (int i = 0; i < items_.size(); ++i) items_[i]->setGeometry((i % n) * (cell + 6), (i / n) * (rowHeight + 12), cell, rowHeight);
 }
 
 }  // namespace onb

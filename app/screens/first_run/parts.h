@@ -34,7 +34,6 @@ void pop(QWidget* child, int index);
 // Plays once: 400 ms of a fading horizontal shake.
 void shake(QWidget* child);
 
-
 // A lilac track with one equal segment per choice; the selected one is white.
 class Seg : public QWidget {
     Q_OBJECT
@@ -43,8 +42,7 @@ public:
         QString value;
         QString label;
     };
-    Seg(QVector<Item> items, const QString& selected, std::function<void(const QString&)> onChange,
-        QWidget* parent = nullptr);
+    Seg(QVector<Item> items, const QString& selected, std::function<void(const QString&)> onChange, QWidget* parent = nullptr);
     void setSelected(const QString& value);
     QString selected() const { return selected_; }
     QSize sizeHint() const override { return {200, 44}; }
@@ -84,7 +82,6 @@ private:
     QColor fromBorder_, fromFill_, toBorder_, toFill_;
     PmClock* anim_;
 };
-
 
 // A text button: small centred grey text, or an underlined white link.
 class TextLink : public Pressable {

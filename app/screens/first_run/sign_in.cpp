@@ -18,8 +18,7 @@ SignInSheet::SignInSheet(QWidget* parent) : SheetPanel(true, parent) {
     setProperty("pmSheetBarrier", Pm::alpha(Pm::night, 0.5));
     QVBoxLayout* layout = column();
     layout->addWidget(new PmText(QStringLiteral("Welcome back"), Pm::display(26), this));
-    layout->addWidget(new PmText(QStringLiteral("Sign in to pick up where you left off."),
-                                 Pm::text(14.5, {.color = Pm::muted}), this));
+    layout->addWidget(new PmText(QStringLiteral("Sign in to pick up where you left off."), Pm::text(14.5, {.color = Pm::muted}), this));
     layout->addSpacing(4);
     email_ = new PmField({.hint = QStringLiteral("Email"), .focusColour = Pm::violet}, this);
     email_->setObjectName(QStringLiteral("email"));
@@ -27,8 +26,7 @@ SignInSheet::SignInSheet(QWidget* parent) : SheetPanel(true, parent) {
     layout->addWidget(email_);
     password_ = new PmField({.hint = QStringLiteral("Password"), .obscure = true, .focusColour = Pm::violet}, this);
     password_->setObjectName(QStringLiteral("password"));
-    password_->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoAutoUppercase |
-                                   Qt::ImhNoPredictiveText);
+    password_->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
     layout->addWidget(password_);
     errorLine_ = new PmText(QString(), Pm::text(13.5, {.color = Pm::red, .weight = 700}), this);
     errorLine_->setObjectName(QStringLiteral("signInError"));
@@ -83,8 +81,7 @@ QCoro::Task<void> SignInSheet::login() {
         const Json& token = field(reply, "token");
         // Nothing changes unless the reply holds both an account and a token to reach it with.
         if (!user.is_object()) throw ReplyShapeError("sign-in reply without a user");
-        if (!token.is_string() || !Api::isBearerToken(qs(token.get_ref<const std::string&>())))
-            throw ReplyShapeError("sign-in reply without a token");
+        if (!token.is_string() || !Api::isBearerToken(qs(token.get_ref<const std::string&>()))) throw ReplyShapeError("sign-in reply without a token");
         const Json userCopy = asMap(user);
         const std::optional<QString> previous = Api::I().token();
         try {
@@ -94,8 +91,7 @@ QCoro::Task<void> SignInSheet::login() {
             pmDetach([](std::optional<QString> old) -> QCoro::Task<void> {
                 try {
                     co_await Api::I().setToken(std::move(old));
-                } catch (...) {
-                }
+                } catch (...) {}
             }(previous));
             throw;
         }

@@ -31,7 +31,6 @@ const std::vector<PmLink>& pmLinks() {
 
 namespace {
 
-
 QWidget* card(const PmLink& link, int i, const std::function<void(const PmLink&)>& onOpen) {
     auto* content = new QWidget;
     auto* row = new QHBoxLayout(content);

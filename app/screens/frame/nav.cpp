@@ -32,8 +32,7 @@ namespace {
 QCoro::Task<void> refreshQuietly() {
     try {
         co_await App::I().refresh();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 QCoro::Task<void> open(QWidget* context, PageRoute route, bool refresh) {
@@ -46,9 +45,7 @@ QCoro::Task<void> open(QWidget* context, PageRoute route, bool refresh) {
     if (refresh) co_await refreshQuietly();
 }
 
-QCoro::Task<void> openScreen(QWidget* context, QWidget* screen) {
-    return open(context, {screen, {}}, true);
-}
+QCoro::Task<void> openScreen(QWidget* context, QWidget* screen) { return open(context, {screen, {}}, true); }
 
 }  // namespace
 
@@ -71,18 +68,10 @@ QCoro::Task<void> game(QWidget* c, QString id) { return openScreen(c, gameScreen
 QWidget* lessonsPage() { return new LessonsScreen; }
 PageRoute debateRoute(QString debateRef) { return ConversationScreen::route(QStringLiteral("debate"), 2, debateRef); }
 
-QCoro::Task<void> tutorCall(QWidget* c) {
-    return open(c, ConversationScreen::route(QStringLiteral("tutor"), levelFor()), true);
-}
-QCoro::Task<void> scene(QWidget* c, QString placeRef, int level) {
-    return open(c, ConversationScreen::route(QStringLiteral("scene"), level, placeRef), true);
-}
-QCoro::Task<void> debate(QWidget* c, QString debateRef) {
-    return open(c, ConversationScreen::route(QStringLiteral("debate"), 2, debateRef), true);
-}
-QCoro::Task<void> interview(QWidget* c, QString caseRef) {
-    return open(c, ConversationScreen::route(QStringLiteral("detective"), levelFor(), caseRef), false);
-}
+QCoro::Task<void> tutorCall(QWidget* c) { return open(c, ConversationScreen::route(QStringLiteral("tutor"), levelFor()), true); }
+QCoro::Task<void> scene(QWidget* c, QString placeRef, int level) { return open(c, ConversationScreen::route(QStringLiteral("scene"), level, placeRef), true); }
+QCoro::Task<void> debate(QWidget* c, QString debateRef) { return open(c, ConversationScreen::route(QStringLiteral("debate"), 2, debateRef), true); }
+QCoro::Task<void> interview(QWidget* c, QString caseRef) { return open(c, ConversationScreen::route(QStringLiteral("detective"), levelFor(), caseRef), false); }
 
 void tab(QWidget* context) {
     for (QWidget* w = context; w; w = w->parentWidget()) {

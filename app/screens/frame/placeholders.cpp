@@ -28,8 +28,7 @@ void addNote(QVBoxLayout* layout, QWidget* page, const QString& note) {
 
 }  // namespace
 
-PlaceholderPage::PlaceholderPage(const QString& title, const QString& note, QWidget* parent)
-    : QWidget(parent), title_(title) {
+PlaceholderPage::PlaceholderPage(const QString& title, const QString& note, QWidget* parent) : QWidget(parent), title_(title) {
     setObjectName(QStringLiteral("placeholderPage"));
     setAccessibleName(title);
     // The kit's page and top bar, so the way back looks as on every real page.

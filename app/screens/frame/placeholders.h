@@ -32,6 +32,3 @@ public:
 private:
     QString title_;
 };
-
-
-

@@ -207,7 +207,8 @@ public:
         setObjectName(QStringLiteral("phonePage"));
         slot_ = new QWidget(this);
         for (int i = 0; i < 4; ++i) {
-            items_[size_t(i)] = new TabItem(i, [shell, i] { shell->goTo(i); }, this);
+            items_[size_t(i)] = new TabItem(
+                i, [shell, i] { shell->goTo(i); }, this);
         }
         tutor_ = new TutorButton([this] { pmDetach(callTutor(this)); }, this);
         back_ = new BarBack(this);
@@ -217,17 +218,14 @@ public:
         // From inside the frame's stack, like every other page opened in this layout.
         try {
             if (page) co_await Nav::tutorCall(page);
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 
     QWidget* slot() const { return slot_; }
     void select(int tab) {
         for (int i = 0; i < 4; ++i) items_[size_t(i)]->setSelected(i == tab);
     }
-    QRectF barRect() const {
-        return QRectF(kBarSide, height() - kBarBottom - kBarHeight, width() - 2 * kBarSide, kBarHeight);
-    }
+    QRectF barRect() const { return QRectF(kBarSide, height() - kBarBottom - kBarHeight, width() - 2 * kBarSide, kBarHeight); }
 
 protected:
     void resizeEvent(QResizeEvent*) override {
@@ -254,9 +252,7 @@ public:
     // The bar's shadow and fill are painted by the overlay so that they lie over the tabs.
     class BarBack : public QWidget {
     public:
-        explicit BarBack(PhonePage* page) : QWidget(page), page_(page) {
-            setAttribute(Qt::WA_TransparentForMouseEvents);
-        }
+        explicit BarBack(PhonePage* page) : QWidget(page), page_(page) { setAttribute(Qt::WA_TransparentForMouseEvents); }
 
     protected:
         void paintEvent(QPaintEvent*) override {
@@ -298,8 +294,7 @@ protected:
     void resizeEvent(QResizeEvent*) override {
         const int c = int(std::ceil(kPanelRadius)) + 1;
         QRegion corners;
-        for (const QPoint& at : {QPoint(0, 0), QPoint(width() - c, 0), QPoint(0, height() - c), QPoint(width() - c, height() - c)})
-            corners += QRect(at, QSize(c, c));
+        for (const QPoint& at : {QPoint(0, 0), QPoint(width() - c, 0), QPoint(0, height() - c), QPoint(width() - c, height() - c)}) corners += QRect(at, QSize(c, c));
         setMask(corners);
         // The four pieces outside the rounded card, shaped once per size: filled as one
         // path over the whole panel, the outside would be scanned down all its height.
@@ -366,13 +361,15 @@ public:
         auto* heading = new PmText(QStringLiteral("Everything in Parlemontier"), Pm::display(22), content);
         col->addWidget(heading);
         col->addSpacing(4);
-        col->addWidget(new PmText(QStringLiteral("Pick anything. It opens right here."),
-                                  Pm::text(13.5, {.color = Pm::muted}), content));
+        col->addWidget(new PmText(QStringLiteral("Pick anything. It opens right here."), Pm::text(13.5, {.color = Pm::muted}), content));
         col->addSpacing(14);
         QPointer<Shell> s(shell);
-        col->addWidget(new LinkGrid({QStringLiteral("settings")}, [s](const PmLink& link) {
-            if (s) pmDetach(openLink(s, link.id, link.open));
-        }, content));
+        col->addWidget(new LinkGrid(
+            {QStringLiteral("settings")},
+            [s](const PmLink& link) {
+                if (s) pmDetach(openLink(s, link.id, link.open));
+            },
+            content));
         col->addStretch(1);
         column_ = clearScroll(content, Pm::alpha(Pm::ink, 0.22), this);
         column_->setObjectName(QStringLiteral("linkColumn"));
@@ -381,8 +378,7 @@ public:
     static QCoro::Task<void> openLink(QPointer<Shell> shell, QString id, std::function<QCoro::Task<void>(QWidget*)> open) {
         try {
             if (shell) co_await shell->go(id, open);
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 
     QWidget* panel() const { return panel_; }
@@ -455,8 +451,7 @@ protected:
         p.setFont(style.font());
         p.setPen(style.color);
         const QRectF textBox(8 + 26 + 6, 0, width() - 48, height());
-        p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
-                   QFontMetricsF(style.font()).elidedText(title_, Qt::ElideRight, textBox.width()));
+        p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft, QFontMetricsF(style.font()).elidedText(title_, Qt::ElideRight, textBox.width()));
     }
 
 private:
@@ -486,7 +481,8 @@ public:
         rows->setContentsMargins(0, 0, 0, 0);
         rows->setSpacing(2);
         auto addTab = [&](int i) {
-            auto* r = new SideRow(QStringLiteral("sideTab") + tabLabel(i), tabEmoji(i), tabLabel(i), [shell, i] { shell->goTo(i); }, list);
+            auto* r = new SideRow(
+                QStringLiteral("sideTab") + tabLabel(i), tabEmoji(i), tabLabel(i), [shell, i] { shell->goTo(i); }, list);
             tabRows_[size_t(i)] = r;
             rows->addWidget(r);
         };
@@ -502,9 +498,12 @@ public:
                 if (link.group != group) continue;
                 QPointer<Shell> s(shell);
                 const PmLink* l = &link;
-                auto* r = new SideRow(QStringLiteral("sideLink_") + link.id, link.emoji, link.title, [s, l] {
-                    if (s) pmDetach(WideBody::openLink(s, l->id, l->open));
-                }, list);
+                auto* r = new SideRow(
+                    QStringLiteral("sideLink_") + link.id, link.emoji, link.title,
+                    [s, l] {
+                        if (s) pmDetach(WideBody::openLink(s, l->id, l->open));
+                    },
+                    list);
                 linkRows_.push_back({link.id, r});
                 rows->addWidget(r);
             }
@@ -523,9 +522,12 @@ public:
         layout->addWidget(clearScroll(list, Pm::alpha(Pm::white, 0.30), this), 1);
         layout->addSpacing(12);
         QPointer<Shell> s(shell);
-        auto* call = new PmButton(QStringLiteral("Call your tutor"), [s] {
-            if (s) pmDetach(WideBody::openLink(s, QStringLiteral("tutor"), Nav::tutorCall));
-        }, {.warm = true, .icon = QStringLiteral("🎙️")}, this);
+        auto* call = new PmButton(
+            QStringLiteral("Call your tutor"),
+            [s] {
+                if (s) pmDetach(WideBody::openLink(s, QStringLiteral("tutor"), Nav::tutorCall));
+            },
+            {.warm = true, .icon = QStringLiteral("🎙️")}, this);
         call->setObjectName(QStringLiteral("sidebarTutor"));
         layout->addWidget(call);
         refresh();

@@ -62,8 +62,8 @@ private:
     QStackedWidget* tabs_;
     std::array<QWidget*, 4> screens_{};
     Navigator* nav_;
-    QWidget* body_;      // the stack's first page: holds the phone body or the wide body
-    QWidget* phone_;     // bottom bar layout, inside the phone frame
+    QWidget* body_;   // the stack's first page: holds the phone body or the wide body
+    QWidget* phone_;  // bottom bar layout, inside the phone frame
     QWidget* phonePage_;
     QWidget* wideBody_;
     QWidget* panel_;

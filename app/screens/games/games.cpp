@@ -29,8 +29,7 @@ namespace {
 const QString kGamesPath = QStringLiteral("/api/games");
 
 // The emoji tiles of the grid take these in turn.
-const QColor kPastels[] = {QColor::fromRgba(0xFFF1EBFF), QColor::fromRgba(0xFFFFE1D9), QColor::fromRgba(0xFFE3F7EF),
-                           QColor::fromRgba(0xFFFFF3D6)};
+const QColor kPastels[] = {QColor::fromRgba(0xFFF1EBFF), QColor::fromRgba(0xFFFFE1D9), QColor::fromRgba(0xFFE3F7EF), QColor::fromRgba(0xFFFFF3D6)};
 
 QString emojiOf(const Json& game) { return str(field(game, "emoji"), QStringLiteral("🎮")); }
 
@@ -154,9 +153,7 @@ bool GamesScreen::isLive(const Json& game) {
     return live.is_boolean() && live.get<bool>();
 }
 
-QString GamesScreen::playedChip(const std::vector<Json>& games) {
-    return QStringLiteral("%1 of %2 played").arg(playedCount(games)).arg(games.size());
-}
+QString GamesScreen::playedChip(const std::vector<Json>& games) { return QStringLiteral("%1 of %2 played").arg(playedCount(games)).arg(games.size()); }
 
 QCoro::Task<void> GamesScreen::load() {
     QPointer<GamesScreen> self(this);
@@ -190,8 +187,7 @@ QCoro::Task<void> GamesScreen::play(QString id) {
     opening_ = true;
     try {
         co_await Nav::game(this, id);
-    } catch (...) {
-    }
+    } catch (...) {}
     if (!self) co_return;
     opening_ = false;
     co_await load();
@@ -217,13 +213,10 @@ void GamesScreen::rebuild() {
     title->setObjectName(QStringLiteral("gamesTitle"));
     title->setMaxLines(1);
     top->addWidget(title, 1, Qt::AlignVCenter);
-    if (games_ && !games_->empty())
-        top->addWidget(chip(playedChip(*games_), {.background = Pm::lilac, .ink = Pm::purple}, "playedChip"), 0,
-                       Qt::AlignVCenter);
+    if (games_ && !games_->empty()) top->addWidget(chip(playedChip(*games_), {.background = Pm::lilac, .ink = Pm::purple}, "playedChip"), 0, Qt::AlignVCenter);
     column->addWidget(header);
     column->addSpacing(6);
-    auto* line = new PmText(QStringLiteral("Real French practice that feels like play. Pick one and go."),
-                            Pm::text(14, {.color = Pm::muted}));
+    auto* line = new PmText(QStringLiteral("Real French practice that feels like play. Pick one and go."), Pm::text(14, {.color = Pm::muted}));
     line->setObjectName(QStringLiteral("gamesLine"));
     column->addWidget(line);
     column->addSpacing(18);
@@ -303,8 +296,7 @@ QWidget* GamesScreen::hero(const Json& game) {
     auto* col = new QVBoxLayout(card);
     col->setContentsMargins(20, 20, 20, 20);
     col->setSpacing(0);
-    auto* label = new PmLabel(asInt(field(game, "plays")) < 1 ? QStringLiteral("Try this one next") : QStringLiteral("Play again"),
-                              Pm::amber);
+    auto* label = new PmLabel(asInt(field(game, "plays")) < 1 ? QStringLiteral("Try this one next") : QStringLiteral("Play again"), Pm::amber);
     label->setObjectName(QStringLiteral("heroLabel"));
     col->addWidget(label);
     col->addSpacing(8);
@@ -346,8 +338,7 @@ QWidget* GamesScreen::card(const Json& game, int position) {
     });
     auto* col = card->column();
     col->setSpacing(0);
-    col->addWidget(new PmTile(emojiOf(game), kPastels[position % 4], {.side = 54, .radius = 17, .emojiSize = 28}), 0,
-                   Qt::AlignLeft);
+    col->addWidget(new PmTile(emojiOf(game), kPastels[position % 4], {.side = 54, .radius = 17, .emojiSize = 28}), 0, Qt::AlignLeft);
     col->addSpacing(10);
     auto* title = new PmText(str(field(game, "title")), Pm::text(15, {.height = 1.25, .weight = 800}));
     title->setObjectName(QStringLiteral("cardTitle"));
@@ -360,16 +351,15 @@ QWidget* GamesScreen::card(const Json& game, int position) {
     col->addSpacing(10);
     const QString skill = str(field(game, "skill"));
     if (!skill.isEmpty()) {
-        auto* c = chip(skill, {.background = Pm::lilac, .ink = Pm::purple, .padding = {10, 5, 10, 5}, .fontSize = 11, .multiline = true},
-                       "cardSkill");
+        auto* c = chip(skill, {.background = Pm::lilac, .ink = Pm::purple, .padding = {10, 5, 10, 5}, .fontSize = 11, .multiline = true}, "cardSkill");
         col->addWidget(c, 0, Qt::AlignLeft);
     }
     const qint64 best = asInt(field(game, "best"));
     if (best > 0) {
         col->addSpacing(6);
-        col->addWidget(chip(QStringLiteral("★ ") + QString::number(best),
-                            {.background = Pm::mint, .ink = Pm::deepGreen, .padding = {10, 5, 10, 5}, .fontSize = 11}, "cardBest"),
-                       0, Qt::AlignLeft);
+        col->addWidget(
+            chip(QStringLiteral("★ ") + QString::number(best), {.background = Pm::mint, .ink = Pm::deepGreen, .padding = {10, 5, 10, 5}, .fontSize = 11}, "cardBest"), 0,
+            Qt::AlignLeft);
     }
     if (isLive(game)) card->badge = new LiveBadge(card);
     return card;
@@ -390,8 +380,7 @@ QWidget* GamesScreen::examCard() {
     texts->setSpacing(4);
     texts->addWidget(new PmLabel(QStringLiteral("Dress rehearsal · about 25 min")));
     texts->addWidget(new PmText(QStringLiteral("Try a practice exam"), Pm::display(18)));
-    texts->addWidget(new PmText(QStringLiteral("Listening, reading, writing and speaking, like exam day."),
-                                Pm::text(13, {.color = Pm::muted})));
+    texts->addWidget(new PmText(QStringLiteral("Listening, reading, writing and speaking, like exam day."), Pm::text(13, {.color = Pm::muted})));
     row->addLayout(texts, 1);
     auto* chevron = new PmText(QStringLiteral("›"), Pm::text(26, {.color = Pm::muted, .weight = 700}));
     chevron->setWrap(false);

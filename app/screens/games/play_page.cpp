@@ -12,8 +12,7 @@ const QColor kLighterPurple = QColor::fromRgba(0xFFB9A2FF);
 const QColor kPale = QColor::fromRgba(0xFFE7E0F5);
 }  // namespace
 
-PlayPage::PlayPage(int count, std::function<int()> at, std::function<bool()> over, const QString& buttonName, QWidget* parent)
-    : QWidget(parent) {
+PlayPage::PlayPage(int count, std::function<int()> at, std::function<bool()> over, const QString& buttonName, QWidget* parent) : QWidget(parent) {
     auto* areaCol = new QVBoxLayout(this);
     areaCol->setContentsMargins(0, 0, 0, 0);
     areaCol->setSpacing(0);
@@ -29,10 +28,13 @@ PlayPage::PlayPage(int count, std::function<int()> at, std::function<bool()> ove
     content->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
 
-    dots_ = new SegDots(count, [at = std::move(at), over = std::move(over)](int i) {
-        const int now = at();
-        return i < now || over() ? Pm::purple : i == now ? kLighterPurple : kPale;
-    }, 6);
+    dots_ = new SegDots(
+        count,
+        [at = std::move(at), over = std::move(over)](int i) {
+            const int now = at();
+            return i < now || over() ? Pm::purple : i == now ? kLighterPurple : kPale;
+        },
+        6);
     column_->addWidget(dots_);
     column_->addSpacing(14);
     areaCol->addWidget(scroll, 1);

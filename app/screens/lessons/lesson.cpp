@@ -108,16 +108,14 @@ QWidget* soundPill(const QString& sound) {
     row->setSpacing(0);
     auto* text = new SoundLine;
     text->setObjectName(QStringLiteral("lesson.soundText"));
-    text->setRuns({{.text = QStringLiteral("Sounds like  "), .color = Pm::brown, .weight = 600},
-                   {.text = sound, .color = Pm::brown, .weight = 800}});
+    text->setRuns({{.text = QStringLiteral("Sounds like  "), .color = Pm::brown, .weight = 600}, {.text = sound, .color = Pm::brown, .weight = 800}});
     row->addWidget(text);
     return pill;
 }
 
 class LessonBody : public QWidget {
 public:
-    LessonBody(QString id, const Json& data, QWidget* parent = nullptr)
-        : QWidget(parent), id_(std::move(id)), phrases_(asMaps(field(data, "phrases"))) {
+    LessonBody(QString id, const Json& data, QWidget* parent = nullptr) : QWidget(parent), id_(std::move(id)), phrases_(asMaps(field(data, "phrases"))) {
         setObjectName(QStringLiteral("lessonBody"));
         // A question without options could never be answered: it is left out.
         for (const Json& q : asMaps(field(data, "quiz")))
@@ -160,11 +158,15 @@ private:
 
     QString chipText() const {
         switch (stage_) {
-        case Stage::understand: return QStringLiteral("Understand");
-        case Stage::speak: return QStringLiteral("Say it · %1/%2").arg(index_ + 1).arg(P());
-        case Stage::quiz: return QStringLiteral("Check · %1/%2").arg(index_ + 1).arg(Q());
+        case Stage::understand:
+            return QStringLiteral("Understand");
+        case Stage::speak:
+            return QStringLiteral("Say it · %1/%2").arg(index_ + 1).arg(P());
+        case Stage::quiz:
+            return QStringLiteral("Check · %1/%2").arg(index_ + 1).arg(Q());
         case Stage::saving:
-        case Stage::done: return QStringLiteral("Done");
+        case Stage::done:
+            return QStringLiteral("Done");
         }
         return {};
     }
@@ -173,11 +175,19 @@ private:
         const int total = P() + Q() + 1;
         int steps = 0;
         switch (stage_) {
-        case Stage::understand: steps = 0; break;
-        case Stage::speak: steps = index_ + 1; break;
-        case Stage::quiz: steps = P() + index_ + 1; break;
+        case Stage::understand:
+            steps = 0;
+            break;
+        case Stage::speak:
+            steps = index_ + 1;
+            break;
+        case Stage::quiz:
+            steps = P() + index_ + 1;
+            break;
         case Stage::saving:
-        case Stage::done: steps = total; break;
+        case Stage::done:
+            steps = total;
+            break;
         }
         return double(steps) / double(total);
     }
@@ -197,11 +207,20 @@ private:
         bar_->setValue(progress());
         QWidget* view = nullptr;
         switch (stage_) {
-        case Stage::understand: view = understandStage(); break;
-        case Stage::speak: view = speakStage(); break;
-        case Stage::quiz: view = quizStage(); break;
-        case Stage::saving: view = savingStage(); break;
-        case Stage::done: break;
+        case Stage::understand:
+            view = understandStage();
+            break;
+        case Stage::speak:
+            view = speakStage();
+            break;
+        case Stage::quiz:
+            view = quizStage();
+            break;
+        case Stage::saving:
+            view = savingStage();
+            break;
+        case Stage::done:
+            break;
         }
         stageView_ = view;
         stageHolder_->addWidget(view);
@@ -364,9 +383,10 @@ private:
             .question = str(field(q, "q")),
             .options = options,
             .answer = answer,
-            .onDone = [self, at](bool right) {
-                if (self) self->afterQuestion(at, right);
-            },
+            .onDone =
+                [self, at](bool right) {
+                    if (self) self->afterQuestion(at, right);
+                },
             .nextLabel = at + 1 < Q() ? QStringLiteral("Next question") : QStringLiteral("Finish lesson"),
             .french = false,
         });
@@ -409,9 +429,11 @@ private:
             col->addWidget(note);
             col->addSpacing(4);
             QPointer<LessonBody> self(this);
-            auto* retry = new PmButton(QStringLiteral("Try again"), [self] {
-                if (self) self->retry();
-            }, {.ghost = true});
+            auto* retry = new PmButton(QStringLiteral("Try again"),
+                                       [self] {
+                                           if (self) self->retry();
+                                       },
+                                       {.ghost = true});
             retry->setObjectName(QStringLiteral("lesson.retry"));
             retry->setFixedWidth(200);
             col->addWidget(retry, 0, Qt::AlignHCenter);
@@ -493,8 +515,7 @@ private:
         co_await nav->replace(screen, new LessonScreen(next));
         try {
             co_await App::I().refresh();
-        } catch (...) {
-        }
+        } catch (...) {}
         emit LessonFollowUps::I().replacementClosed();
     }
 
@@ -541,12 +562,9 @@ LessonScreen::LessonScreen(QString id, QWidget* parent) : QWidget(parent), id_(s
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     const QString lessonId = id_;
-    frame_ = new GameFrame(QStringLiteral("/api/lessons/") + Api::segment(id_),
-                           {.title = QStringLiteral("Lesson"), .dark = false, .bare = true,
-                            .loading = QStringLiteral("Preparing your lesson…")},
-                           [lessonId](QWidget*, const Json& data, std::function<void()>) -> QWidget* {
-                               return new LessonBody(lessonId, data);
-                           },
-                           this);
+    frame_ = new GameFrame(
+        QStringLiteral("/api/lessons/") + Api::segment(id_),
+        {.title = QStringLiteral("Lesson"), .dark = false, .bare = true, .loading = QStringLiteral("Preparing your lesson…")},
+        [lessonId](QWidget*, const Json& data, std::function<void()>) -> QWidget* { return new LessonBody(lessonId, data); }, this);
     layout->addWidget(frame_);
 }

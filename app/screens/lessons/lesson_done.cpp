@@ -25,8 +25,7 @@ QWidget* donePage(const DoneFacts& facts) {
     auto* title = new PmText(QStringLiteral("Leçon terminée !"), Pm::display(30, {.color = Pm::white}));
     title->setObjectName(QStringLiteral("lesson.doneTitle"));
     title->setAlignment(Qt::AlignHCenter);
-    auto* finished = new PmText(QStringLiteral("You finished “") + facts.title + QStringLiteral("”."),
-                                Pm::text(15, {.color = Pm::alpha(Pm::white, 0.8), .weight = 600}));
+    auto* finished = new PmText(QStringLiteral("You finished “") + facts.title + QStringLiteral("”."), Pm::text(15, {.color = Pm::alpha(Pm::white, 0.8), .weight = 600}));
     finished->setObjectName(QStringLiteral("lesson.doneLine"));
     finished->setAlignment(Qt::AlignHCenter);
     const QList<Pop*> risen = rise({party, title, finished}, content);
@@ -46,13 +45,11 @@ QWidget* donePage(const DoneFacts& facts) {
         panel->column()->addWidget(r);
     }
     if (facts.questions > 0) {
-        auto* r = new ResultRow(QStringLiteral("✅  Quick check"),
-                                {.value = QStringLiteral("%1 of %2").arg(facts.correct).arg(facts.questions), .dark = true});
+        auto* r = new ResultRow(QStringLiteral("✅  Quick check"), {.value = QStringLiteral("%1 of %2").arg(facts.correct).arg(facts.questions), .dark = true});
         r->setObjectName(QStringLiteral("lesson.rowQuiz"));
         panel->column()->addWidget(r);
     }
-    auto* xp = new CountUp(facts.xp, Pm::text(14.5, {.color = Pm::amber, .weight = 800}),
-                           {.prefix = QStringLiteral("+"), .suffix = QStringLiteral(" XP")});
+    auto* xp = new CountUp(facts.xp, Pm::text(14.5, {.color = Pm::amber, .weight = 800}), {.prefix = QStringLiteral("+"), .suffix = QStringLiteral(" XP")});
     xp->setObjectName(QStringLiteral("lesson.xp"));
     auto* xpRow = new ResultRow(QStringLiteral("⭐  Experience"), {.valueWidget = xp, .dark = true});
     xpRow->setObjectName(QStringLiteral("lesson.rowXp"));
@@ -70,17 +67,21 @@ QWidget* donePage(const DoneFacts& facts) {
     col->addSpacing(24);
     if (facts.hasNext) {
         auto onNext = facts.onNext;
-        auto* next = new PmButton(QStringLiteral("Next lesson"), [onNext] {
-            if (onNext) onNext();
-        }, {.warm = true});
+        auto* next = new PmButton(QStringLiteral("Next lesson"),
+                                  [onNext] {
+                                      if (onNext) onNext();
+                                  },
+                                  {.warm = true});
         next->setObjectName(QStringLiteral("lesson.nextLesson"));
         col->addWidget(next);
         col->addSpacing(10);
     }
     auto onDone = facts.onDone;
-    auto* done = new GmButton(QStringLiteral("Done"), [onDone] {
-        if (onDone) onDone();
-    }, {.dark = true});
+    auto* done = new GmButton(QStringLiteral("Done"),
+                              [onDone] {
+                                  if (onDone) onDone();
+                              },
+                              {.dark = true});
     done->setObjectName(QStringLiteral("lesson.done"));
     col->addWidget(done);
 

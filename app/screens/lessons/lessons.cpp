@@ -42,8 +42,7 @@ namespace {
 // The lesson's number, or a check once it is done.
 class Badge : public QWidget {
 public:
-    Badge(QString text, QColor fill, QColor ink, QWidget* parent = nullptr)
-        : QWidget(parent), text_(std::move(text)), fill_(fill), ink_(ink) {
+    Badge(QString text, QColor fill, QColor ink, QWidget* parent = nullptr) : QWidget(parent), text_(std::move(text)), fill_(fill), ink_(ink) {
         setObjectName(QStringLiteral("lessons.badge"));
         setFixedSize(38, 38);
         setAccessibleName(text_);
@@ -70,8 +69,7 @@ private:
 // One lesson: a rounded box, violet-edged when proposed.
 class Row : public Pressable {
 public:
-    Row(const Json& lesson, bool proposed, std::function<void()> onTap, QWidget* parent = nullptr)
-        : Pressable(parent), proposed_(proposed) {
+    Row(const Json& lesson, bool proposed, std::function<void()> onTap, QWidget* parent = nullptr) : Pressable(parent), proposed_(proposed) {
         const QString id = str(field(lesson, "id"));
         const bool done = field(lesson, "done").is_boolean() && field(lesson, "done").get<bool>();
         setObjectName(QStringLiteral("lessons.row.") + id);
@@ -85,9 +83,7 @@ public:
         row->setContentsMargins(14, 12, 14, 12);
         row->setSpacing(12);
         const QString n = str(field(lesson, "n"));
-        Badge* badge = done       ? new Badge(QStringLiteral("✓"), Pm::green, Pm::white)
-                       : proposed ? new Badge(n, Pm::purple, Pm::white)
-                                  : new Badge(n, Pm::lilac, Pm::purple);
+        Badge* badge = done ? new Badge(QStringLiteral("✓"), Pm::green, Pm::white) : proposed ? new Badge(n, Pm::purple, Pm::white) : new Badge(n, Pm::lilac, Pm::purple);
         row->addWidget(badge, 0, Qt::AlignVCenter);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
@@ -147,8 +143,7 @@ private:
 
 class LessonList : public QWidget {
 public:
-    LessonList(const Json& data, std::function<void()> reload, QWidget* parent = nullptr)
-        : QWidget(parent), reload_(std::move(reload)) {
+    LessonList(const Json& data, std::function<void()> reload, QWidget* parent = nullptr) : QWidget(parent), reload_(std::move(reload)) {
         setObjectName(QStringLiteral("lessonList"));
         auto* outer = new QVBoxLayout(this);
         outer->setContentsMargins(0, 0, 0, 0);
@@ -244,13 +239,15 @@ private:
             for (size_t i = 0; i < all->size() && proposed < 0; ++i)
                 if (str(field((*all)[i], "id")) == next) proposed = int(i);
         // Thousands of lessons cost what the first screens cost: rows are built as they come near.
-        auto* list = new PmLazyList(scroll_, int(all->size()), [self, all, next](int i) -> QWidget* {
-            const Json& l = (*all)[size_t(i)];
-            const QString id = str(field(l, "id"));
-            return new Row(l, id == next && !next.isEmpty(), [self, id] {
-                if (self) self->open(id);
-            });
-        }, {.spacing = 8, .estimate = 64});
+        auto* list = new PmLazyList(scroll_, int(all->size()),
+                                    [self, all, next](int i) -> QWidget* {
+                                        const Json& l = (*all)[size_t(i)];
+                                        const QString id = str(field(l, "id"));
+                                        return new Row(l, id == next && !next.isEmpty(), [self, id] {
+                                            if (self) self->open(id);
+                                        });
+                                    },
+                                    {.spacing = 8, .estimate = 64});
         list->setObjectName(QStringLiteral("lessons.rows.") + level);
         if (proposed >= 0 && !proposed_) proposed_ = list->realize(proposed);  // scrolled to: built at once
         col->addWidget(list);
@@ -283,8 +280,7 @@ private:
         QPointer<LessonList> self(this);
         try {
             co_await Nav::lesson(this, id);
-        } catch (...) {
-        }
+        } catch (...) {}
         if (!self) co_return;
         opening_ = false;
         if (reload_) reload_();
@@ -302,10 +298,8 @@ LessonsScreen::LessonsScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("lessonsScreen"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    frame_ = new GameFrame(QStringLiteral("/api/lessons"), {.title = QStringLiteral("Lessons"), .dark = false, .bare = false},
-                           [](QWidget*, const Json& data, std::function<void()> reload) -> QWidget* {
-                               return new LessonList(data, std::move(reload));
-                           },
-                           this);
+    frame_ = new GameFrame(
+        QStringLiteral("/api/lessons"), {.title = QStringLiteral("Lessons"), .dark = false, .bare = false},
+        [](QWidget*, const Json& data, std::function<void()> reload) -> QWidget* { return new LessonList(data, std::move(reload)); }, this);
     layout->addWidget(frame_);
 }

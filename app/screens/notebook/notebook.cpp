@@ -192,8 +192,8 @@ private:
         kind->setObjectName(QStringLiteral("notebook.kind"));
         kind->setWrap(false);
         top->addWidget(kind, 0, Qt::AlignVCenter);
-        auto* place = pmText(str(field(item, "where")) + QStringLiteral(" · ") + str(field(item, "date")),
-                             Pm::text(11.5, {.color = Pm::muted, .weight = 600}), QStringLiteral("notebook.where"));
+        auto* place = pmText(str(field(item, "where")) + QStringLiteral(" · ") + str(field(item, "date")), Pm::text(11.5, {.color = Pm::muted, .weight = 600}),
+                             QStringLiteral("notebook.where"));
         place->setWrap(false);
         place->setMaxLines(1);
         place->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -336,8 +336,8 @@ private:
         screen->setObjectName(QStringLiteral("notebook.practice"));
         QPointer<Notebook> self(this);
         screen->column()->addWidget(new GmTopBar(QStringLiteral("Say it better"), {.onBack = [self] {
-                                                                                    if (self) self->leavePractice();
-                                                                                }}));
+                                                     if (self) self->leavePractice();
+                                                 }}));
         const int at = at_;
         auto* say = new SayPractice({
             .text = str(field(item, "better")),
@@ -376,8 +376,7 @@ private:
         QPointer<Notebook> self(this);
         try {
             co_await Nav::tutorCall(this);
-        } catch (...) {
-        }
+        } catch (...) {}
         if (!self) co_return;
         talking_ = false;
         if (reload_) reload_();
@@ -408,10 +407,8 @@ NotebookScreen::NotebookScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("notebookScreen"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    frame_ = new GameFrame(QStringLiteral("/api/notebook"), {.title = QStringLiteral("My mistakes"), .dark = false, .bare = true},
-                           [](QWidget*, const Json& data, std::function<void()> reload) -> QWidget* {
-                               return new Notebook(data, std::move(reload));
-                           },
-                           this);
+    frame_ = new GameFrame(
+        QStringLiteral("/api/notebook"), {.title = QStringLiteral("My mistakes"), .dark = false, .bare = true},
+        [](QWidget*, const Json& data, std::function<void()> reload) -> QWidget* { return new Notebook(data, std::move(reload)); }, this);
     layout->addWidget(frame_);
 }

@@ -10,9 +10,7 @@ constexpr qreal kGap = 4;
 qreal sideFor(int w) { return (w - kGap * (kColumns - 1)) / kColumns; }
 }  // namespace
 
-ActivityGrid::ActivityGrid(QVector<QColor> cells, QWidget* parent) : QWidget(parent), cells_(std::move(cells)) {
-    setObjectName(QStringLiteral("activityGrid"));
-}
+ActivityGrid::ActivityGrid(QVector<QColor> cells, QWidget* parent) : QWidget(parent), cells_(std::move(cells)) { setObjectName(QStringLiteral("activityGrid")); }
 
 void ActivityGrid::setCells(QVector<QColor> cells) {
     if (cells == cells_) return;

@@ -58,9 +58,7 @@ std::vector<Json> listOf(const Json& v) {
     return out;
 }
 
-PmText* line(const QString& t, qreal size, QColor colour, int weight = 500) {
-    return new PmText(t, Pm::text(size, {.color = colour, .weight = weight}));
-}
+PmText* line(const QString& t, qreal size, QColor colour, int weight = 500) { return new PmText(t, Pm::text(size, {.color = colour, .weight = weight})); }
 
 // The entrance of block k: still for 60·min(k, 6) ms, then fading in and rising 14 px.
 void enter(QWidget* w, int k, int stillMs) {
@@ -457,8 +455,8 @@ QWidget* ProgressScreen::fixCard() {
     View& v = *view_;
     QPointer<ProgressScreen> self(this);
     v.fix = new PmCard(nullptr, {.colour = Pm::butter, .onTap = [self] {
-                                    if (self && !self->view_->fixSkill.isEmpty()) pmDetach(self->goFix(self->view_->fixSkill));
-                                }});
+                                     if (self && !self->view_->fixSkill.isEmpty()) pmDetach(self->goFix(self->view_->fixSkill));
+                                 }});
     v.fix->setObjectName(QStringLiteral("fixCard"));
     auto* l = new QHBoxLayout;
     l->setSpacing(12);
@@ -543,8 +541,7 @@ QWidget* ProgressScreen::flatCard() {
     row->setSpacing(12);
     v.flatHouse = new PmCard(new PmText(QStringLiteral("🏠"), Pm::text(22)), {.padding = {10, 8, 10, 8}, .colour = Pm::lilac, .radius = 14});
     row->addWidget(v.flatHouse, 0, Qt::AlignTop);
-    v.flatEmpty = line(QStringLiteral("Your flat is empty for now. Complete every goal in a town mission and a neighbour will give you something for it."),
-                       13, Pm::muted);
+    v.flatEmpty = line(QStringLiteral("Your flat is empty for now. Complete every goal in a town mission and a neighbour will give you something for it."), 13, Pm::muted);
     v.flatEmpty->setObjectName(QStringLiteral("flatEmpty"));
     row->addWidget(v.flatEmpty, 1);
     card->column()->addLayout(row);
@@ -621,8 +618,7 @@ void ProgressScreen::renderData(const Json& d) {
 
     // The counters count on from what they show.
     const Json counts = asMap(field(d, "counts"));
-    const qint64 figures[] = {whole(field(user, "streak")), whole(field(user, "xp")), whole(field(d, "spoken_minutes")),
-                              whole(field(counts, "lesson"))};
+    const qint64 figures[] = {whole(field(user, "streak")), whole(field(user, "xp")), whole(field(d, "spoken_minutes")), whole(field(counts, "lesson"))};
     for (size_t i = 0; i < v.counters.size(); ++i) static_cast<Counter*>(v.counters[i])->setValue(figures[i]);
 
     // The last four weeks.
@@ -691,9 +687,7 @@ void ProgressScreen::renderCando(const std::vector<Json>& lines) {
 
 void ProgressScreen::renderFlat(const std::vector<Json>& items) {
     View& v = *view_;
-    auto keyOf = [](const Json& it) {
-        return str(field(it, "item")) + QLatin1Char('\n') + str(field(it, "from")) + QLatin1Char('\n') + str(field(it, "emoji"));
-    };
+    auto keyOf = [](const Json& it) { return str(field(it, "item")) + QLatin1Char('\n') + str(field(it, "from")) + QLatin1Char('\n') + str(field(it, "emoji")); };
     std::vector<std::pair<QString, QWidget*>> old = std::move(v.flatItems);
     std::vector<std::pair<QString, QWidget*>> now;
     for (const Json& it : items) {

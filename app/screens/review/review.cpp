@@ -45,8 +45,7 @@ int ReviewScreen::clearOf(const QVector<int>& scores) {
 
 QString ReviewScreen::restingLine(qint64 total) {
     if (total <= 0) return {};
-    return QString::number(total) + QStringLiteral(" ") +
-           (total == 1 ? QStringLiteral("sentence is") : QStringLiteral("sentences are")) +
+    return QString::number(total) + QStringLiteral(" ") + (total == 1 ? QStringLiteral("sentence is") : QStringLiteral("sentences are")) +
            QStringLiteral(" resting until the right day.");
 }
 
@@ -70,8 +69,8 @@ public:
         col->setContentsMargins(20, 18, 20, 18);
         col->setSpacing(6);
         col->addWidget(centred(QStringLiteral("🤔"), Pm::text(28, {.height = 1.2}), QStringLiteral("review.hintEmoji")));
-        col->addWidget(centred(QStringLiteral("Try to say it aloud from memory first. Then check."),
-                               Pm::text(14, {.color = Pm::muted, .weight = 600}), QStringLiteral("review.hintText")));
+        col->addWidget(centred(QStringLiteral("Try to say it aloud from memory first. Then check."), Pm::text(14, {.color = Pm::muted, .weight = 600}),
+                               QStringLiteral("review.hintText")));
     }
 
 protected:
@@ -96,8 +95,8 @@ QWidget* header(const Json& item, bool revealed) {
     col->addWidget(centred(str(field(item, "meaning")), Pm::display(21), QStringLiteral("review.meaning")));
     const QString source = str(field(item, "source"));
     if (!source.isEmpty())
-        col->addWidget(centred(QStringLiteral("From “") + source + QStringLiteral("”"), Pm::text(12.5, {.color = Pm::muted, .weight = 600}),
-                               QStringLiteral("review.source")));
+        col->addWidget(
+            centred(QStringLiteral("From “") + source + QStringLiteral("”"), Pm::text(12.5, {.color = Pm::muted, .weight = 600}), QStringLiteral("review.source")));
     return box;
 }
 
@@ -117,12 +116,11 @@ QWidget* summary(const QVector<int>& scores, std::function<void()> onDone) {
     QWidget* content = scroll->content();
     QVBoxLayout* col = scroll->column();
     col->addStretch(1);
-    const QList<Pop*> risen =
-        rise({centred(QStringLiteral("🧠"), Pm::text(60, {.height = 1.2}), QStringLiteral("review.brain")),
-              centred(QStringLiteral("Review done"), Pm::display(30, {.color = Pm::white}), QStringLiteral("review.doneTitle")),
-              centred(QStringLiteral("You just made these sentences harder to forget."),
-                      Pm::text(15, {.color = Pm::alpha(Pm::white, 0.8), .weight = 600}), QStringLiteral("review.doneLine"))},
-             content);
+    const QList<Pop*> risen = rise({centred(QStringLiteral("🧠"), Pm::text(60, {.height = 1.2}), QStringLiteral("review.brain")),
+                                    centred(QStringLiteral("Review done"), Pm::display(30, {.color = Pm::white}), QStringLiteral("review.doneTitle")),
+                                    centred(QStringLiteral("You just made these sentences harder to forget."),
+                                            Pm::text(15, {.color = Pm::alpha(Pm::white, 0.8), .weight = 600}), QStringLiteral("review.doneLine"))},
+                                   content);
     col->addWidget(risen[0]);
     col->addSpacing(6);
     col->addWidget(risen[1]);
@@ -142,8 +140,7 @@ QWidget* summary(const QVector<int>& scores, std::function<void()> onDone) {
     mean->setObjectName(QStringLiteral("review.avg"));
     auto* r2 = new ResultRow(QStringLiteral("🗣️  Average match"), {.valueWidget = mean, .dark = true});
     r2->setObjectName(QStringLiteral("review.rowAvg"));
-    auto* r3 = new ResultRow(QStringLiteral("💪  Said clearly"),
-                             {.value = QStringLiteral("%1 of %2").arg(clear).arg(n), .dark = true, .valueColour = Pm::amber});
+    auto* r3 = new ResultRow(QStringLiteral("💪  Said clearly"), {.value = QStringLiteral("%1 of %2").arg(clear).arg(n), .dark = true, .valueColour = Pm::amber});
     r3->setObjectName(QStringLiteral("review.rowClear"));
     panel->column()->addWidget(r1);
     panel->column()->addWidget(r2);
@@ -260,8 +257,7 @@ private:
             .onNext = [self](std::optional<int> score) { return relay(self, score); },
         });
         // A fresh practice per card: the item's identity and its position.
-        say->setObjectName(QStringLiteral("review.say.") + QString::fromStdString(field(item, "item").dump()) +
-                           QStringLiteral(".%1").arg(index_));
+        say->setObjectName(QStringLiteral("review.say.") + QString::fromStdString(field(item, "item").dump()) + QStringLiteral(".%1").arg(index_));
         return say;
     }
 
@@ -340,8 +336,7 @@ QWidget* empty(qint64 total) {
                                           "of review at the right moment is what makes French stay."),
                            Pm::text(14, {.color = Pm::muted, .weight = 500}), QStringLiteral("review.emptyText")));
     const QString resting = ReviewScreen::restingLine(total);
-    if (!resting.isEmpty())
-        col->addWidget(centred(resting, Pm::text(14, {.color = Pm::purple, .weight = 800}), QStringLiteral("review.resting")));
+    if (!resting.isEmpty()) col->addWidget(centred(resting, Pm::text(14, {.color = Pm::purple, .weight = 800}), QStringLiteral("review.resting")));
     col->addSpacing(6);
     auto opening = std::make_shared<bool>(false);
     QPointer<GmScreen> page(screen);
@@ -376,12 +371,13 @@ ReviewScreen::ReviewScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("reviewScreen"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    frame_ = new GameFrame(QStringLiteral("/api/review"), {.title = QStringLiteral("Review"), .dark = false, .bare = true},
-                           [](QWidget*, const Json& data, std::function<void()>) -> QWidget* {
-                               std::vector<Json> items = asMaps(field(data, "items"));
-                               if (items.empty()) return empty(asInt(field(data, "total")));
-                               return new Cards(std::move(items));
-                           },
-                           this);
+    frame_ = new GameFrame(
+        QStringLiteral("/api/review"), {.title = QStringLiteral("Review"), .dark = false, .bare = true},
+        [](QWidget*, const Json& data, std::function<void()>) -> QWidget* {
+            std::vector<Json> items = asMaps(field(data, "items"));
+            if (items.empty()) return empty(asInt(field(data, "total")));
+            return new Cards(std::move(items));
+        },
+        this);
     layout->addWidget(frame_);
 }

@@ -90,8 +90,7 @@ QWidget* fieldLabel(const QString& text, bool optional) {
 
 // ---- Seg
 
-Seg::Seg(QVector<Item> items, const QString& selected, std::function<void(const QString&)> onChange,
-         const QString& namePrefix, QWidget* parent)
+Seg::Seg(QVector<Item> items, const QString& selected, std::function<void(const QString&)> onChange, const QString& namePrefix, QWidget* parent)
     : QWidget(parent), items_(std::move(items)), selected_(selected), onChange_(std::move(onChange)), namePrefix_(namePrefix) {
     setObjectName(QStringLiteral("seg:") + namePrefix);
     setFixedHeight(44);

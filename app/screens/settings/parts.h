@@ -42,8 +42,7 @@ public:
         QString value;
         QString label;
     };
-    Seg(QVector<Item> items, const QString& selected, std::function<void(const QString&)> onChange,
-        const QString& namePrefix, QWidget* parent = nullptr);
+    Seg(QVector<Item> items, const QString& selected, std::function<void(const QString&)> onChange, const QString& namePrefix, QWidget* parent = nullptr);
     QString selected() const { return selected_; }
     // Moves the white cell to a new choice, fading to it.
     void setSelected(const QString& value);

@@ -117,9 +117,7 @@ ScheduleScreen::ScheduleScreen(QWidget* parent) : QWidget(parent) {
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     frame_ = new GameFrame(QStringLiteral("/api/schedule"), {.title = QStringLiteral("Schedule")},
-                           [](QWidget*, const Json& data, std::function<void()>) -> QWidget* {
-                               return new ScheduleBody(asMap(field(data, "schedule")));
-                           });
+                           [](QWidget*, const Json& data, std::function<void()>) -> QWidget* { return new ScheduleBody(asMap(field(data, "schedule"))); });
     l->addWidget(frame_);
 }
 
@@ -163,13 +161,10 @@ QString ScheduleBody::zoneName() { return Reminders::zone().value_or(QStringLite
 
 QString ScheduleBody::makerSite() {
     static const QString site = [] {
-        const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Parlemontier"),
-                                 QStringLiteral("Parlemontier"));
+        const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Parlemontier"), QStringLiteral("Parlemontier"));
         const QUrl web(settings.value(QStringLiteral("web")).toString().trimmed());
-        const bool secure = web.scheme() == QLatin1String("https") ||
-                            (web.scheme() == QLatin1String("http") && isLoopbackHost(web.host()));
-        if (web.isValid() && secure && !web.host().isEmpty())
-            return web.toString();
+        const bool secure = web.scheme() == QLatin1String("https") || (web.scheme() == QLatin1String("http") && isLoopbackHost(web.host()));
+        if (web.isValid() && secure && !web.host().isEmpty()) return web.toString();
         return QString();
     }();
     return site.isEmpty() ? Api::I().base() : site;
@@ -182,11 +177,7 @@ QString ScheduleBody::summary(const QList<int>& days, int minutes, const QString
         s = QStringLiteral("Choose at least one day.");
     } else {
         const qint64 hours = std::llround(double(n) * minutes * 52.0 / 60.0);
-        s = QStringLiteral("%1 day%2 a week, %3 minutes: about %4 hours of French a year.")
-                .arg(n)
-                .arg(n == 1 ? QString() : QStringLiteral("s"))
-                .arg(minutes)
-                .arg(hours);
+        s = QStringLiteral("%1 day%2 a week, %3 minutes: about %4 hours of French a year.").arg(n).arg(n == 1 ? QString() : QStringLiteral("s")).arg(minutes).arg(hours);
     }
     return s + QStringLiteral(" Time zone: ") + zone + QStringLiteral(".");
 }
@@ -255,8 +246,7 @@ void ScheduleBody::build() {
     p->addSpacing(8);
     QList<QWidget*> chips;
     for (int m : kMinuteChoices) {
-        auto* chip = new GmChip(QStringLiteral("%1 min").arg(m),
-                                {.background = Pm::lilac, .ink = Pm::purple, .padding = {14, 9, 14, 9}, .fontSize = 11.5});
+        auto* chip = new GmChip(QStringLiteral("%1 min").arg(m), {.background = Pm::lilac, .ink = Pm::purple, .padding = {14, 9, 14, 9}, .fontSize = 11.5});
         chip->setObjectName(QStringLiteral("minutes:%1").arg(m));
         chips.append(chip);
         view_.chips.append({m, chip});

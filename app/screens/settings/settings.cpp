@@ -41,7 +41,6 @@ using namespace settings;
 
 namespace {
 
-
 QString text(const Json& user, const char* key) {
     const Json& v = field(user, key);
     return v.is_null() ? QString() : str(v);
@@ -330,9 +329,7 @@ bool SettingsScreen::profileChanged() const {
     return profileName() != text(user, "name") || job_->text().trimmed() != text(user, "job");
 }
 
-bool SettingsScreen::claimReady() const {
-    return !email_->text().trimmed().isEmpty() && password_->text().size() >= 6;
-}
+bool SettingsScreen::claimReady() const { return !email_->text().trimmed().isEmpty() && password_->text().size() >= 6; }
 
 void SettingsScreen::refreshButtons() {
     QPointer<SettingsScreen> self(this);
@@ -346,16 +343,14 @@ void SettingsScreen::refreshButtons() {
                 fields["job"] = ss(self->job_->text().trimmed());
                 self->saveLater(QStringLiteral("profile"), std::move(fields));
             });
-        else
-            save->setAction(nullptr);
+        else save->setAction(nullptr);
     }
     if (PmButton* claimButton = view_->saveClaim) {
         if (claimReady())
             claimButton->setAction([self] {
                 if (self) pmDetach(self->claim());
             });
-        else
-            claimButton->setAction(nullptr);
+        else claimButton->setAction(nullptr);
     }
 }
 
@@ -427,8 +422,7 @@ QWidget* SettingsScreen::signedInPage() {
     auto* col = new QVBoxLayout(content);
     col->setContentsMargins(16, 4, 16, 28);
     col->setSpacing(12);
-    const QList<QWidget*> sections = {profileSection(), tutorSection(),  languageSection(),
-                                      speedSection(),   examSection(),   accountSection()};
+    const QList<QWidget*> sections = {profileSection(), tutorSection(), languageSection(), speedSection(), examSection(), accountSection()};
     for (int i = 0; i < sections.size(); ++i) {
         col->addWidget(sections[i]);
         popIn(sections[i], i);
@@ -484,9 +478,11 @@ QWidget* SettingsScreen::tutorSection() {
     v.styleRow = gapped(style, 10);
     l->addWidget(v.styleRow);
     l->addSpacing(10);
-    v.hear = new SmallButton(QStringLiteral("▶ Hear your tutor"), [self] {
-        if (self) pmDetach(self->hello(text(userOrEmpty(), "tutor")));
-    }, {.soft = true});
+    v.hear = new SmallButton(QStringLiteral("▶ Hear your tutor"),
+                             [self] {
+                                 if (self) pmDetach(self->hello(text(userOrEmpty(), "tutor")));
+                             },
+                             {.soft = true});
     v.hear->setObjectName(QStringLiteral("hearTutor"));
     auto* row = new QHBoxLayout;
     row->addWidget(v.hear);
@@ -588,18 +584,20 @@ QWidget* SettingsScreen::languageSection() {
     QVector<Seg::Item> items;
     for (const auto& c : choices::languages()) items.append({c.value, c.label});
     QPointer<SettingsScreen> self(this);
-    auto* seg = new Seg(items, QString(), [self](const QString& code) {
-        if (!self) return;
-        const Json record = userOrEmpty();
-        const Json& now = field(record, "lang");
-        if (!now.is_null() && str(now) == code) return;
-        Json f = Json::object();
-        f["lang"] = ss(code);
-        self->saveLater(QStringLiteral("lang"), std::move(f));
-    }, QStringLiteral("lang:"));
+    auto* seg = new Seg(
+        items, QString(),
+        [self](const QString& code) {
+            if (!self) return;
+            const Json record = userOrEmpty();
+            const Json& now = field(record, "lang");
+            if (!now.is_null() && str(now) == code) return;
+            Json f = Json::object();
+            f["lang"] = ss(code);
+            self->saveLater(QStringLiteral("lang"), std::move(f));
+        },
+        QStringLiteral("lang:"));
     view_->lang = seg;
-    return section(QStringLiteral("Explanation language"),
-                   QStringLiteral("French stays French. Tips and translations use this language."), seg);
+    return section(QStringLiteral("Explanation language"), QStringLiteral("French stays French. Tips and translations use this language."), seg);
 }
 
 QWidget* SettingsScreen::speedSection() {
@@ -644,26 +642,32 @@ QWidget* SettingsScreen::examSection() {
     QPointer<SettingsScreen> self(this);
     QVector<Seg::Item> exams;
     for (const auto& c : choices::exams()) exams.append({c.value, c.label});
-    v.exam = new Seg(exams, QString(), [self](const QString& code) {
-        if (!self) return;
-        const Json stored = userOrEmpty();
-        const Json& now = field(stored, "exam");
-        if (!now.is_null() && str(now) == code) return;
-        Json f = Json::object();
-        f["exam"] = ss(code);
-        self->saveLater(QStringLiteral("exam"), std::move(f));
-    }, QStringLiteral("exam:"));
+    v.exam = new Seg(
+        exams, QString(),
+        [self](const QString& code) {
+            if (!self) return;
+            const Json stored = userOrEmpty();
+            const Json& now = field(stored, "exam");
+            if (!now.is_null() && str(now) == code) return;
+            Json f = Json::object();
+            f["exam"] = ss(code);
+            self->saveLater(QStringLiteral("exam"), std::move(f));
+        },
+        QStringLiteral("exam:"));
     l->addWidget(v.exam);
     l->addSpacing(14);
     l->addWidget(fieldLabel(QStringLiteral("Target level")));
-    v.target = new Seg({}, QString(), [self](const QString& value) {
-        if (!self) return;
-        const int n = value.toInt();
-        if (n == targetLevel(field(userOrEmpty(), "target_nclc"))) return;
-        Json f = Json::object();
-        f["target_nclc"] = n;
-        self->saveLater(QStringLiteral("target"), std::move(f));
-    }, QStringLiteral("target:"));
+    v.target = new Seg(
+        {}, QString(),
+        [self](const QString& value) {
+            if (!self) return;
+            const int n = value.toInt();
+            if (n == targetLevel(field(userOrEmpty(), "target_nclc"))) return;
+            Json f = Json::object();
+            f["target_nclc"] = n;
+            self->saveLater(QStringLiteral("target"), std::move(f));
+        },
+        QStringLiteral("target:"));
     l->addWidget(v.target);
     l->addSpacing(14);
     l->addWidget(fieldLabel(QStringLiteral("Exam date"), true));
@@ -709,8 +713,7 @@ void SettingsScreen::renderExam(const Json& user) {
         };
     v.saveDate->setBusy(busyWith(QStringLiteral("date")));
     v.saveDate->setAction(std::move(onSave));
-    if (!saved.isEmpty())
-        v.booked->setText(QStringLiteral("Booked for ") + niceDay(saved, QDate::currentDate()) + QStringLiteral(". Bon courage !"));
+    if (!saved.isEmpty()) v.booked->setText(QStringLiteral("Booked for ") + niceDay(saved, QDate::currentDate()) + QStringLiteral(". Bon courage !"));
     v.bookedRow->setVisible(!saved.isEmpty());
 }
 
@@ -751,9 +754,11 @@ QWidget* SettingsScreen::accountSection() {
     row->addLayout(who, 1);
     l->addWidget(v.memberBlock);
     l->addSpacing(16);
-    v.signOut = new PmButton(QStringLiteral("Sign out"), [self] {
-        if (self) pmDetach(self->signOut());
-    }, {.ghost = true});
+    v.signOut = new PmButton(QStringLiteral("Sign out"),
+                             [self] {
+                                 if (self) pmDetach(self->signOut());
+                             },
+                             {.ghost = true});
     v.signOut->setObjectName(QStringLiteral("signOut"));
     l->addWidget(v.signOut);
     auto* note = small(QStringLiteral("You have not saved your progress yet. Signing out starts again from zero."), Qt::AlignHCenter);
@@ -761,10 +766,9 @@ QWidget* SettingsScreen::accountSection() {
     v.guestNoteRow = gapped(note, 8);
     l->addWidget(v.guestNoteRow);
     l->addSpacing(8);
-    auto* del = new Pressable(new PmText(QStringLiteral("Delete my account"), Pm::text(12.5, {.color = Pm::red, .weight = 700})),
-                              [self] {
-                                  if (self) self->confirmDelete();
-                              });
+    auto* del = new Pressable(new PmText(QStringLiteral("Delete my account"), Pm::text(12.5, {.color = Pm::red, .weight = 700})), [self] {
+        if (self) self->confirmDelete();
+    });
     del->setObjectName(QStringLiteral("deleteAccount"));
     l->addWidget(del, 0, Qt::AlignHCenter);
     return section(QStringLiteral("Account"), {}, body);
@@ -791,9 +795,7 @@ QCoro::Task<void> saveOf(QPointer<SettingsScreen> screen, QString key, Json fiel
 }
 }  // namespace
 
-void SettingsScreen::saveLater(QString key, Json fields, QString success) {
-    pmDetach(saveOf(this, std::move(key), std::move(fields), std::move(success)));
-}
+void SettingsScreen::saveLater(QString key, Json fields, QString success) { pmDetach(saveOf(this, std::move(key), std::move(fields), std::move(success))); }
 
 QCoro::Task<bool> SettingsScreen::run(QString key, std::function<QCoro::Task<void>()> action, QString success) {
     const bool ok = co_await busy_->run(std::move(key), std::move(action), std::move(success));
@@ -882,8 +884,7 @@ QCoro::Task<void> SettingsScreen::pickDate() {
     if (!nav) co_return;
     const QDate today = QDate::currentDate();
     const QDate chosen = QDate::fromString(date_, Qt::ISODate);
-    const DateRange range{chosen.isValid() && chosen < today ? chosen : today, chosen.isValid() ? chosen : today,
-                          QDate(today.year() + 6, 12, 31)};
+    const DateRange range{chosen.isValid() && chosen < today ? chosen : today, chosen.isValid() ? chosen : today, QDate(today.year() + 6, 12, 31)};
     const Json picked = co_await nav->sheet(new DatePicker(range));
     if (!self || !picked.is_string()) co_return;
     const QDate d = QDate::fromString(str(picked), Qt::ISODate);

@@ -28,11 +28,15 @@ TimePicker::TimePicker(int hour, int minute, QWidget* parent) : SheetPanel(false
     l->addWidget(edit_);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
-    auto* cancel = new PmButton(QStringLiteral("Cancel"), [this] {
-        if (auto* nav = Navigator::of(this)) nav->close(this);
-    }, {.ghost = true}, this);
+    auto* cancel = new PmButton(
+        QStringLiteral("Cancel"),
+        [this] {
+            if (auto* nav = Navigator::of(this)) nav->close(this);
+        },
+        {.ghost = true}, this);
     cancel->setObjectName(QStringLiteral("timeCancel"));
-    auto* ok = new PmButton(QStringLiteral("Choose"), [this] { choose(); }, {}, this);
+    auto* ok = new PmButton(
+        QStringLiteral("Choose"), [this] { choose(); }, {}, this);
     ok->setObjectName(QStringLiteral("timeChoose"));
     buttons->addWidget(cancel);
     buttons->addWidget(ok);

@@ -62,7 +62,12 @@ private:
     QWidget* card(const Json& s) {
         const QString id = str(field(s, "id"));
         QPointer<StoryList> self(this);
-        auto* c = new PmCard(nullptr, {.padding = {14, 14, 14, 14}, .onTap = [self, id] { if (self) self->open(id); }, .radius = 22});
+        auto* c = new PmCard(nullptr, {.padding = {14, 14, 14, 14},
+                                       .onTap =
+                                           [self, id] {
+                                               if (self) self->open(id);
+                                           },
+                                       .radius = 22});
         c->setObjectName(QStringLiteral("stories.card.") + id);
         c->setCursor(Qt::PointingHandCursor);
         auto* row = new QHBoxLayout;
@@ -107,8 +112,7 @@ private:
         QPointer<StoryList> self(this);
         try {
             co_await Nav::story(this, id);
-        } catch (...) {
-        }
+        } catch (...) {}
         if (!self) co_return;
         opening_ = false;
         if (reload_) reload_();
@@ -125,10 +129,8 @@ StoriesScreen::StoriesScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("storiesScreen"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    frame_ = new GameFrame(QStringLiteral("/api/stories"), {.title = QStringLiteral("Town stories"), .dark = false, .bare = true},
-                           [](QWidget*, const Json& data, std::function<void()> reload) -> QWidget* {
-                               return new StoryList(asMaps(field(data, "stories")), std::move(reload));
-                           },
-                           this);
+    frame_ = new GameFrame(
+        QStringLiteral("/api/stories"), {.title = QStringLiteral("Town stories"), .dark = false, .bare = true},
+        [](QWidget*, const Json& data, std::function<void()> reload) -> QWidget* { return new StoryList(asMaps(field(data, "stories")), std::move(reload)); }, this);
     layout->addWidget(frame_);
 }

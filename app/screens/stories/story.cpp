@@ -168,7 +168,9 @@ private:
     void guardBack() {
         if (step_ == Step::quiz || step_ == Step::saving) {
             QPointer<Story> self(this);
-            Navigator::refuseBack(this, [self] { if (self) self->back(); });
+            Navigator::refuseBack(this, [self] {
+                if (self) self->back();
+            });
         } else {
             Navigator::allowBack(this);
         }
@@ -193,7 +195,9 @@ private:
         auto* chip = new GmChip(level_);
         chip->setObjectName(QStringLiteral("story.level"));
         QPointer<Story> self(this);
-        bar_ = new GmTopBar(emoji_ + QLatin1Char(' ') + titleFr_, {.chip = chip, .onBack = [self] { if (self) self->back(); }});
+        bar_ = new GmTopBar(emoji_ + QLatin1Char(' ') + titleFr_, {.chip = chip, .onBack = [self] {
+                                                                       if (self) self->back();
+                                                                   }});
         page_->column()->addWidget(bar_);
         stepHolder_ = new QVBoxLayout;
         stepHolder_->setContentsMargins(0, 0, 0, 0);
@@ -217,7 +221,9 @@ private:
         readPage_.clear();
         spinner_.clear();
         switch (step_) {
-        case Step::read: buildRead(); break;
+        case Step::read:
+            buildRead();
+            break;
         case Step::quiz:
             if (quizPage_) quizPage_->show();
             else buildQuiz();
@@ -231,7 +237,8 @@ private:
             sp->show();
             break;
         }
-        case Step::done: break;
+        case Step::done:
+            break;
         }
     }
 
@@ -247,13 +254,15 @@ private:
         chips->setContentsMargins(16, 0, 16, 8);
         chips->setSpacing(8);
         QPointer<Story> self(this);
-        playChip_ = new GmChip(QString(), {.background = Pm::purple, .ink = Pm::white, .onTap = [self] { if (self) self->playTap(); }});
+        playChip_ = new GmChip(QString(), {.background = Pm::purple, .ink = Pm::white, .onTap = [self] {
+                                               if (self) self->playTap();
+                                           }});
         playChip_->setObjectName(QStringLiteral("story.play"));
         meaningsChip_ = new GmChip(QString(), {.onTap = [self] {
-            if (!self) return;
-            self->showMeanings_ = !self->showMeanings_;
-            self->refreshRead();
-        }});
+                                       if (!self) return;
+                                       self->showMeanings_ = !self->showMeanings_;
+                                       self->refreshRead();
+                                   }});
         meaningsChip_->setObjectName(QStringLiteral("story.meanings"));
         chips->addWidget(playChip_);
         chips->addWidget(meaningsChip_);
@@ -266,15 +275,17 @@ private:
         paperColumn_ = paper->column();
         scroll_->column()->addWidget(paper);
         scroll_->column()->addSpacing(10);
-        scroll_->column()->addWidget(pmText(QStringLiteral("Tap a sentence to hear it. Then tap any word in it for its meaning."),
-                                            Pm::text(12.5, {.color = Pm::muted}), QStringLiteral("story.hint"), Qt::AlignHCenter));
+        scroll_->column()->addWidget(pmText(QStringLiteral("Tap a sentence to hear it. Then tap any word in it for its meaning."), Pm::text(12.5, {.color = Pm::muted}),
+                                            QStringLiteral("story.hint"), Qt::AlignHCenter));
         scroll_->column()->addStretch(1);
         col->addWidget(scroll_, 1);
         auto* bottom = new QWidget;
         bottomColumn_ = new QVBoxLayout(bottom);
         bottomColumn_->setContentsMargins(16, 6, 16, 16);
         bottomColumn_->setSpacing(10);
-        auto* ask = new PmButton(QStringLiteral("I have read it. Ask me 🎯"), [self] { if (self) self->toQuiz(); });
+        auto* ask = new PmButton(QStringLiteral("I have read it. Ask me 🎯"), [self] {
+            if (self) self->toQuiz();
+        });
         ask->setObjectName(QStringLiteral("story.ask"));
         bottomColumn_->addWidget(ask);
         col->addWidget(bottom);
@@ -286,9 +297,7 @@ private:
 
     void refreshRead() {
         if (!readPage_ || step_ != Step::read) return;
-        playChip_->setText(playing_ ? QStringLiteral("■ Stop")
-                           : (current_ > 0 && current_ < S() - 1) ? QStringLiteral("▶ Continue")
-                                                                  : QStringLiteral("▶ Read it to me"));
+        playChip_->setText(playing_ ? QStringLiteral("■ Stop") : (current_ > 0 && current_ < S() - 1) ? QStringLiteral("▶ Continue") : QStringLiteral("▶ Read it to me"));
         meaningsChip_->setText(showMeanings_ ? QStringLiteral("Hide meanings") : QStringLiteral("Show meanings"));
         if (showMeanings_) meaningsChip_->setColours(Pm::amber, Pm::ink);
         else meaningsChip_->setColours(Pm::lilac, Pm::purple);
@@ -324,7 +333,9 @@ private:
         } else if (current) {
             QList<QWidget*> words;
             for (const QString& piece : fr.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
-                words << new Word(piece, [self, piece] { if (self) self->lookUp(piece); });
+                words << new Word(piece, [self, piece] {
+                    if (self) self->lookUp(piece);
+                });
             auto* flow = new PmFlow(words, {.gap = int(QFontMetricsF(sentenceStyle().font()).horizontalAdvance(QLatin1Char(' '))), .lineGap = 0});
             flow->setObjectName(QStringLiteral("story.words"));
             col->addWidget(flow);
@@ -337,8 +348,7 @@ private:
                 pmDetach(self->playFrom(i, false));
             });
         }
-        if (!meaning.isEmpty() && (showMeanings_ || current))
-            col->addWidget(pmText(meaning, Pm::text(12.5, {.color = Pm::muted}), QStringLiteral("story.meaning")));
+        if (!meaning.isEmpty() && (showMeanings_ || current)) col->addWidget(pmText(meaning, Pm::text(12.5, {.color = Pm::muted}), QStringLiteral("story.meaning")));
         return block;
     }
 
@@ -464,15 +474,18 @@ private:
         row->addLayout(line, 1);
         const QString word = looked_->first;
         QPointer<Story> self(this);
-        auto* listen = new GmIconButton(new PmIcon(PmIcon::Kind::speaker, Pm::white, 18), {.onTap = [word] { sayClearLater(word); }, .dark = true,
-                                                                                            .label = QStringLiteral("Listen")});
+        auto* listen = new GmIconButton(new PmIcon(PmIcon::Kind::speaker, Pm::white, 18),
+                                        {.onTap = [word] { sayClearLater(word); }, .dark = true, .label = QStringLiteral("Listen")});
         listen->setObjectName(QStringLiteral("story.cardListen"));
         listen->setToolTip(QStringLiteral("Listen"));
-        auto* close = new GmIconButton(new PmIcon(PmIcon::Kind::close, Pm::white, 16), {.onTap = [self] {
-            if (!self) return;
-            self->looked_.reset();
-            self->refreshCard();
-        }, .dark = true, .label = QStringLiteral("Close")});
+        auto* close = new GmIconButton(new PmIcon(PmIcon::Kind::close, Pm::white, 16), {.onTap =
+                                                                                            [self] {
+                                                                                                if (!self) return;
+                                                                                                self->looked_.reset();
+                                                                                                self->refreshCard();
+                                                                                            },
+                                                                                        .dark = true,
+                                                                                        .label = QStringLiteral("Close")});
         close->setObjectName(QStringLiteral("story.cardClose"));
         close->setToolTip(QStringLiteral("Close"));
         row->addWidget(listen, 0, Qt::AlignVCenter);
@@ -533,7 +546,10 @@ private:
                 .question = str(field(q, "q")),
                 .options = asStrings(field(q, "options")),
                 .answer = int(asInt(field(q, "a"), -1)),
-                .onDone = [self, at](bool right) { if (self) self->answer(at, right); },
+                .onDone =
+                    [self, at](bool right) {
+                        if (self) self->answer(at, right);
+                    },
                 .nextLabel = question_ + 1 < N() ? QStringLiteral("Next") : QStringLiteral("See my score"),
                 .french = true,
             });
@@ -651,8 +667,9 @@ StoryScreen::StoryScreen(QString id, QWidget* parent) : QWidget(parent), id_(std
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     const QString opened = id_;
-    frame_ = new GameFrame(QStringLiteral("/api/stories/") + Api::segment(id_),
-                           {.title = QStringLiteral("Town stories"), .dark = false, .bare = true, .loading = QStringLiteral("Getting the story ready…")},
-                           [opened](QWidget*, const Json& data, std::function<void()>) -> QWidget* { return new Story(data, opened); }, this);
+    frame_ = new GameFrame(
+        QStringLiteral("/api/stories/") + Api::segment(id_),
+        {.title = QStringLiteral("Town stories"), .dark = false, .bare = true, .loading = QStringLiteral("Getting the story ready…")},
+        [opened](QWidget*, const Json& data, std::function<void()>) -> QWidget* { return new Story(data, opened); }, this);
     layout->addWidget(frame_);
 }

@@ -74,32 +74,34 @@ void softShadow(PmText* text) {
     constexpr qreal kBlur = 12, kReach = 14;
     auto kept = std::make_shared<Kept>();
     QPointer<PmText> t(text);
-    PmShadow::attach(text, [t, kept](QPainter& p, const QRectF& box) {
-        if (!t || t->text().isEmpty() || t->width() <= 0) return;
-        const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-        // Compared, not built into a key: this runs at every frame of the leaves passing by.
-        if (kept->size != t->size() || kept->dpr != dpr || kept->text != t->text()) {
-            QImage img((QSizeF(t->size()) + QSizeF(2 * kReach, 2 * kReach)).toSize() * dpr, QImage::Format_ARGB32_Premultiplied);
-            img.setDevicePixelRatio(dpr);
-            img.fill(Qt::transparent);
-            t->render(&img, QPoint(int(kReach), int(kReach)), QRegion(), QWidget::DrawChildren);
-            {
-                // Only the glyphs' shape, in the shadow's colour (colour emoji included).
-                QPainter ip(&img);
-                ip.setCompositionMode(QPainter::CompositionMode_SourceIn);
-                ip.fillRect(QRectF(QPointF(0, 0), QSizeF(img.size()) / dpr), Pm::alpha(QColor(Qt::black), 0.5));
+    PmShadow::attach(
+        text,
+        [t, kept](QPainter& p, const QRectF& box) {
+            if (!t || t->text().isEmpty() || t->width() <= 0) return;
+            const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+            // Compared, not built into a key: this runs at every frame of the leaves passing by.
+            if (kept->size != t->size() || kept->dpr != dpr || kept->text != t->text()) {
+                QImage img((QSizeF(t->size()) + QSizeF(2 * kReach, 2 * kReach)).toSize() * dpr, QImage::Format_ARGB32_Premultiplied);
+                img.setDevicePixelRatio(dpr);
+                img.fill(Qt::transparent);
+                t->render(&img, QPoint(int(kReach), int(kReach)), QRegion(), QWidget::DrawChildren);
+                {
+                    // Only the glyphs' shape, in the shadow's colour (colour emoji included).
+                    QPainter ip(&img);
+                    ip.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                    ip.fillRect(QRectF(QPointF(0, 0), QSizeF(img.size()) / dpr), Pm::alpha(QColor(Qt::black), 0.5));
+                }
+                pmBlur(img, pmSigmaOf(kBlur) * dpr);
+                img.setDevicePixelRatio(dpr);
+                kept->blur = img;
+                kept->size = t->size();
+                kept->dpr = dpr;
+                kept->text = t->text();
             }
-            pmBlur(img, pmSigmaOf(kBlur) * dpr);
-            img.setDevicePixelRatio(dpr);
-            kept->blur = img;
-            kept->size = t->size();
-            kept->dpr = dpr;
-            kept->text = t->text();
-        }
-        p.drawImage(box.topLeft() + QPointF(0, 2) - QPointF(kReach, kReach), kept->blur);
-    }, kReach + 4);
+            p.drawImage(box.topLeft() + QPointF(0, 2) - QPointF(kReach, kReach), kept->blur);
+        },
+        kReach + 4);
 }
-
 
 // The entrance of one card: after 60 × index ms, 500 ms of ease-out cubic, fading in
 // while rising 14 px. Cards already shown once come back at rest.
@@ -128,7 +130,6 @@ public:
         anim->start(QAbstractAnimation::DeleteWhenStopped);
     }
 };
-
 
 // The leaves falling over the hero, and the gradient that fades the picture into the page.
 class Leaves : public PmLeaves {
@@ -241,16 +242,18 @@ public:
         streak_->setToolTip(QStringLiteral("Days in a row"));
         row->addWidget(streak_, 0, Qt::AlignTop);
         QPointer<HomeScreen> h(home);
-        row->addWidget(new GearButton([h] {
-            if (!h) return;
-            h->hush();
-            pmDetach([](QPointer<HomeScreen> s) -> QCoro::Task<void> {
-                try {
-                    if (s) co_await Nav::settings(s);
-                } catch (...) {
-                }
-            }(h));
-        }, row_), 0, Qt::AlignTop);
+        row->addWidget(new GearButton(
+                           [h] {
+                               if (!h) return;
+                               h->hush();
+                               pmDetach([](QPointer<HomeScreen> s) -> QCoro::Task<void> {
+                                   try {
+                                       if (s) co_await Nav::settings(s);
+                                   } catch (...) {}
+                               }(h));
+                           },
+                           row_),
+                       0, Qt::AlignTop);
     }
 
     void refresh(int hour) {
@@ -444,8 +447,7 @@ protected:
         p.setBrush(Pm::warmGradient(c));
         p.drawEllipse(c);
         const qreal s = 21;
-        PmIcon::paint(p, playing_ ? PmIcon::Kind::speaker : PmIcon::Kind::play,
-                      QRectF(c.center() - QPointF(s / 2, s / 2), QSizeF(s, s)), Pm::white);
+        PmIcon::paint(p, playing_ ? PmIcon::Kind::speaker : PmIcon::Kind::play, QRectF(c.center() - QPointF(s / 2, s / 2), QSizeF(s, s)), Pm::white);
     }
 
 private:
@@ -481,8 +483,7 @@ public:
         col_->addLayout(header);
         noneGap_ = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
         col_->addSpacerItem(noneGap_);
-        none_ = new PmText(QStringLiteral("Nothing planned yet. Take a walk through the town and say bonjour."),
-                           Pm::text(15, {.color = Pm::muted, .height = 1.5}), this);
+        none_ = new PmText(QStringLiteral("Nothing planned yet. Take a walk through the town and say bonjour."), Pm::text(15, {.color = Pm::muted, .height = 1.5}), this);
         none_->setObjectName(QStringLiteral("planEmpty"));
         col_->addWidget(none_);
         listAt_ = col_->count();
@@ -537,12 +538,15 @@ private:
         }
         if (steps.empty()) return;
         QPointer<PlanView> self(this);
-        auto* list = new PmLazyList(scroll_, int(steps.size()), [self](int i) -> QWidget* {
-            if (!self) return nullptr;
-            auto* row = new StepRow;
-            self->renderRow(row, i);
-            return row;
-        }, {.estimate = 70}, this);
+        auto* list = new PmLazyList(
+            scroll_, int(steps.size()),
+            [self](int i) -> QWidget* {
+                if (!self) return nullptr;
+                auto* row = new StepRow;
+                self->renderRow(row, i);
+                return row;
+            },
+            {.estimate = 70}, this);
         list->setObjectName(QStringLiteral("planSteps"));
         list->realize(rows_->current);
         col_->insertWidget(listAt_, list);
@@ -677,8 +681,8 @@ public:
         if (resting && !karaoke_) return;
         const QString text = str(field(note, "text"));
         if (!karaoke_) {
-            karaoke_ = new Karaoke(text, progress, {.style = Pm::display(19, {.color = Pm::ink, .height = 1.35, .weight = 700}),
-                                                    .dim = Pm::alpha(Pm::ink, 0.30), .current = Pm::coral}, this);
+            karaoke_ = new Karaoke(
+                text, progress, {.style = Pm::display(19, {.color = Pm::ink, .height = 1.35, .weight = 700}), .dim = Pm::alpha(Pm::ink, 0.30), .current = Pm::coral}, this);
             karaoke_->setObjectName(QStringLiteral("noteKaraoke"));
             col_->addWidget(karaoke_);
             Meaning::Options gloss;
@@ -720,9 +724,7 @@ QString HomeScreen::greeting(int hour, const QString& name) {
     return hello + QStringLiteral(" !");
 }
 
-QString HomeScreen::dayLine(int hour) {
-    return evening(hour) ? QStringLiteral("🌙 A quiet evening in Parlemontier") : QStringLiteral("🍁 A fresh day in Parlemontier");
-}
+QString HomeScreen::dayLine(int hour) { return evening(hour) ? QStringLiteral("🌙 A quiet evening in Parlemontier") : QStringLiteral("🍁 A fresh day in Parlemontier"); }
 
 QString HomeScreen::planLabel(int hour, qint64 minutes) {
     return (evening(hour) ? QStringLiteral("Tonight") : QStringLiteral("Today")) + QStringLiteral(" · %1 min").arg(minutes);
@@ -992,15 +994,14 @@ void HomeScreen::render(App::Changes what) {
         more->setObjectName(QStringLiteral("moreToExplore"));
         pop(Slot::More, 4, more);
         pop(Slot::Links, 5, new LinkGrid({QStringLiteral("settings")}, [self](const PmLink& link) {
-            if (!self) return;
-            self->hush();
-            pmDetach([](QPointer<HomeScreen> s, std::function<QCoro::Task<void>(QWidget*)> open) -> QCoro::Task<void> {
-                try {
-                    if (s) co_await open(s);
-                } catch (...) {
-                }
-            }(self, link.open));
-        }));
+                if (!self) return;
+                self->hush();
+                pmDetach([](QPointer<HomeScreen> s, std::function<QCoro::Task<void>(QWidget*)> open) -> QCoro::Task<void> {
+                    try {
+                        if (s) co_await open(s);
+                    } catch (...) {}
+                }(self, link.open));
+            }));
     }
     for (Slot s : {Slot::More, Slot::Links})
         if (QWidget* w = slots_[size_t(s)]) w->setVisible(narrowShown_);

@@ -168,10 +168,14 @@ private:
 
 QString PlaceSheet::segmentLabel(qint64 level) {
     switch (level) {
-    case 1: return QStringLiteral("Easy");
-    case 2: return QStringLiteral("Medium");
-    case 3: return QStringLiteral("Hard");
-    default: return QStringLiteral("Level %1").arg(level);
+    case 1:
+        return QStringLiteral("Easy");
+    case 2:
+        return QStringLiteral("Medium");
+    case 3:
+        return QStringLiteral("Hard");
+    default:
+        return QStringLiteral("Level %1").arg(level);
     }
 }
 

@@ -66,9 +66,8 @@ public:
     explicit MapBackdrop(QWidget* parent) : QWidget(parent) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         map_ = new PmImage(QStringLiteral("/img/town_map.jpg"),
-                           {.emoji = QStringLiteral("🗺️"), .over = [this](QPainter& p, const QRectF& box) {
-                                p.drawImage(box.topLeft(), shadeFor(shade_, box.size().toSize(), devicePixelRatioF()));
-                            }},
+                           {.emoji = QStringLiteral("🗺️"),
+                            .over = [this](QPainter& p, const QRectF& box) { p.drawImage(box.topLeft(), shadeFor(shade_, box.size().toSize(), devicePixelRatioF())); }},
                            this);
         map_->setObjectName(QStringLiteral("town.map"));
         pmSlowZoom(map_);
@@ -117,9 +116,7 @@ Glass* nightPanel(QWidget* page, bool kept = true) {
     QPointer<TownPage> town(static_cast<TownPage*>(page));
     return new Glass(nullptr, {.padding = {16, 14, 16, 14},
                                .light = false,
-                               .backdrop = [town](QPainter& p, const Glass& panel) {
-                                   return town && town->backdrop()->paintFrost(p, panel);
-                               },
+                               .backdrop = [town](QPainter& p, const Glass& panel) { return town && town->backdrop()->paintFrost(p, panel); },
                                .kept = kept});
 }
 
@@ -387,8 +384,8 @@ void TownScreen::renderMap() {
     if (districts.empty() && !empty_) {
         auto* panel = nightPanel(page_);
         panel->setObjectName(QStringLiteral("town.empty"));
-        panel->column()->addWidget(pmText(QStringLiteral("The town is still waking up. Come back in a moment."),
-                                          Pm::text(14.5, {.color = Pm::white, .weight = 600}), QStringLiteral("town.emptyText")));
+        panel->column()->addWidget(pmText(QStringLiteral("The town is still waking up. Come back in a moment."), Pm::text(14.5, {.color = Pm::white, .weight = 600}),
+                                          QStringLiteral("town.emptyText")));
         auto* rise = new Rise(panel, 1);
         pmSetEntranceKey(rise, QStringLiteral("town.empty"));
         empty_ = rise;
@@ -413,8 +410,7 @@ void TownScreen::renderMap() {
             districts_.erase(was);
             const bool same = kept.district == d && kept.note == note;
             // An open district stays while its heading reads the same; its places follow.
-            const bool sameHead = open && str(field(kept.district, "name")) == str(field(d, "name")) &&
-                                  str(field(kept.district, "level")) == str(field(d, "level"));
+            const bool sameHead = open && str(field(kept.district, "name")) == str(field(d, "name")) && str(field(kept.district, "level")) == str(field(d, "level"));
             if (same || sameHead) {
                 if (!same) renderPlaces(kept.panel, maps(field(d, "places")));
                 kept.district = d;
@@ -591,6 +587,5 @@ QCoro::Task<void> TownScreen::walkIn(Json place) {
         if (!self || level.is_null()) co_return;
         co_await Nav::scene(this, idText(field(place, "id")), int(toInt(level, 1)));
         if (self) self->reloadSoon();
-    } catch (...) {
-    }
+    } catch (...) {}
 }

@@ -28,18 +28,16 @@ LightPanel::LightPanel(QWidget* parent) : QWidget(parent) {
     PmShadow::attach(this, {.colour = Pm::alpha(Pm::night, 0.35), .blur = 22, .spread = -4, .offset = {0, 8}, .radius = kCorner});
 }
 
-QRegion LightPanel::solidArea() const {
-    return pmOpaqueInside(rect(), kCorner);
-}
+QRegion LightPanel::solidArea() const { return pmOpaqueInside(rect(), kCorner); }
 
 void LightPanel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.drawImage(0, 0, pmKept(look_, size(), devicePixelRatioF(), [this](QPainter& lp) {
-        lp.setRenderHint(QPainter::Antialiasing);
-        lp.setPen(QPen(Pm::alpha(Pm::white, 0.9), 1));
-        lp.setBrush(Pm::alpha(Pm::white, 0.95));
-        lp.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCorner, kCorner);
-    }));
+                    lp.setRenderHint(QPainter::Antialiasing);
+                    lp.setPen(QPen(Pm::alpha(Pm::white, 0.9), 1));
+                    lp.setBrush(Pm::alpha(Pm::white, 0.95));
+                    lp.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCorner, kCorner);
+                }));
 }
 
 Pill::Pill(const QString& text, QColor background, QColor ink, std::optional<QColor> border, QWidget* parent)

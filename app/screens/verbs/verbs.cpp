@@ -117,7 +117,10 @@ private:
             .question = q.q,
             .options = q.options,
             .answer = q.a,
-            .onDone = [self, i](bool right) { if (self) self->next(i, right); },
+            .onDone =
+                [self, i](bool right) {
+                    if (self) self->next(i, right);
+                },
             .nextLabel = i + 1 < qs_.size() ? QStringLiteral("Next") : QStringLiteral("See my score"),
             .french = false,
         });
@@ -393,9 +396,13 @@ private:
         page_ = page;
         QPointer<Verbs> self(this);
         // Kept on this body, not on the screen: the list shown alone needs none.
-        Navigator::refuseBack(this, [self] { if (self) self->back(); });
+        Navigator::refuseBack(this, [self] {
+            if (self) self->back();
+        });
         const QString inf = str(field(*open_, "inf")), en = str(field(*open_, "en"));
-        page->column()->addWidget(new GmTopBar(result_ ? inf : inf + QStringLiteral(" · ") + en, {.onBack = [self] { if (self) self->back(); }}));
+        page->column()->addWidget(new GmTopBar(result_ ? inf : inf + QStringLiteral(" · ") + en, {.onBack = [self] {
+                                                   if (self) self->back();
+                                               }}));
         QWidget* body = result_ ? resultView() : quiz_ ? quizView() : forms();
         page->column()->addWidget(body, 1);
         page->setObjectName(result_ ? QStringLiteral("verbs.result") : quiz_ ? QStringLiteral("verbs.quizPage") : QStringLiteral("verbs.page"));
@@ -422,11 +429,15 @@ private:
         }
         const QString example = str(field(verb, "example"));
         if (!example.isEmpty()) {
-            auto* ex = new PmCard(nullptr, {.padding = {16, 14, 16, 14}, .colour = Pm::butter, .onTap = [self, example] {
-                if (!self) return;
-                self->stopPlayback();
-                sayClearLater(example, {.skipEmpty = true});
-            }, .radius = 18});
+            auto* ex = new PmCard(nullptr, {.padding = {16, 14, 16, 14},
+                                            .colour = Pm::butter,
+                                            .onTap =
+                                                [self, example] {
+                                                    if (!self) return;
+                                                    self->stopPlayback();
+                                                    sayClearLater(example, {.skipEmpty = true});
+                                                },
+                                            .radius = 18});
             ex->setObjectName(QStringLiteral("verbs.example"));
             ex->setCursor(Qt::PointingHandCursor);
             ex->column()->setSpacing(4);
@@ -437,7 +448,11 @@ private:
             col->addWidget(ex);
         }
         col->addSpacing(6);
-        auto* all = new PmButton(QStringLiteral("▶ Play all six"), [self, verb] { if (self) pmDetach(self->playAll(verb)); }, {.ghost = true});
+        auto* all = new PmButton(QStringLiteral("▶ Play all six"),
+                                 [self, verb] {
+                                     if (self) pmDetach(self->playAll(verb));
+                                 },
+                                 {.ghost = true});
         all->setObjectName(QStringLiteral("verbs.playAll"));
         col->addWidget(all);
         auto* test = new PmButton(QStringLiteral("Test me 🎯"), [self] {
@@ -548,10 +563,8 @@ VerbsScreen::VerbsScreen(QWidget* parent) : QWidget(parent) {
         static_cast<Verbs*>(body)->renew(asMaps(field(data, "verbs")));
         return true;
     };
-    frame_ = new GameFrame(QStringLiteral("/api/verbs"), options,
-                           [](QWidget*, const Json& data, std::function<void()> reload) -> QWidget* {
-                               return new Verbs(asMaps(field(data, "verbs")), std::move(reload));
-                           },
-                           this);
+    frame_ = new GameFrame(
+        QStringLiteral("/api/verbs"), options,
+        [](QWidget*, const Json& data, std::function<void()> reload) -> QWidget* { return new Verbs(asMaps(field(data, "verbs")), std::move(reload)); }, this);
     layout->addWidget(frame_);
 }

@@ -142,11 +142,16 @@ public:
 
     QAccessible::Role role() const override {
         switch (pmRole(pressable())) {
-        case PmRole::Choice: return QAccessible::RadioButton;
-        case PmRole::Toggle: return QAccessible::CheckBox;
-        case PmRole::Tab: return QAccessible::PageTab;
-        case PmRole::Button: return QAccessible::Button;
-        case PmRole::Auto: break;
+        case PmRole::Choice:
+            return QAccessible::RadioButton;
+        case PmRole::Toggle:
+            return QAccessible::CheckBox;
+        case PmRole::Tab:
+            return QAccessible::PageTab;
+        case PmRole::Button:
+            return QAccessible::Button;
+        case PmRole::Auto:
+            break;
         }
         if (pressable()->hasTap()) return QAccessible::Button;
         return hasChildWidgets(pressable()) ? QAccessible::Grouping : QAccessible::StaticText;
@@ -167,7 +172,9 @@ public:
             s.selectable = true;
             s.selected = pmChecked(p);
             break;
-        default: s.pressed = p->isPressed(); break;
+        default:
+            s.pressed = p->isPressed();
+            break;
         }
         return s;
     }
@@ -202,8 +209,7 @@ public:
 
     QAccessible::Role role() const override {
         const auto& style = static_cast<PmText*>(widget())->style();
-        return style.family == Pm::displayFamily && style.size >= kHeadingSize ? QAccessible::Heading
-                                                                                : QAccessible::StaticText;
+        return style.family == Pm::displayFamily && style.size >= kHeadingSize ? QAccessible::Heading : QAccessible::StaticText;
     }
 
     QString text(QAccessible::Text t) const override {
@@ -353,9 +359,7 @@ double pmFocusRadius(const Pressable* p) {
     return r < 0 ? half : qMin(r, half);
 }
 
-QWidget* pmFocusRing(const QWidget* w) {
-    return w ? w->findChild<QWidget*>(QStringLiteral("pmFocusRing"), Qt::FindDirectChildrenOnly) : nullptr;
-}
+QWidget* pmFocusRing(const QWidget* w) { return w ? w->findChild<QWidget*>(QStringLiteral("pmFocusRing"), Qt::FindDirectChildrenOnly) : nullptr; }
 
 bool pmPress(Pressable* p) {
     if (!p || !reacts(p) || !p->isEnabled() || !p->isVisible()) return false;

@@ -42,16 +42,13 @@ struct ShadowKey {
     bool operator==(const ShadowKey&) const = default;
 };
 
-size_t qHash(const ShadowKey& k, size_t seed = 0) {
-    return qHashMulti(seed, k.width, k.height, k.radius, k.sigma, k.colour, k.dpr);
-}
+size_t qHash(const ShadowKey& k, size_t seed = 0) { return qHashMulti(seed, k.width, k.height, k.radius, k.sigma, k.colour, k.dpr); }
 
 }  // namespace
 
 void pmBlur(QImage& image, qreal sigma) {
     if (sigma <= 0 || image.isNull()) return;
-    if (image.format() != QImage::Format_ARGB32_Premultiplied)
-        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (image.format() != QImage::Format_ARGB32_Premultiplied) image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     // Three box passes of this width approximate a Gaussian of the given sigma.
     const int r = qMax(1, int(std::lround((std::sqrt(12.0 * sigma * sigma / 3.0 + 1.0) - 1.0) / 2.0)));
     QImage t(image.height(), image.width(), QImage::Format_ARGB32_Premultiplied);
@@ -65,8 +62,7 @@ qreal pmShadowReach(qreal blurRadius, qreal spread, QPointF offset) {
     return qMax<qreal>(0, std::ceil(3 * pmSigmaOf(blurRadius) + spread + qMax(std::abs(offset.x()), std::abs(offset.y()))));
 }
 
-void pmPaintShadow(QPainter& p, const QRectF& box, qreal radius, const QColor& color, qreal blurRadius, qreal spread,
-                   QPointF offset) {
+void pmPaintShadow(QPainter& p, const QRectF& box, qreal radius, const QColor& color, qreal blurRadius, qreal spread, QPointF offset) {
     const QRectF shape = box.adjusted(-spread, -spread, spread, spread);
     if (shape.width() <= 0 || shape.height() <= 0 || color.alpha() == 0) return;
     const qreal sigma = pmSigmaOf(blurRadius);
@@ -80,8 +76,7 @@ void pmPaintShadow(QPainter& p, const QRectF& box, qreal radius, const QColor& c
     const bool stretch = shape.width() > 2 * edge + 2 && shape.height() > 2 * edge + 2;
     const QSizeF mask = stretch ? QSizeF(2 * edge + 2, 2 * edge + 2) : shape.size();
     // Compared field by field: the hero's shadows are painted again under every frame of the leaves.
-    const ShadowKey key{qRound(mask.width() * 10), qRound(mask.height() * 10), qRound(radius * 10), qRound(sigma * 100),
-                        color.rgba(), dpr};
+    const ShadowKey key{qRound(mask.width() * 10), qRound(mask.height() * 10), qRound(radius * 10), qRound(sigma * 100), color.rgba(), dpr};
     static QCache<ShadowKey, QImage> cache(64 * 1024 * 1024);
     QImage* img = cache.object(key);
     if (!img) {

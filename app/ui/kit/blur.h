@@ -16,8 +16,7 @@ inline qreal pmSigmaOf(qreal blurRadius) { return blurRadius > 0 ? blurRadius * 
 
 // Paints the soft shadow of a rounded box: the box grown by spread (negative shrinks it),
 // moved by offset and blurred by blurRadius. Blurred masks are cached by shape and colour.
-void pmPaintShadow(QPainter& p, const QRectF& box, qreal radius, const QColor& color, qreal blurRadius,
-                   qreal spread, QPointF offset);
+void pmPaintShadow(QPainter& p, const QRectF& box, qreal radius, const QColor& color, qreal blurRadius, qreal spread, QPointF offset);
 
 // How far a shadow reaches beyond its box on each side.
 qreal pmShadowReach(qreal blurRadius, qreal spread, QPointF offset);

@@ -33,8 +33,7 @@ QString PmBusyKey::failureText(const std::exception_ptr& error) {
     }
 }
 
-QCoro::Task<bool> PmBusyKey::run(QString key, std::function<QCoro::Task<void>()> call, QString success,
-                                 PmBusyRunOptions options) {
+QCoro::Task<bool> PmBusyKey::run(QString key, std::function<QCoro::Task<void>()> call, QString success, PmBusyRunOptions options) {
     if (!idle()) co_return false;
     QPointer<PmBusyKey> self(this);
     if (options.clearFocus && screen_->focusWidget()) screen_->focusWidget()->clearFocus();

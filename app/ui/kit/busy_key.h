@@ -15,8 +15,8 @@
 class QWidget;
 
 struct PmBusyRunOptions {
-    bool clearFocus = false;    // the focused field lets go of the keyboard first
-    bool holdOnSuccess = false; // the key stays once the action went through (the screen is reloaded)
+    bool clearFocus = false;     // the focused field lets go of the keyboard first
+    bool holdOnSuccess = false;  // the key stays once the action went through (the screen is reloaded)
 };
 
 class PmBusyKey : public QObject {
@@ -34,8 +34,7 @@ public:
 
     // Runs call under key with its toasts; false when refused or failed. The key is let go
     // at the end unless the action went through with holdOnSuccess.
-    QCoro::Task<bool> run(QString key, std::function<QCoro::Task<void>()> call, QString success,
-                          PmBusyRunOptions options = {});
+    QCoro::Task<bool> run(QString key, std::function<QCoro::Task<void>()> call, QString success, PmBusyRunOptions options = {});
 
     // What a failed action says to the learner.
     static QString failureText(const std::exception_ptr& error);

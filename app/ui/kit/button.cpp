@@ -42,8 +42,7 @@ void PmButton::refresh() {
     // The coloured glow belongs to an enabled button that is not a ghost.
     const bool glow = enabledLook() && !options_.ghost;
     if (glow && !glow_)
-        glow_ = PmShadow::attach(this, {.colour = Pm::alpha(options_.warm ? Pm::coral : Pm::purple, 0.45),
-                                        .blur = 18, .spread = -8, .offset = {0, 9}, .radius = 17});
+        glow_ = PmShadow::attach(this, {.colour = Pm::alpha(options_.warm ? Pm::coral : Pm::purple, 0.45), .blur = 18, .spread = -8, .offset = {0, 9}, .radius = 17});
     if (glow_) glow_->setOn(glow);
     const QColor content = options_.ghost ? Pm::purple : Pm::white;
     if (options_.busy && !spinner_) spinner_ = new PmSpinner(content, 20, 2.4, this);

@@ -15,8 +15,7 @@ PmCard::PmCard(QWidget* child, PmCardOptions options, QWidget* parent) : Pressab
     column_->setSpacing(0);
     if (child) column_->addWidget(child);
     setOnTap(options_.onTap);
-    PmShadow::attach(this, {.colour = Pm::alpha(Pm::ink, 0.08), .blur = 22, .spread = -8, .offset = {0, 8},
-                            .radius = options_.radius});
+    PmShadow::attach(this, {.colour = Pm::alpha(Pm::ink, 0.08), .blur = 22, .spread = -8, .offset = {0, 8}, .radius = options_.radius});
 }
 
 void PmCard::setColour(const QColor& c) {

@@ -16,8 +16,7 @@ Pm::TextStyle chipStyle() { return Pm::text(11.5, {.weight = 800}); }
 constexpr int kPadX = 12, kPadY = 7;
 }  // namespace
 
-PmChip::PmChip(const QString& text, PmChipOptions options, QWidget* parent)
-    : Pressable(parent), text_(text), options_(std::move(options)) {
+PmChip::PmChip(const QString& text, PmChipOptions options, QWidget* parent) : Pressable(parent), text_(text), options_(std::move(options)) {
     setObjectName(QStringLiteral("chip"));
     pmSetFocusRadius(this, -1);
     setAccessibleName(text);
@@ -55,9 +54,7 @@ QColor PmChip::fill() const {
     return Pm::lilac;
 }
 
-QColor PmChip::textColour() const {
-    return options_.onDark || options_.selected || options_.colour ? Pm::white : Pm::purple;
-}
+QColor PmChip::textColour() const { return options_.onDark || options_.selected || options_.colour ? Pm::white : Pm::purple; }
 
 QSize PmChip::sizeHint() const {
     const Pm::TextStyle st = chipStyle();

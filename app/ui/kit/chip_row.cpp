@@ -106,8 +106,7 @@ void PmChipRow::wheelEvent(QWheelEvent* e) {
     const int pixels = sideways ? pixel.x() : pixel.y();
     const int by = pixels != 0 ? pixels : notches / 2;  // a notch of 120 moves 60 px
     // At its end (or with nothing hidden) the wheel belongs to the page around.
-    if (by == 0 || bar->maximum() <= bar->minimum() || (by > 0 && bar->value() <= bar->minimum()) ||
-        (by < 0 && bar->value() >= bar->maximum())) {
+    if (by == 0 || bar->maximum() <= bar->minimum() || (by > 0 && bar->value() <= bar->minimum()) || (by < 0 && bar->value() >= bar->maximum())) {
         e->ignore();
         return;
     }

@@ -69,9 +69,7 @@ struct TutorSources {
     std::function<QCoro::Task<Json>(QString id)> hello;
     // Says text, or plays the recording at audioPath when not empty, at speed (the
     // voice's own when none), reporting its progress from 0 to 1; ends when it is done.
-    std::function<QCoro::Task<void>(QString text, QString audioPath, std::optional<double> speed,
-                                    std::function<void(double progress)> onProgress)>
-        speak;
+    std::function<QCoro::Task<void>(QString text, QString audioPath, std::optional<double> speed, std::function<void(double progress)> onProgress)> speak;
     // Stops whatever the voice is saying.
     std::function<void()> stop;
 };

@@ -41,17 +41,16 @@ QIcon arrow(bool next) {
 // day, and the days that cannot be picked greyed.
 void styleCalendar(QCalendarWidget* c, const DateRange& range) {
     const QString ink = Pm::ink.name(), muted = Pm::muted.name(), purple = Pm::purple.name(), lilac = Pm::lilac.name();
-    c->setStyleSheet(QStringLiteral(
-        "QCalendarWidget QWidget#qt_calendar_navigationbar { background: white; }"
-        "QCalendarWidget QToolButton { color: %1; background: transparent; border: none; border-radius: 10px;"
-        " padding: 4px 8px; font-weight: 800; }"
-        "QCalendarWidget QToolButton:hover { background: %4; }"
-        "QCalendarWidget QToolButton::menu-indicator { image: none; width: 0; }"
-        "QCalendarWidget QMenu { background: white; color: %1; }"
-        "QCalendarWidget QSpinBox { color: %1; background: white; border: 1px solid %4; border-radius: 8px; }"
-        "QCalendarWidget QAbstractItemView { background: white; color: %1; outline: 0;"
-        " selection-background-color: %3; selection-color: white; }"
-        "QCalendarWidget QAbstractItemView:disabled { color: %2; }")
+    c->setStyleSheet(QStringLiteral("QCalendarWidget QWidget#qt_calendar_navigationbar { background: white; }"
+                                    "QCalendarWidget QToolButton { color: %1; background: transparent; border: none; border-radius: 10px;"
+                                    " padding: 4px 8px; font-weight: 800; }"
+                                    "QCalendarWidget QToolButton:hover { background: %4; }"
+                                    "QCalendarWidget QToolButton::menu-indicator { image: none; width: 0; }"
+                                    "QCalendarWidget QMenu { background: white; color: %1; }"
+                                    "QCalendarWidget QSpinBox { color: %1; background: white; border: 1px solid %4; border-radius: 8px; }"
+                                    "QCalendarWidget QAbstractItemView { background: white; color: %1; outline: 0;"
+                                    " selection-background-color: %3; selection-color: white; }"
+                                    "QCalendarWidget QAbstractItemView:disabled { color: %2; }")
                          .arg(ink, muted, purple, lilac));
     if (auto* prev = c->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"))) prev->setIcon(arrow(false));
     if (auto* next = c->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"))) next->setIcon(arrow(true));
@@ -99,7 +98,8 @@ DatePicker::DatePicker(const DateRange& range, QWidget* parent) : SheetPanel(fal
         },
         {.ghost = true}, this);
     cancel->setObjectName(QStringLiteral("dateCancel"));
-    auto* ok = new PmButton(QStringLiteral("Choose"), [this] { choose(); }, {}, this);
+    auto* ok = new PmButton(
+        QStringLiteral("Choose"), [this] { choose(); }, {}, this);
     ok->setObjectName(QStringLiteral("dateChoose"));
     buttons->addWidget(cancel);
     buttons->addWidget(ok);

@@ -62,9 +62,7 @@ QWidget* PmEffect::keptBody(QWidget* host, const QString& name) {
     return body;
 }
 
-bool PmEffect::identity() const {
-    return qFuzzyCompare(scale_, 1.0) && qFuzzyCompare(opacity_, 1.0) && offset_.isNull() && rotation_ == 0;
-}
+bool PmEffect::identity() const { return qFuzzyCompare(scale_, 1.0) && qFuzzyCompare(opacity_, 1.0) && offset_.isNull() && rotation_ == 0; }
 
 void PmEffect::changed() {
     // While it changes nothing the effect stays off, so the widget paints directly.
@@ -255,11 +253,9 @@ void PmEffect::followBleed() {
         return;
     }
     // The nearest ancestor with room for the picture on every side.
-    const QRect room = w->rect().adjusted(-int(std::ceil(bleed_)), -int(std::ceil(bleed_)), int(std::ceil(bleed_)),
-                                          int(std::ceil(bleed_)));
+    const QRect room = w->rect().adjusted(-int(std::ceil(bleed_)), -int(std::ceil(bleed_)), int(std::ceil(bleed_)), int(std::ceil(bleed_)));
     QWidget* host = w->parentWidget();
-    while (host && !stopsBleed(host) && !host->rect().contains(room.translated(w->mapTo(host, QPoint(0, 0)))))
-        host = host->parentWidget();
+    while (host && !stopsBleed(host) && !host->rect().contains(room.translated(w->mapTo(host, QPoint(0, 0))))) host = host->parentWidget();
     if (!host) return;
     if (!layer_ || layer_->parentWidget() != host) {
         delete layer_.data();
@@ -282,7 +278,8 @@ void PmEffect::paintBleed(QPainter& p, QWidget* layer) {
     if (!w || !host || !w->isVisible() || !host->isAncestorOf(w)) {
         // The widget went (hidden, or moved into another parent) while it moved: the layer
         // goes, and the widget draws itself in place when it shows again.
-        QMetaObject::invokeMethod(layer, [layer] { layer->hide(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            layer, [layer] { layer->hide(); }, Qt::QueuedConnection);
         return;
     }
     if (opacity_ <= 0) return;

@@ -16,8 +16,7 @@
 
 #include <cmath>
 
-PmWrapper::PmWrapper(QWidget* child, QWidget* parent)
-    : QWidget(parent ? parent : (child ? child->parentWidget() : nullptr)), child_(child) {
+PmWrapper::PmWrapper(QWidget* child, QWidget* parent) : QWidget(parent ? parent : (child ? child->parentWidget() : nullptr)), child_(child) {
     // The shadow of a card inside sits beside the wrapper and follows its transform.
     setProperty("pmWrapper", true);
     auto* layout = new QVBoxLayout(this);
@@ -73,8 +72,7 @@ void Pop::start() {
 
 // --- Fx ---
 
-Fx::Fx(FxKind kind, QVariant trigger, QWidget* child, QWidget* parent)
-    : PmWrapper(child, parent), kind_(kind), trigger_(std::move(trigger)) {
+Fx::Fx(FxKind kind, QVariant trigger, QWidget* child, QWidget* parent) : PmWrapper(child, parent), kind_(kind), trigger_(std::move(trigger)) {
     clock_ = new PmClock(this, durationOf(kind));
     connect(clock_, &PmClock::ticked, this, [this](double v) { apply(v); });
     clock_->stopAt(1);  // at rest
@@ -82,9 +80,12 @@ Fx::Fx(FxKind kind, QVariant trigger, QWidget* child, QWidget* parent)
 
 int Fx::durationOf(FxKind kind) {
     switch (kind) {
-    case FxKind::shake: return 400;
-    case FxKind::flash: return 500;
-    case FxKind::streak: return 450;
+    case FxKind::shake:
+        return 400;
+    case FxKind::flash:
+        return 500;
+    case FxKind::streak:
+        return 450;
     }
     return 400;
 }
@@ -234,8 +235,7 @@ void Confetti::paintEvent(QPaintEvent*) {
 
 // --- PulseButton ---
 
-PulseButton::PulseButton(QWidget* child, PulseButtonOptions options, QWidget* parent)
-    : Pressable(parent), options_(std::move(options)) {
+PulseButton::PulseButton(QWidget* child, PulseButtonOptions options, QWidget* parent) : Pressable(parent), options_(std::move(options)) {
     setAccessibleName(options_.label);
     setObjectName(QStringLiteral("pulseButton"));
     pmSetRole(this, PmRole::Button);
@@ -252,7 +252,8 @@ PulseButton::PulseButton(QWidget* child, PulseButtonOptions options, QWidget* pa
     connect(clock_, &PmClock::ticked, this, [this](double) {
         if (shadow_) shadow_->update();
     });
-    shadow_ = PmShadow::attach(this, [this](QPainter& p, const QRectF& box) { paintShadow(p, box); }, 48);
+    shadow_ = PmShadow::attach(
+        this, [this](QPainter& p, const QRectF& box) { paintShadow(p, box); }, 48);
     refresh();
 }
 

@@ -116,8 +116,8 @@ public:
     static double delayOf(int i);     // seconds
     static double fallTimeOf(int i);  // seconds
     struct Piece {
-        QRectF rect;   // before rotation
-        qreal angle;   // radians
+        QRectF rect;  // before rotation
+        qreal angle;  // radians
         QColor colour;
     };
     // Piece i at time t over an area, or none while it has not started or has landed.
@@ -155,7 +155,7 @@ public:
     void setAvailable(bool enabled);
     bool isAvailable() const { return options_.enabled; }
     void setAction(std::function<void()> onTap);
-    qreal pulse() const;       // clock value, 0 when still
+    qreal pulse() const;  // clock value, 0 when still
     bool clockRunning() const;
 
     QSize sizeHint() const override;

@@ -11,13 +11,13 @@
 #include <QPlainTextEdit>
 
 struct PmFieldOptions {
-    QString hint;                 // placeholder, and the accessible name when there is none
-    int maxLength = 0;            // 0: no limit
-    bool obscure = false;         // a password: every letter as "•"
+    QString hint;          // placeholder, and the accessible name when there is none
+    int maxLength = 0;     // 0: no limit
+    bool obscure = false;  // a password: every letter as "•"
     Pm::TextStyle style = Pm::text(15, {.weight = 600});
     int height = 50;
     qreal radius = 15;
-    qreal outline = 1.2;          // 0: no outline (a field on a white pill)
+    qreal outline = 1.2;  // 0: no outline (a field on a white pill)
     qreal focusOutline = 1.6;
     QColor focusColour = Pm::purple;
     QMargins margins = {14, 0, 14, 0};
@@ -42,7 +42,7 @@ private:
 struct PmTextAreaOptions {
     QString hint;
     Pm::TextStyle style = Pm::text(15);
-    int minLines = 0;             // 0: no bound
+    int minLines = 0;  // 0: no bound
     int maxLines = 0;
     qreal radius = 16;
     int padding = 8;

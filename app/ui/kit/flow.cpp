@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-PmFlow::PmFlow(QList<QWidget*> items, PmFlowOptions options, QWidget* parent)
-    : QWidget(parent), items_(std::move(items)), options_(options) {
+PmFlow::PmFlow(QList<QWidget*> items, PmFlowOptions options, QWidget* parent) : QWidget(parent), items_(std::move(items)), options_(options) {
     for (QWidget* w : items_) w->setParent(this);
     QSizePolicy p(QSizePolicy::Preferred, QSizePolicy::Preferred);
     p.setHeightForWidth(true);

@@ -6,8 +6,8 @@
 
 struct PmFlowOptions {
     bool centred = false;
-    int gap = 8;     // across
-    int lineGap = 8; // down
+    int gap = 8;      // across
+    int lineGap = 8;  // down
 };
 
 class PmFlow : public QWidget {

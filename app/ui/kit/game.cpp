@@ -47,7 +47,6 @@ QColor lightOrDark(bool dark) { return dark ? Pm::white : Pm::ink; }
 
 }  // namespace
 
-
 // --- GmScreen ---
 
 GmScreen::GmScreen(QWidget* child, GmScreenOptions options, QWidget* parent) : QWidget(parent), options_(options) {
@@ -71,8 +70,7 @@ GmScreen::GmScreen(QWidget* child, GmScreenOptions options, QWidget* parent) : Q
 
 // --- GmIconButton ---
 
-GmIconButton::GmIconButton(QWidget* child, GmIconButtonOptions options, QWidget* parent)
-    : Pressable(parent), options_(std::move(options)), child_(child) {
+GmIconButton::GmIconButton(QWidget* child, GmIconButtonOptions options, QWidget* parent) : Pressable(parent), options_(std::move(options)), child_(child) {
     setObjectName(QStringLiteral("iconButton"));
     pmSetRole(this, PmRole::Button);
     pmSetFocusRadius(this, -1);
@@ -90,8 +88,7 @@ GmIconButton::GmIconButton(QWidget* child, GmIconButtonOptions options, QWidget*
 }
 
 GmIconButton::GmIconButton(const QString& text, GmIconButtonOptions options, QWidget* parent)
-    : GmIconButton(new PmText(text, Pm::text(18, {.color = lightOrDark(options.dark), .height = 1.0})), std::move(options),
-                   parent) {
+    : GmIconButton(new PmText(text, Pm::text(18, {.color = lightOrDark(options.dark), .height = 1.0})), std::move(options), parent) {
     if (auto* t = qobject_cast<PmText*>(child())) {
         t->setWrap(false);
         t->setAlignment(Qt::AlignCenter);
@@ -102,8 +99,7 @@ void GmIconButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect());
-    const QColor fill = options_.colour ? *options_.colour
-                                        : (options_.dark ? Pm::alpha(Pm::white, 0.18) : Pm::alpha(Pm::ink, 0.06));
+    const QColor fill = options_.colour ? *options_.colour : (options_.dark ? Pm::alpha(Pm::white, 0.18) : Pm::alpha(Pm::ink, 0.06));
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawEllipse(box);
@@ -170,13 +166,10 @@ int GmChip::heightForWidth(int w) const {
 
 QSize GmChip::sizeHint() const {
     const QSize t = label_->sizeHint();
-    return {t.width() + options_.padding.left() + options_.padding.right(),
-            heightForWidth(t.width() + options_.padding.left() + options_.padding.right())};
+    return {t.width() + options_.padding.left() + options_.padding.right(), heightForWidth(t.width() + options_.padding.left() + options_.padding.right())};
 }
 
-QSize GmChip::minimumSizeHint() const {
-    return {options_.padding.left() + options_.padding.right() + 12, heightForWidth(sizeHint().width())};
-}
+QSize GmChip::minimumSizeHint() const { return {options_.padding.left() + options_.padding.right() + 12, heightForWidth(sizeHint().width())}; }
 
 void GmChip::resizeEvent(QResizeEvent*) {
     const QRect inner = rect().marginsRemoved(options_.padding);
@@ -202,8 +195,7 @@ void GmChip::paintEvent(QPaintEvent*) {
 
 // --- GmTopBar ---
 
-GmTopBar::GmTopBar(const QString& title, GmTopBarOptions options, QWidget* parent)
-    : QWidget(parent), options_(std::move(options)) {
+GmTopBar::GmTopBar(const QString& title, GmTopBarOptions options, QWidget* parent) : QWidget(parent), options_(std::move(options)) {
     setObjectName(QStringLiteral("topBar"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 16, 10);
@@ -250,8 +242,7 @@ GmSpinner::GmSpinner(GmSpinnerOptions options, QWidget* parent) : QWidget(parent
     col->addWidget(spinner, 0, Qt::AlignHCenter);
     if (!options.text.isEmpty()) {
         col->addSpacing(14);
-        auto* t = new PmText(options.text,
-                             Pm::text(12.5, {.color = options.dark ? Pm::alpha(Pm::white, 0.70) : Pm::muted}), this);
+        auto* t = new PmText(options.text, Pm::text(12.5, {.color = options.dark ? Pm::alpha(Pm::white, 0.70) : Pm::muted}), this);
         t->setObjectName(QStringLiteral("spinnerText"));
         t->setAlignment(Qt::AlignHCenter);
         col->addWidget(t);
@@ -286,8 +277,7 @@ namespace {
 Pm::TextStyle gmButtonStyle(bool small) { return Pm::text(small ? 13.5 : 15, {.weight = 800}); }
 }  // namespace
 
-GmButton::GmButton(const QString& label, std::function<void()> onTap, GmButtonOptions options, QWidget* parent)
-    : Pressable(parent), label_(label), options_(options) {
+GmButton::GmButton(const QString& label, std::function<void()> onTap, GmButtonOptions options, QWidget* parent) : Pressable(parent), label_(label), options_(options) {
     setObjectName(QStringLiteral("gmButton"));
     pmSetRole(this, PmRole::Button);
     pmSetFocusRadius(this, options_.small ? 13 : 17);
@@ -397,8 +387,7 @@ ResultRow::ResultRow(const QString& label, ResultRowOptions options, QWidget* pa
         valueWidget_->setParent(this);
         row->addWidget(valueWidget_, 0, Qt::AlignVCenter);
     } else {
-        value_ = new PmText(options.value.value_or(QString()),
-                            Pm::text(14.5, {.color = options.valueColour.value_or(ink), .weight = 800}), this);
+        value_ = new PmText(options.value.value_or(QString()), Pm::text(14.5, {.color = options.valueColour.value_or(ink), .weight = 800}), this);
         value_->setObjectName(QStringLiteral("rowValue"));
         value_->setWrap(false);
         value_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -412,8 +401,7 @@ QString ResultRow::valueText() const { return value_ ? value_->text() : QString(
 // --- SegDots ---
 
 SegDots::SegDots(int count, std::function<QColor(int)> colourOf, qreal height, QWidget* parent)
-    : QWidget(parent), count_(qMax(0, count)), colourOf_(std::move(colourOf)), height_(height), heightFrom_(height),
-      heightTo_(height) {
+    : QWidget(parent), count_(qMax(0, count)), colourOf_(std::move(colourOf)), height_(height), heightFrom_(height), heightTo_(height) {
     setObjectName(QStringLiteral("segDots"));
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -424,10 +412,8 @@ SegDots::SegDots(int count, std::function<QColor(int)> colourOf, qreal height, Q
     connect(clock_, &PmClock::ticked, this, [this](double v) {
         for (int i = 0; i < shown_.size(); ++i) {
             const QColor a = from_.value(i, to_[i]), b = to_[i];
-            shown_[i] = QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * v),
-                                         float(a.greenF() + (b.greenF() - a.greenF()) * v),
-                                         float(a.blueF() + (b.blueF() - a.blueF()) * v),
-                                         float(a.alphaF() + (b.alphaF() - a.alphaF()) * v));
+            shown_[i] = QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * v), float(a.greenF() + (b.greenF() - a.greenF()) * v),
+                                         float(a.blueF() + (b.blueF() - a.blueF()) * v), float(a.alphaF() + (b.alphaF() - a.alphaF()) * v));
         }
         height_ = heightFrom_ + (heightTo_ - heightFrom_) * v;
         update();
@@ -486,8 +472,7 @@ void SegDots::paintEvent(QPaintEvent*) {
 
 // --- CountUp ---
 
-CountUp::CountUp(qint64 value, const Pm::TextStyle& style, CountUpOptions options, QWidget* parent)
-    : QWidget(parent), value_(value), options_(std::move(options)) {
+CountUp::CountUp(qint64 value, const Pm::TextStyle& style, CountUpOptions options, QWidget* parent) : QWidget(parent), value_(value), options_(std::move(options)) {
     setObjectName(QStringLiteral("countUp"));
     text_ = new PmText(textFor(options_.prefix, 0, options_.suffix), style, this);
     text_->setWrap(false);
@@ -499,9 +484,7 @@ CountUp::CountUp(qint64 value, const Pm::TextStyle& style, CountUpOptions option
     connect(clock_, &PmClock::finished, this, [this] { display(double(value_)); });
 }
 
-QString CountUp::textFor(const QString& prefix, double number, const QString& suffix) {
-    return prefix + QString::number(std::llround(number)) + suffix;
-}
+QString CountUp::textFor(const QString& prefix, double number, const QString& suffix) { return prefix + QString::number(std::llround(number)) + suffix; }
 
 QString CountUp::text() const { return text_->text(); }
 
@@ -534,8 +517,7 @@ void CountUp::animateTo(double v) {
 }
 
 void CountUp::setValue(qint64 value) {
-    if (PmPlace* place = started_ ? PmPlace::of(this) : nullptr; place && !pmEntranceKey(this).isEmpty())
-        place->note(pmEntranceKey(this), value);
+    if (PmPlace* place = started_ ? PmPlace::of(this) : nullptr; place && !pmEntranceKey(this).isEmpty()) place->note(pmEntranceKey(this), value);
     if (!started_) {
         value_ = value;
         updateGeometry();

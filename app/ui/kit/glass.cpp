@@ -22,8 +22,7 @@ constexpr qreal kScale = 0.5;
 
 QPainterPath roundedPath(const QRectF& r, const PmCorners& c) {
     const qreal lim = qMin(r.width(), r.height()) / 2;
-    const qreal tl = qMin(c.topLeft, lim), tr = qMin(c.topRight, lim), br = qMin(c.bottomRight, lim),
-                bl = qMin(c.bottomLeft, lim);
+    const qreal tl = qMin(c.topLeft, lim), tr = qMin(c.topRight, lim), br = qMin(c.bottomRight, lim), bl = qMin(c.bottomLeft, lim);
     QPainterPath p;
     p.moveTo(r.left() + tl, r.top());
     p.lineTo(r.right() - tr, r.top());
@@ -89,8 +88,7 @@ QImage Glass::backdrop() {
         // Only the window's background is laid under everything: a widget that does not
         // fill its own background is see-through on screen, and must be here too, or the
         // panel frosts the page's colour instead of the picture behind it.
-        ancestor->render(&p, at + region.topLeft(), QRegion(region),
-                         ancestor->isWindow() ? QWidget::RenderFlags(QWidget::DrawWindowBackground) : QWidget::RenderFlags());
+        ancestor->render(&p, at + region.topLeft(), QRegion(region), ancestor->isWindow() ? QWidget::RenderFlags(QWidget::DrawWindowBackground) : QWidget::RenderFlags());
         for (QObject* o : ancestor->children()) {
             auto* sibling = qobject_cast<QWidget*>(o);
             if (!sibling) continue;
@@ -99,8 +97,7 @@ QImage Glass::backdrop() {
             const QRect sr = sibling->geometry().intersected(region);
             if (sr.isEmpty()) continue;
             const QPoint sat = at + sibling->pos();
-            sibling->render(&p, sat + (sr.topLeft() - sibling->pos()), QRegion(sr.translated(-sibling->pos())),
-                            QWidget::DrawChildren);
+            sibling->render(&p, sat + (sr.topLeft() - sibling->pos()), QRegion(sr.translated(-sibling->pos())), QWidget::DrawChildren);
         }
     }
     p.end();
@@ -154,10 +151,10 @@ void Glass::paintEvent(QPaintEvent* e) {
     }
     p.setClipping(false);
     p.drawImage(0, 0, pmKept(chrome_, size(), devicePixelRatioF(), [&](QPainter& cp) {
-        cp.setRenderHint(QPainter::Antialiasing);
-        cp.fillPath(shape, options_.light ? Pm::alpha(Pm::white, 0.93) : Pm::alpha(Pm::night, 0.55));
-        cp.setPen(QPen(options_.light ? Pm::alpha(Pm::white, 0.60) : Pm::alpha(Pm::white, 0.18), 1));
-        cp.setBrush(Qt::NoBrush);
-        cp.drawPath(roundedPath(box.adjusted(0.5, 0.5, -0.5, -0.5), options_.radius));
-    }));
+                    cp.setRenderHint(QPainter::Antialiasing);
+                    cp.fillPath(shape, options_.light ? Pm::alpha(Pm::white, 0.93) : Pm::alpha(Pm::night, 0.55));
+                    cp.setPen(QPen(options_.light ? Pm::alpha(Pm::white, 0.60) : Pm::alpha(Pm::white, 0.18), 1));
+                    cp.setBrush(Qt::NoBrush);
+                    cp.drawPath(roundedPath(box.adjusted(0.5, 0.5, -0.5, -0.5), options_.radius));
+                }));
 }

@@ -21,9 +21,7 @@ struct GlyphKey {
     bool operator==(const GlyphKey&) const = default;
 };
 
-size_t qHash(const GlyphKey& k, size_t seed = 0) {
-    return qHashMulti(seed, k.text, k.family, k.size, k.letterSpacing, k.dpr, k.weight, k.colour);
-}
+size_t qHash(const GlyphKey& k, size_t seed = 0) { return qHashMulti(seed, k.text, k.family, k.size, k.letterSpacing, k.dpr, k.weight, k.colour); }
 
 QCache<GlyphKey, QPixmap>& glyphCache() {
     static QCache<GlyphKey, QPixmap> c(kLimit);

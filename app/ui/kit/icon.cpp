@@ -5,8 +5,7 @@
 
 #include <cmath>
 
-PmIcon::PmIcon(Kind kind, const QColor& colour, qreal size, QWidget* parent)
-    : QWidget(parent), kind_(kind), colour_(colour), size_(size) {
+PmIcon::PmIcon(Kind kind, const QColor& colour, qreal size, QWidget* parent) : QWidget(parent), kind_(kind), colour_(colour), size_(size) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     const int side = int(std::ceil(size));

@@ -54,8 +54,7 @@ QRectF placed(const QSizeF& picture, const QRectF& box, PmFit fit, Qt::Alignment
 
 }  // namespace
 
-PmImage::PmImage(const QString& path, PmImageOptions options, QWidget* parent)
-    : QWidget(parent), options_(std::move(options)) {
+PmImage::PmImage(const QString& path, PmImageOptions options, QWidget* parent) : QWidget(parent), options_(std::move(options)) {
     setObjectName(QStringLiteral("image"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     fade_ = new PmClock(this, 350);
@@ -139,8 +138,7 @@ void PmImage::finish(QNetworkReply* reply, int generation) {
         QImageReader reader(&buffer);
         reader.setAutoTransform(true);
         QImage img = reader.read();
-        if (!img.isNull() && img.format() != QImage::Format_ARGB32_Premultiplied && img.hasAlphaChannel())
-            img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (!img.isNull() && img.format() != QImage::Format_ARGB32_Premultiplied && img.hasAlphaChannel()) img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, img = std::move(img), address, generation] {
@@ -204,8 +202,7 @@ QRegion PmImage::steadySolid() {
             continue;
         }
         // Only where the panel shows: a part scrolled out of its view leaves the picture seen.
-        if (panel->isVisible() && panel->window() == window() && it->solid)
-            solid += (it->solid() & panel->visibleRegion()).translated(offsetOf(*panel));
+        if (panel->isVisible() && panel->window() == window() && it->solid) solid += (it->solid() & panel->visibleRegion()).translated(offsetOf(*panel));
         ++it;
     }
     return solid & rect();
@@ -234,8 +231,8 @@ void PmImage::freshenFrame(const QRegion& need) {
     const qreal dpr = devicePixelRatioF();
     const QSize want = (QSizeF(size()) * dpr).toSize();
     const QImage::Format format = coversBox() ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
-    if (frameStale_ || frame_.size() != want || frame_.format() != format || frame_.devicePixelRatio() != dpr ||
-        frameOpacity_ != opacity_ || frameFallback_ != showsFallback()) {
+    if (frameStale_ || frame_.size() != want || frame_.format() != format || frame_.devicePixelRatio() != dpr || frameOpacity_ != opacity_ ||
+        frameFallback_ != showsFallback()) {
         // The same buffer while the size and kind stay: no allocation at every frame.
         if (frame_.size() != want || frame_.format() != format) frame_ = QImage(want, format);
         frame_.setDevicePixelRatio(dpr);
@@ -402,7 +399,6 @@ void PmImage::paintPictureIn(QPainter& p, const QRectF& box) {
     // Scaled once for the box (with room for the zoom), not resampled from the full picture at every frame.
     const qreal dpr = devicePixelRatioF();
     const QSize want = (at.size() * dpr * 1.15).toSize();
-    if (scaled_.isNull() || scaled_.size() != want)
-        scaled_ = QPixmap::fromImage(image_.scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    if (scaled_.isNull() || scaled_.size() != want) scaled_ = QPixmap::fromImage(image_.scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     p.drawPixmap(at, scaled_, QRectF(scaled_.rect()));
 }

@@ -117,7 +117,7 @@ private:
     qreal frameOpacity_ = -1;
     bool frameFallback_ = false;
     bool frameStale_ = true;
-    QRegion frameFresh_;  // the part of frame_ drawn since the frame last changed
+    QRegion frameFresh_;   // the part of frame_ drawn since the frame last changed
     qreal frostZoom_ = 1;  // the zoom the frosts are drawn under (its last step)
     QPointF frostOffset_;
     qreal frostSigma_ = 14;  // the blur the frosts were last asked for

@@ -5,8 +5,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
-PmLazyList::PmLazyList(QScrollArea* area, int count, std::function<QWidget*(int)> make, PmLazyListOptions options,
-                       QWidget* parent)
+PmLazyList::PmLazyList(QScrollArea* area, int count, std::function<QWidget*(int)> make, PmLazyListOptions options, QWidget* parent)
     : QWidget(parent), area_(area), build_(std::move(make)), options_(options), rows_(size_t(qMax(0, count))) {
     setObjectName(QStringLiteral("lazyList"));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -49,7 +48,6 @@ int PmLazyList::measure(QWidget* w, int width) const {
     if (h < 0) h = w->sizeHint().height();
     return qBound(w->minimumHeight(), h, w->maximumHeight());
 }
-
 
 bool PmLazyList::buildRow(int i) {
     Row& r = rows_[size_t(i)];

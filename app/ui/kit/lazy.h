@@ -24,8 +24,7 @@ public:
     static constexpr int kEager = 40;
 
     // count rows, row i made by make(i) (a widget without parent; null for an empty row).
-    PmLazyList(QScrollArea* area, int count, std::function<QWidget*(int)> make, PmLazyListOptions options = {},
-               QWidget* parent = nullptr);
+    PmLazyList(QScrollArea* area, int count, std::function<QWidget*(int)> make, PmLazyListOptions options = {}, QWidget* parent = nullptr);
 
     int count() const { return int(rows_.size()); }
     // Row i, or null while it is not built.

@@ -15,8 +15,7 @@ const QString kMaple = QStringLiteral("🍁");
 const QString kFallen = QStringLiteral("🍂");
 }  // namespace
 
-PmLeaves::PmLeaves(int count, QWidget* parent)
-    : QWidget(parent), count_(qMax(1, count)), clock_(new PmClock(this, 3600 * 1000)), shown_(count_) {
+PmLeaves::PmLeaves(int count, QWidget* parent) : QWidget(parent), count_(qMax(1, count)), clock_(new PmClock(this, 3600 * 1000)), shown_(count_) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setObjectName(QStringLiteral("leaves"));

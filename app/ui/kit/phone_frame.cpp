@@ -15,9 +15,7 @@ namespace {
 constexpr qreal kRadius = 28;
 constexpr int kMargin = 18;
 
-void paintCardShadow(QPainter& p, const QRectF& card) {
-    pmPaintShadow(p, card, kRadius, Pm::alpha(Pm::ink, 0.16), 40, -18, {0, 18});
-}
+void paintCardShadow(QPainter& p, const QRectF& card) { pmPaintShadow(p, card, kRadius, Pm::alpha(Pm::ink, 0.16), 40, -18, {0, 18}); }
 
 // Child widgets cannot be clipped to a rounded shape, so the card's corners are covered
 // by this overlay: the backdrop (sand and shadow) with the rounded card cut out, anti-aliased.
@@ -36,8 +34,7 @@ protected:
         // (and the corners) at each of its frames.
         const int r = int(kRadius) + 1, w = width(), h = height();
         QRegion corners;
-        for (const QRect& c : {QRect(0, 0, r, r), QRect(w - r, 0, r, r), QRect(0, h - r, r, r), QRect(w - r, h - r, r, r)})
-            corners += c;
+        for (const QRect& c : {QRect(0, 0, r, r), QRect(w - r, 0, r, r), QRect(0, h - r, r, r), QRect(w - r, h - r, r, r)}) corners += c;
         setMask(corners);
     }
     void paintEvent(QPaintEvent*) override {

@@ -26,8 +26,7 @@ bool explicitlyHidden(const QWidget* w) { return w->isHidden() && w->testAttribu
 
 // Visits the widgets under parent in tree order with their keys, leaving out what was put
 // away (explicitly hidden: an old tree waiting for deletion, say). fn returns false to stop.
-bool walk(QWidget* parent, const QString& path, QHash<QString, int>& counts,
-          const std::function<bool(QWidget*, const QString&)>& fn) {
+bool walk(QWidget* parent, const QString& path, QHash<QString, int>& counts, const std::function<bool(QWidget*, const QString&)>& fn) {
     for (QObject* o : parent->children()) {
         auto* w = qobject_cast<QWidget*>(o);
         if (!w || w->isWindow() || explicitlyHidden(w)) continue;
@@ -51,8 +50,7 @@ void walk(QWidget* root, const std::function<bool(QWidget*, const QString&)>& fn
 std::vector<std::pair<QAbstractScrollArea*, QString>> areasOf(QWidget* root) {
     std::vector<std::pair<QAbstractScrollArea*, QString>> out;
     int unnamed = 0;
-    std::function<void(QWidget*, const QString&, QHash<QString, int>&)> visit = [&](QWidget* parent, const QString& path,
-                                                                                   QHash<QString, int>& counts) {
+    std::function<void(QWidget*, const QString&, QHash<QString, int>&)> visit = [&](QWidget* parent, const QString& path, QHash<QString, int>& counts) {
         for (QObject* o : parent->children()) {
             auto* w = qobject_cast<QWidget*>(o);
             if (!w || w->isWindow() || explicitlyHidden(w)) continue;
@@ -62,8 +60,7 @@ std::vector<std::pair<QAbstractScrollArea*, QString>> areasOf(QWidget* root) {
                 sub = path.isEmpty() ? w->objectName() : path + QLatin1Char('/') + w->objectName();
                 key = sub + QLatin1Char('#') + QString::number(counts[sub]++);
             }
-            if (auto* area = qobject_cast<QAbstractScrollArea*>(w))
-                out.emplace_back(area, key.isEmpty() ? QStringLiteral("~scroll#%1").arg(unnamed++) : key);
+            if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) out.emplace_back(area, key.isEmpty() ? QStringLiteral("~scroll#%1").arg(unnamed++) : key);
             visit(w, sub, counts);
         }
     };
@@ -131,9 +128,7 @@ void pmSettle(QWidget* root) {
     for (int i = 0; i < 3; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
-PmPlace::PmPlace(QWidget* screen) : QObject(screen), screen_(screen) {
-    screen->setProperty(kPlaceProperty, QVariant::fromValue(static_cast<QObject*>(this)));
-}
+PmPlace::PmPlace(QWidget* screen) : QObject(screen), screen_(screen) { screen->setProperty(kPlaceProperty, QVariant::fromValue(static_cast<QObject*>(this))); }
 
 PmPlace::~PmPlace() {
     if (screen_) screen_->setProperty(kPlaceProperty, QVariant());

@@ -29,7 +29,7 @@ public:
     static PmPlace* of(const QWidget* w);
 
     struct Scroll {
-        QString key;     // the scroll area, named under the screen
+        QString key;  // the scroll area, named under the screen
         int x = 0, y = 0;
         QString anchor;  // the named content nearest the top of the view
         int anchorTop = 0;

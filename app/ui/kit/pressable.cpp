@@ -87,8 +87,7 @@ void Pressable::mouseReleaseEvent(QMouseEvent* e) {
 
 void Pressable::keyPressEvent(QKeyEvent* e) {
     const int key = e->key();
-    if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) &&
-        (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && reacts()) {
+    if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && reacts()) {
         // A held key repeats: one press is one tap, as a held finger is.
         if (!e->isAutoRepeat()) pmPress(this);
         e->accept();

@@ -14,8 +14,7 @@ qreal clamp01(qreal v) { return std::isfinite(v) ? qBound(0.0, v, 1.0) : 0.0; }
 
 // --- PmBar ---
 
-PmBar::PmBar(qreal value, PmBarOptions options, QWidget* parent)
-    : QWidget(parent), options_(std::move(options)), target_(clamp01(value)) {
+PmBar::PmBar(qreal value, PmBarOptions options, QWidget* parent) : QWidget(parent), options_(std::move(options)), target_(clamp01(value)) {
     setObjectName(QStringLiteral("bar"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(int(std::ceil(options_.height)));
@@ -76,8 +75,7 @@ void PmBar::paintEvent(QPaintEvent*) {
 
 // --- PmRing ---
 
-PmRing::PmRing(qreal value, PmRingOptions options, QWidget* parent)
-    : QWidget(parent), options_(std::move(options)), target_(clamp01(value)) {
+PmRing::PmRing(qreal value, PmRingOptions options, QWidget* parent) : QWidget(parent), options_(std::move(options)), target_(clamp01(value)) {
     setObjectName(QStringLiteral("ring"));
     const int side = int(std::ceil(options_.size));
     setFixedSize(side, side);

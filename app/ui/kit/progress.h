@@ -21,8 +21,8 @@ public:
     explicit PmBar(qreal value, PmBarOptions options = {}, QWidget* parent = nullptr);
 
     void setValue(qreal value);
-    qreal value() const { return target_; }   // clamped to 0..1
-    qreal shown() const { return shown_; }    // the share drawn now
+    qreal value() const { return target_; }  // clamped to 0..1
+    qreal shown() const { return shown_; }   // the share drawn now
     void setColour(std::optional<QColor> colour);
 
     QSize sizeHint() const override;

@@ -38,8 +38,7 @@ protected:
 
 }  // namespace
 
-PmPullRefresh::PmPullRefresh(QScrollArea* area, Refresh refresh)
-    : QObject(area), area_(area), areaWidget_(area), refresh_(std::move(refresh)) {
+PmPullRefresh::PmPullRefresh(QScrollArea* area, Refresh refresh) : QObject(area), area_(area), areaWidget_(area), refresh_(std::move(refresh)) {
     bubble_ = new Bubble(area_);
     spinner_ = new PmSpinner(Pm::purple, 22, 2.4, bubble_);
     spinner_->move(9, 9);
@@ -129,8 +128,7 @@ bool PmPullRefresh::eventFilter(QObject* watched, QEvent* e) {
         if (!dragging_ && dy > 8 && atTop()) {
             dragging_ = true;
             // What lay under the finger is not tapped: it sees the pointer leave and lets go.
-            QMouseEvent away(QEvent::MouseMove, QPointF(-1e5, -1e5), QPointF(-1e5, -1e5), Qt::NoButton, Qt::LeftButton,
-                             m->modifiers());
+            QMouseEvent away(QEvent::MouseMove, QPointF(-1e5, -1e5), QPointF(-1e5, -1e5), Qt::NoButton, Qt::LeftButton, m->modifiers());
             cancelling_ = true;
             QCoreApplication::sendEvent(watched, &away);
             cancelling_ = false;

@@ -41,9 +41,7 @@ PmShadow::PmShadow(QWidget* target) : QWidget(target), target_(target) {
     connect(target, &QObject::destroyed, this, [this] { deleteLater(); });
 }
 
-PmShadow* PmShadow::of(const QWidget* target) {
-    return target ? qobject_cast<PmShadow*>(target->property(kShadowProperty).value<QObject*>()) : nullptr;
-}
+PmShadow* PmShadow::of(const QWidget* target) { return target ? qobject_cast<PmShadow*>(target->property(kShadowProperty).value<QObject*>()) : nullptr; }
 
 PmShadow* PmShadow::attach(QWidget* target, const PmShadowSpec& spec) {
     PmShadow* s = of(target);
@@ -95,9 +93,7 @@ QWidget* PmShadow::host() const {
             continue;
         }
         const qreal r = std::ceil(reach_);
-        const QRect need = QRectF(QPointF(target_->mapTo(up, QPoint(0, 0))), QSizeF(target_->size()))
-                               .adjusted(-r, -r, r, r)
-                               .toAlignedRect();
+        const QRect need = QRectF(QPointF(target_->mapTo(up, QPoint(0, 0))), QSizeF(target_->size())).adjusted(-r, -r, r, r).toAlignedRect();
         if (!isBareHolder(up) || !up->parentWidget() || up->rect().contains(need)) return up;
         top = up;
     }
@@ -119,7 +115,11 @@ void PmShadow::rehost() {
         // Transforms of the chain move the shadow with them (a bare holder gets no effect
         // of its own for it).
         auto* effect = w == target_ || isWrapper(w) ? PmEffect::of(w) : qobject_cast<PmEffect*>(w->graphicsEffect());
-        if (effect) connect(effect, &PmEffect::lookChanged, this, [this] { follow(); update(); });
+        if (effect)
+            connect(effect, &PmEffect::lookChanged, this, [this] {
+                follow();
+                update();
+            });
         if (!w->parentWidget() || w->parentWidget() == h) break;
         w = w->parentWidget();
     }
@@ -163,12 +163,17 @@ void PmShadow::follow() {
 
 bool PmShadow::eventFilter(QObject* watched, QEvent* e) {
     switch (e->type()) {
-    case QEvent::ParentChange: rehost(); break;
+    case QEvent::ParentChange:
+        rehost();
+        break;
     case QEvent::Move:
     case QEvent::Resize:
     case QEvent::Show:
-    case QEvent::Hide: follow(); break;
-    default: break;
+    case QEvent::Hide:
+        follow();
+        break;
+    default:
+        break;
     }
     return QObject::eventFilter(watched, e);
 }

@@ -5,8 +5,7 @@
 
 #include <cmath>
 
-PmSpinner::PmSpinner(const QColor& color, qreal diameter, qreal stroke, QWidget* parent)
-    : QWidget(parent), color_(color), diameter_(diameter), stroke_(stroke) {
+PmSpinner::PmSpinner(const QColor& color, qreal diameter, qreal stroke, QWidget* parent) : QWidget(parent), color_(color), diameter_(diameter), stroke_(stroke) {
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(int(std::ceil(diameter)), int(std::ceil(diameter)));
     setAccessibleName(QStringLiteral("Loading"));

@@ -11,8 +11,7 @@
 
 #include <cmath>
 
-PmText::PmText(const QString& text, const Pm::TextStyle& style, QWidget* parent)
-    : QWidget(parent), text_(text), style_(style) {
+PmText::PmText(const QString& text, const Pm::TextStyle& style, QWidget* parent) : QWidget(parent), text_(text), style_(style) {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     QSizePolicy sp = sizePolicy();
@@ -21,8 +20,7 @@ PmText::PmText(const QString& text, const Pm::TextStyle& style, QWidget* parent)
     setAccessibleName(text);
 }
 
-PmText* pmText(const QString& text, const Pm::TextStyle& style, const QString& name,
-               Qt::Alignment alignment, QWidget* parent) {
+PmText* pmText(const QString& text, const Pm::TextStyle& style, const QString& name, Qt::Alignment alignment, QWidget* parent) {
     auto* t = new PmText(text, style, parent);
     if (!name.isEmpty()) t->setObjectName(name);
     t->setAlignment(alignment);
@@ -96,9 +94,7 @@ struct LineKey {
     bool operator==(const LineKey&) const = default;
 };
 
-size_t qHash(const LineKey& k, size_t seed = 0) {
-    return qHashMulti(seed, k.text, k.family, k.size, k.letterSpacing, k.weight);
-}
+size_t qHash(const LineKey& k, size_t seed = 0) { return qHashMulti(seed, k.text, k.family, k.size, k.letterSpacing, k.weight); }
 
 const ShapedLine& shapedLine(const QString& text, const QFont& font, const Pm::TextStyle& s) {
     static QCache<LineKey, ShapedLine> cache(4000);
@@ -135,9 +131,7 @@ bool hasEmoji(const QString& text) {
 // starts with those signs or ends with an opening guillemet.
 QString typeset(const QString& text) {
     auto isSpace = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QChar(0x00A0) || c == QChar(0x202F); };
-    auto closes = [](QChar c) {
-        return c == QLatin1Char('?') || c == QLatin1Char('!') || c == QLatin1Char(':') || c == QLatin1Char(';') || c == QChar(0x00BB);
-    };
+    auto closes = [](QChar c) { return c == QLatin1Char('?') || c == QLatin1Char('!') || c == QLatin1Char(':') || c == QLatin1Char(';') || c == QChar(0x00BB); };
     QString out = text;
     for (qsizetype i = 0; i < out.size(); ++i) {
         if (!isSpace(out[i])) continue;
@@ -159,9 +153,8 @@ QCache<QString, QVector<PmText::Line>>& shapedLines() {
 
 QVector<PmText::Line> PmText::lines(qreal width) const {
     if (width == cachedWidth_) return cachedLines_;
-    const QString key = style_.family + QLatin1Char('|') + QString::number(style_.size) + QLatin1Char('|') +
-                        QString::number(style_.weight) + QLatin1Char('|') + QString::number(style_.letterSpacing) +
-                        QLatin1Char('|') + QString::number(int(wrap_) * 1000 + maxLines_) + QLatin1Char('|') +
+    const QString key = style_.family + QLatin1Char('|') + QString::number(style_.size) + QLatin1Char('|') + QString::number(style_.weight) + QLatin1Char('|') +
+                        QString::number(style_.letterSpacing) + QLatin1Char('|') + QString::number(int(wrap_) * 1000 + maxLines_) + QLatin1Char('|') +
                         QString::number(width) + QLatin1Char('|') + text_;
     if (const auto* hit = shapedLines().object(key)) {
         cachedWidth_ = width;
@@ -198,8 +191,7 @@ QVector<PmText::Line> PmText::lines(qreal width) const {
                         QString elided = fm.elidedText(tail.simplified(), Qt::ElideRight, width);
                         // When the rest fits in the width, the cut must still show: end it with "…".
                         if (!elided.endsWith(QChar(0x2026))) {
-                            while (!elided.isEmpty() && fm.horizontalAdvance(elided + QChar(0x2026)) > width)
-                                elided.chop(1);
+                            while (!elided.isEmpty() && fm.horizontalAdvance(elided + QChar(0x2026)) > width) elided.chop(1);
                             elided = elided.trimmed() + QChar(0x2026);
                         }
                         out.back() = {elided, fm.horizontalAdvance(elided)};

@@ -53,5 +53,5 @@ private:
 };
 
 // A styled text named for the suites and the inspector (an empty name leaves it unnamed).
-PmText* pmText(const QString& text, const Pm::TextStyle& style, const QString& name = {},
-               Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop, QWidget* parent = nullptr);
+PmText* pmText(const QString& text, const Pm::TextStyle& style, const QString& name = {}, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop,
+               QWidget* parent = nullptr);

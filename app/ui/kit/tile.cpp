@@ -7,8 +7,7 @@
 
 #include <cmath>
 
-PmTile::PmTile(const QString& emoji, const QColor& fill, PmTileOptions options, QWidget* parent)
-    : QWidget(parent), emoji_(emoji), fill_(fill), options_(options) {
+PmTile::PmTile(const QString& emoji, const QColor& fill, PmTileOptions options, QWidget* parent) : QWidget(parent), emoji_(emoji), fill_(fill), options_(options) {
     setFixedSize(options_.side, options_.side);
 }
 

@@ -134,8 +134,7 @@ constexpr qreal kBarWidth = 4, kBarMargin = 1.5, kBoxHeight = 34;
 qreal clampLevel(qreal l) { return std::isfinite(l) ? qBound(0.0, l, 1.0) : 0.0; }
 }  // namespace
 
-WaveBars::WaveBars(qreal level, WaveBarsOptions options, QWidget* parent)
-    : QWidget(parent), level_(clampLevel(level)), options_(options) {
+WaveBars::WaveBars(qreal level, WaveBarsOptions options, QWidget* parent) : QWidget(parent), level_(clampLevel(level)), options_(options) {
     setObjectName(QStringLiteral("waveBars"));
     setAttribute(Qt::WA_TranslucentBackground);
     options_.count = qMax(0, options_.count);
@@ -171,9 +170,7 @@ void WaveBars::setLevel(qreal level) {
     clock_->forward(0);
 }
 
-QSize WaveBars::sizeHint() const {
-    return {int(std::ceil(options_.count * (kBarWidth + 2 * kBarMargin))), int(kBoxHeight)};
-}
+QSize WaveBars::sizeHint() const { return {int(std::ceil(options_.count * (kBarWidth + 2 * kBarMargin))), int(kBoxHeight)}; }
 
 void WaveBars::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -195,9 +192,12 @@ constexpr qreal kRecordingGrowth = 1.08;
 constexpr int kChangeMs = 220;
 qreal lookOf(MicState s) {
     switch (s) {
-    case MicState::ready: return 0;
-    case MicState::recording: return 1;
-    default: return 2;  // inactive
+    case MicState::ready:
+        return 0;
+    case MicState::recording:
+        return 1;
+    default:
+        return 2;  // inactive
     }
 }
 }  // namespace
@@ -304,9 +304,7 @@ QSize MicButton::sizeHint() const {
     return {side, side};
 }
 
-void MicButton::placeSpinner() {
-    spinner_->move((width() - spinner_->width()) / 2, (height() - spinner_->height()) / 2);
-}
+void MicButton::placeSpinner() { spinner_->move((width() - spinner_->width()) / 2, (height() - spinner_->height()) / 2); }
 
 void MicButton::resizeEvent(QResizeEvent*) { placeSpinner(); }
 
@@ -334,8 +332,7 @@ bool MicButton::paintBackdrop(QPainter& p) {
     // Inside an effect at work (the page's entrance), the framework would draw an opaque
     // widget straight to the window, past the effect: transparent until it ends.
     bool opaque = true;
-    for (const QWidget* w = parentWidget(); w && opaque; w = w->parentWidget())
-        opaque = !(w->graphicsEffect() && w->graphicsEffect()->isEnabled());
+    for (const QWidget* w = parentWidget(); w && opaque; w = w->parentWidget()) opaque = !(w->graphicsEffect() && w->graphicsEffect()->isEnabled());
     opaque = opaque && options_.backdrop(p, *this);
     if (opaque == testAttribute(Qt::WA_OpaquePaintEvent)) return true;
     setAttribute(Qt::WA_OpaquePaintEvent, opaque);
@@ -372,12 +369,12 @@ void MicButton::paintEvent(QPaintEvent*) {
         const int step = qBound(0, int(std::lround(pulse_ * kSteps)), kSteps);
         const qreal v = qreal(step) / kSteps;
         p.drawImage(0, 0, pmKept(halos_[step], size(), dpr, [&](QPainter& hp) {
-            hp.setRenderHint(QPainter::Antialiasing);
-            const qreal d = options_.size + 44 * k * v;
-            hp.setPen(Qt::NoPen);
-            hp.setBrush(Pm::alpha(state_ == MicState::recording ? Pm::red : Pm::coral, 0.35 * (1 - v)));
-            hp.drawEllipse(c, d / 2, d / 2);
-        }));
+                        hp.setRenderHint(QPainter::Antialiasing);
+                        const qreal d = options_.size + 44 * k * v;
+                        hp.setPen(Qt::NoPen);
+                        hp.setBrush(Pm::alpha(state_ == MicState::recording ? Pm::red : Pm::coral, 0.35 * (1 - v)));
+                        hp.drawEllipse(c, d / 2, d / 2);
+                    }));
     }
     const QRectF face(c.x() - face_ / 2, c.y() - face_ / 2, face_, face_);
     auto paintAll = [&](QPainter& fp) {
@@ -386,8 +383,7 @@ void MicButton::paintEvent(QPaintEvent*) {
         paintFace(fp, face, lookTo_, changing && lookFrom_ != lookTo_ ? look_ : 1);
         if (state_ != MicState::thinking) {
             const qreal icon = 31.68 * k;
-            PmIcon::paint(fp, state_ == MicState::recording ? PmIcon::Kind::stop : PmIcon::Kind::mic,
-                          QRectF(c.x() - icon / 2, c.y() - icon / 2, icon, icon), Pm::white);
+            PmIcon::paint(fp, state_ == MicState::recording ? PmIcon::Kind::stop : PmIcon::Kind::mic, QRectF(c.x() - icon / 2, c.y() - icon / 2, icon, icon), Pm::white);
         }
     };
     if (faceClock_->isRunning()) {
@@ -401,7 +397,7 @@ void MicButton::paintEvent(QPaintEvent*) {
     keptState_ = state_;
     keptFace_ = face_;
     p.drawImage(0, 0, pmKept(kept_, size(), dpr, [&](QPainter& fp) {
-        fp.setRenderHint(QPainter::Antialiasing);
-        paintAll(fp);
-    }));
+                    fp.setRenderHint(QPainter::Antialiasing);
+                    paintAll(fp);
+                }));
 }

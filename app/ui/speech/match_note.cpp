@@ -16,10 +16,8 @@
 MatchNote::Band MatchNote::bandFor(int score) {
     if (score >= 80) return {QStringLiteral("🎉"), QStringLiteral("Très bien !"), QStringLiteral("Every word came through clearly."), Pm::mint};
     if (score >= 55)
-        return {QStringLiteral("👍"), QStringLiteral("Almost there"),
-                QStringLiteral("The red words were not heard clearly. Listen once more and try again."), Pm::butter};
-    return {QStringLiteral("🌱"), QStringLiteral("Let's try again"),
-            QStringLiteral("Listen to it slowly, then say it once more. There is no rush."), Pm::lilac};
+        return {QStringLiteral("👍"), QStringLiteral("Almost there"), QStringLiteral("The red words were not heard clearly. Listen once more and try again."), Pm::butter};
+    return {QStringLiteral("🌱"), QStringLiteral("Let's try again"), QStringLiteral("Listen to it slowly, then say it once more. There is no rush."), Pm::lilac};
 }
 
 QString MatchNote::heardLine(const QString& heard) {
@@ -110,8 +108,7 @@ QVector<RunsText::Run> Words::runs(const QString& text, const Check& check) {
     QVector<Check::Word> items = check.words;
     if (items.isEmpty()) {
         const bool ok = check.score >= 80;
-        for (const QString& w : text.trimmed().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
-            items.push_back({ok, w});
+        for (const QString& w : text.trimmed().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) items.push_back({ok, w});
     }
     QVector<Run> out;
     for (qsizetype i = 0; i < items.size(); ++i) {
@@ -121,8 +118,7 @@ QVector<RunsText::Run> Words::runs(const QString& text, const Check& check) {
     return out;
 }
 
-Words::Words(const QString& text, const Check& check, QWidget* parent)
-    : RunsText(Pm::display(26, {.height = 1.3, .weight = 700}), Qt::AlignHCenter, parent) {
+Words::Words(const QString& text, const Check& check, QWidget* parent) : RunsText(Pm::display(26, {.height = 1.3, .weight = 700}), Qt::AlignHCenter, parent) {
     setObjectName(QStringLiteral("checkWords"));
     setRuns(runs(text, check));
 }

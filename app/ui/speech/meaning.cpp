@@ -11,8 +11,7 @@
 
 // ---- Meaning ----
 
-Meaning::Meaning(Options options, QWidget* parent)
-    : QWidget(parent), options_(std::move(options)), label_(nullptr) {
+Meaning::Meaning(Options options, QWidget* parent) : QWidget(parent), options_(std::move(options)), label_(nullptr) {
     setObjectName(QStringLiteral("meaning"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(options_.padding);

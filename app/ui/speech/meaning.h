@@ -21,7 +21,7 @@ class Meaning : public QWidget {
 public:
     struct Options {
         QString text;
-        QString meaning;          // shown as given when not empty; nothing is looked up
+        QString meaning;  // shown as given when not empty; nothing is looked up
         bool onDark = false;
         bool centered = false;
         qreal fontSize = 13;

@@ -46,8 +46,7 @@ class TestNewsroom : public QObject {
     std::unique_ptr<Navigator> nav_;
 
     void serve(const Json& tasks) {
-        server_.fault(QStringLiteral("/api/games/newsroom"),
-                      Json{{"status", 200}, {"body", Json{{"tasks", tasks}}.dump()}, {"method", "GET"}});
+        server_.fault(QStringLiteral("/api/games/newsroom"), Json{{"status", 200}, {"body", Json{{"tasks", tasks}}.dump()}, {"method", "GET"}});
     }
     Newsroom* open() {
         nav_ = std::make_unique<Navigator>(new QWidget);
@@ -55,13 +54,10 @@ class TestNewsroom : public QObject {
         nav_->show();
         [[maybe_unused]] auto t = nav_->push(gameScreen(QStringLiteral("newsroom")));
         Newsroom* room = nullptr;
-        if (!QTest::qWaitFor([&] { return (room = nav_->findChild<Newsroom*>(QStringLiteral("newsroom"))) != nullptr; }, 10000))
-            return nullptr;
+        if (!QTest::qWaitFor([&] { return (room = nav_->findChild<Newsroom*>(QStringLiteral("newsroom"))) != nullptr; }, 10000)) return nullptr;
         return room;
     }
-    std::vector<Json> corrections() {
-        return server_.requests(QStringLiteral("/api/games/newsroom/correct"), QStringLiteral("POST"));
-    }
+    std::vector<Json> corrections() { return server_.requests(QStringLiteral("/api/games/newsroom/correct"), QStringLiteral("POST")); }
 
 private slots:
     void initTestCase() { QVERIFY(server_.start()); }
@@ -80,10 +76,14 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("hint");
         QTest::addColumn<bool>("sendable");
-        QTest::newRow("7 words") << 120 << 7 << "7 of 120 words" << "Keep going" << false;
-        QTest::newRow("8 of 120") << 120 << 8 << "8 of 120 words" << "You can send it now, but longer is better." << true;
-        QTest::newRow("120 of 120") << 120 << 120 << "✓ 120 of 120 words" << "Long enough. Send it when you are happy." << true;
-        QTest::newRow("no target, 1 word") << -1 << 1 << "✓ 1 of 1 words" << "Long enough. Send it when you are happy." << false;
+        QTest::newRow("7 words") << 120 << 7 << "7 of 120 words"
+                                 << "Keep going" << false;
+        QTest::newRow("8 of 120") << 120 << 8 << "8 of 120 words"
+                                  << "You can send it now, but longer is better." << true;
+        QTest::newRow("120 of 120") << 120 << 120 << "✓ 120 of 120 words"
+                                    << "Long enough. Send it when you are happy." << true;
+        QTest::newRow("no target, 1 word") << -1 << 1 << "✓ 1 of 1 words"
+                                           << "Long enough. Send it when you are happy." << false;
     }
     void writingPageFollowsTheCount() {
         QFETCH(int, target);
@@ -164,13 +164,20 @@ private slots:
     void scores_data() {
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("text 4") << R"("4")" << "4";
-        QTest::newRow("3.5") << "3.5" << "3.5";
-        QTest::newRow("7") << "7" << "5";
-        QTest::newRow("-2") << "-2" << "0";
-        QTest::newRow("null") << "null" << "0";
-        QTest::newRow("NaN as text") << R"("NaN")" << "0";
-        QTest::newRow("Infinity as text") << R"("Infinity")" << "0";
+        QTest::newRow("text 4") << R"("4")"
+                                << "4";
+        QTest::newRow("3.5") << "3.5"
+                             << "3.5";
+        QTest::newRow("7") << "7"
+                           << "5";
+        QTest::newRow("-2") << "-2"
+                            << "0";
+        QTest::newRow("null") << "null"
+                              << "0";
+        QTest::newRow("NaN as text") << R"("NaN")"
+                                     << "0";
+        QTest::newRow("Infinity as text") << R"("Infinity")"
+                                          << "0";
     }
     void scores() {
         QFETCH(QString, value);
@@ -188,8 +195,10 @@ private slots:
     void correctedPageOfAReplyAndOfAnArticle() {
         serve(Json::array({Json{{"id", 1}, {"type", "reply"}, {"title", "Lettre"}, {"min_words", 9}},
                            Json{{"id", 2}, {"type", "article"}, {"title", "Article"}, {"start_fr", "Hier soir, il a neigé."}}}));
-        server_.fault(QStringLiteral("/api/games/newsroom/correct"),
-                      Json{{"status", 200}, {"body", Json{{"corrected", "Élodie pense que c\u2019est bien."}, {"words", 0}, {"changes", Json::array()}, {"scores", Json{{"task", "4"}}}}.dump()}});
+        server_.fault(
+            QStringLiteral("/api/games/newsroom/correct"),
+            Json{{"status", 200},
+                 {"body", Json{{"corrected", "Élodie pense que c\u2019est bien."}, {"words", 0}, {"changes", Json::array()}, {"scores", Json{{"task", "4"}}}}.dump()}});
         auto* room = open();
         QVERIFY(room);
         room->openTask(0);

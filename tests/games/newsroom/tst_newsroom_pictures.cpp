@@ -51,9 +51,9 @@ private slots:
         shoot(tag + "1-list");
 
         room->openTask(0);
-        room->editor()->setPlainText(QStringLiteral(
-            "Je pense que les touristes aident les commerces du village. En été, la boulangerie vend deux fois plus "
-            "de pain, et le marché est plein le samedi. Mais les rues sont bruyantes et les loyers montent."));
+        room->editor()->setPlainText(
+            QStringLiteral("Je pense que les touristes aident les commerces du village. En été, la boulangerie vend deux fois plus "
+                           "de pain, et le marché est plein le samedi. Mais les rues sont bruyantes et les loyers montent."));
         shoot(tag + "2-writing");
 
         // The editor takes its time: the reading page stays up meanwhile.

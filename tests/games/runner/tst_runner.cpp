@@ -130,8 +130,7 @@ private slots:
         if (dx >= 0) QVERIFY(qAbs(pose.dx - dx) < 1e-6);
         QVERIFY(qAbs(pose.dy - dy) < 1e-6);
         if (degrees >= 0) QVERIFY(qAbs(pose.degrees - degrees) < 1e-6);
-        QVERIFY2(qAbs(RunnerScene::obstacleX(RunnerPhase(phase), t) - obstacle) < 1e-6,
-                 qPrintable(QString::number(RunnerScene::obstacleX(RunnerPhase(phase), t))));
+        QVERIFY2(qAbs(RunnerScene::obstacleX(RunnerPhase(phase), t) - obstacle) < 1e-6, qPrintable(QString::number(RunnerScene::obstacleX(RunnerPhase(phase), t))));
     }
 
     void jumpPeaksHigh() {
@@ -292,8 +291,7 @@ private slots:
         auto* result = find<GameResult>(p, QStringLiteral("runner.result"));
         QCOMPARE(result->score(), 100);
         QVERIFY(QTest::qWaitFor([&] { return !server_.requests(QStringLiteral("/api/games/result"), QStringLiteral("POST")).empty(); }, 5000));
-        QCOMPARE(server_.requests(QStringLiteral("/api/games/result"), QStringLiteral("POST"))[0]["body"].dump(),
-                 std::string(R"({"game":"runner","score":100})"));
+        QCOMPARE(server_.requests(QStringLiteral("/api/games/result"), QStringLiteral("POST"))[0]["body"].dump(), std::string(R"({"game":"runner","score":100})"));
     }
 
     // Hidden, nothing ticks; shown again, the run goes on from where it stood.
@@ -345,8 +343,7 @@ private slots:
         QImage shot(scene->size(), QImage::Format_ARGB32_Premultiplied);
         shot.fill(Qt::transparent);
         scene->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
-        for (const QPoint corner : {QPoint(0, 0), QPoint(shot.width() - 1, 0), QPoint(0, shot.height() - 1),
-                                    QPoint(shot.width() - 1, shot.height() - 1)})
+        for (const QPoint corner : {QPoint(0, 0), QPoint(shot.width() - 1, 0), QPoint(0, shot.height() - 1), QPoint(shot.width() - 1, shot.height() - 1)})
             QCOMPARE(qAlpha(shot.pixel(corner)), 0);
         QCOMPARE(qAlpha(shot.pixel(shot.width() / 2, 30)), 255);
     }

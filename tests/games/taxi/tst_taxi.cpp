@@ -44,8 +44,8 @@ Json ride(Json steps, Json extra = Json::object()) {
 }
 
 Json threeSteps() {
-    return ride(Json::array({step("left", "Tournez à gauche au feu.", "Turn left at the lights."), step("right", "Tournez à droite."),
-                             step("stop", "Arrêtez-vous ici, s'il vous plaît.")}));
+    return ride(Json::array(
+        {step("left", "Tournez à gauche au feu.", "Turn left at the lights."), step("right", "Tournez à droite."), step("stop", "Arrêtez-vous ici, s'il vous plaît.")}));
 }
 
 template <class T = QWidget>
@@ -142,10 +142,14 @@ private slots:
         QTest::newRow("decomposed ê") << QStringLiteral("arre\u0302te") << k << "stop";
         QTest::newRow("within a word") << QStringLiteral("droitement") << k << "";
         QTest::newRow("nothing heard") << QString() << k << "";
-        QTest::newRow("punctuation keyword") << QStringLiteral("!!! gauche") << R"({"straight":["!!!"],"left":["gauche"]})" << "left";
-        QTest::newRow("missing list") << QStringLiteral("tout droit") << R"({"left":["gauche"]})" << "";
-        QTest::newRow("list not a list") << QStringLiteral("tout droit") << R"({"straight":"tout droit"})" << "";
-        QTest::newRow("no keywords") << QStringLiteral("tout droit") << R"(null)" << "";
+        QTest::newRow("punctuation keyword") << QStringLiteral("!!! gauche") << R"({"straight":["!!!"],"left":["gauche"]})"
+                                             << "left";
+        QTest::newRow("missing list") << QStringLiteral("tout droit") << R"({"left":["gauche"]})"
+                                      << "";
+        QTest::newRow("list not a list") << QStringLiteral("tout droit") << R"({"straight":"tout droit"})"
+                                         << "";
+        QTest::newRow("no keywords") << QStringLiteral("tout droit") << R"(null)"
+                                     << "";
     }
     void direction() {
         QFETCH(QString, heard);
@@ -314,8 +318,7 @@ private slots:
         QCOMPARE(find<ResultRow>(r, QStringLiteral("taxi.rowPoints"))->valueText(), QStringLiteral("150"));
         QCOMPARE(find<ResultRow>(r, QStringLiteral("taxi.rowWrong"))->valueText(), QStringLiteral("0"));
         QVERIFY(QTest::qWaitFor([&] { return !server_.requests(QStringLiteral("/api/games/result"), QStringLiteral("POST")).empty(); }, 5000));
-        QCOMPARE(server_.requests(QStringLiteral("/api/games/result"), QStringLiteral("POST"))[0]["body"].dump(),
-                 std::string(R"({"game":"taxi","score":100})"));
+        QCOMPARE(server_.requests(QStringLiteral("/api/games/result"), QStringLiteral("POST"))[0]["body"].dump(), std::string(R"({"game":"taxi","score":100})"));
     }
 
     // A blocked microphone: the message, "Skip speaking" once per step, 10 off the score each.
@@ -372,10 +375,13 @@ private slots:
         QVERIFY(keepcheck::focus(hear));
         QPointer<QWidget> card = find(r, QStringLiteral("taxi.instruction"));
         bool sawHearing = false;
-        const auto k = keepcheck::watch(r, [&] {
-            QTest::keyClick(hear, Qt::Key_Space);
-            sawHearing = r->hearing();
-        }, [&] { return !server_.requests(QStringLiteral("/api/say"), QStringLiteral("POST")).empty() && !r->hearing(); });
+        const auto k = keepcheck::watch(
+            r,
+            [&] {
+                QTest::keyClick(hear, Qt::Key_Space);
+                sawHearing = r->hearing();
+            },
+            [&] { return !server_.requests(QStringLiteral("/api/say"), QStringLiteral("POST")).empty() && !r->hearing(); });
         QVERIFY(sawHearing);
         QVERIFY2(k.kept(), qPrintable(k.describe()));
         QCOMPARE(k.created, 0);

@@ -93,9 +93,10 @@ private slots:
             clock_->advance(900);
             for (int i = 1; i < steps; ++i) {
                 const QString want = QString::fromStdString(data["routes"][0]["steps"][size_t(i)]["want"].get<std::string>());
-                const QString say = want == QLatin1String("left") ? QStringLiteral("à gauche")
+                const QString say = want == QLatin1String("left")    ? QStringLiteral("à gauche")
                                     : want == QLatin1String("right") ? QStringLiteral("à droite")
-                                    : want == QLatin1String("stop") ? QStringLiteral("arrêtez") : QStringLiteral("tout droit");
+                                    : want == QLatin1String("stop")  ? QStringLiteral("arrêtez")
+                                                                     : QStringLiteral("tout droit");
                 answers_.push_back({say, 0});
                 ride.micTap();
                 clock_->advance(1600);

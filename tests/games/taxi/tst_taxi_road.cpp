@@ -59,8 +59,7 @@ private slots:
         QVERIFY(ride->over());
         QCOMPARE(ride->points(), 150 * int(steps.size()));
         QVERIFY(QTest::qWaitFor([&] { return !server_.requests(QStringLiteral("/api/games/result"), QStringLiteral("POST")).empty(); }, 10000));
-        QCOMPARE(server_.requests(QStringLiteral("/api/games/result"), QStringLiteral("POST"))[0]["body"].dump(),
-                 std::string(R"({"game":"taxi","score":100})"));
+        QCOMPARE(server_.requests(QStringLiteral("/api/games/result"), QStringLiteral("POST"))[0]["body"].dump(), std::string(R"({"game":"taxi","score":100})"));
     }
 };
 

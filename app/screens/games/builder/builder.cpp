@@ -29,8 +29,8 @@ namespace {
 const QColor kPaleCoral = QColor::fromRgba(0xFFFFE6DF);
 
 QColor blend(const QColor& a, const QColor& b, double t) {
-    return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
-                            a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
+    return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t, a.blueF() + (b.blueF() - a.blueF()) * t,
+                            a.alphaF() + (b.alphaF() - a.alphaF()) * t);
 }
 
 // One word as a pill: placed (white on purple, or red when misplaced) or in the bank
@@ -131,9 +131,7 @@ private:
 
 BuilderGame::BuilderGame(const GameEntry& entry)
     : GameFrame(entry.path, {.title = entry.title, .dark = entry.dark, .bare = entry.bare},
-                [](QWidget*, const Json& data, std::function<void()> again) -> QWidget* {
-                    return new BuilderPlay(asMaps(field(data, "items")), std::move(again));
-                }) {}
+                [](QWidget*, const Json& data, std::function<void()> again) -> QWidget* { return new BuilderPlay(asMaps(field(data, "items")), std::move(again)); }) {}
 
 QStringList BuilderPlay::split(const QString& text) {
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
@@ -162,7 +160,8 @@ BuilderPlay::BuilderPlay(std::vector<Json> items, std::function<void()> onAgain,
         outer_->addWidget(new GmNote(kEmpty), 1);
         return;
     }
-    area_ = new PlayPage(int(items_.size()), [this] { return at_; }, [this] { return over_; }, QStringLiteral("builderMain"), this);
+    area_ = new PlayPage(
+        int(items_.size()), [this] { return at_; }, [this] { return over_; }, QStringLiteral("builderMain"), this);
     dots_ = area_->dots();
     main_ = area_->button();
     QVBoxLayout* col = area_->column();
@@ -176,8 +175,8 @@ BuilderPlay::BuilderPlay(std::vector<Json> items, std::function<void()> onAgain,
     cc->addWidget(meaning_);
     QPointer<BuilderPlay> self(this);
     auto* hearChip = new GmChip(QStringLiteral("🔊 I need to hear it"), {.onTap = [self] {
-                                                                             if (self) self->hear();
-                                                                         }});
+                                    if (self) self->hear();
+                                }});
     hearChip->setObjectName(QStringLiteral("hearIt"));
     hearChip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     cc->addSpacing(4);
@@ -299,8 +298,7 @@ QList<int> BuilderPlay::redPlaces() const {
 QString BuilderPlay::message() const {
     if (state_ == St::right) return QStringLiteral("✓ ") + (tries_ == 0 ? QStringLiteral("Parfait !") : QStringLiteral("That is it."));
     if (state_ == St::wrong)
-        return QStringLiteral("Not quite. Tap a red word to take it out") +
-               (tries_ < 2 ? QStringLiteral(".") : QStringLiteral(", or look: ") + str(field(item(), "fr")));
+        return QStringLiteral("Not quite. Tap a red word to take it out") + (tries_ < 2 ? QStringLiteral(".") : QStringLiteral(", or look: ") + str(field(item(), "fr")));
     return {};
 }
 
@@ -348,8 +346,7 @@ void BuilderPlay::refresh() {
         vl->addWidget(t);
         t->show();
     } else if (state_ == St::wrong) {
-        auto* t = new PmText(QStringLiteral("Not quite. Tap a red word to take it out") +
-                                 (tries_ < 2 ? QStringLiteral(".") : QStringLiteral(", or look: ")),
+        auto* t = new PmText(QStringLiteral("Not quite. Tap a red word to take it out") + (tries_ < 2 ? QStringLiteral(".") : QStringLiteral(", or look: ")),
                              Pm::text(13.5, {.color = Pm::red, .weight = 700}));
         t->setObjectName(QStringLiteral("message"));
         vl->addWidget(t);

@@ -19,9 +19,7 @@
 
 DebateGame::DebateGame(const GameEntry& entry)
     : GameFrame(entry.path, {.title = entry.title, .dark = entry.dark, .bare = entry.bare},
-                [](QWidget*, const Json& data, std::function<void()>) -> QWidget* {
-                    return new DebateList(asMaps(field(data, "debates")));
-                }) {
+                [](QWidget*, const Json& data, std::function<void()>) -> QWidget* { return new DebateList(asMaps(field(data, "debates"))); }) {
     setObjectName(QStringLiteral("DebateGame"));
 }
 
@@ -90,9 +88,7 @@ QString DebateGame::initial(const QString& name) {
     return name.left(end > 0 ? end : name.size());
 }
 
-QString DebateGame::convinceLabel(const Json& debate) {
-    return QStringLiteral("Convince ") + str(field(debate, "friend"), QStringLiteral("?"));
-}
+QString DebateGame::convinceLabel(const Json& debate) { return QStringLiteral("Convince ") + str(field(debate, "friend"), QStringLiteral("?")); }
 
 QWidget* DebateGame::card(DebateList* list, const Json& debate, int position) {
     const QString ref = str(field(debate, "id"));
@@ -149,8 +145,7 @@ DebateList::DebateList(std::vector<Json> debates, QWidget* parent) : QWidget(par
                                       Pm::text(14, {.color = Pm::alpha(Pm::white, 0.88)})));
     blocks << intro;
     if (debates.empty()) {
-        auto* none = pmText(QStringLiteral("No debates are open today. Please come back soon."), Pm::text(14, {.color = Pm::muted}),
-                            QStringLiteral("debate.none"));
+        auto* none = pmText(QStringLiteral("No debates are open today. Please come back soon."), Pm::text(14, {.color = Pm::muted}), QStringLiteral("debate.none"));
         none->setAlignment(Qt::AlignHCenter);
         auto* room = new QWidget;
         auto* rl = new QVBoxLayout(room);

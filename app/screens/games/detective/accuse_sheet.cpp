@@ -91,9 +91,11 @@ void AccuseSheet::setSuspects(const std::vector<Json>& suspects) {
     for (int pos = 0; pos < int(suspects.size()); ++pos) {
         const Json& s = suspects[size_t(pos)];
         const qint64 i = asInt(field(s, "i"));
-        auto* card = new PmCard(nullptr, {.padding = QMargins(14, 12, 14, 12), .onTap = [this, i] {
-                                              if (actions_.onAccuse) actions_.onAccuse(int(i));
-                                          },
+        auto* card = new PmCard(nullptr, {.padding = QMargins(14, 12, 14, 12),
+                                          .onTap =
+                                              [this, i] {
+                                                  if (actions_.onAccuse) actions_.onAccuse(int(i));
+                                              },
                                           .radius = 18});
         card->setObjectName(QStringLiteral("detective.accuse.%1").arg(pos));
         auto* row = new QHBoxLayout;
@@ -205,8 +207,7 @@ void AccuseSheet::mousePressEvent(QMouseEvent* e) {
 }
 
 bool AccuseSheet::eventFilter(QObject* watched, QEvent* e) {
-    if ((watched == list_ && (e->type() == QEvent::LayoutRequest || e->type() == QEvent::Resize)) ||
-        (watched == parentWidget() && e->type() == QEvent::Resize)) {
+    if ((watched == list_ && (e->type() == QEvent::LayoutRequest || e->type() == QEvent::Resize)) || (watched == parentWidget() && e->type() == QEvent::Resize)) {
         place();
         // The frame lays its page out after its parent's resize: fit to it once that is done.
         if (watched == parentWidget()) QTimer::singleShot(0, this, [this] { place(); });

@@ -21,8 +21,8 @@ class AccuseSheet : public QWidget {
     Q_OBJECT
 public:
     struct Actions {
-        std::function<void()> onDim;          // a tap on the dim layer
-        std::function<void(int)> onAccuse;    // the "i" of the suspect tapped
+        std::function<void()> onDim;        // a tap on the dim layer
+        std::function<void(int)> onAccuse;  // the "i" of the suspect tapped
     };
     // Covers parent; hidden until present(true).
     AccuseSheet(QWidget* parent, Actions actions);

@@ -30,9 +30,7 @@
 
 DetectiveGame::DetectiveGame(const GameEntry& entry)
     : GameFrame(entry.path, {.title = entry.title, .dark = entry.dark, .bare = entry.bare},
-                [](QWidget*, const Json& data, std::function<void()>) -> QWidget* {
-                    return new Detective(asMaps(field(data, "cases")));
-                }) {
+                [](QWidget*, const Json& data, std::function<void()>) -> QWidget* { return new Detective(asMaps(field(data, "cases"))); }) {
     setObjectName(QStringLiteral("DetectiveGame"));
 }
 
@@ -97,8 +95,7 @@ QString Detective::suspectsHeading(int count) {
 }
 
 QString Detective::caseEmoji(int position) {
-    static const QStringList emoji{QStringLiteral("🍰"), QStringLiteral("☂️"), QStringLiteral("🔑"),
-                                   QStringLiteral("📦"), QStringLiteral("🎻"), QStringLiteral("🧣")};
+    static const QStringList emoji{QStringLiteral("🍰"), QStringLiteral("☂️"), QStringLiteral("🔑"), QStringLiteral("📦"), QStringLiteral("🎻"), QStringLiteral("🧣")};
     return emoji[((position % 6) + 6) % 6];
 }
 
@@ -134,8 +131,7 @@ bool Detective::right(const Json& verdict) {
 QString Detective::verdictLine(const Json& verdict) {
     const QString guilty = str(field(verdict, "guilty_name"), QStringLiteral("someone else"));
     if (right(verdict)) return QStringLiteral("You named ") + guilty + QStringLiteral(", and you were right.");
-    return QStringLiteral("You named ") + str(field(verdict, "accused"), QStringLiteral("someone else")) + QStringLiteral(", but it was ") +
-           guilty + QLatin1Char('.');
+    return QStringLiteral("You named ") + str(field(verdict, "accused"), QStringLiteral("someone else")) + QStringLiteral(", but it was ") + guilty + QLatin1Char('.');
 }
 
 // ---- State.
@@ -300,9 +296,15 @@ void Detective::rebuild() {
     QWidget* content = nullptr;
     const Json* c = openCase();
     switch (page()) {
-    case Page::list: content = listPage(); break;
-    case Page::caseFile: content = casePage(*c); break;
-    case Page::verdict: content = verdictPage(*c); break;
+    case Page::list:
+        content = listPage();
+        break;
+    case Page::caseFile:
+        content = casePage(*c);
+        break;
+    case Page::verdict:
+        content = verdictPage(*c);
+        break;
     }
     shown_ = content;
     slot_->addWidget(content);
@@ -323,8 +325,7 @@ QWidget* Detective::listPage() {
     blocks << pmText(QStringLiteral("Something odd has happened in Parlemontier. Read the alibis, question the suspects in French, and name the culprit."),
                      Pm::text(14, {.color = kWhite80}));
     if (cases_.empty())
-        blocks << centred(pmText(QStringLiteral("No cases are open today. Please come back soon."), Pm::text(14, {.color = kWhite80}),
-                                 QStringLiteral("detective.none")));
+        blocks << centred(pmText(QStringLiteral("No cases are open today. Please come back soon."), Pm::text(14, {.color = kWhite80}), QStringLiteral("detective.none")));
     for (int i = 0; i < int(cases_.size()); ++i) {
         const Json& c = cases_[size_t(i)];
         auto* glass = new Glass(nullptr, {.padding = QMargins(16, 14, 14, 14)});
@@ -406,8 +407,8 @@ QWidget* Detective::casePage(const Json& c) {
 
     for (int pos = 0; pos < int(suspects.size()); ++pos) col->addWidget(suspectCard(c, suspects[size_t(pos)], pos));
     col->addSpacing(4);
-    col->addWidget(centred(pmText(QStringLiteral("Each interview is a live conversation in French. Look for the detail that does not fit."),
-                                  Pm::text(13, {.color = kWhite70}))));
+    col->addWidget(
+        centred(pmText(QStringLiteral("Each interview is a live conversation in French. Look for the detail that does not fit."), Pm::text(13, {.color = kWhite70}))));
     col->addStretch(1);
     screen->column()->addWidget(scroll, 1);
 
@@ -442,8 +443,7 @@ QWidget* Detective::suspectCard(const Json& c, const Json& suspect, int position
 
     const QString alibi = str(field(suspect, "alibi_fr"));
     auto* quote = new Quote;
-    quote->column()->addWidget(pmText(QStringLiteral("« ") + alibi + QStringLiteral(" »"), Pm::display(15, {.height = 1.35}),
-                                      QStringLiteral("detective.alibi")));
+    quote->column()->addWidget(pmText(QStringLiteral("« ") + alibi + QStringLiteral(" »"), Pm::display(15, {.height = 1.35}), QStringLiteral("detective.alibi")));
     quote->column()->addWidget(new Meaning({.text = alibi, .fontSize = 13}));
     card->column()->addWidget(quote);
 
@@ -468,8 +468,8 @@ QWidget* Detective::verdictPage(const Json& c) {
     col->addStretch(1);
 
     auto* emoji = centred(pmText(won ? QStringLiteral("🕵️") : QStringLiteral("🤔"), Pm::text(60, {.height = 1.1}), QStringLiteral("detective.verdictEmoji")));
-    auto* title = centred(pmText(won ? QStringLiteral("Affaire résolue !") : QStringLiteral("Not quite, detective"),
-                                 Pm::display(28, {.color = Pm::white}), QStringLiteral("detective.verdictTitle")));
+    auto* title = centred(pmText(won ? QStringLiteral("Affaire résolue !") : QStringLiteral("Not quite, detective"), Pm::display(28, {.color = Pm::white}),
+                                 QStringLiteral("detective.verdictTitle")));
     auto* line = centred(pmText(verdictLine(v), Pm::text(15, {.color = kWhite80}), QStringLiteral("detective.verdictLine")));
 
     auto* solution = new Glass(nullptr, {.light = true});

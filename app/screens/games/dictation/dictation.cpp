@@ -33,7 +33,6 @@ const QStringList DictationPlay::kAccents = {QStringLiteral("é"), QStringLitera
 
 namespace {
 
-
 // The sound buttons: a round key with an emoji and a label for screen readers.
 class RoundKey : public Pressable {
 public:
@@ -93,9 +92,7 @@ QString audioOf(const Json& item) {
 
 DictationGame::DictationGame(const GameEntry& entry)
     : GameFrame(entry.path, {.title = entry.title, .dark = entry.dark, .bare = entry.bare},
-                [](QWidget*, const Json& data, std::function<void()> again) -> QWidget* {
-                    return new DictationPlay(asMaps(field(data, "items")), std::move(again));
-                }) {}
+                [](QWidget*, const Json& data, std::function<void()> again) -> QWidget* { return new DictationPlay(asMaps(field(data, "items")), std::move(again)); }) {}
 
 QString DictationPlay::tidy(const QString& text) {
     QString t = text.toLower();
@@ -117,16 +114,44 @@ QString DictationPlay::bare(const QString& text) {
     out.reserve(t.size());
     for (QChar c : t) {
         switch (c.unicode()) {
-        case u'à': case u'â': case u'ä': out += QLatin1Char('a'); break;
-        case u'é': case u'è': case u'ê': case u'ë': out += QLatin1Char('e'); break;
-        case u'î': case u'ï': out += QLatin1Char('i'); break;
-        case u'ô': case u'ö': out += QLatin1Char('o'); break;
-        case u'ù': case u'û': case u'ü': out += QLatin1Char('u'); break;
-        case u'ç': out += QLatin1Char('c'); break;
-        case u'ÿ': out += QLatin1Char('y'); break;
-        case u'œ': out += QStringLiteral("oe"); break;
-        case u'æ': out += QStringLiteral("ae"); break;
-        default: out += c;
+        case u'à':
+        case u'â':
+        case u'ä':
+            out += QLatin1Char('a');
+            break;
+        case u'é':
+        case u'è':
+        case u'ê':
+        case u'ë':
+            out += QLatin1Char('e');
+            break;
+        case u'î':
+        case u'ï':
+            out += QLatin1Char('i');
+            break;
+        case u'ô':
+        case u'ö':
+            out += QLatin1Char('o');
+            break;
+        case u'ù':
+        case u'û':
+        case u'ü':
+            out += QLatin1Char('u');
+            break;
+        case u'ç':
+            out += QLatin1Char('c');
+            break;
+        case u'ÿ':
+            out += QLatin1Char('y');
+            break;
+        case u'œ':
+            out += QStringLiteral("oe");
+            break;
+        case u'æ':
+            out += QStringLiteral("ae");
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -162,7 +187,8 @@ DictationPlay::DictationPlay(std::vector<Json> items, std::function<void()> onAg
         outer_->addWidget(new GmNote(kEmpty), 1);
         return;
     }
-    area_ = new PlayPage(int(items_.size()), [this] { return at_; }, [this] { return over_; }, QStringLiteral("dictationMain"), this);
+    area_ = new PlayPage(
+        int(items_.size()), [this] { return at_; }, [this] { return over_; }, QStringLiteral("dictationMain"), this);
     dots_ = area_->dots();
     main_ = area_->button();
     QVBoxLayout* col = area_->column();
@@ -282,7 +308,7 @@ void DictationPlay::showVerdict() {
     auto* col = new QVBoxLayout(box);
     col->setContentsMargins(16, 14, 16, 16);
     col->setSpacing(8);
-    auto* headline = new PmText(perfect  ? QStringLiteral("🎉 Parfait !")
+    auto* headline = new PmText(perfect   ? QStringLiteral("🎉 Parfait !")
                                 : accents ? QStringLiteral("👍 Right letters. Watch the accents.")
                                           : QStringLiteral("🌱 Not yet. Compare:"),
                                 Pm::text(15, {.weight = 800}));
@@ -340,8 +366,7 @@ void DictationPlay::refresh() {
     if (!qobject_cast<Meaning*>(meaning_) || meaning_->property("at").toInt() != at_) {
         // The hint of the sentence now on screen.
         auto* old = meaning_;
-        auto* m = new Meaning({.text = str(field(item(), "fr")), .meaning = str(field(item(), "meaning")), .centered = true,
-                               .fontSize = 14});
+        auto* m = new Meaning({.text = str(field(item(), "fr")), .meaning = str(field(item(), "meaning")), .centered = true, .fontSize = 14});
         m->setProperty("at", at_);
         m->setObjectName(QStringLiteral("meaning"));
         old->parentWidget()->layout()->replaceWidget(old, m);

@@ -35,14 +35,13 @@ const QColor kPink = QColor::fromRgba(0xFFFF5C9A);
 const QRegularExpression& vowel() {
     // A vowel, h, or an accented vowel first; not y, not ù.
     static const QRegularExpression re(QStringLiteral("^[aeiouhâàéèêëîïôöûüœ]"),
-                                       QRegularExpression::CaseInsensitiveOption |
-                                           QRegularExpression::UseUnicodePropertiesOption);
+                                       QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     return re;
 }
 
 QColor blend(const QColor& a, const QColor& b, double t) {
-    return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
-                            a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
+    return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t, a.blueF() + (b.blueF() - a.blueF()) * t,
+                            a.alphaF() + (b.alphaF() - a.alphaF()) * t);
 }
 
 // The seconds left in figures of one width: each digit centred in a cell as wide as the
@@ -218,8 +217,7 @@ private:
 // One of the two large answer buttons.
 class GenderPlay::AnswerButton : public Pressable {
 public:
-    AnswerButton(const QString& name, const QString& big, const QString& small, QColor from, QColor to)
-        : from_(from), to_(to) {
+    AnswerButton(const QString& name, const QString& big, const QString& small, QColor from, QColor to) : from_(from), to_(to) {
         setObjectName(name);
         setAccessibleName(big);
         setFixedHeight(104);
@@ -266,9 +264,7 @@ private:
 
 GenderGame::GenderGame(const GameEntry& entry)
     : GameFrame(entry.path, {.title = entry.title, .dark = entry.dark, .bare = entry.bare},
-                [](QWidget*, const Json& data, std::function<void()> again) -> QWidget* {
-                    return new GenderPlay(asMaps(field(data, "nouns")), std::move(again));
-                }) {}
+                [](QWidget*, const Json& data, std::function<void()> again) -> QWidget* { return new GenderPlay(asMaps(field(data, "nouns")), std::move(again)); }) {}
 
 QString GenderPlay::article(const Json& noun) {
     const bool masculine = str(field(noun, "gender")) == QLatin1String("m");
@@ -279,8 +275,7 @@ QString GenderPlay::article(const Json& noun) {
 int GenderPlay::shownSeconds(double secondsLeft) { return int(std::ceil(qMax(0.0, secondsLeft) - 1e-9)); }
 
 GenderPlay::GenderPlay(std::vector<Json> nouns, std::function<void()> onAgain, QWidget* parent)
-    : QWidget(parent), nouns_(std::move(nouns)), onAgain_(std::move(onAgain)), tick_(new QTimer(this)),
-      nextTimer_(new PlayTimer(this)) {
+    : QWidget(parent), nouns_(std::move(nouns)), onAgain_(std::move(onAgain)), tick_(new QTimer(this)), nextTimer_(new PlayTimer(this)) {
     setObjectName(QStringLiteral("genderPlay"));
     setFocusPolicy(Qt::StrongFocus);
     tick_->setInterval(100);
@@ -311,23 +306,25 @@ void GenderPlay::showReady() {
     auto* title = new PmText(QStringLiteral("Le or la?"), Pm::display(30, {.color = Pm::white}));
     title->setAlignment(Qt::AlignHCenter);
     // The two answers are never broken across lines.
-    auto* rule = new QLabel(QStringLiteral("You have 45 seconds. For each word, tap <b>le&nbsp;/&nbsp;un</b> if it is masculine or "
-                                           "<b>la&nbsp;/&nbsp;une</b> if it is feminine. Go as fast as you can."));
+    auto* rule = new QLabel(
+        QStringLiteral("You have 45 seconds. For each word, tap <b>le&nbsp;/&nbsp;un</b> if it is masculine or "
+                       "<b>la&nbsp;/&nbsp;une</b> if it is feminine. Go as fast as you can."));
     rule->setObjectName(QStringLiteral("rule"));
     rule->setTextFormat(Qt::RichText);
     rule->setWordWrap(true);
     rule->setAlignment(Qt::AlignHCenter);
     rule->setFont(Pm::text(15).font());
     rule->setStyleSheet(QStringLiteral("color: rgba(255,255,255,217);"));
-    auto* keys = new PmText(QStringLiteral("On a keyboard, use the ← and → arrows."),
-                            Pm::text(13, {.color = Pm::alpha(Pm::white, 0.65)}));
+    auto* keys = new PmText(QStringLiteral("On a keyboard, use the ← and → arrows."), Pm::text(13, {.color = Pm::alpha(Pm::white, 0.65)}));
     keys->setAlignment(Qt::AlignHCenter);
     for (Pop* p : rise({bob, title, rule, keys}, view)) col->addWidget(p);
     col->addStretch(2);
     QPointer<GenderPlay> self(this);
-    auto* go = new PmButton(QStringLiteral("Start"), [self] {
-        if (self) self->start();
-    }, {.warm = true});
+    auto* go = new PmButton(QStringLiteral("Start"),
+                            [self] {
+                                if (self) self->start();
+                            },
+                            {.warm = true});
     go->setObjectName(QStringLiteral("start"));
     go->setFocusPolicy(Qt::NoFocus);
     col->addWidget(go);

@@ -172,13 +172,9 @@ ListeningGame::ListeningGame(const GameEntry& entry) : entry_(entry) {
     build();
 }
 
-QString ListeningGame::titleFor(const GameEntry& entry, bool quebec) {
-    return quebec ? entry.title + QStringLiteral(" · Québec") : entry.title;
-}
+QString ListeningGame::titleFor(const GameEntry& entry, bool quebec) { return quebec ? entry.title + QStringLiteral(" · Québec") : entry.title; }
 
-QString ListeningGame::pathFor(const GameEntry& entry, bool quebec) {
-    return quebec ? entry.path + QStringLiteral("?voice=qc") : entry.path;
-}
+QString ListeningGame::pathFor(const GameEntry& entry, bool quebec) { return quebec ? entry.path + QStringLiteral("?voice=qc") : entry.path; }
 
 void ListeningGame::set(bool quebec) {
     if (quebec == quebec_) return;
@@ -236,8 +232,7 @@ qreal ListeningPlay::barHeight(int i, qreal v) {
 
 std::vector<Json> ListeningPlay::questionsOf(int i) const { return asMaps(field(items_[size_t(i)], "questions")); }
 
-ListeningPlay::ListeningPlay(std::vector<Json> items, std::function<void()> onAgain, bool quebec,
-                             std::function<void(bool)> onSwitch, QWidget* parent)
+ListeningPlay::ListeningPlay(std::vector<Json> items, std::function<void()> onAgain, bool quebec, std::function<void(bool)> onSwitch, QWidget* parent)
     : QWidget(parent), items_(playable(items)), onAgain_(std::move(onAgain)), quebec_(quebec), onSwitch_(std::move(onSwitch)) {
     setObjectName(QStringLiteral("listeningPlay"));
     for (size_t i = 0; i < items_.size(); ++i) total_ += int(questionsOf(int(i)).size());
@@ -253,11 +248,11 @@ ListeningPlay::ListeningPlay(std::vector<Json> items, std::function<void()> onAg
     for (bool qc : {false, true}) {
         const bool current = qc == quebec_;
         QPointer<ListeningPlay> self(this);
-        auto* chip = new GmChip(qc ? QStringLiteral("⚜️ Québec voice") : QStringLiteral("Standard French"),
-                                {.background = current ? Pm::purple : Pm::lilac, .ink = current ? Pm::white : Pm::purple,
-                                 .onTap = current ? std::function<void()>() : [self, qc] {
-                                     if (self && self->onSwitch_) self->onSwitch_(qc);
-                                 }});
+        auto* chip = new GmChip(
+            qc ? QStringLiteral("⚜️ Québec voice") : QStringLiteral("Standard French"),
+            {.background = current ? Pm::purple : Pm::lilac, .ink = current ? Pm::white : Pm::purple, .onTap = current ? std::function<void()>() : [self, qc] {
+                 if (self && self->onSwitch_) self->onSwitch_(qc);
+             }});
         chip->setObjectName(qc ? QStringLiteral("voiceQuebec") : QStringLiteral("voiceStandard"));
         chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
         voices->addWidget(chip);
@@ -327,9 +322,12 @@ void ListeningPlay::newItem() {
     card->icon->setWrap(false);
     card->icon->setAlignment(Qt::AlignCenter);
     QPointer<ListeningPlay> self(this);
-    button_ = new PulseButton(card->icon, {.size = 84, .onTap = [self] {
-                                               if (self) self->play();
-                                           }, .label = QStringLiteral("Play")});
+    button_ = new PulseButton(card->icon, {.size = 84,
+                                           .onTap =
+                                               [self] {
+                                                   if (self) self->play();
+                                               },
+                                           .label = QStringLiteral("Play")});
     button_->setObjectName(QStringLiteral("radioPlay"));
     row->addWidget(button_);
     row->addWidget(new Equalizer(eq_, [self] { return self && self->playing_; }), 0, Qt::AlignVCenter);
@@ -434,7 +432,7 @@ void ListeningPlay::refresh() {
 }
 
 void ListeningPlay::rebuildPanel() {
-    const QString key = review_ ? QStringLiteral("review:%1:%2").arg(at_).arg(showText_)
+    const QString key = review_       ? QStringLiteral("review:%1:%2").arg(at_).arg(showText_)
                         : plays_ == 0 ? QStringLiteral("listen:%1").arg(at_)
                                       : QStringLiteral("question:%1:%2").arg(at_).arg(question_);
     if (key == panelKey_) return;
@@ -457,8 +455,7 @@ void ListeningPlay::rebuildPanel() {
         box->column()->setSpacing(4);
         box->column()->addWidget(new PmText(QStringLiteral("Listen first"), Pm::text(15, {.color = Pm::purple, .weight = 800})));
         auto* line = new PmText(QStringLiteral("The questions appear when the recording starts. There ") +
-                                    (n == 1 ? QStringLiteral("is 1 question") : QStringLiteral("are %1 questions").arg(n)) +
-                                    QStringLiteral("."),
+                                    (n == 1 ? QStringLiteral("is 1 question") : QStringLiteral("are %1 questions").arg(n)) + QStringLiteral("."),
                                 Pm::text(13.5, {.color = Pm::ink}));
         line->setObjectName(QStringLiteral("listenFirstLine"));
         box->column()->addWidget(line);
@@ -484,13 +481,14 @@ void ListeningPlay::rebuildPanel() {
             card->setObjectName(QStringLiteral("allAnswered"));
             card->column()->setSpacing(6);
             card->column()->addWidget(new PmText(QStringLiteral("All answered"), Pm::display(19)));
-            card->column()->addWidget(new PmText(QStringLiteral("Want to check what you heard? Read the text and listen again."),
-                                                 Pm::text(13.5, {.color = Pm::muted})));
-            auto* show = new GmButton(QStringLiteral("Show the text"), [self] {
-                if (!self) return;
-                self->showText_ = true;
-                self->refresh();
-            }, {.small = true});
+            card->column()->addWidget(new PmText(QStringLiteral("Want to check what you heard? Read the text and listen again."), Pm::text(13.5, {.color = Pm::muted})));
+            auto* show = new GmButton(QStringLiteral("Show the text"),
+                                      [self] {
+                                          if (!self) return;
+                                          self->showText_ = true;
+                                          self->refresh();
+                                      },
+                                      {.small = true});
             show->setObjectName(QStringLiteral("showText"));
             card->column()->addSpacing(4);
             card->column()->addWidget(show);
@@ -508,10 +506,9 @@ void ListeningPlay::rebuildPanel() {
             body = paper;
         }
         col->addWidget(new Pop(body, 0));
-        auto* next = new PmButton(at_ + 1 < int(items_.size()) ? QStringLiteral("Next recording") : QStringLiteral("See my score"),
-                                  [self] {
-                                      if (self) self->nextItem();
-                                  });
+        auto* next = new PmButton(at_ + 1 < int(items_.size()) ? QStringLiteral("Next recording") : QStringLiteral("See my score"), [self] {
+            if (self) self->nextItem();
+        });
         next->setObjectName(QStringLiteral("nextRecording"));
         col->addSpacing(6);
         col->addWidget(next);

@@ -46,8 +46,7 @@ private:
 class ListeningPlay : public QWidget {
     Q_OBJECT
 public:
-    ListeningPlay(std::vector<Json> items, std::function<void()> onAgain, bool quebec, std::function<void(bool)> onSwitch,
-                  QWidget* parent = nullptr);
+    ListeningPlay(std::vector<Json> items, std::function<void()> onAgain, bool quebec, std::function<void(bool)> onSwitch, QWidget* parent = nullptr);
     ~ListeningPlay() override;
 
     // The recordings kept: questions without options dropped, then recordings without questions.

@@ -35,9 +35,7 @@
 
 NewsroomGame::NewsroomGame(const GameEntry& entry)
     : GameFrame(entry.path, {.title = entry.title, .dark = entry.dark, .bare = entry.bare},
-                [](QWidget*, const Json& data, std::function<void()>) -> QWidget* {
-                    return new Newsroom(asMaps(field(data, "tasks")));
-                }) {
+                [](QWidget*, const Json& data, std::function<void()>) -> QWidget* { return new Newsroom(asMaps(field(data, "tasks"))); }) {
     setObjectName(QStringLiteral("NewsroomGame"));
 }
 
@@ -261,13 +259,18 @@ void Newsroom::openTask(std::optional<int> index) {
 
 void Newsroom::back() {
     switch (page()) {
-    case Page::list: closeGame(); break;
-    case Page::reading: break;
+    case Page::list:
+        closeGame();
+        break;
+    case Page::reading:
+        break;
     case Page::corrected:
         if (open_) drafts_.remove(*open_);  // sent and corrected: the next text starts afresh
         openTask(std::nullopt);
         break;
-    case Page::writing: openTask(std::nullopt); break;
+    case Page::writing:
+        openTask(std::nullopt);
+        break;
     }
 }
 
@@ -287,10 +290,18 @@ void Newsroom::rebuild() {
     send_ = nullptr;
     QWidget* content = nullptr;
     switch (page()) {
-    case Page::list: content = listPage(); break;
-    case Page::writing: content = writingPage(); break;
-    case Page::reading: content = readingPage(); break;
-    case Page::corrected: content = correctedPage(); break;
+    case Page::list:
+        content = listPage();
+        break;
+    case Page::writing:
+        content = writingPage();
+        break;
+    case Page::reading:
+        content = readingPage();
+        break;
+    case Page::corrected:
+        content = correctedPage();
+        break;
     }
     shown_ = content;
     slot_->addWidget(content);
@@ -307,8 +318,7 @@ QWidget* Newsroom::listPage() {
                                          "Both tasks are the same as in the writing exam."),
                           Pm::text(14, {.color = Pm::muted})));
     if (tasks_.empty()) {
-        auto* quiet = pmText(QStringLiteral("The newsroom is quiet today. Please come back soon."), Pm::text(14, {.color = Pm::muted}),
-                             QStringLiteral("newsroom.quiet"));
+        auto* quiet = pmText(QStringLiteral("The newsroom is quiet today. Please come back soon."), Pm::text(14, {.color = Pm::muted}), QStringLiteral("newsroom.quiet"));
         quiet->setAlignment(Qt::AlignHCenter);
         col->addSpacing(40);
         col->addWidget(quiet);
@@ -331,8 +341,8 @@ QWidget* Newsroom::listPage() {
             auto* texts = new QVBoxLayout;
             texts->setSpacing(3);
             texts->addWidget(pmText(str(field(t, "title")), Pm::display(16)));
-            texts->addWidget(pmText(QStringLiteral("At least %1 words").arg(asInt(field(t, "min_words"))), Pm::text(12.5, {.color = Pm::muted}),
-                                    QStringLiteral("newsroom.target")));
+            texts->addWidget(
+                pmText(QStringLiteral("At least %1 words").arg(asInt(field(t, "min_words"))), Pm::text(12.5, {.color = Pm::muted}), QStringLiteral("newsroom.target")));
             row->addLayout(texts, 1);
             row->addWidget(new GmChip(str(field(t, "level"))), 0, Qt::AlignVCenter);
             // Drawn, not a "›" glyph: a face's glyph sits below the middle of its line.
@@ -363,16 +373,13 @@ QWidget* Newsroom::writingPage() {
     col->addWidget(panel);
 
     auto* sheet = new Sheet;
-    sheet->column()->addWidget(meta(article() ? QStringLiteral("The story so far") : QStringLiteral("A reader writes"),
-                                    QStringLiteral("Le Journal"), true));
+    sheet->column()->addWidget(meta(article() ? QStringLiteral("The story so far") : QStringLiteral("A reader writes"), QStringLiteral("Le Journal"), true));
     const QString source = str(field(t, article() ? "start_fr" : "statement_fr"));
-    sheet->column()->addWidget(pmText(article() ? source : QStringLiteral("« ") + source + QStringLiteral(" »"), body(),
-                                      QStringLiteral("newsroom.source")));
+    sheet->column()->addWidget(pmText(article() ? source : QStringLiteral("« ") + source + QStringLiteral(" »"), body(), QStringLiteral("newsroom.source")));
     sheet->column()->addWidget(new Meaning({.text = source, .fontSize = 13}));
     col->addWidget(sheet);
 
-    field_ = new PmTextArea(
-        {.hint = article() ? QStringLiteral("Continuez l’histoire en français…") : QStringLiteral("Écrivez votre réponse en français…")});
+    field_ = new PmTextArea({.hint = article() ? QStringLiteral("Continuez l’histoire en français…") : QStringLiteral("Écrivez votre réponse en français…")});
     field_->setObjectName(QStringLiteral("newsroom.text"));
     field_->setPlainText(drafts_.value(*open_));  // plain text only: pasted formatting never arrives
     connect(field_, &QPlainTextEdit::textChanged, this, [this] {
@@ -416,9 +423,9 @@ void Newsroom::updateCount() {
     const bool enough = n >= target;
     count_->setText((enough ? QStringLiteral("✓ ") : QString()) + QStringLiteral("%1 of %2 words").arg(n).arg(target));
     count_->setColor(enough ? Pm::deepGreen : Pm::muted);
-    hint_->setText(enough ? QStringLiteral("Long enough. Send it when you are happy.")
-                          : n < 8 ? QStringLiteral("Keep going")
-                                  : QStringLiteral("You can send it now, but longer is better."));
+    hint_->setText(enough  ? QStringLiteral("Long enough. Send it when you are happy.")
+                   : n < 8 ? QStringLiteral("Keep going")
+                           : QStringLiteral("You can send it now, but longer is better."));
     bar_->setValue(double(n) / double(target));
     bar_->setColour(enough ? std::optional<QColor>(Pm::green) : std::nullopt);
     send_->setAction(n >= 8 ? std::function<void()>([this] { send(); }) : std::function<void()>());
@@ -533,15 +540,15 @@ QWidget* Newsroom::correctedPage() {
     sl->addSpacing(6);
     sl->addWidget(new Rule);
     const Json& nclc = field(r, "nclc");
-    sl->addWidget(pmText(QStringLiteral("Estimated writing level: NCLC ") + (nclc.is_null() ? QStringLiteral("–") : str(nclc)),
-                         Pm::display(16), QStringLiteral("newsroom.nclc")));
+    sl->addWidget(
+        pmText(QStringLiteral("Estimated writing level: NCLC ") + (nclc.is_null() ? QStringLiteral("–") : str(nclc)), Pm::display(16), QStringLiteral("newsroom.nclc")));
     sl->addWidget(pmText(QStringLiteral("An estimate from this one text, not an official result."), Pm::text(12, {.color = Pm::muted})));
     const Json& words = field(r, "words");
     const qint64 w = words.is_null() ? countWords(draft()) : asInt(words);
     const Json& minWords = field(r, "min_words");
     const qint64 m = minWords.is_null() ? asInt(field(t, "min_words")) : asInt(minWords);
-    sl->addWidget(pmText(QStringLiteral("You wrote %1 words. The task asks for at least %2.").arg(w).arg(m), Pm::text(13, {.color = Pm::muted}),
-                         QStringLiteral("newsroom.words")));
+    sl->addWidget(
+        pmText(QStringLiteral("You wrote %1 words. The task asks for at least %2.").arg(w).arg(m), Pm::text(13, {.color = Pm::muted}), QStringLiteral("newsroom.words")));
     for (Pop* p : rise({comment, scores}, scroll->content())) col->addWidget(p);
 
     const auto changes = asMaps(field(r, "changes"));

@@ -129,9 +129,7 @@ private:
 
 ReadingGame::ReadingGame(const GameEntry& entry)
     : GameFrame(entry.path, {.title = entry.title, .dark = entry.dark, .bare = entry.bare},
-                [](QWidget*, const Json& data, std::function<void()> again) -> QWidget* {
-                    return new ReadingPlay(asMaps(field(data, "items")), std::move(again));
-                }) {}
+                [](QWidget*, const Json& data, std::function<void()> again) -> QWidget* { return new ReadingPlay(asMaps(field(data, "items")), std::move(again)); }) {}
 
 std::vector<Json> ReadingPlay::playable(const std::vector<Json>& items) {
     std::vector<Json> out;
@@ -162,7 +160,8 @@ ReadingPlay::ReadingPlay(std::vector<Json> items, std::function<void()> onAgain,
     scroll_ = pmPlayScroll(this, {18, 10, 18, 24}, column_);
     scroll_->setObjectName(QStringLiteral("readingScroll"));
 
-    dots_ = new SegDots(total_, [this](int i) { return i < done() ? Pm::purple : kPale; }, 6);
+    dots_ = new SegDots(
+        total_, [this](int i) { return i < done() ? Pm::purple : kPale; }, 6);
     column_->addWidget(dots_);
     column_->addSpacing(10);
     auto* chips = new QHBoxLayout;

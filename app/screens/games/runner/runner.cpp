@@ -55,13 +55,14 @@ struct RunnerPlay::Ui {
 
 double RunnerPlay::scoreOf(int jumps, int words) { return words > 0 ? double(jumps) / double(words) * 100.0 : 0.0; }
 
-RunnerPlay::RunnerPlay(std::vector<Json> words, Options options, QWidget* parent)
-    : QWidget(parent), words_(std::move(words)), options_(std::move(options)) {
+RunnerPlay::RunnerPlay(std::vector<Json> words, Options options, QWidget* parent) : QWidget(parent), words_(std::move(words)), options_(std::move(options)) {
     setObjectName(QStringLiteral("runner.play"));
     QPointer<RunnerPlay> self(this);
-    sp_ = new SpeechCheck([self](const QString& m) {
-        if (self) self->toastError(m);
-    }, this);
+    sp_ = new SpeechCheck(
+        [self](const QString& m) {
+            if (self) self->toastError(m);
+        },
+        this);
     connect(sp_, &SpeechCheck::changed, this, [this] { refresh(); });
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -79,10 +80,13 @@ RunnerPlay::RunnerPlay(std::vector<Json> words, Options options, QWidget* parent
     col->setContentsMargins(16, 8, 16, 18);
     col->setSpacing(10);
 
-    ui_->dots = new SegDots(wordCount(), [self](int i) {
-        if (!self) return kFaint;
-        return i < self->at_ ? kGold : i == self->at_ ? Pm::alpha(Pm::white, 0.5) : kFaint;
-    }, 6);
+    ui_->dots = new SegDots(
+        wordCount(),
+        [self](int i) {
+            if (!self) return kFaint;
+            return i < self->at_ ? kGold : i == self->at_ ? Pm::alpha(Pm::white, 0.5) : kFaint;
+        },
+        6);
     ui_->dots->setObjectName(QStringLiteral("runner.dots"));
     col->addWidget(ui_->dots);
     auto* chips = new QHBoxLayout;
@@ -120,23 +124,27 @@ RunnerPlay::RunnerPlay(std::vector<Json> words, Options options, QWidget* parent
 
     auto* controls = new QHBoxLayout;
     ui_->hear = new GmChip(QStringLiteral("🔊 Hear it"), {.background = Pm::alpha(Pm::white, 0.16), .ink = Pm::white, .onTap = [self] {
-                                                              if (self) self->say();
-                                                          }});
+                                                             if (self) self->say();
+                                                         }});
     ui_->hear->setObjectName(QStringLiteral("runner.hear"));
     controls->addWidget(ui_->hear, 1, Qt::AlignLeft | Qt::AlignVCenter);
     auto* middle = new QVBoxLayout;
     ui_->bars = new WaveBars(0, {.colour = Pm::white, .count = 14});
     ui_->bars->setObjectName(QStringLiteral("runner.bars"));
     middle->addWidget(ui_->bars, 0, Qt::AlignHCenter);
-    ui_->mic = new MicButton(MicState::waiting, [self] {
-        if (self) self->micTap();
-    }, {.size = 72});
+    ui_->mic = new MicButton(MicState::waiting,
+                             [self] {
+                                 if (self) self->micTap();
+                             },
+                             {.size = 72});
     ui_->mic->setObjectName(QStringLiteral("runner.mic"));
     middle->addWidget(ui_->mic, 0, Qt::AlignHCenter);
     controls->addLayout(middle);
-    ui_->skip = new GmButton(QStringLiteral("Skip word"), [self] {
-        if (self) self->advance(false);
-    }, {.dark = true, .small = true});
+    ui_->skip = new GmButton(QStringLiteral("Skip word"),
+                             [self] {
+                                 if (self) self->advance(false);
+                             },
+                             {.dark = true, .small = true});
     ui_->skip->setObjectName(QStringLiteral("runner.skip"));
     auto* skipHolder = new QWidget;
     auto* sl = new QHBoxLayout(skipHolder);
@@ -192,9 +200,7 @@ void RunnerPlay::go(RunnerPhase phase) {
     phaseStart_ = clock_;
 }
 
-void RunnerPlay::rollIn() {
-    rollAt_ = clock_ + kRollIn;
-}
+void RunnerPlay::rollIn() { rollAt_ = clock_ + kRollIn; }
 
 void RunnerPlay::say() {
     if (at_ >= wordCount() || over_) return;
@@ -265,10 +271,14 @@ void RunnerPlay::nextWord() {
 
 QString RunnerPlay::statusLine() const {
     switch (phase_) {
-    case RunnerPhase::jump: return QStringLiteral("Hop ! Clean jump.");
-    case RunnerPhase::skip: return QStringLiteral("Ouch. On to the next one.");
-    case RunnerPhase::stumble: return QStringLiteral("Almost. Listen again and have one more go.");
-    default: break;
+    case RunnerPhase::jump:
+        return QStringLiteral("Hop ! Clean jump.");
+    case RunnerPhase::skip:
+        return QStringLiteral("Ouch. On to the next one.");
+    case RunnerPhase::stumble:
+        return QStringLiteral("Almost. Listen again and have one more go.");
+    default:
+        break;
     }
     if (sp_->state() == MicState::recording) return QStringLiteral("Listening… tap when you finish");
     if (sp_->state() == MicState::thinking) return QStringLiteral("Checking…");
@@ -348,10 +358,9 @@ RunnerGame::RunnerGame(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("runnerGame"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    frame_ = new GameFrame(QStringLiteral("/api/games/runner"), {.title = QStringLiteral("Voice runner"), .dark = true, .bare = false},
-                           [](QWidget*, const Json& data, std::function<void()> reload) -> QWidget* {
-                               return new RunnerPlay(asMaps(field(data, "words")), {.onAgain = std::move(reload)});
-                           },
-                           this);
+    frame_ = new GameFrame(
+        QStringLiteral("/api/games/runner"), {.title = QStringLiteral("Voice runner"), .dark = true, .bare = false},
+        [](QWidget*, const Json& data, std::function<void()> reload) -> QWidget* { return new RunnerPlay(asMaps(field(data, "words")), {.onAgain = std::move(reload)}); },
+        this);
     layout->addWidget(frame_);
 }

@@ -50,8 +50,8 @@ RunnerScene::RunnerScene(QWidget* parent) : QWidget(parent) {
 }
 
 QString RunnerScene::obstacleFor(int index) {
-    static const QStringList all = {QStringLiteral("🪨"), QStringLiteral("🧱"), QStringLiteral("🪵"), QStringLiteral("📦"),
-                                    QStringLiteral("🛢️"), QStringLiteral("🌵"), QStringLiteral("🚧"), QStringLiteral("🧺")};
+    static const QStringList all = {QStringLiteral("🪨"),    QStringLiteral("🧱"), QStringLiteral("🪵"), QStringLiteral("📦"),
+                                    QStringLiteral("🛢️"), QStringLiteral("🌵"),    QStringLiteral("🚧"),    QStringLiteral("🧺")};
     return all[((index % 8) + 8) % 8];
 }
 
@@ -66,7 +66,8 @@ RunnerScene::Pose RunnerScene::runnerPose(RunnerPhase phase, double t, double cl
         pose.degrees = -5 * e;
         break;
     }
-    case RunnerPhase::wait: break;
+    case RunnerPhase::wait:
+        break;
     case RunnerPhase::jump: {
         const double c = jumpCurve(t / 0.95);
         pose.dy = keyframes({0, 0.4, 0.62, 1}, {0, -112, -104, 0}, c);
@@ -92,10 +93,14 @@ RunnerScene::Pose RunnerScene::runnerPose(RunnerPhase phase, double t, double cl
 
 qreal RunnerScene::obstacleX(RunnerPhase phase, double t) {
     switch (phase) {
-    case RunnerPhase::rollIn: return (1 - ease::outCubic(clamp01(t / 0.85))) * 340;
-    case RunnerPhase::jump: return passCurve(t) * -420;
-    case RunnerPhase::skip: return passCurve((t - 0.4) / 1.1) * -420;
-    default: return 0;
+    case RunnerPhase::rollIn:
+        return (1 - ease::outCubic(clamp01(t / 0.85))) * 340;
+    case RunnerPhase::jump:
+        return passCurve(t) * -420;
+    case RunnerPhase::skip:
+        return passCurve((t - 0.4) / 1.1) * -420;
+    default:
+        return 0;
     }
 }
 

@@ -28,8 +28,8 @@ const QColor kGreenBorder = QColor::fromRgba(0xFF7BE5C4);
 const QColor kRedBorder = QColor::fromRgba(0xFFFF9A9A);
 
 QColor blend(const QColor& a, const QColor& b, double t) {
-    return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
-                            a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
+    return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t, a.blueF() + (b.blueF() - a.blueF()) * t,
+                            a.alphaF() + (b.alphaF() - a.alphaF()) * t);
 }
 
 GmChip* darkChip(const QString& text, const char* name) {
@@ -151,10 +151,14 @@ private:
     };
     static Colours coloursFor(Look look) {
         switch (look) {
-        case Look::right: return {Pm::green, kGreenBorder, 1};
-        case Look::wrong: return {Pm::red, kRedBorder, 1};
-        case Look::faded: return {kFaint, kFaintBorder, 0.4};
-        case Look::plain: break;
+        case Look::right:
+            return {Pm::green, kGreenBorder, 1};
+        case Look::wrong:
+            return {Pm::red, kRedBorder, 1};
+        case Look::faded:
+            return {kFaint, kFaintBorder, 0.4};
+        case Look::plain:
+            break;
         }
         return {kFaint, kFaintBorder, 1};
     }
@@ -168,9 +172,7 @@ private:
 
 SniperGame::SniperGame(const GameEntry& entry)
     : GameFrame(entry.path, {.title = entry.title, .dark = entry.dark, .bare = entry.bare},
-                [](QWidget*, const Json& data, std::function<void()> again) -> QWidget* {
-                    return new SniperPlay(asMaps(field(data, "rounds")), std::move(again));
-                }) {}
+                [](QWidget*, const Json& data, std::function<void()> again) -> QWidget* { return new SniperPlay(asMaps(field(data, "rounds")), std::move(again)); }) {}
 
 QString SniperPlay::focusText(const QString& focus) {
     if (focus == QLatin1String("nasal")) return QStringLiteral("Nasal sounds: an, on, in");
@@ -182,8 +184,7 @@ QString SniperPlay::focusText(const QString& focus) {
 }
 
 SniperPlay::SniperPlay(std::vector<Json> rounds, std::function<void()> onAgain, QWidget* parent)
-    : QWidget(parent), rounds_(std::move(rounds)), onAgain_(std::move(onAgain)), hearTimer_(new PlayTimer(this)),
-      nextTimer_(new PlayTimer(this)) {
+    : QWidget(parent), rounds_(std::move(rounds)), onAgain_(std::move(onAgain)), hearTimer_(new PlayTimer(this)), nextTimer_(new PlayTimer(this)) {
     setObjectName(QStringLiteral("sniperPlay"));
     outer_ = new QVBoxLayout(this);
     outer_->setContentsMargins(0, 0, 0, 0);
@@ -197,10 +198,13 @@ SniperPlay::SniperPlay(std::vector<Json> rounds, std::function<void()> onAgain, 
     auto* col = new QVBoxLayout(area_);
     col->setContentsMargins(18, 10, 18, 18);
     col->setSpacing(0);
-    dots_ = new SegDots(int(rounds_.size()), [this](int i) {
-        const bool done = i < at_ || (i == at_ && picked_);
-        return done ? kGold : Pm::alpha(Pm::white, 0.16);
-    }, 6, area_);
+    dots_ = new SegDots(
+        int(rounds_.size()),
+        [this](int i) {
+            const bool done = i < at_ || (i == at_ && picked_);
+            return done ? kGold : Pm::alpha(Pm::white, 0.16);
+        },
+        6, area_);
     col->addWidget(dots_);
     col->addSpacing(10);
     auto* chips = new QHBoxLayout;

@@ -78,10 +78,8 @@ double scoreOf(int wrongTurns, int helps) { return std::max(20.0, 100.0 - 15.0 *
 
 Direction directionFor(const QString& want) {
     if (want == QLatin1String("left")) return {QStringLiteral("⬅️"), QStringLiteral("turn left"), QStringLiteral("turned left"), 1.2, 0.05};
-    if (want == QLatin1String("right"))
-        return {QStringLiteral("➡️"), QStringLiteral("turn right"), QStringLiteral("turned right"), 1.2, -0.05};
-    if (want == QLatin1String("straight"))
-        return {QStringLiteral("⬆️"), QStringLiteral("go straight on"), QStringLiteral("went straight on"), 1.34, 0.0};
+    if (want == QLatin1String("right")) return {QStringLiteral("➡️"), QStringLiteral("turn right"), QStringLiteral("turned right"), 1.2, -0.05};
+    if (want == QLatin1String("straight")) return {QStringLiteral("⬆️"), QStringLiteral("go straight on"), QStringLiteral("went straight on"), 1.34, 0.0};
     if (want == QLatin1String("stop")) return {QStringLiteral("🛑"), QStringLiteral("stop here"), QStringLiteral("stopped"), 1.08, 0.0};
     return {QStringLiteral("🚕"), want, QString(), 1.08, 0.0};
 }
@@ -194,13 +192,14 @@ struct TaxiRide::Ui {
     qint64 frostOf = 0;
 };
 
-TaxiRide::TaxiRide(const Json& data, Options options, QWidget* parent)
-    : QWidget(parent), data_(data), options_(std::move(options)) {
+TaxiRide::TaxiRide(const Json& data, Options options, QWidget* parent) : QWidget(parent), data_(data), options_(std::move(options)) {
     setObjectName(QStringLiteral("taxi.ride"));
     QPointer<TaxiRide> self(this);
-    sp_ = new SpeechCheck([self](const QString& m) {
-        if (self) self->toastError(m);
-    }, this);
+    sp_ = new SpeechCheck(
+        [self](const QString& m) {
+            if (self) self->toastError(m);
+        },
+        this);
     connect(sp_, &SpeechCheck::changed, this, [this] { refresh(); });
     const std::vector<Json> routes = asMaps(field(data_, "routes"));
     if (!routes.empty()) {
@@ -264,10 +263,12 @@ void TaxiRide::build() {
 
     // 1. Leave, points, words.
     auto* top = new QHBoxLayout;
-    auto* leave = new GmIconButton(QStringLiteral("✕"), {.onTap = [self] {
-                                                             if (self) pmLeave(self);
-                                                         },
-                                                         .dark = true, .label = QStringLiteral("Leave")});
+    auto* leave = new GmIconButton(QStringLiteral("✕"), {.onTap =
+                                                             [self] {
+                                                                 if (self) pmLeave(self);
+                                                             },
+                                                         .dark = true,
+                                                         .label = QStringLiteral("Leave")});
     leave->setObjectName(QStringLiteral("taxi.leave"));
     top->addWidget(leave);
     top->addStretch(1);
@@ -276,8 +277,8 @@ void TaxiRide::build() {
     ui_->pointsFx = new Fx(FxKind::flash, QVariant(), ui_->points);
     top->addWidget(ui_->pointsFx);
     ui_->words = new GmChip(QStringLiteral("💡 Words"), {.background = Pm::alpha(Pm::white, 0.18), .ink = Pm::white, .onTap = [self] {
-                                                              if (self) self->showWords();
-                                                          }});
+                                                            if (self) self->showWords();
+                                                        }});
     ui_->words->setObjectName(QStringLiteral("taxi.words"));
     top->addWidget(ui_->words);
     col->addLayout(top);
@@ -288,14 +289,17 @@ void TaxiRide::build() {
     dest->column()->setSpacing(4);
     dest->column()->addWidget(new PmLabel(QStringLiteral("Destination"), Pm::amber));
     const QString emoji = str(field(route_, "emoji"));
-    dest->column()->addWidget(line((emoji.isEmpty() ? QString() : emoji + QLatin1Char(' ')) + str(field(route_, "dest")),
-                                   Pm::display(22, {.color = Pm::white}), QStringLiteral("taxi.dest")));
+    dest->column()->addWidget(
+        line((emoji.isEmpty() ? QString() : emoji + QLatin1Char(' ')) + str(field(route_, "dest")), Pm::display(22, {.color = Pm::white}), QStringLiteral("taxi.dest")));
     ui_->turnsLeft = line({}, Pm::text(13, {.color = Pm::alpha(Pm::white, 0.8), .weight = 700}), QStringLiteral("taxi.turnsLeft"));
     dest->column()->addWidget(ui_->turnsLeft);
-    ui_->dots = new SegDots(stepCount(), [self](int i) {
-        if (!self) return QColor::fromRgba(0x47FFFFFF);
-        return i < self->at_ || (i == self->at_ && self->moving_) ? Pm::green : QColor::fromRgba(0x47FFFFFF);
-    }, 5);
+    ui_->dots = new SegDots(
+        stepCount(),
+        [self](int i) {
+            if (!self) return QColor::fromRgba(0x47FFFFFF);
+            return i < self->at_ || (i == self->at_ && self->moving_) ? Pm::green : QColor::fromRgba(0x47FFFFFF);
+        },
+        5);
     ui_->dots->setObjectName(QStringLiteral("taxi.dots"));
     dest->column()->addWidget(ui_->dots);
     col->addWidget(dest);
@@ -317,16 +321,14 @@ void TaxiRide::build() {
     talkBox->setAutoFillBackground(false);
     talkScroll->setAutoFillBackground(false);
     talkScroll->viewport()->setAutoFillBackground(false);
-    connect(talkScroll->verticalScrollBar(), &QScrollBar::rangeChanged, talkScroll, [talkScroll](int, int max) {
-        talkScroll->verticalScrollBar()->setValue(max);
-    });
+    connect(talkScroll->verticalScrollBar(), &QScrollBar::rangeChanged, talkScroll, [talkScroll](int, int max) { talkScroll->verticalScrollBar()->setValue(max); });
     col->addWidget(talkScroll, 1);
 
     // 4. What is heard while recording.
     ui_->live = new LiveText([](QWidget*, const QString& t) -> QWidget* {
         if (t.isEmpty()) return nullptr;
-        return line(QStringLiteral("We hear: « ") + t + QStringLiteral(" »"), Pm::text(14, {.color = Pm::white, .weight = 600}),
-                    QStringLiteral("taxi.live"), Qt::AlignHCenter);
+        return line(QStringLiteral("We hear: « ") + t + QStringLiteral(" »"), Pm::text(14, {.color = Pm::white, .weight = 600}), QStringLiteral("taxi.live"),
+                    Qt::AlignHCenter);
     });
     col->addWidget(ui_->live);
     // 5. The status line, 6. the level, 7. the microphone, 8. the skip.
@@ -335,14 +337,18 @@ void TaxiRide::build() {
     ui_->bars = new WaveBars(0, {.colour = Pm::white, .count = 22});
     ui_->bars->setObjectName(QStringLiteral("taxi.bars"));
     col->addWidget(ui_->bars, 0, Qt::AlignHCenter);
-    ui_->mic = new MicButton(MicState::ready, [self] {
-        if (self) self->micTap();
-    }, {.size = 72});
+    ui_->mic = new MicButton(MicState::ready,
+                             [self] {
+                                 if (self) self->micTap();
+                             },
+                             {.size = 72});
     ui_->mic->setObjectName(QStringLiteral("taxi.mic"));
     col->addWidget(ui_->mic, 0, Qt::AlignHCenter);
-    ui_->skip = new GmButton(QStringLiteral("Skip speaking"), [self] {
-        if (self) self->skip();
-    }, {.dark = true});
+    ui_->skip = new GmButton(QStringLiteral("Skip speaking"),
+                             [self] {
+                                 if (self) self->skip();
+                             },
+                             {.dark = true});
     ui_->skip->setObjectName(QStringLiteral("taxi.skip"));
     col->addWidget(ui_->skip);
 
@@ -580,9 +586,10 @@ void TaxiRide::buildWords() {
         il->addWidget(w);
     }
     QPointer<TaxiRide> self(this);
-    auto* hearButton = new GmIconButton(icon, {.onTap = [self] {
-                                                   if (self) self->hear();
-                                               },
+    auto* hearButton = new GmIconButton(icon, {.onTap =
+                                                   [self] {
+                                                       if (self) self->hear();
+                                                   },
                                                .label = QStringLiteral("Hear it")});
     hearButton->setObjectName(QStringLiteral("taxi.hear"));
     fl->addWidget(hearButton, 0, Qt::AlignVCenter);
@@ -753,11 +760,12 @@ TaxiGame::TaxiGame(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("taxiGame"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    frame_ = new GameFrame(QStringLiteral("/api/games/taxi"), {.title = kTitle, .dark = true, .bare = true},
-                           [](QWidget* frame, const Json& data, std::function<void()> reload) -> QWidget* {
-                               Q_UNUSED(frame);
-                               return new TaxiRide(data, {.onAgain = std::move(reload)});
-                           },
-                           this);
+    frame_ = new GameFrame(
+        QStringLiteral("/api/games/taxi"), {.title = kTitle, .dark = true, .bare = true},
+        [](QWidget* frame, const Json& data, std::function<void()> reload) -> QWidget* {
+            Q_UNUSED(frame);
+            return new TaxiRide(data, {.onAgain = std::move(reload)});
+        },
+        this);
     layout->addWidget(frame_);
 }
