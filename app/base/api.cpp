@@ -208,3 +208,15 @@ QCoro::Task<void> Api::setToken(std::optional<QString> token) {
     else r = co_await store->remove(kTokenKey);
     if (!r.ok) throw StoreError(r.error.toStdString());
 }
+
+QString failureText(const std::exception_ptr& error, bool* known) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiError& e) {
+        if (known) *known = true;
+        return e.message;
+    } catch (...) {
+        if (known) *known = false;
+        return kServerErrorText;
+    }
+}

@@ -25,6 +25,11 @@ class QNetworkReply;
 inline const QString kUnreachableText = QStringLiteral("We could not reach Parlemontier. Check your connection and try again.");
 inline const QString kServerErrorText = QStringLiteral("Something went wrong. Please try again.");
 
+class ApiError;
+// The sentence a failed task shows: the server's for an ApiError, else kServerErrorText.
+// known (when given) says whether it was an ApiError.
+QString failureText(const std::exception_ptr& error, bool* known = nullptr);
+
 class ApiError : public std::exception {
 public:
     ApiError(int status, QString message);

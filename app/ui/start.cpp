@@ -3,28 +3,11 @@
 #include "app/base/api.h"
 #include "app/ui/kit/toast.h"
 
-namespace {
-
-// The message a failure shows: the server's for an ApiError, else the generic one.
-QString messageOf(const std::exception_ptr& error, bool* known) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const ApiError& e) {
-        *known = true;
-        return e.message;
-    } catch (...) {
-        *known = false;
-        return kServerErrorText;
-    }
-}
-
-}  // namespace
-
 namespace startdetail {
 
 void fail(QObject* owner, const std::exception_ptr& error, const PmFailed& failed) {
     bool known = false;
-    const QString message = messageOf(error, &known);
+    const QString message = failureText(error, &known);
     const bool shown = owner && failed;
     if (shown) failed(message);
     // An ApiError its starter handles is a failure it expected (also once its widget is
@@ -58,6 +41,6 @@ void pmShowEscapes(QWidget* root) {
         if (!on) on = shownOn.data();
         if (!on) return;
         bool known = false;
-        pmToast(on, messageOf(escape.error, &known), true);
+        pmToast(on, failureText(escape.error, &known), true);
     });
 }

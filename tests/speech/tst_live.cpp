@@ -6,6 +6,7 @@
 #include "app/base/origins.h"
 #include "tests/support/devserver.h"
 #include "tests/support/harness.h"
+#include "tests/support/tone.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
@@ -17,13 +18,6 @@
 #include <memory>
 
 namespace {
-// A 440 Hz tone: what the stand-in hears as a voice once it lasts a tenth of a second.
-QByteArray liveTone(int bytes) {
-    QByteArray b(bytes, '\0');
-    auto* d = reinterpret_cast<uchar*>(b.data());
-    for (int i = 0; i + 1 < bytes; i += 2) qToLittleEndian(qint16(8000 * std::sin(2 * M_PI * 440 * (i / 2) / 16000.0)), d + i);
-    return b;
-}
 
 // What a stop started in the background came to. The stop holds it itself: when a check fails
 // and the case returns early, the stop still ends later and must find nothing of the case's.
@@ -100,7 +94,7 @@ private slots:
         script(Json{{"committed", "Bonjour (rires) je [musique] suis là"}});
         Live::I().start();
         QTRY_VERIFY(Live::I().isOpen());
-        const QByteArray voice = liveTone(8001);
+        const QByteArray voice = pcmTone(8001);
         Live::I().feed(voice.left(3999));
         Live::I().feed(voice.mid(3999, 1));
         Live::I().feed(voice.mid(4000));
@@ -136,7 +130,7 @@ private slots:
         script(Json{{"partial", "Bonjour ma"}});
         Live::I().start();
         QTRY_VERIFY(Live::I().isOpen());
-        Live::I().feed(liveTone(16000));
+        Live::I().feed(pcmTone(16000));
         QTRY_COMPARE(Live::I().text(), QStringLiteral("Bonjour ma"));
         QElapsedTimer t;
         t.start();
@@ -167,7 +161,7 @@ private slots:
             script(spec);
             Live::I().start();
             QTRY_VERIFY(Live::I().isOpen());
-            Live::I().feed(liveTone(16000));
+            Live::I().feed(pcmTone(16000));
             if (std::string_view(on) == "audio") QTRY_VERIFY(Live::I().hasEnded());
             QElapsedTimer t;
             t.start();
@@ -182,7 +176,7 @@ private slots:
         script(Json{{"committed", "Bonjour"}, {"close", "audio"}});
         Live::I().start();
         QTRY_VERIFY(Live::I().isOpen());
-        Live::I().feed(liveTone(16000));
+        Live::I().feed(pcmTone(16000));
         QTRY_VERIFY(Live::I().hasEnded());
         QVERIFY(!Live::I().isOpen());
         QElapsedTimer t;
@@ -193,7 +187,7 @@ private slots:
         script(Json{{"committed", "Bonjour"}, {"close", "commit"}});
         Live::I().start();
         QTRY_VERIFY(Live::I().isOpen());
-        Live::I().feed(liveTone(16000));
+        Live::I().feed(pcmTone(16000));
         t.restart();
         QCOMPARE(harness::run(Live::I().stop()), QString());
         QVERIFY(t.elapsed() < 1000);
@@ -207,9 +201,9 @@ private slots:
         QTest::addColumn<bool>("quick");  // the service said so rather than kept quiet
         QTest::newRow("silence, scripted") << QByteArray(32000, '\0') << true << QString() << true;
         QTest::newRow("silence, no script") << QByteArray(32000, '\0') << false << QString() << true;
-        QTest::newRow("a click, scripted") << liveTone(1600) + QByteArray(16000, '\0') << true << QString() << true;
-        QTest::newRow("voice, scripted") << liveTone(32000) << true << QStringLiteral("Bonjour madame") << true;
-        QTest::newRow("voice, no script") << liveTone(32000) << false << QString() << false;
+        QTest::newRow("a click, scripted") << pcmTone(1600) + QByteArray(16000, '\0') << true << QString() << true;
+        QTest::newRow("voice, scripted") << pcmTone(32000) << true << QStringLiteral("Bonjour madame") << true;
+        QTest::newRow("voice, no script") << pcmTone(32000) << false << QString() << false;
     }
     void standInHearsOnlyAVoice() {
         QFETCH(QByteArray, audio);
@@ -279,7 +273,7 @@ private slots:
     void anOlderStopLeavesTheNextSessionAlone() {
         Live::I().start();
         QTRY_VERIFY(Live::I().isOpen());
-        Live::I().feed(liveTone(16000));
+        Live::I().feed(pcmTone(16000));
         const auto first = std::make_shared<Stopped>(Stopped{.heard = QStringLiteral("x")});
         pmDetach(stopInto(first));
         QTest::qWait(50);

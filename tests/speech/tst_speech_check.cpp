@@ -16,6 +16,7 @@
 #include "tests/support/fake_recorder.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
+#include "tests/support/tone.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -26,13 +27,6 @@
 #include <cmath>
 
 namespace {
-// Half a second of a 440 Hz tone: loud enough to show a level.
-QByteArray tone(int bytes) {
-    QByteArray b(bytes, '\0');
-    auto* d = reinterpret_cast<uchar*>(b.data());
-    for (int i = 0; i + 1 < bytes; i += 2) qToLittleEndian(qint16(8000 * std::sin(2 * M_PI * 440 * (i / 2) / 16000.0)), d + i);
-    return b;
-}
 
 QStringList texts(const Check& c) {
     QStringList out;
@@ -80,7 +74,7 @@ private slots:
         r->add(QString::fromLatin1(platform::kRecorder), recorder);
         r->add(QString::fromLatin1(platform::kPlayer), players);
         r->add(QString::fromLatin1(platform::kSpeech), new FakeSpeech);
-        recorder->source = tone(16000);
+        recorder->source = pcmTone(16000);
         players->completeAfterMs = 20;
         Api::I().setBase(server.origin());
         harness::run(Api::I().setToken(token));
@@ -213,9 +207,9 @@ private slots:
         QTest::addColumn<QString>("heard");
         QTest::newRow("silence, scripted") << QByteArray(48000, '\0') << true << 0 << QString();
         QTest::newRow("silence, no script") << QByteArray(48000, '\0') << false << 0 << QString();
-        QTest::newRow("a click, scripted") << tone(1600) + QByteArray(16000, '\0') << true << 0 << QString();
-        QTest::newRow("voice, scripted") << tone(16000) << true << 55 << QStringLiteral("je voudrais");
-        QTest::newRow("voice, no script") << tone(16000) << false << 100 << QStringLiteral("Je voudrais un croissant.");
+        QTest::newRow("a click, scripted") << pcmTone(1600) + QByteArray(16000, '\0') << true << 0 << QString();
+        QTest::newRow("voice, scripted") << pcmTone(16000) << true << 55 << QStringLiteral("je voudrais");
+        QTest::newRow("voice, no script") << pcmTone(16000) << false << 100 << QStringLiteral("Je voudrais un croissant.");
     }
     void uploadCheckHearsOnlyAVoice() {
         QFETCH(QByteArray, source);
@@ -333,7 +327,7 @@ private slots:
     }
 
     void tooShortIsNotHeard() {
-        recorder->source = tone(6398);
+        recorder->source = pcmTone(6398);
         SpeechCheck check([this](const QString& m) { errors << m; });
         startRecording(check);
         QVERIFY(!harness::run(check.tap(QStringLiteral("Bonjour"))));

@@ -383,7 +383,7 @@ QCoro::Task<void> ScheduleBody::save() {
         failure = std::current_exception();
     }
     if (!self) co_return;
-    if (failure) pmToast(this, PmBusyKey::failureText(failure), true);
+    if (failure) pmToast(this, failureText(failure), true);
     else if (deviceFailed) pmToast(this, QStringLiteral("We could not set the reminders on this device."), true);
     else pmToast(this, QStringLiteral("Schedule saved ✓"));
     busy_->finish();
@@ -416,7 +416,7 @@ QCoro::Task<void> ScheduleBody::turnOn() {
     if (!self) co_return;
     // The device holds the reminders either way, so the card shows them and their way off.
     remindersOn_ = true;
-    if (failure) pmToast(this, PmBusyKey::failureText(failure), true);
+    if (failure) pmToast(this, failureText(failure), true);
     else pmToast(this, QStringLiteral("Reminders are on for this device ✓"));
     busy_->finish();
 }

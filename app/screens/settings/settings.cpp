@@ -949,7 +949,7 @@ QCoro::Task<void> SettingsScreen::signOutNow() {
         co_return;
     }
     busy_->finish();
-    pmToast(this, PmBusyKey::failureText(failure), true);
+    pmToast(this, failureText(failure), true);
 }
 
 void SettingsScreen::confirmDelete() {

@@ -23,16 +23,6 @@ bool PmBusyKey::start(const QString& key) {
 
 void PmBusyKey::finish() { set(QString()); }
 
-QString PmBusyKey::failureText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const ApiError& e) {
-        return e.message;
-    } catch (...) {
-        return kServerErrorText;
-    }
-}
-
 QCoro::Task<bool> PmBusyKey::run(QString key, std::function<QCoro::Task<void>()> call, QString success, PmBusyRunOptions options) {
     if (!idle()) co_return false;
     QPointer<PmBusyKey> self(this);

@@ -36,9 +36,6 @@ public:
     // at the end unless the action went through with holdOnSuccess.
     QCoro::Task<bool> run(QString key, std::function<QCoro::Task<void>()> call, QString success, PmBusyRunOptions options = {});
 
-    // What a failed action says to the learner.
-    static QString failureText(const std::exception_ptr& error);
-
 signals:
     void changed();
 
