@@ -105,6 +105,14 @@ class TestBasics : public QObject {
         return screen;
     }
 
+    // A topic of five sounds, each said "like ay", opened.
+    BasicsTopicScreen* openSoundsTopic() {
+        Json t = topic("sounds", 5, "sounds");
+        for (auto& it : t["items"]) it["sound"] = "like ay";
+        serve(QStringLiteral("/api/basics/sounds"), t);
+        return openTopic(QStringLiteral("sounds"));
+    }
+
     basics::QuizRound* quizOf(QWidget* screen) {
         tap(screen, QStringLiteral("basics.tab.2"));
         basics::QuizRound* q = nullptr;
@@ -298,10 +306,7 @@ private slots:
     // A pick from the keyboard shows on the question's page as it stands: no widget of the
     // page goes, the option picked keeps the focus, and the lines under it are added.
     void aPickKeepsTheQuestionsPage() {
-        Json t = topic("sounds", 5, "sounds");
-        for (auto& it : t["items"]) it["sound"] = "like ay";
-        serve(QStringLiteral("/api/basics/sounds"), t);
-        auto* screen = openTopic(QStringLiteral("sounds"));
+        auto* screen = openSoundsTopic();
         auto* quiz = quizOf(screen);
         QVERIFY(quiz);
         const auto& q = quiz->questions()[0];
@@ -670,10 +675,7 @@ private slots:
     // with it, the options not picked dimmed as a whole, and only the sound heavy in the
     // "sounds like" line.
     void quizOptionsAfterAWrongPick() {
-        Json t = topic("sounds", 5, "sounds");
-        for (auto& it : t["items"]) it["sound"] = "like ay";
-        serve(QStringLiteral("/api/basics/sounds"), t);
-        auto* screen = openTopic(QStringLiteral("sounds"));
+        auto* screen = openSoundsTopic();
         auto* quiz = quizOf(screen);
         QVERIFY(quiz);
         const auto& q = quiz->questions()[0];
