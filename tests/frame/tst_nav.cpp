@@ -91,17 +91,28 @@ private slots:
         QCOMPARE(homeGets(), size_t(1));
     }
 
-    void unreachableServerIsQuiet() {
+    // A refresh after closing that fails (no server, a reply out of shape) keeps the last
+    // data and ends the entry as usual: nothing reaches the opener.
+    void failedRefreshIsQuiet_data() {
+        QTest::addColumn<bool>("unreachable");
+        QTest::newRow("unreachable server") << true;
+        QTest::newRow("reply not a map") << false;
+    }
+    void failedRefreshIsQuiet() {
+        QFETCH(bool, unreachable);
         harness::run(App::I().refresh());
         const Json before = *App::I().home();
-        Api::I().setBase("http://127.0.0.1:1");
+        if (unreachable) Api::I().setBase("http://127.0.0.1:1");
+        else server_.fault("/api/home", Json{{"method", "GET"}, {"status", 200}, {"times", -1}, {"body", "[1]"}});
         Navigator nav(new QWidget);
         Flag f;
         auto running = track(Nav::settings(nav.first()), &f);
         nav.pop();
         QVERIFY(QTest::qWaitFor([&] { return f.done; }, 10000));
         QCOMPARE(*App::I().home(), before);
+        if (!unreachable) QCOMPARE(homeGets(), size_t(2));
         Api::I().setBase(server_.origin());
+        server_.clearFaults();
     }
 
     void conversationLevel_data() {

@@ -21,6 +21,8 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <stdexcept>
+
 namespace {
 
 Pressable* pressable(QWidget* root, const char* name) { return qobject_cast<Pressable*>(root->findChild<QWidget*>(name)); }
@@ -154,6 +156,21 @@ private slots:
         QCOMPARE(litRows(*shell), QStringList{"sideLink_schedule"});
         shell->navigator()->pop();
         QVERIFY(QTest::qWaitFor([&] { return litRows(*shell) == QStringList{"sideTabTown"}; }));
+    }
+
+    // A page that fails to open puts the light back on the tab and its failure reaches the
+    // escape handler with the frame as its owner (the program shows it there).
+    void aPageThatFailsToOpenIsReported() {
+        auto shell = shown(1200);
+        harness::CaughtEscapes caught;
+        pmStart(shell.get(), shell->go(QStringLiteral("lessons"), [](QWidget*) -> QCoro::Task<void> {
+            throw std::runtime_error("the page broke");
+            co_return;
+        }));
+        QTRY_COMPARE(caught.count, 1);
+        QCOMPARE(caught.last->owner, shell.get());
+        QVERIFY(!shell->openId());
+        QCOMPARE(litRows(*shell), QStringList{"sideTabToday"});
     }
 
     void linkColumnOpensBesideTheSidebar() {

@@ -1,5 +1,6 @@
 #include "app/screens/frame/nav.h"
 
+#include "app/base/api.h"
 #include "app/ui/navigator.h"
 #include "app/session/state.h"
 #include "app/screens/basics/hub.h"
@@ -28,11 +29,13 @@ namespace Nav {
 
 namespace {
 
-// The session after a screen closed; a failure leaves the last data as it was.
+// The session after a screen closed; a server that fails or answers out of shape leaves
+// the last data as it was. Anything else is a fault and goes on to the opener's starter.
 QCoro::Task<void> refreshQuietly() {
     try {
         co_await App::I().refresh();
-    } catch (...) {}
+    } catch (const ApiError&) {
+    } catch (const ReplyShapeError&) {}
 }
 
 QCoro::Task<void> open(QWidget* context, PageRoute route, bool refresh) {

@@ -33,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <exception>
 
 namespace {
 
@@ -210,15 +211,9 @@ public:
             items_[size_t(i)] = new TabItem(
                 i, [shell, i] { shell->goTo(i); }, this);
         }
-        tutor_ = new TutorButton([this] { pmDetach(callTutor(this)); }, this);
-        back_ = new BarBack(this);
-    }
-
-    static QCoro::Task<void> callTutor(QPointer<QWidget> page) {
         // From inside the frame's stack, like every other page opened in this layout.
-        try {
-            if (page) co_await Nav::tutorCall(page);
-        } catch (...) {}
+        tutor_ = new TutorButton([this] { pmStart(this, Nav::tutorCall(this)); }, this);
+        back_ = new BarBack(this);
     }
 
     QWidget* slot() const { return slot_; }
@@ -367,18 +362,12 @@ public:
         col->addWidget(new LinkGrid(
             {QStringLiteral("settings")},
             [s](const PmLink& link) {
-                if (s) pmDetach(openLink(s, link.id, link.open));
+                if (s) pmStart(s, s->go(link.id, link.open));
             },
             content));
         col->addStretch(1);
         column_ = clearScroll(content, Pm::alpha(Pm::ink, 0.22), this);
         column_->setObjectName(QStringLiteral("linkColumn"));
-    }
-
-    static QCoro::Task<void> openLink(QPointer<Shell> shell, QString id, std::function<QCoro::Task<void>(QWidget*)> open) {
-        try {
-            if (shell) co_await shell->go(id, open);
-        } catch (...) {}
     }
 
     QWidget* panel() const { return panel_; }
@@ -501,7 +490,7 @@ public:
                 auto* r = new SideRow(
                     QStringLiteral("sideLink_") + link.id, link.emoji, link.title,
                     [s, l] {
-                        if (s) pmDetach(WideBody::openLink(s, l->id, l->open));
+                        if (s) pmStart(s, s->go(l->id, l->open));
                     },
                     list);
                 linkRows_.push_back({link.id, r});
@@ -525,7 +514,7 @@ public:
         auto* call = new PmButton(
             QStringLiteral("Call your tutor"),
             [s] {
-                if (s) pmDetach(WideBody::openLink(s, QStringLiteral("tutor"), Nav::tutorCall));
+                if (s) pmStart(s, s->go(QStringLiteral("tutor"), Nav::tutorCall));
             },
             {.warm = true, .icon = QStringLiteral("🎙️")}, this);
         call->setObjectName(QStringLiteral("sidebarTutor"));
@@ -711,12 +700,18 @@ QCoro::Task<void> Shell::go(QString id, std::function<QCoro::Task<void>(QWidget*
     if (!leaveToFirst(nav_)) co_return;
     openId_ = id;
     refreshLighting();
-    co_await open(context);
-    if (!self) co_return;
-    if (openId_ == id) {
+    // The light goes out also when the page failed; the failure goes on to the starter.
+    std::exception_ptr failure;
+    try {
+        co_await open(context);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self && openId_ == id) {
         openId_.reset();
         refreshLighting();
     }
+    if (failure) std::rethrow_exception(failure);
 }
 
 void Shell::refreshLighting() {
