@@ -562,6 +562,43 @@ private slots:
         QVERIFY(!home(nav.get())->error());
     }
 
+    // A first load that fails shows its sentence on the error card: the server's own, or
+    // the day's for a reply that is not Today data. Neither reaches the escape handler.
+    void failedFirstLoadShowsItsSentence_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("server error") << 503 << R"({"message": "Resting."})"
+                                      << "Resting.";
+        QTest::newRow("a list") << 200 << "[1, 2]"
+                                << "We could not load your day. Try again.";
+        QTest::newRow("a number") << 200 << "7"
+                                  << "We could not load your day. Try again.";
+    }
+    void failedFirstLoadShowsItsSentence() {
+        QFETCH(int, status);
+        QFETCH(QString, body);
+        QFETCH(QString, sentence);
+        harness::run(App::I().signOut());  // a new account without Today data
+        QVERIFY(!App::I().home());
+        Json f = Json::object();
+        f["status"] = status;
+        f["body"] = body.toStdString();
+        f["times"] = -1;
+        server_.clearFaults();
+        server_.fault(QStringLiteral("/api/home"), f);
+        const int escapes = harness::escapes();
+        auto nav = std::make_unique<Navigator>(new HomeScreen);
+        nav->resize(390, 900);
+        nav->show();
+        QVERIFY(QTest::qWaitFor([&] { return shown(nav.get(), "homeError") != nullptr; }, 5000));
+        QCOMPARE(shown<PmProblem>(nav.get(), {})->message(), sentence);
+        QCOMPARE(*home(nav.get())->error(), sentence);
+        QVERIFY(!shown(nav.get(), "homeLoading"));
+        QCOMPARE(harness::escapes(), escapes);
+        server_.clearFaults();
+    }
+
     void failedLoadKeepsEarlierCards() {
         serve(Json{{"steps", Json::array({Json{{"title", "Au café"}}})}});
         server_.clearFaults();

@@ -2,6 +2,7 @@
 
 #include "app/base/api.h"
 #include "app/base/async.h"
+#include "app/ui/start.h"
 #include "app/ui/kit/blur.h"
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/chip.h"
@@ -60,6 +61,20 @@ std::optional<QDateTime>& fixedNow() {
 bool evening(int hour) { return hour >= 18; }
 
 qint64 wholeOf(const Json& v) { return asWhole(v); }
+
+// The session's Today data, fetched again; what went wrong as the learner reads it, or
+// nothing. Touches no screen, so the one that asked applies it only while it lives.
+QCoro::Task<std::optional<QString>> refreshFailure() {
+    std::optional<QString> failure;
+    try {
+        co_await App::I().refresh();
+    } catch (const ApiError& e) {
+        failure = e.message;
+    } catch (...) {
+        failure = kLoadFailed;
+    }
+    co_return failure;
+}
 
 // A soft dark shadow under a text on the picture, painted beside it from a blur kept until
 // the text or its size changes (a graphics effect would render the text again at every
@@ -246,11 +261,7 @@ public:
                            [h] {
                                if (!h) return;
                                h->hush();
-                               pmDetach([](QPointer<HomeScreen> s) -> QCoro::Task<void> {
-                                   try {
-                                       if (s) co_await Nav::settings(s);
-                                   } catch (...) {}
-                               }(h));
+                               pmStart(h, Nav::settings(h));
                            },
                            row_),
                        0, Qt::AlignTop);
@@ -788,7 +799,7 @@ HomeScreen::HomeScreen(QWidget* parent) : QWidget(parent) {
     outer->addWidget(scroll_);
     connect(&App::I(), &App::changed, this, [this](App::Changes what) { render(what); });
     render(App::Change::All);
-    pmDetach(load());
+    load();
 }
 
 HomeScreen::~HomeScreen() {
@@ -816,23 +827,16 @@ void HomeScreen::resizeEvent(QResizeEvent* e) {
     if (narrow() != narrowShown_) render(App::Change::None);
 }
 
-QCoro::Task<void> HomeScreen::load() {
-    QPointer<HomeScreen> self(this);
+void HomeScreen::load() {
     if (error_) {
         error_.reset();
         render(App::Change::None);
     }
-    std::optional<QString> failure;
-    try {
-        co_await App::I().refresh();
-    } catch (const ApiError& e) {
-        failure = e.message;
-    } catch (...) {
-        failure = kLoadFailed;
-    }
-    if (!self || !failure) co_return;
-    error_ = failure;
-    render(App::Change::None);
+    pmStart<std::optional<QString>>(this, refreshFailure(), [this](std::optional<QString> failure) {
+        if (!failure) return;
+        error_ = failure;
+        render(App::Change::None);
+    });
 }
 
 void HomeScreen::hush() {
@@ -870,16 +874,12 @@ QCoro::Task<void> HomeScreen::open(Json step) {
     const QString ref = str(field(step, "ref"));
     const QString kind = str(field(step, "kind"));
     hush();
-    QPointer<HomeScreen> self(this);
-    try {
-        if (kind == QLatin1String("review")) co_await Nav::review(self);
-        else if (kind == QLatin1String("basics")) co_await Nav::basic(self, ref);
-        else if (kind == QLatin1String("lesson")) co_await Nav::lesson(self, ref);
-        else if (kind == QLatin1String("scene")) co_await Nav::scene(self, ref, 1);
-        else if (kind == QLatin1String("game")) co_await Nav::game(self, ref);
-    } catch (...) {
-        // Started from a tap: nothing may reach the event loop.
-    }
+    // Only the context is read from this screen, before the wait; a failure goes to the starter.
+    if (kind == QLatin1String("review")) co_await Nav::review(this);
+    else if (kind == QLatin1String("basics")) co_await Nav::basic(this, ref);
+    else if (kind == QLatin1String("lesson")) co_await Nav::lesson(this, ref);
+    else if (kind == QLatin1String("scene")) co_await Nav::scene(this, ref, 1);
+    else if (kind == QLatin1String("game")) co_await Nav::game(this, ref);
 }
 
 void HomeScreen::place(Slot slot, QWidget* w) {
@@ -929,7 +929,7 @@ void HomeScreen::render(App::Changes what) {
         }
         QPointer<HomeScreen> self(this);
         auto* problem = new PmProblem(*error_, [self] {
-            if (self) pmDetach(self->load());
+            if (self) self->load();
         });
         problem_ = problem;
         auto* card = whiteCard(problem);
@@ -946,7 +946,7 @@ void HomeScreen::render(App::Changes what) {
     QPointer<HomeScreen> self(this);
     if (fresh) {
         auto* plan = new PlanView(scroll_, [self](const Json& step) {
-            if (self) pmDetach(self->open(step));
+            if (self) pmStart(self, self->open(step));
         });
         plan_ = plan;
         auto* card = new PmCard(plan, {});
@@ -984,7 +984,7 @@ void HomeScreen::render(App::Changes what) {
         if (note.is_object()) {
             renderNote();
             static_cast<PmCard*>(note_->parentWidget())->setOnTap([self, note] {
-                if (self) pmDetach(self->playNote(note));
+                if (self) pmStart(self, self->playNote(note));
             });
         }
         if (QWidget* w = slots_[size_t(Slot::Note)]) w->setVisible(note.is_object());
@@ -996,11 +996,7 @@ void HomeScreen::render(App::Changes what) {
         pop(Slot::Links, 5, new LinkGrid({QStringLiteral("settings")}, [self](const PmLink& link) {
                 if (!self) return;
                 self->hush();
-                pmDetach([](QPointer<HomeScreen> s, std::function<QCoro::Task<void>(QWidget*)> open) -> QCoro::Task<void> {
-                    try {
-                        if (s) co_await open(s);
-                    } catch (...) {}
-                }(self, link.open));
+                pmStart(self, link.open(self));
             }));
     }
     for (Slot s : {Slot::More, Slot::Links})

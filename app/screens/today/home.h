@@ -46,7 +46,8 @@ public:
     double progress() const { return progress_; }
     std::optional<QString> error() const { return error_; }
 
-    QCoro::Task<void> load();
+    // Fetches the Today data again; a failure shows on the error card.
+    void load();
     void hush();
     QCoro::Task<void> playNote(Json note);
     QCoro::Task<void> open(Json step);
