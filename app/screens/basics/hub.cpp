@@ -1,6 +1,5 @@
 #include "app/screens/basics/hub.h"
 
-#include "app/base/async.h"
 #include "app/base/json.h"
 #include "app/screens/activity/game_frame.h"
 #include "app/screens/basics/topic.h"
@@ -11,7 +10,9 @@
 #include "app/ui/kit/label.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/kit/tile.h"
+#include "app/ui/kit/toast.h"
 #include "app/ui/navigator.h"
+#include "app/ui/start.h"
 #include "app/ui/theme.h"
 
 #include <QGridLayout>
@@ -149,23 +150,20 @@ private:
 
     void open(const QString& id) {
         if (opening_) return;  // a second tap while the topic opens
+        Navigator* nav = Navigator::of(this);
+        if (!nav) return;
         opening_ = true;
-        pmDetach(openTopic(id));
-    }
-
-    QCoro::Task<void> openTopic(QString id) {
-        QPointer<Hub> self(this);
-        QPointer<Navigator> nav = Navigator::of(this);
-        if (!nav) {
-            opening_ = false;
-            co_return;
-        }
-        try {
-            co_await nav->push(new BasicsTopicScreen(id));
-        } catch (...) {}
-        if (!self) co_return;
-        opening_ = false;
-        if (reload_) reload_();
+        // Back from the topic, or failed to show it: the hub takes taps again, and a failure shows.
+        pmStart<Json>(
+            this, nav->push(new BasicsTopicScreen(id)),
+            [this](const Json&) {
+                opening_ = false;
+                if (reload_) reload_();
+            },
+            [this](const QString& message) {
+                opening_ = false;
+                pmToast(this, message, true);
+            });
     }
 
     std::vector<Json> topics_;

@@ -4,7 +4,6 @@
 #include "app/screens/activity/say_practice.h"
 #include "app/ui/speech/meaning.h"
 #include "app/speech/voice.h"
-#include "app/ui/kit/place.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/draws.h"
@@ -392,10 +391,9 @@ void QuizRound::showQuestion() {
         listen->setObjectName(QStringLiteral("basics.promptListen"));
         card->column()->addWidget(listen, 0, Qt::AlignHCenter);
     }
-    auto* pop = new Pop(card, 0);
-    // The prompt makes its entrance once per question, not again after the answer.
-    pmSetEntranceKey(pop, QStringLiteral("basics.prompt.%1").arg(index_));
-    pl->addWidget(pop);
+    // A new question's prompt makes its entrance; a pick changes the page it is on and
+    // does not play it again.
+    pl->addWidget(new Pop(card, 0));
 
     const QByteArray key = q.key.toLatin1();
     for (int pos = 0; pos < q.opts.size(); ++pos) {
@@ -448,7 +446,7 @@ void QuizRound::renderPick() {
     refreshOptions(true);
     QPointer<QuizRound> self(this);
     button_->setAction([self] {
-        if (self) pmDetach(self->next());
+        if (self) pmStart(self, self->next());
     });
 }
 

@@ -266,9 +266,12 @@ private:
         QPointer<Navigator> nav = screen ? Navigator::of(screen) : nullptr;
         if (!nav) co_return;
         co_await nav->replace(screen, new BasicsTopicScreen(next));
+        // A server that fails or answers out of shape leaves the session as it was; the
+        // openers are told all the same. Anything else is a fault for the starter.
         try {
             co_await App::I().refresh();
-        } catch (...) {}
+        } catch (const ApiError&) {
+        } catch (const ReplyShapeError&) {}
         emit BasicsFollowUps::I().replacementClosed();
     }
 
