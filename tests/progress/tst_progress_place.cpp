@@ -38,7 +38,7 @@ Json reply(qint64 minutes) {
                 {"spoken_minutes", minutes},
                 {"counts", Json{{"lesson", 3}}},
                 {"flat", flat},
-                {"can_do", Json::array({"Order a coffee", "Ask the way", "Talk about work"})}};
+                {"cando", Json::array({"Order a coffee", "Ask the way", "Talk about work"})}};
 }
 
 // The counters' figures as shown now.

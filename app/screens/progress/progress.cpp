@@ -2,6 +2,7 @@
 
 #include "app/base/api.h"
 #include "app/base/async.h"
+#include "app/ui/start.h"
 #include "app/screens/frame/nav.h"
 #include "app/screens/progress/grid.h"
 #include "app/session/dates.h"
@@ -49,6 +50,26 @@ const Skill kSkills[] = {
 };
 
 QString q(const char* s) { return QString::fromUtf8(s); }
+
+}  // namespace
+
+// The progress reply, or what went wrong as the learner reads it. Touches no screen, so
+// the one that asked applies it only while it lives.
+QCoro::Task<ProgressScreen::Fetched> ProgressScreen::fetch() {
+    Fetched got;
+    try {
+        Json r = co_await Api::I().get(QStringLiteral("/api/progress"));
+        if (r.is_object()) got.reply = std::move(r);
+        else got.failure = kLoadFailed;
+    } catch (const ApiError& e) {
+        got.failure = e.message;
+    } catch (...) {
+        got.failure = kLoadFailed;
+    }
+    co_return got;
+}
+
+namespace {
 
 // A list of the right kind, or nothing.
 std::vector<Json> listOf(const Json& v) {
@@ -180,7 +201,7 @@ ProgressScreen::ProgressScreen(QWidget* parent) : QWidget(parent), view_(std::ma
     reload_->setInterval(kReloadMs);
     connect(reload_, &QTimer::timeout, this, [this] {
         // The first load, still waiting for Today's first frame, will read the news.
-        if (!PmStart::waits(this)) pmDetach(load());
+        if (!PmStart::waits(this)) load();
     });
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
@@ -195,7 +216,7 @@ ProgressScreen::ProgressScreen(QWidget* parent) : QWidget(parent), view_(std::ma
     connect(&App::I(), &App::changed, this, [this] { reloadSoon(); });
     render();
     // Today first: a tab not shown loads after Today's first frame.
-    PmStart::whenFree(this, [this] { pmDetach(load()); });
+    PmStart::whenFree(this, [this] { load(); });
 }
 
 ProgressScreen::~ProgressScreen() {
@@ -208,31 +229,25 @@ void ProgressScreen::reloadSoon() { reload_->start(); }
 void ProgressScreen::retry() {
     error_.reset();
     render();
-    pmDetach(load());
+    load();
 }
 
-QCoro::Task<void> ProgressScreen::load() {
-    QPointer<ProgressScreen> self(this);
+void ProgressScreen::load() {
     const int mine = ++generation_;
     ++loads_;
-    std::optional<Json> reply;
-    std::optional<QString> failure;
-    try {
-        Json r = co_await Api::I().get(QStringLiteral("/api/progress"));
-        if (r.is_object()) reply = std::move(r);
-        else failure = kLoadFailed;
-    } catch (const ApiError& e) {
-        failure = e.message;
-    } catch (...) {
-        failure = kLoadFailed;
-    }
-    if (!self || generation_ != mine) co_return;
-    if (reply) {
-        data_ = asMap(*reply);
+    pmStart<Fetched>(this, fetch(), [this, mine](Fetched got) {
+        // Only the newest load is shown.
+        if (generation_ == mine) apply(std::move(got));
+    });
+}
+
+void ProgressScreen::apply(Fetched got) {
+    if (got.reply) {
+        data_ = asMap(*got.reply);
         error_.reset();
         ++replies_;
     } else {
-        error_ = failure;
+        error_ = got.failure;
     }
     render();
     // The entrances play for the first page of figures only.
@@ -248,13 +263,14 @@ QCoro::Task<void> ProgressScreen::load() {
     }
 }
 
-QCoro::Task<void> ProgressScreen::goFix(QString skill) {
-    QPointer<ProgressScreen> self(this);
-    if (skill == QLatin1String("speaking")) co_await Nav::tutorCall(this);
-    else if (skill == QLatin1String("listening")) co_await Nav::game(this, QStringLiteral("listening"));
-    else if (skill == QLatin1String("reading")) co_await Nav::game(this, QStringLiteral("reading"));
-    else co_await Nav::game(this, QStringLiteral("newsroom"));
-    if (self) self->reloadSoon();
+void ProgressScreen::goFix(const QString& skill) {
+    auto training = [this, &skill] {
+        if (skill == QLatin1String("speaking")) return Nav::tutorCall(this);
+        if (skill == QLatin1String("listening")) return Nav::game(this, QStringLiteral("listening"));
+        if (skill == QLatin1String("reading")) return Nav::game(this, QStringLiteral("reading"));
+        return Nav::game(this, QStringLiteral("newsroom"));
+    };
+    pmStart(this, training(), [this] { reloadSoon(); });
 }
 
 // Through the readers: a number outside the 64-bit range reads as 0, not as a wrapped one.
@@ -455,7 +471,7 @@ QWidget* ProgressScreen::fixCard() {
     View& v = *view_;
     QPointer<ProgressScreen> self(this);
     v.fix = new PmCard(nullptr, {.colour = Pm::butter, .onTap = [self] {
-                                     if (self && !self->view_->fixSkill.isEmpty()) pmDetach(self->goFix(self->view_->fixSkill));
+                                     if (self && !self->view_->fixSkill.isEmpty()) self->goFix(self->view_->fixSkill);
                                  }});
     v.fix->setObjectName(QStringLiteral("fixCard"));
     auto* l = new QHBoxLayout;

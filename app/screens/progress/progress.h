@@ -36,10 +36,12 @@ public:
     // How many replies the page has shown.
     int replies() const { return replies_; }
 
-    QCoro::Task<void> load();
+    // Fetches the figures again; only the newest load's reply or failure is shown.
+    void load();
     void retry();
     void reloadSoon();
-    QCoro::Task<void> goFix(QString skill);
+    // Opens the training of a skill; back from it, the figures are loaded again.
+    void goFix(const QString& skill);
 
     // The figures as the tab reads them from a reply.
     struct Day {
@@ -60,6 +62,12 @@ public:
 
 private:
     struct View;
+    struct Fetched {
+        std::optional<Json> reply;
+        QString failure;
+    };
+    static QCoro::Task<Fetched> fetch();
+    void apply(Fetched got);
     void render();
     QWidget* waitingPage();
     void renderWaiting();
