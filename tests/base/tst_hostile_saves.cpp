@@ -291,13 +291,15 @@ class TestHostileSaves : public QObject {
             if (route == "class join") {
                 if (!body->codeField()) return Left::Loading;
                 body->codeField()->setText(QStringLiteral("MTL4RB"));
-                harness::run(body->join(), 15000);
+                body->join();
             } else if (route == "class create") {
                 if (body->nameField()) body->nameField()->setText(QStringLiteral("Français du soir"));
-                harness::run(body->create(), 15000);
+                body->create();
             } else {
-                harness::run(body->leave(), 15000);
+                body->leave();
             }
+            // The action is over once the page lets its key go: after a failure, or with the reply loaded after it shown.
+            (void)QTest::qWaitFor([&] { return body->busy().isEmpty(); }, 15000);
             return errorToast(nav_.get()) ? Left::Error : Left::Done;
         }
         qFatal("unknown route");

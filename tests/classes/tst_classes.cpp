@@ -10,17 +10,23 @@
 #include "app/session/state.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/game.h"
+#include "app/ui/kit/shadow.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/navigator.h"
 #include "tests/support/devserver.h"
 #include "tests/support/fake_store.h"
 #include "tests/support/harness.h"
+#include "tests/support/keep_check.h"
 #include "tests/support/onboarding_driver.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using onbtest::shown;
@@ -42,6 +48,43 @@ QStringList texts(QWidget* root, const QString& name) {
     return out;
 }
 
+// The shown texts of that name from the top of the page down.
+QStringList textsDown(QWidget* root, const QString& name) {
+    QList<PmText*> shown;
+    for (auto* t : root->findChildren<PmText*>(name))
+        if (t->isVisible()) shown << t;
+    std::stable_sort(shown.begin(), shown.end(), [root](PmText* a, PmText* b) { return a->mapTo(root, QPoint()).y() < b->mapTo(root, QPoint()).y(); });
+    QStringList out;
+    for (auto* t : shown) out << t->text();
+    return out;
+}
+
+QWidget* cardNamed(QWidget* root, const QString& name) {
+    for (auto* card : root->findChildren<QWidget*>(QStringLiteral("classCard"))) {
+        auto* title = card->findChild<PmText*>(QStringLiteral("className"));
+        if (card->isVisible() && title && title->text() == name) return card;
+    }
+    return nullptr;
+}
+
+Json student(const char* name, int week, int basics, const char* weakest = "") {
+    Json s = Json::object();
+    s["name"] = name;
+    s["week"] = week;
+    s["basics"] = basics;
+    s["weakest"] = weakest;
+    return s;
+}
+
+Json taught(const char* id, const char* name, const char* code, Json students = Json::array()) {
+    Json c = Json::object();
+    if (*id) c["id"] = id;
+    c["name"] = name;
+    c["code"] = code;
+    c["students"] = std::move(students);
+    return c;
+}
+
 }  // namespace
 
 class TestClasses : public QObject {
@@ -50,7 +93,7 @@ class TestClasses : public QObject {
     std::unique_ptr<Navigator> nav_;
     QPointer<ClassScreen> screen_;
 
-    void session(Json user = Json::object(), bool guest = true, const QString& email = {}) {
+    QString session(Json user = Json::object(), bool guest = true, const QString& email = {}) {
         nav_.reset();
         server_.reset();
         Json spec{{"user", std::move(user)}, {"guest", guest}};
@@ -63,12 +106,13 @@ class TestClasses : public QObject {
         harness::store()->values.insert(QStringLiteral("token"), str(made["token"]));
         Api::I().setBase(server_.origin());
         harness::run(App::I().start());
+        return str(made["token"]);
     }
     void serve(const Json& reply) { server_.fault(kPath, Json{{"method", "GET"}, {"status", 200}, {"body", reply.dump()}}); }
     ClassBody* body() { return screen_ ? shown<ClassBody>(screen_) : nullptr; }
-    ClassBody* open() {
+    ClassBody* open(int height = 1600) {
         nav_ = std::make_unique<Navigator>(new QWidget);
-        nav_->resize(460, 1600);
+        nav_->resize(460, height);
         nav_->show();
         screen_ = new ClassScreen;
         pmDetach(pushOn(nav_.get(), screen_));
@@ -82,6 +126,33 @@ class TestClasses : public QObject {
         return b && b->enabledLook();
     }
     QString toast() { return onbtest::toastText(nav_.get()); }
+
+    // A teacher of three classes, on a page short enough to scroll; with joined, in the demo class.
+    ClassBody* teacherPage(bool joined) {
+        const QString token = session(Json::object(), false, QStringLiteral("prof@example.test"));
+        for (const char* name : {"Lundi", "Mardi", "Mercredi"}) {
+            if (server_.call("POST", kPath, Json{{"name", name}}, token).status != 201) return nullptr;
+        }
+        if (joined && server_.call("POST", "/api/class/join", Json{{"code", "MTL4RB"}}, token).status != 200) return nullptr;
+        ClassBody* b = open(720);
+        if (!b) return nullptr;
+        QApplication::setActiveWindow(nav_.get());
+        (void)QTest::qWaitFor([&] { return !nav_->arriving(screen_); }, 3000);  // keys press nothing on a page still coming in
+        return b;
+    }
+    static QScrollArea* scrollOf(QWidget* b) { return b ? b->findChild<QScrollArea*>() : nullptr; }
+    // Scrolled halfway down, the first code pill in view takes the focus.
+    static GmChip* scrollAndFocus(ClassBody* b, int* scrolled) {
+        QScrollArea* scroll = scrollOf(b);
+        if (!scroll || !QTest::qWaitFor([&] { return scroll->verticalScrollBar()->maximum() > 200; }, 3000)) return nullptr;
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
+        *scrolled = scroll->verticalScrollBar()->value();
+        for (auto* pill : b->findChildren<GmChip*>(QStringLiteral("codePill"))) {
+            const QPoint at = pill->mapTo(scroll->viewport(), QPoint(0, 0));
+            if (at.y() >= 0 && at.y() + pill->height() <= scroll->viewport()->height()) return keepcheck::focus(pill) ? pill : nullptr;
+        }
+        return nullptr;
+    }
 
 private slots:
     void initTestCase() { QVERIFY(server_.start()); }
@@ -168,7 +239,7 @@ private slots:
         QTRY_COMPARE(loads(), 1);
         QCOMPARE(server_.requests("/api/class/leave", "POST")[0]["body"], Json::object());
         QCOMPARE(toast(), QStringLiteral("You left the class"));
-        QTRY_VERIFY(body() && body()->codeField());
+        QTRY_VERIFY(body() && shown<QWidget>(body(), "codeField"));
     }
 
     void aRefusedJoinKeepsTheCode() {
@@ -226,7 +297,7 @@ private slots:
         QVERIFY(tap(body(), "codePill"));
         QCOMPARE(QGuiApplication::clipboard()->text(), code);
         QCOMPARE(toast(), QStringLiteral("Code copied ✓"));
-        QCOMPARE(body()->nameField()->text(), QString());  // a new body after the reload
+        QCOMPARE(body()->nameField()->text(), QString());  // the form starts afresh after the reload
     }
 
     void classCardsAndStudents() {
@@ -249,7 +320,9 @@ private slots:
         QCOMPARE(b->findChildren<GmChip*>("studentWeakest").size(), 1);
         QCOMPARE(b->findChildren<GmChip*>("studentWeakest")[0]->text(), QStringLiteral("Weakest: Listening"));
         // The class without an id offers no deletion.
-        QCOMPARE(b->findChildren<GmChip*>("deleteClass").size(), 1);
+        int deletions = 0;
+        for (auto* chip : b->findChildren<GmChip*>("deleteClass")) deletions += chip->isVisible() ? 1 : 0;
+        QCOMPARE(deletions, 1);
     }
 
     void theDeleteDialog() {
@@ -288,9 +361,129 @@ private slots:
         b->nameField()->setText(QStringLiteral("Soir"));
         QVERIFY(tap(b, "joinClass"));
         QCOMPARE(b->busy(), QStringLiteral("join"));
-        pmDetach(b->create());
+        b->create();
         QTRY_COMPARE(loads(), 1);
         QVERIFY(server_.requests("/api/class", "POST").empty());
+    }
+
+    // An action that keeps the page's shape shows the new reply on the widgets that are
+    // there: none is destroyed, the focused control keeps the focus and the page stays
+    // scrolled where it was.
+    void anActionKeepsThePage_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("keys");  // pressed on its own focused button, at the top of the page
+        QTest::newRow("join") << "join" << false;
+        QTest::newRow("leave") << "leave" << false;
+        QTest::newRow("create") << "create" << false;
+        QTest::newRow("create from the keyboard") << "create" << true;
+        QTest::newRow("reload, the same classes") << "reload" << false;
+    }
+    void anActionKeepsThePage() {
+        QFETCH(QString, action);
+        QFETCH(bool, keys);
+        ClassBody* b = teacherPage(action == "leave");
+        QVERIFY(b);
+        const QString button = action == "join" ? "joinClass" : action == "leave" ? "leaveClass" : "createClass";
+        if (action == "join") b->codeField()->setText(QStringLiteral("MTL4RB"));
+        if (action == "create") b->nameField()->setText(QStringLiteral("Jeudi"));
+        int y = 0;
+        QPointer<QWidget> focused;
+        if (keys) QVERIFY(keepcheck::focus(focused = shown<PmButton>(b, button)));
+        else focused = scrollAndFocus(b, &y);
+        QVERIFY(focused);
+        QCOMPARE(y > 0, !keys);
+        const keepcheck::Report r = keepcheck::watch(
+            screen_,
+            [&] {
+                if (action == "reload") screen_->frame()->reload();
+                else if (keys) QTest::keyClick(focused, Qt::Key_Space);
+                else QVERIFY(tap(b, button));
+            },
+            [&] { return loads() == 1 && body() && body()->busy().isEmpty(); }, {.mayGo = {"pmFocusRing"}});  // a ring lives while its control has the focus
+        QVERIFY2(r.kept(), qPrintable(r.describe()));
+        QCOMPARE(body(), b);
+        QCOMPARE(QApplication::focusWidget(), focused.data());
+        QCOMPARE(scrollOf(b)->verticalScrollBar()->value(), y);
+        QCOMPARE(shown<QWidget>(b, "leaveClass") != nullptr, action == "join");
+        QCOMPARE(shown<QWidget>(b, "codeField") != nullptr, action != "join");
+        const QStringList names{"Lundi", "Mardi", "Mercredi"};
+        QCOMPARE(texts(b, "className"), action == "create" ? names + QStringList{"Jeudi"} : names);
+        QCOMPARE(b->nameField()->text(), QString());  // the form starts afresh after an action
+        QVERIFY(!enabled("createClass"));
+    }
+
+    // Deleting a class takes its card away and nothing else.
+    void deletingAClassTakesOnlyItsCard() {
+        ClassBody* b = teacherPage(false);
+        QVERIFY(b);
+        int y = 0;
+        QPointer<GmChip> pill = scrollAndFocus(b, &y);
+        QVERIFY(pill);
+        const auto cards = b->findChildren<QWidget*>(QStringLiteral("classCard"));
+        QCOMPARE(cards.size(), 3);
+        QPointer<QWidget> gone = cards[0]->isAncestorOf(pill) ? cards[2] : cards[0];
+        const QString goneName = gone->findChild<PmText*>(QStringLiteral("className"))->text();
+        // The card, what it holds and its shadow, which lies beside it.
+        const int inside = int(gone->findChildren<QWidget*>().size()) + 1 + (PmShadow::of(gone) ? 1 : 0);
+        const keepcheck::Report r = keepcheck::watch(
+            screen_,
+            [&] {
+                QVERIFY(tap(gone, "deleteClass"));
+                QVERIFY(tapWhenReady(nav_.get(), "confirmDelete"));
+            },
+            [&] { return loads() == 1 && body() && body()->busy().isEmpty() && !shown<ConfirmDelete>(nav_.get()); }, {.mayGo = {"pmFocusRing"}});
+        QVERIFY(!gone);
+        QCOMPARE(r.destroyed, inside);
+        QCOMPARE(r.created, 0);
+        QVERIFY2(r.focusKept, qPrintable(r.describe()));
+        QVERIFY2(r.scrollMoved.isEmpty(), qPrintable(r.describe()));
+        QCOMPARE(body(), b);
+        QVERIFY(!texts(b, "className").contains(goneName));
+        QCOMPARE(texts(b, "className").size(), 2);
+    }
+
+    // A reply with the classes in another order, one gone and one new: the classes that
+    // stayed keep their cards, in the new order, showing their new names and students.
+    void cardsAreKeptByTheClassId() {
+        session();
+        Json before = Json::object();
+        before["can_teach"] = true;
+        before["classes"] = Json::array({taught("c1", "Soir", "AAA222", Json::array({student("Priya", 1, 3, "Listening")})), taught("c2", "Matin", "BBB333"),
+                                         taught("c3", "Midi", "CCC444"), taught("", "Sans id", "DDD555")});
+        serve(before);
+        QPointer<ClassBody> b = open();
+        QVERIFY(b);
+        QCOMPARE(textsDown(b, "className"), (QStringList{"Soir", "Matin", "Midi", "Sans id"}));
+        QPointer<QWidget> soir = cardNamed(b, "Soir"), matin = cardNamed(b, "Matin"), midi = cardNamed(b, "Midi"), noId = cardNamed(b, "Sans id");
+        QVERIFY(soir && matin && midi && noId);
+        QPointer<QWidget> priya = soir->findChild<QWidget*>(QStringLiteral("studentRow"));
+        QVERIFY(priya);
+        Json after = Json::object();
+        after["can_teach"] = true;
+        after["classes"] = Json::array({taught("c3", "Midi", "CCC444", Json::array({student("Ana", 0, 1)})),
+                                        taught("c1", "Soir B", "AAA222", Json::array({student("Priya", 0, 4), student("Omar", 2, 0)})), taught("c4", "Nuit", "EEE666"),
+                                        taught("", "Sans id", "DDD555")});
+        server_.clearFaults();
+        serve(after);
+        screen_->frame()->reload();
+        QTRY_VERIFY(body() && textsDown(body(), "className") == (QStringList{"Midi", "Soir B", "Nuit", "Sans id"}));
+        QCOMPARE(body(), b.data());
+        QVERIFY(!matin);
+        QCOMPARE(cardNamed(b, "Midi"), midi.data());
+        QCOMPARE(cardNamed(b, "Soir B"), soir.data());
+        QCOMPARE(cardNamed(b, "Sans id"), noId.data());
+        QCOMPARE(soir->findChildren<QWidget*>(QStringLiteral("studentRow")).value(0), priya.data());
+        QCOMPARE(textsDown(b, "studentName"), (QStringList{"Ana", "Priya", "Omar"}));
+        QCOMPARE(textsDown(b, "studentWeek"), (QStringList{"0 activities this week", "0 activities this week", "2 activities this week"}));
+        QCOMPARE(textsDown(b, "studentsLine"),
+                 (QStringList{"1 student · 0 active this week", "2 students · 1 active this week", "0 students · 0 active this week", "0 students · 0 active this week"}));
+        QCOMPARE(textsDown(b, "noStudents").size(), 2);  // Nuit and the class without an id
+        QStringList chips;
+        for (auto* c : priya->findChildren<GmChip*>())
+            if (c->isVisible()) chips << c->text();
+        QVERIFY2(chips.contains("Basics 4") && !chips.contains("Basics 3"), qPrintable(chips.join(", ")));
+        QVERIFY(!priya->findChild<GmChip*>(QStringLiteral("studentWeakest")) || !priya->findChild<GmChip*>(QStringLiteral("studentWeakest"))->isVisible());
+        QCOMPARE(noId->findChild<GmChip*>(QStringLiteral("deleteClass"))->isVisible(), false);
     }
 
     void aReplyAfterThePageClosedIsIgnored() {

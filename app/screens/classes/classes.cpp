@@ -1,7 +1,6 @@
 #include "app/screens/classes/classes.h"
 
 #include "app/base/api.h"
-#include "app/base/async.h"
 #include "app/screens/activity/game_frame.h"
 #include "app/screens/classes/confirm.h"
 #include "app/session/state.h"
@@ -15,14 +14,19 @@
 #include "app/ui/kit/scroll.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/kit/toast.h"
+#include "app/ui/start.h"
 #include "app/ui/theme.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -85,7 +89,13 @@ ClassScreen::ClassScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("classScreen"));
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
-    frame_ = new GameFrame(QStringLiteral("/api/class"), {.title = QStringLiteral("My class")},
+    // The reply loaded after an action is shown on the body that is there.
+    GameFrameOptions options{.title = QStringLiteral("My class")};
+    options.renew = [](QWidget* body, const Json& data) {
+        static_cast<ClassBody*>(body)->renew(data);
+        return true;
+    };
+    frame_ = new GameFrame(QStringLiteral("/api/class"), std::move(options),
                            [](QWidget*, const Json& data, std::function<void()> reload) -> QWidget* { return new ClassBody(data, std::move(reload)); });
     l->addWidget(frame_);
 }
@@ -133,6 +143,192 @@ CodeField::CodeField(QWidget* parent) : PmField(codeLooks(), parent) {
 
 // ---- the body
 
+namespace {
+
+// Shows or hides a part of the page that is kept. A focus inside a part that goes is
+// dropped: left there, Qt would pass it on to the next control.
+void showIf(QWidget* w, bool on) {
+    if (!on)
+        if (QWidget* f = QApplication::focusWidget(); f && (f == w || w->isAncestorOf(f))) f->clearFocus();
+    w->setVisible(on);
+}
+
+// Takes a widget that went out of the page (later: it may be in the middle of its own tap).
+void retire(QWidget* w) {
+    showIf(w, false);
+    w->deleteLater();
+}
+
+// One student of a class: name, level and streak, this week's activity, the readiness bar
+// and the counts.
+class StudentRow : public StudentBox {
+public:
+    StudentRow() {
+        layout_ = new QVBoxLayout(this);
+        layout_->setContentsMargins(12, 10, 12, 12);
+        layout_->setSpacing(6);
+        auto* top = new QHBoxLayout;
+        top->setSpacing(6);
+        name_ = text(QString(), 14.5, Pm::ink, 800);
+        name_->setObjectName(QStringLiteral("studentName"));
+        name_->setMaxLines(1);
+        top->addWidget(name_, 1);
+        level_ = chip(QString());
+        top->addWidget(level_);
+        streak_ = chip(QString());
+        top->addWidget(streak_);
+        layout_->addLayout(top);
+        auto* act = new QHBoxLayout;
+        act->setSpacing(0);
+        week_ = text(QString(), 12.5, Pm::deepGreen, 800);
+        week_->setObjectName(QStringLiteral("studentWeek"));
+        act->addWidget(week_);
+        seen_ = text(QString(), 12.5, Pm::muted);
+        seen_->setObjectName(QStringLiteral("studentSeen"));
+        seen_->setMaxLines(1);
+        act->addWidget(seen_, 1);
+        layout_->addLayout(act);
+        auto* barRow = new QHBoxLayout;
+        barRow->setSpacing(8);
+        bar_ = new PmBar(0, {.track = Pm::lilac, .height = 7});
+        barRow->addWidget(bar_, 1, Qt::AlignVCenter);
+        percent_ = text(QString(), 12, Pm::ink, 700);
+        percent_->setObjectName(QStringLiteral("studentPercent"));
+        barRow->addWidget(percent_);
+        layout_->addLayout(barRow);
+    }
+
+    void render(const Json& s) {
+        name_->setText(str(field(s, "name"), QStringLiteral("Learner")));
+        level_->setText(str(field(s, "level")));
+        streak_->setText(QStringLiteral("🔥 %1").arg(asInt(field(s, "streak"))));
+        const qint64 week = asInt(field(s, "week"));
+        week_->setText(ClassBody::activityText(week));
+        week_->setColor(week < 1 ? Pm::red : Pm::deepGreen);
+        const Json& last = field(s, "last_day");
+        seen_->setText(QStringLiteral(" · last seen ") + (last.is_null() ? QStringLiteral("never") : str(last)));
+        const qint64 percent = asInt(field(s, "percent"));
+        bar_->setValue(double(percent) / 100.0);
+        percent_->setText(QStringLiteral("%1% of NCLC ").arg(percent) + str(field(s, "target"), QStringLiteral("7")));
+        renderCounts(s);
+    }
+
+private:
+    // The flow places its chips when it is laid out, not when a chip's text changes: other
+    // counts get a new flow.
+    void renderCounts(const Json& s) {
+        QStringList counts{QStringLiteral("Basics %1").arg(asInt(field(s, "basics"))), QStringLiteral("Lessons %1").arg(asInt(field(s, "lessons"))),
+                           QStringLiteral("Missions %1").arg(asInt(field(s, "missions"))), QStringLiteral("Spoken %1 min").arg(asInt(field(s, "spoken_minutes")))};
+        const QString weakest = str(field(s, "weakest"));
+        if (!weakest.isEmpty()) counts << QStringLiteral("Weakest: ") + weakest;
+        if (flow_ && counts == counts_) return;
+        counts_ = counts;
+        if (flow_) retire(flow_);
+        QList<QWidget*> chips;
+        for (int i = 0; i < 4; ++i) chips.append(chip(counts[i]));
+        if (!weakest.isEmpty()) {
+            auto* w = chip(counts[4], kPaleRed, Pm::red, true);
+            w->setObjectName(QStringLiteral("studentWeakest"));
+            chips.append(w);
+        }
+        flow_ = new PmFlow(chips, {.gap = 6, .lineGap = 6});
+        layout_->addWidget(flow_);
+    }
+
+    QVBoxLayout* layout_;
+    PmText* name_;
+    GmChip* level_;
+    GmChip* streak_;
+    PmText* week_;
+    PmText* seen_;
+    PmBar* bar_;
+    PmText* percent_;
+    PmFlow* flow_ = nullptr;
+    QStringList counts_;
+};
+
+}  // namespace
+
+// One taught class: its name and head count, the code pill, the students (kept by their
+// place: the reply gives them no id) and the deletion.
+class ClassBody::Card : public PmCard {
+public:
+    explicit Card(ClassBody* body) : body_(body) {
+        setObjectName(QStringLiteral("classCard"));
+        column_ = column();
+        column_->setSpacing(8);
+        auto* top = new QHBoxLayout;
+        auto* names = new QVBoxLayout;
+        names->setSpacing(2);
+        title_ = new PmText(QString(), Pm::display(20));
+        title_->setObjectName(QStringLiteral("className"));
+        names->addWidget(title_);
+        count_ = text(QString(), 12.5, Pm::muted, 600);
+        count_->setObjectName(QStringLiteral("studentsLine"));
+        names->addWidget(count_);
+        top->addLayout(names, 1);
+        // The card dies with the body, and its pill and chip with it.
+        pill_ = new CodePill(QString(), {.background = Pm::amber,
+                                         .ink = Pm::ink,
+                                         .onTap =
+                                             [this] {
+                                                 QGuiApplication::clipboard()->setText(str(field(data_, "code")));
+                                                 pmToast(body_, QStringLiteral("Code copied ✓"));
+                                             },
+                                         .padding = {12, 7, 12, 7},
+                                         .fontSize = 13});
+        pill_->setObjectName(QStringLiteral("codePill"));
+        top->addWidget(pill_, 0, Qt::AlignTop);
+        column_->addLayout(top);
+        none_ = text(QString(), 13, Pm::muted);
+        none_->setObjectName(QStringLiteral("noStudents"));
+        column_->addWidget(none_);
+        del_ = new GmChip(QStringLiteral("Delete this class"), {.background = kPaleRed, .ink = Pm::red, .onTap = [this] { body_->remove(data_); }});
+        del_->setObjectName(QStringLiteral("deleteClass"));
+        auto* row = new QHBoxLayout;
+        row->addStretch(1);
+        row->addWidget(del_);
+        column_->addLayout(row);
+    }
+
+    void render(const Json& c) {
+        data_ = c;
+        const std::vector<Json> students = asMaps(field(c, "students"));
+        const QString code = str(field(c, "code"));
+        title_->setText(str(field(c, "name")));
+        count_->setText(ClassBody::studentsLine(students));
+        pill_->setText(code);
+        none_->setText(QStringLiteral("No one has joined yet. Students open Parlemontier → My class and type the code ") + code + QStringLiteral("."));
+        showIf(none_, students.empty());
+        // Rows sit between the top (with the empty note) and the deletion.
+        for (size_t i = 0; i < students.size(); ++i) {
+            if (i == rows_.size()) {
+                rows_.push_back(new StudentRow);
+                column_->insertWidget(2 + int(i), rows_.back());
+            }
+            rows_[i]->render(students[i]);
+        }
+        while (rows_.size() > students.size()) {
+            retire(rows_.back());
+            rows_.pop_back();
+        }
+        // A class the server gave no id cannot be named in a deletion.
+        const Json& id = field(c, "id");
+        showIf(del_, !id.is_null() && !str(id).isEmpty());
+    }
+
+private:
+    ClassBody* body_;
+    Json data_;
+    QVBoxLayout* column_;
+    PmText* title_;
+    PmText* count_;
+    CodePill* pill_;
+    PmText* none_;
+    std::vector<StudentRow*> rows_;
+    GmChip* del_;
+};
+
 QString ClassBody::studentsLine(const std::vector<Json>& students) {
     qint64 active = 0;
     for (const Json& s : students)
@@ -145,10 +341,10 @@ QString ClassBody::busy() const { return busy_->key(); }
 
 QString ClassBody::activityText(qint64 week) { return QStringLiteral("%1 activit%2 this week").arg(week).arg(week == 1 ? QStringLiteral("y") : QStringLiteral("ies")); }
 
-ClassBody::ClassBody(const Json& data, std::function<void()> reload, QWidget* parent) : QWidget(parent), reload_(std::move(reload)) {
+ClassBody::ClassBody(const Json& data, std::function<void()> reload, QWidget* parent) : QWidget(parent), data_(data), reload_(std::move(reload)) {
     setObjectName(QStringLiteral("classBody"));
     busy_ = new PmBusyKey(this);
-    connect(busy_, &PmBusyKey::changed, this, [this] { refresh(); });
+    connect(busy_, &PmBusyKey::changed, this, [this] { renderButtons(); });
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea;
@@ -159,219 +355,164 @@ ClassBody::ClassBody(const Json& data, std::function<void()> reload, QWidget* pa
     pmThinScrollBars(scroll, Pm::alpha(Pm::ink, 0.22));
     l->addWidget(scroll);
     auto* content = new QWidget;
-    auto* col = new QVBoxLayout(content);
-    col->setContentsMargins(16, 4, 16, 24);
-    col->setSpacing(12);
-    col->addWidget(learnerCard(data));
-    col->addWidget(teacherCard(data));
-    for (const Json& c : asMaps(field(data, "classes"))) col->addWidget(classCard(c));
-    col->addStretch(1);
+    column_ = new QVBoxLayout(content);
+    column_->setContentsMargins(16, 4, 16, 24);
+    column_->setSpacing(12);
+    buildLearner(column_);
+    buildTeacher(column_);
+    column_->addStretch(1);  // the class cards go in before it
     scroll->setWidget(content);
     content->setAutoFillBackground(false);
-    refresh();
+    render();
 }
 
-QWidget* ClassBody::learnerCard(const Json& data) {
+void ClassBody::buildLearner(QVBoxLayout* column) {
     auto* card = new PmCard;
     card->setObjectName(QStringLiteral("learnerCard"));
     QVBoxLayout* c = card->column();
     c->setSpacing(10);
     c->addWidget(new PmLabel(QStringLiteral("I am a learner"), Pm::coral));
-    const Json& joined = field(data, "joined");
-    QPointer<ClassBody> self(this);
-    if (joined.is_object()) {
-        auto* name = new PmText(str(field(joined, "name")), Pm::display(22));
-        name->setObjectName(QStringLiteral("joinedName"));
-        c->addWidget(name);
-        auto* who = text(QStringLiteral("Teacher: ") + str(field(joined, "teacher")) +
-                             QStringLiteral(". Your teacher can see your name, level, activity and progress. Not your recordings or what you said."),
-                         13.5, Pm::muted);
-        who->setObjectName(QStringLiteral("joinedTeacher"));
-        c->addWidget(who);
-        auto* leave = new PmButton(QStringLiteral("Leave this class"),
-                                   [self] {
-                                       if (self) pmDetach(self->leave());
-                                   },
-                                   {.ghost = true});
-        leave->setObjectName(QStringLiteral("leaveClass"));
-        leaveButton_ = leave;
-        c->addWidget(leave);
-    } else {
-        c->addWidget(text(QStringLiteral("Enter the code your teacher gave you. By joining, you let your teacher see your name, level, "
-                                         "activity and progress (not your recordings or what you said)."),
-                          13.5, Pm::muted));
-        code_ = new CodeField;
-        connect(code_, &QLineEdit::textChanged, this, [this] { refresh(); });
-        connect(code_, &QLineEdit::returnPressed, this, [self] {
-            if (self && self->code_->text().trimmed().size() >= 6) pmDetach(self->join());
-        });
-        c->addWidget(code_);
-        auto* join = new PmButton(QStringLiteral("Join the class"), nullptr);
-        join->setObjectName(QStringLiteral("joinClass"));
-        joinButton_ = join;
-        c->addWidget(join);
-    }
-    return card;
+    // Not in a class: the code and the join button.
+    joinIntro_ = text(QStringLiteral("Enter the code your teacher gave you. By joining, you let your teacher see your name, level, "
+                                     "activity and progress (not your recordings or what you said)."),
+                      13.5, Pm::muted);
+    c->addWidget(joinIntro_);
+    code_ = new CodeField;
+    connect(code_, &QLineEdit::textChanged, this, [this] { renderButtons(); });
+    connect(code_, &QLineEdit::returnPressed, this, [this] {
+        if (codeReady()) join();
+    });
+    c->addWidget(code_);
+    joinButton_ = new PmButton(QStringLiteral("Join the class"), nullptr);
+    joinButton_->setObjectName(QStringLiteral("joinClass"));
+    c->addWidget(joinButton_);
+    // In one: its name, its teacher and the way out.
+    joinedName_ = new PmText(QString(), Pm::display(22));
+    joinedName_->setObjectName(QStringLiteral("joinedName"));
+    c->addWidget(joinedName_);
+    joinedTeacher_ = text(QString(), 13.5, Pm::muted);
+    joinedTeacher_->setObjectName(QStringLiteral("joinedTeacher"));
+    c->addWidget(joinedTeacher_);
+    // The buttons die with the body: their actions need no guard.
+    leaveButton_ = new PmButton(QStringLiteral("Leave this class"), [this] { leave(); }, {.ghost = true});
+    leaveButton_->setObjectName(QStringLiteral("leaveClass"));
+    c->addWidget(leaveButton_);
+    column->addWidget(card);
 }
 
-QWidget* ClassBody::teacherCard(const Json& data) {
+void ClassBody::buildTeacher(QVBoxLayout* column) {
     auto* card = new PmCard;
     card->setObjectName(QStringLiteral("teacherCard"));
     QVBoxLayout* c = card->column();
     c->setSpacing(10);
     c->addWidget(new PmLabel(QStringLiteral("I am a teacher"), Pm::coral));
-    const Json& can = field(data, "can_teach");
-    if (can.is_boolean() && can.get<bool>()) {
-        c->addWidget(text(QStringLiteral("Create a class, give the code to your students, and follow their progress here."), 13.5, Pm::muted));
-        name_ = new PmField({.hint = QStringLiteral("Class name, e.g. Grade 9 French B"), .outline = 1.3, .focusOutline = 1.3});
-        name_->setObjectName(QStringLiteral("classNameField"));
-        name_->setMaxLength(60);
-        connect(name_, &QLineEdit::textChanged, this, [this] { refresh(); });
-        c->addWidget(name_);
-        auto* create = new PmButton(QStringLiteral("Create a class"), nullptr);
-        create->setObjectName(QStringLiteral("createClass"));
-        createButton_ = create;
-        c->addWidget(create);
-    } else {
+    // Allowed to teach: the name of a new class and its button.
+    teachIntro_ = text(QStringLiteral("Create a class, give the code to your students, and follow their progress here."), 13.5, Pm::muted);
+    c->addWidget(teachIntro_);
+    name_ = new PmField({.hint = QStringLiteral("Class name, e.g. Grade 9 French B"), .outline = 1.3, .focusOutline = 1.3});
+    name_->setObjectName(QStringLiteral("classNameField"));
+    name_->setMaxLength(60);
+    connect(name_, &QLineEdit::textChanged, this, [this] { renderButtons(); });
+    c->addWidget(name_);
+    createButton_ = new PmButton(QStringLiteral("Create a class"), nullptr);
+    createButton_->setObjectName(QStringLiteral("createClass"));
+    c->addWidget(createButton_);
+    // Otherwise: what it takes.
+    teachNote_ = text(QString(), 13.5, Pm::muted);
+    teachNote_->setObjectName(QStringLiteral("teachNote"));
+    c->addWidget(teachNote_);
+    column->addWidget(card);
+}
+
+void ClassBody::renew(const Json& data) {
+    data_ = data;
+    code_->clear();
+    name_->clear();
+    busy_->finish();
+    render();
+}
+
+void ClassBody::render() {
+    const Json& joined = field(data_, "joined");
+    const bool in = joined.is_object();
+    showIf(joinIntro_, !in);
+    showIf(code_, !in);
+    showIf(joinButton_, !in);
+    if (in) {
+        joinedName_->setText(str(field(joined, "name")));
+        joinedTeacher_->setText(QStringLiteral("Teacher: ") + str(field(joined, "teacher")) +
+                                QStringLiteral(". Your teacher can see your name, level, activity and progress. Not your recordings or what you said."));
+    }
+    showIf(joinedName_, in);
+    showIf(joinedTeacher_, in);
+    showIf(leaveButton_, in);
+
+    const Json& can = field(data_, "can_teach");
+    const bool teaches = can.is_boolean() && can.get<bool>();
+    showIf(teachIntro_, teaches);
+    showIf(name_, teaches);
+    showIf(createButton_, teaches);
+    if (!teaches) {
         const Json& g = App::I().user() ? field(*App::I().user(), "guest") : Json();
         const bool guest = g.is_boolean() && g.get<bool>();
-        auto* why = text(QStringLiteral("To create a class, first save your account with an email in Settings") +
-                             (guest ? QStringLiteral(" (you are using a guest account)") : QString()) + QStringLiteral("."),
-                         13.5, Pm::muted);
-        why->setObjectName(QStringLiteral("teachNote"));
-        c->addWidget(why);
+        teachNote_->setText(QStringLiteral("To create a class, first save your account with an email in Settings") +
+                            (guest ? QStringLiteral(" (you are using a guest account)") : QString()) + QStringLiteral("."));
     }
-    return card;
+    showIf(teachNote_, !teaches);
+
+    renderClasses();
+    renderButtons();
 }
 
-QWidget* ClassBody::classCard(const Json& c) {
-    auto* card = new PmCard;
-    card->setObjectName(QStringLiteral("classCard"));
-    QVBoxLayout* col = card->column();
-    col->setSpacing(8);
-    const std::vector<Json> students = asMaps(field(c, "students"));
-    const QString code = str(field(c, "code"));
-    auto* top = new QHBoxLayout;
-    auto* names = new QVBoxLayout;
-    names->setSpacing(2);
-    auto* title = new PmText(str(field(c, "name")), Pm::display(20));
-    title->setObjectName(QStringLiteral("className"));
-    names->addWidget(title);
-    auto* count = text(studentsLine(students), 12.5, Pm::muted, 600);
-    count->setObjectName(QStringLiteral("studentsLine"));
-    names->addWidget(count);
-    top->addLayout(names, 1);
-    QPointer<ClassBody> self(this);
-    auto* pill = new CodePill(code, {.background = Pm::amber,
-                                     .ink = Pm::ink,
-                                     .onTap =
-                                         [self, code] {
-                                             if (!self) return;
-                                             QGuiApplication::clipboard()->setText(code);
-                                             pmToast(self, QStringLiteral("Code copied ✓"));
-                                         },
-                                     .padding = {12, 7, 12, 7},
-                                     .fontSize = 13});
-    pill->setObjectName(QStringLiteral("codePill"));
-    top->addWidget(pill, 0, Qt::AlignTop);
-    col->addLayout(top);
-    if (students.empty()) {
-        auto* none = text(QStringLiteral("No one has joined yet. Students open Parlemontier → My class and type the code ") + code + QStringLiteral("."), 13, Pm::muted);
-        none->setObjectName(QStringLiteral("noStudents"));
-        col->addWidget(none);
+// Cards are kept by the class's id (by place for a class without one): a class that stays
+// keeps its card, a new one gets a card in its place, a card whose class went goes.
+void ClassBody::renderClasses() {
+    std::vector<std::pair<QString, Card*>> next;
+    const std::vector<Json> classes = asMaps(field(data_, "classes"));
+    for (size_t i = 0; i < classes.size(); ++i) {
+        const Json& id = field(classes[i], "id");
+        const QString base = !id.is_null() && !str(id).isEmpty() ? QStringLiteral("id:") + str(id) : QStringLiteral("at:%1").arg(i);
+        // An id given twice names two cards.
+        QString key = base;
+        for (int n = 2; std::any_of(next.begin(), next.end(), [&](const auto& k) { return k.first == key; }); ++n) key = base + QStringLiteral("#%1").arg(n);
+        Card* card = nullptr;
+        for (auto& kept : cards_)
+            if (kept.second && kept.first == key) {
+                card = std::exchange(kept.second, nullptr);
+                break;
+            }
+        if (!card) card = new Card(this);
+        card->render(classes[i]);
+        // The role cards come first.
+        const int at = 2 + int(i);
+        if (column_->indexOf(card) != at) {
+            column_->removeWidget(card);
+            column_->insertWidget(at, card);
+        }
+        next.emplace_back(std::move(key), card);
     }
-    for (const Json& s : students) col->addWidget(studentRow(s));
-    // A class the server gave no id cannot be named in a deletion.
-    const Json& id = field(c, "id");
-    if (!id.is_null() && !str(id).isEmpty()) {
-        const Json copy = c;
-        auto* del = new GmChip(QStringLiteral("Delete this class"), {.background = kPaleRed, .ink = Pm::red, .onTap = [self, copy] {
-                                                                         if (self) pmDetach(self->remove(copy));
-                                                                     }});
-        del->setObjectName(QStringLiteral("deleteClass"));
-        auto* row = new QHBoxLayout;
-        row->addStretch(1);
-        row->addWidget(del);
-        col->addLayout(row);
-    }
-    return card;
+    for (auto& gone : cards_)
+        if (gone.second) retire(gone.second);
+    cards_ = std::move(next);
 }
 
-QWidget* ClassBody::studentRow(const Json& s) {
-    auto* box = new StudentBox;
-    auto* l = new QVBoxLayout(box);
-    l->setContentsMargins(12, 10, 12, 12);
-    l->setSpacing(6);
-    auto* top = new QHBoxLayout;
-    top->setSpacing(6);
-    auto* name = text(str(field(s, "name"), QStringLiteral("Learner")), 14.5, Pm::ink, 800);
-    name->setObjectName(QStringLiteral("studentName"));
-    name->setMaxLines(1);
-    top->addWidget(name, 1);
-    top->addWidget(chip(str(field(s, "level"))));
-    top->addWidget(chip(QStringLiteral("🔥 %1").arg(asInt(field(s, "streak")))));
-    l->addLayout(top);
-    const qint64 week = asInt(field(s, "week"));
-    const Json& last = field(s, "last_day");
-    auto* act = new QHBoxLayout;
-    act->setSpacing(0);
-    auto* weekText = text(activityText(week), 12.5, week < 1 ? Pm::red : Pm::deepGreen, 800);
-    weekText->setObjectName(QStringLiteral("studentWeek"));
-    act->addWidget(weekText);
-    auto* seen = text(QStringLiteral(" · last seen ") + (last.is_null() ? QStringLiteral("never") : str(last)), 12.5, Pm::muted);
-    seen->setObjectName(QStringLiteral("studentSeen"));
-    seen->setMaxLines(1);
-    act->addWidget(seen, 1);
-    l->addLayout(act);
-    const qint64 percent = asInt(field(s, "percent"));
-    auto* barRow = new QHBoxLayout;
-    barRow->setSpacing(8);
-    barRow->addWidget(new PmBar(double(percent) / 100.0, {.track = Pm::lilac, .height = 7}), 1, Qt::AlignVCenter);
-    auto* pc = text(QStringLiteral("%1% of NCLC ").arg(percent) + str(field(s, "target"), QStringLiteral("7")), 12, Pm::ink, 700);
-    pc->setObjectName(QStringLiteral("studentPercent"));
-    barRow->addWidget(pc);
-    l->addLayout(barRow);
-    QList<QWidget*> chips;
-    chips.append(chip(QStringLiteral("Basics %1").arg(asInt(field(s, "basics")))));
-    chips.append(chip(QStringLiteral("Lessons %1").arg(asInt(field(s, "lessons")))));
-    chips.append(chip(QStringLiteral("Missions %1").arg(asInt(field(s, "missions")))));
-    chips.append(chip(QStringLiteral("Spoken %1 min").arg(asInt(field(s, "spoken_minutes")))));
-    const QString weakest = str(field(s, "weakest"));
-    if (!weakest.isEmpty()) {
-        auto* w = chip(QStringLiteral("Weakest: ") + weakest, kPaleRed, Pm::red, true);
-        w->setObjectName(QStringLiteral("studentWeakest"));
-        chips.append(w);
-    }
-    l->addWidget(new PmFlow(chips, {.gap = 6, .lineGap = 6}));
-    return box;
+bool ClassBody::codeReady() const { return code_->text().trimmed().size() >= CodeValidator::kCodeLength; }
+bool ClassBody::nameReady() const { return name_->text().trimmed().size() >= 2; }
+
+void ClassBody::renderButtons() {
+    joinButton_->setBusy(busy_->is(QStringLiteral("join")));
+    joinButton_->setAction(codeReady() ? std::function<void()>([this] { join(); }) : nullptr);
+    leaveButton_->setBusy(busy_->is(QStringLiteral("leave")));
+    createButton_->setBusy(busy_->is(QStringLiteral("new")));
+    createButton_->setAction(nameReady() ? std::function<void()>([this] { create(); }) : nullptr);
 }
 
-void ClassBody::refresh() {
-    QPointer<ClassBody> self(this);
-    if (joinButton_) {
-        joinButton_->setBusy(busy_->is(QStringLiteral("join")));
-        if (code_ && code_->text().trimmed().size() >= 6)
-            joinButton_->setAction([self] {
-                if (self) pmDetach(self->join());
-            });
-        else joinButton_->setAction(nullptr);
-    }
-    if (leaveButton_) leaveButton_->setBusy(busy_->is(QStringLiteral("leave")));
-    if (createButton_) {
-        createButton_->setBusy(busy_->is(QStringLiteral("new")));
-        if (name_ && name_->text().trimmed().size() >= 2)
-            createButton_->setAction([self] {
-                if (self) pmDetach(self->create());
-            });
-        else createButton_->setAction(nullptr);
-    }
-}
-
-QCoro::Task<void> ClassBody::run(QString key, std::function<QCoro::Task<void>()> call, QString success) {
-    QPointer<ClassBody> self(this);
-    // Once it went through the key stays: the frame builds a new body from the new reply.
-    const bool ok = co_await busy_->run(std::move(key), std::move(call), std::move(success), {.clearFocus = true, .holdOnSuccess = true});
-    if (ok && self && reload_) reload_();
+void ClassBody::start(QString key, std::function<QCoro::Task<void>()> call, QString success) {
+    // Once it went through the key stays until the new reply is shown (renew lets it go).
+    // The focus stays where it was: the frame gives it back after the reload.
+    pmStart<bool>(this, busy_->run(std::move(key), std::move(call), std::move(success), {.holdOnSuccess = true}), [this](bool ok) {
+        if (ok && reload_) reload_();
+    });
 }
 
 namespace {
@@ -383,32 +524,32 @@ QCoro::Task<void> postTo(QString path, Json body) {
 QCoro::Task<void> deleteAt(QString path) { co_await Api::I().del(std::move(path)); }
 }  // namespace
 
-QCoro::Task<void> ClassBody::join() {
+void ClassBody::join() {
     Json body = Json::object();
-    body["code"] = ss(code_ ? code_->text().trimmed() : QString());
-    std::function<QCoro::Task<void>()> call = [body] { return postTo(QStringLiteral("/api/class/join"), body); };
-    co_await run(QStringLiteral("join"), std::move(call), QStringLiteral("Welcome to the class ✓"));
+    body["code"] = ss(code_->text().trimmed());
+    start(
+        QStringLiteral("join"), [body] { return postTo(QStringLiteral("/api/class/join"), body); }, QStringLiteral("Welcome to the class ✓"));
 }
 
-QCoro::Task<void> ClassBody::leave() {
-    std::function<QCoro::Task<void>()> call = [] { return postTo(QStringLiteral("/api/class/leave"), Json::object()); };
-    co_await run(QStringLiteral("leave"), std::move(call), QStringLiteral("You left the class"));
+void ClassBody::leave() {
+    start(
+        QStringLiteral("leave"), [] { return postTo(QStringLiteral("/api/class/leave"), Json::object()); }, QStringLiteral("You left the class"));
 }
 
-QCoro::Task<void> ClassBody::create() {
+void ClassBody::create() {
     Json body = Json::object();
-    body["name"] = ss(name_ ? name_->text().trimmed() : QString());
-    std::function<QCoro::Task<void>()> call = [body] { return postTo(QStringLiteral("/api/class"), body); };
-    co_await run(QStringLiteral("new"), std::move(call), QStringLiteral("Class created ✓"));
+    body["name"] = ss(name_->text().trimmed());
+    start(
+        QStringLiteral("new"), [body] { return postTo(QStringLiteral("/api/class"), body); }, QStringLiteral("Class created ✓"));
 }
 
-QCoro::Task<void> ClassBody::remove(Json classMap) {
-    if (!busy_->idle()) co_return;
-    QPointer<ClassBody> self(this);
-    const bool yes = co_await ConfirmDelete::ask(this, str(field(classMap, "name")));
-    if (!yes || !self) co_return;
+void ClassBody::remove(const Json& classMap) {
+    if (!busy_->idle()) return;
     // The id as one path segment: "../me" or "a?b" cannot change what is asked for.
     const QString path = QStringLiteral("/api/class/") + Api::segment(field(classMap, "id"));
-    std::function<QCoro::Task<void>()> call = [path] { return deleteAt(path); };
-    co_await run(QStringLiteral("del"), std::move(call), QStringLiteral("Class deleted"));
+    pmStart<bool>(this, ConfirmDelete::ask(this, str(field(classMap, "name"))), [this, path](bool yes) {
+        if (yes)
+            start(
+                QStringLiteral("del"), [path] { return deleteAt(path); }, QStringLiteral("Class deleted"));
+    });
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Classes: a learner joins a teacher's class with a six-character code (and may leave
 // it); a teacher creates classes, hands out their codes and follows each student. The
-// page shows one server reply and reloads it after every action that went through.
+// page shows one server reply; after every action that went through it loads the reply
+// again and shows it on the same page (class cards kept by their id).
 
 #include "app/base/json.h"
 #include "app/ui/kit/field.h"
@@ -9,13 +10,17 @@
 #include <QCoroTask>
 #include <QLineEdit>
 #include <QValidator>
-#include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 class GameFrame;
-class QScrollArea;
+class PmBusyKey;
+class PmButton;
+class PmText;
+class QVBoxLayout;
 
 class ClassScreen : public QWidget {
     Q_OBJECT
@@ -52,10 +57,15 @@ public:
     QLineEdit* codeField() const { return code_; }
     QLineEdit* nameField() const { return name_; }
 
-    QCoro::Task<void> join();
-    QCoro::Task<void> leave();
-    QCoro::Task<void> create();
-    QCoro::Task<void> remove(Json classMap);
+    // Shows the reply loaded after an action on the widgets that are there; the form
+    // starts afresh (empty fields, no action running).
+    void renew(const Json& data);
+
+    // Each starts its server call unless another action runs.
+    void join();
+    void leave();
+    void create();
+    void remove(const Json& classMap);  // asks first
 
     // "3 students · 1 active this week"
     static QString studentsLine(const std::vector<Json>& students);
@@ -63,16 +73,33 @@ public:
     static QString activityText(qint64 week);
 
 private:
-    QCoro::Task<void> run(QString key, std::function<QCoro::Task<void>()> call, QString success);
-    void refresh();
-    QWidget* learnerCard(const Json& data);
-    QWidget* teacherCard(const Json& data);
-    QWidget* classCard(const Json& c);
-    QWidget* studentRow(const Json& s);
+    class Card;
 
+    void start(QString key, std::function<QCoro::Task<void>()> call, QString success);
+    void buildLearner(QVBoxLayout* column);
+    void buildTeacher(QVBoxLayout* column);
+    void render();
+    void renderClasses();
+    void renderButtons();
+    bool codeReady() const;
+    bool nameReady() const;
+
+    Json data_;
     std::function<void()> reload_;
-    class PmBusyKey* busy_;
-    QLineEdit* code_ = nullptr;
-    QLineEdit* name_ = nullptr;
-    QPointer<class PmButton> joinButton_, leaveButton_, createButton_;
+    PmBusyKey* busy_;
+    QVBoxLayout* column_;
+    // The learner card: the join form, or the class joined.
+    PmText* joinIntro_;
+    CodeField* code_;
+    PmButton* joinButton_;
+    PmText* joinedName_;
+    PmText* joinedTeacher_;
+    PmButton* leaveButton_;
+    // The teacher card: the form for a new class, or why there is none.
+    PmText* teachIntro_;
+    PmField* name_;
+    PmButton* createButton_;
+    PmText* teachNote_;
+    // The taught classes' cards in the reply's order, each under its key.
+    std::vector<std::pair<QString, Card*>> cards_;
 };
