@@ -425,6 +425,45 @@ private slots:
         QVERIFY(b->days().isEmpty());
     }
 
+    // A page closed while its action waits on the device leaves the rest of that action
+    // undone: nothing is set on the device or sent, and nothing touches the page that went.
+    void aPageThatGoesMidwayStopsThere_data() {
+        QTest::addColumn<QString>("wait");
+        QTest::newRow("reading the reminders") << "init";
+        QTest::newRow("the permission prompt") << "permission";
+    }
+    void aPageThatGoesMidwayStopsThere() {
+        QFETCH(QString, wait);
+        start();
+        QPointer<ScheduleBody> b;
+        if (wait == QLatin1String("init")) {
+            notes_->holdInit = true;
+            nav_ = std::make_unique<Navigator>(new QWidget);
+            nav_->resize(440, 1200);
+            nav_->show();
+            pmDetach(pushOn(nav_.get(), new ScheduleScreen));
+            QTRY_VERIFY((b = shown<ScheduleBody>(nav_.get())));
+            QTRY_COMPARE(notes_->initCalls, 1);
+            QVERIFY(!b->prepared());
+        } else {
+            b = open();
+            QVERIFY(b);
+            notes_->holdPermission = true;
+            QVERIFY(tap(b, "turnOn"));
+            QTRY_COMPARE(notes_->permissionAsks.size(), 1);
+        }
+        server_.clearLog();
+        nav_.reset();
+        QVERIFY(!b);
+        if (wait == QLatin1String("init")) notes_->releaseInit();
+        else notes_->releasePermission();
+        QTest::qWait(200);
+        QVERIFY(notes_->scheduled.isEmpty());
+        QCOMPARE(notes_->scheduleCalls, 0);
+        QVERIFY(puts().empty());
+        QVERIFY(!storedOn());
+    }
+
     void theTimePickerSetsTheTime() {
         start();
         ScheduleBody* b = open();

@@ -117,32 +117,26 @@ void DeleteSheet::build() {
     el->addWidget(errorText_);
     l->addWidget(errorRow_);
     l->addSpacing(18);
-    QPointer<DeleteSheet> self(this);
-    keep_ = new PmButton(QStringLiteral("Keep my account"), [self] {
-        if (self)
-            if (auto* nav = Navigator::of(self)) nav->close(self);
-    });
+    // The sheet's own controls hold these actions: they go with it.
+    keep_ = new PmButton(QStringLiteral("Keep my account"), [this] { dismiss(); });
     keep_->setObjectName(QStringLiteral("keepAccount"));
     l->addWidget(keep_);
     l->addSpacing(10);
-    auto* pill = new DangerPill([self] {
-        if (self) pmDetach(self->remove());
-    });
+    auto* pill = new DangerPill([this] { pmStart(this, remove()); });
     pill_ = pill;
     l->addWidget(pill);
     column_->addWidget(body_);
 }
 
+void DeleteSheet::dismiss() {
+    if (auto* nav = Navigator::of(this)) nav->close(this);
+}
+
 void DeleteSheet::render() {
     if (error_) errorText_->setText(*error_);
     errorRow_->setVisible(bool(error_));
-    QPointer<DeleteSheet> self(this);
     std::function<void()> keep;
-    if (!busy_)
-        keep = [self] {
-            if (self)
-                if (auto* nav = Navigator::of(self)) nav->close(self);
-        };
+    if (!busy_) keep = [this] { dismiss(); };
     keep_->setAction(std::move(keep));
     static_cast<DangerPill*>(pill_)->setBusy(busy_);
     // While it works the sheet stays: neither the back request nor a tap beside it closes it.
@@ -158,7 +152,7 @@ QCoro::Task<void> DeleteSheet::remove() {
     error_.reset();
     render();
     QPointer<Navigator> nav = Navigator::of(this);
-    std::optional<QString> failure;
+    std::exception_ptr failure;
     try {
         if (!deleted_) {
             co_await Api::I().del(QStringLiteral("/api/me"));
@@ -166,10 +160,8 @@ QCoro::Task<void> DeleteSheet::remove() {
             if (self) deleted_ = true;
         }
         co_await App::I().signOut();
-    } catch (const ApiError& e) {
-        failure = e.message;
     } catch (...) {
-        failure = QStringLiteral("Something went wrong. Please try again.");
+        failure = std::current_exception();
     }
     if (!failure) {
         if (nav) nav->popToFirst();
@@ -177,6 +169,6 @@ QCoro::Task<void> DeleteSheet::remove() {
     }
     if (!self) co_return;
     busy_ = false;
-    error_ = failure;
+    error_ = failureText(failure);
     render();
 }

@@ -32,6 +32,7 @@ private:
     // Built once; render() shows the busy state and the last failure on the same widgets.
     void build();
     void render();
+    void dismiss();
     bool busy_ = false;
     bool deleted_ = false;
     std::optional<QString> error_;

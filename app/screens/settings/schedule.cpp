@@ -20,6 +20,7 @@
 #include "app/ui/kit/toast.h"
 #include "app/ui/motion.h"
 #include "app/ui/navigator.h"
+#include "app/ui/start.h"
 #include "app/ui/theme.h"
 
 #include <QHBoxLayout>
@@ -39,6 +40,25 @@ const char* const kDayNames[] = {"dim", "lun", "mar", "mer", "jeu", "ven", "sam"
 const int kMinuteChoices[] = {5, 10, 15, 20, 30, 45};
 
 PmText* muted(const QString& t) { return new PmText(t, Pm::text(12.5, {.color = Pm::muted})); }
+
+// Whether weekly reminders are set, once the service has tried to start.
+QCoro::Task<bool> remindersSet() {
+    co_await Reminders::init();
+    const bool on = co_await Reminders::isOn();
+    co_return on;
+}
+
+struct SwitchedOff {
+    bool off = false;
+    bool stillOn = false;  // what the device holds when they could not be removed
+};
+
+QCoro::Task<SwitchedOff> switchOff() {
+    SwitchedOff r;
+    r.off = co_await Reminders::off();
+    if (!r.off) r.stillOn = co_await Reminders::isOn();
+    co_return r;
+}
 
 }  // namespace
 
@@ -154,7 +174,7 @@ ScheduleBody::ScheduleBody(const Json& schedule, QWidget* parent) : QWidget(pare
     build();
     connect(busy_, &PmBusyKey::changed, this, [this] { render(); });
     render();
-    pmDetach(prepare());
+    prepare();
 }
 
 QString ScheduleBody::zoneName() { return Reminders::zone().value_or(QStringLiteral("UTC")); }
@@ -182,15 +202,13 @@ QString ScheduleBody::summary(const QList<int>& days, int minutes, const QString
     return s + QStringLiteral(" Time zone: ") + zone + QStringLiteral(".");
 }
 
-QCoro::Task<void> ScheduleBody::prepare() {
-    QPointer<ScheduleBody> self(this);
-    co_await Reminders::init();
-    const bool on = co_await Reminders::isOn();
-    if (!self) co_return;
-    canNotify_ = Reminders::ready();
-    remindersOn_ = Reminders::ready() && on;
-    prepared_ = true;
-    render();
+void ScheduleBody::prepare() {
+    pmStart<bool>(this, remindersSet(), [this](bool on) {
+        canNotify_ = Reminders::ready();
+        remindersOn_ = Reminders::ready() && on;
+        prepared_ = true;
+        render();
+    });
 }
 
 void ScheduleBody::toggleDay(int day) {
@@ -216,7 +234,7 @@ void ScheduleBody::build() {
     auto* col = new QVBoxLayout(content);
     col->setContentsMargins(16, 4, 16, 24);
     col->setSpacing(12);
-    QPointer<ScheduleBody> self(this);
+    // The controls hold actions on this body; they go with it.
 
     auto* plan = new PmCard(nullptr, {.padding = {16, 16, 16, 16}});
     plan->setObjectName(QStringLiteral("planCard"));
@@ -227,9 +245,7 @@ void ScheduleBody::build() {
     auto* row = new QHBoxLayout;
     row->setSpacing(2);
     for (int d : kOrder) {
-        auto* toggle = new DayToggle(d, false, [self, d] {
-            if (self) self->toggleDay(d);
-        });
+        auto* toggle = new DayToggle(d, false, [this, d] { toggleDay(d); });
         row->addWidget(toggle, 1);
         view_.days.append({d, toggle});
     }
@@ -237,9 +253,7 @@ void ScheduleBody::build() {
     p->addSpacing(16);
     p->addWidget(new PmLabel(QStringLiteral("At what time?"), Pm::coral));
     p->addSpacing(8);
-    view_.time = new TimeBox([self] {
-        if (self) pmDetach(self->pickTime());
-    });
+    view_.time = new TimeBox([this] { pickTime(); });
     p->addWidget(view_.time);
     p->addSpacing(16);
     p->addWidget(new PmLabel(QStringLiteral("For how long?"), Pm::coral));
@@ -297,7 +311,6 @@ void ScheduleBody::build() {
 }
 
 void ScheduleBody::render() {
-    QPointer<ScheduleBody> self(this);
     const bool idle = busy_->idle();
     for (const auto& [d, toggle] : view_.days) toggle->setOn(days_.contains(d));
     view_.time->setTime(time_);
@@ -305,18 +318,12 @@ void ScheduleBody::render() {
         const bool on = m == minutes_;
         chip->setColours(on ? Pm::purple : Pm::lilac, on ? Pm::white : Pm::purple);
         std::function<void()> tap;
-        if (!on)
-            tap = [self, m] {
-                if (self) self->setMinutes(m);
-            };
+        if (!on) tap = [this, m] { setMinutes(m); };
         chip->setAction(std::move(tap));
     }
     view_.summary->setText(summary(days_, minutes_, zoneName()));
     std::function<void()> onSave;
-    if (!days_.isEmpty() && idle)
-        onSave = [self] {
-            if (self) pmDetach(self->save());
-        };
+    if (!days_.isEmpty() && idle) onSave = [this] { pmStart(this, save()); };
     view_.save->setBusy(busy_->is(QStringLiteral("save")));
     view_.save->setAction(std::move(onSave));
 
@@ -338,17 +345,10 @@ void ScheduleBody::render() {
     }
     std::function<void()> onTest, onOff, onOn;
     if (idle) {
-        onTest = [self] {
-            if (self) pmDetach(self->test());
-        };
-        onOff = [self] {
-            if (self) pmDetach(self->turnOff());
-        };
+        onTest = [this] { test(); };
+        onOff = [this] { turnOff(); };
     }
-    if (!days_.isEmpty() && idle)
-        onOn = [self] {
-            if (self) pmDetach(self->turnOn());
-        };
+    if (!days_.isEmpty() && idle) onOn = [this] { pmStart(this, turnOn()); };
     view_.test->setBusy(busy_->is(QStringLiteral("test")));
     view_.test->setAction(std::move(onTest));
     view_.off->setBusy(busy_->is(QStringLiteral("off")));
@@ -421,40 +421,35 @@ QCoro::Task<void> ScheduleBody::turnOn() {
     busy_->finish();
 }
 
-QCoro::Task<void> ScheduleBody::turnOff() {
-    if (!busy_->start(QStringLiteral("off"))) co_return;
-    QPointer<ScheduleBody> self(this);
-    const bool off = co_await Reminders::off();
-    bool stillOn = false;
-    if (!off) stillOn = co_await Reminders::isOn();
-    if (!self) co_return;
-    remindersOn_ = stillOn;
-    if (off) pmToast(this, QStringLiteral("Reminders are off on this device"));
-    else pmToast(this, kServerErrorText, true);
-    busy_->finish();
+void ScheduleBody::turnOff() {
+    if (!busy_->start(QStringLiteral("off"))) return;
+    pmStart<SwitchedOff>(this, switchOff(), [this](SwitchedOff r) {
+        remindersOn_ = r.stillOn;
+        if (r.off) pmToast(this, QStringLiteral("Reminders are off on this device"));
+        else pmToast(this, kServerErrorText, true);
+        busy_->finish();
+    });
 }
 
-QCoro::Task<void> ScheduleBody::test() {
-    if (!busy_->start(QStringLiteral("test"))) co_return;
-    QPointer<ScheduleBody> self(this);
-    const bool shown = co_await Reminders::test();
-    if (!self) co_return;
-    busy_->finish();
-    if (shown) pmToast(this, QStringLiteral("Sent. Look for the notification."));
-    else pmToast(this, QStringLiteral("We could not show a notification on this device."), true);
+void ScheduleBody::test() {
+    if (!busy_->start(QStringLiteral("test"))) return;
+    pmStart<bool>(this, Reminders::test(), [this](bool shown) {
+        busy_->finish();
+        if (shown) pmToast(this, QStringLiteral("Sent. Look for the notification."));
+        else pmToast(this, QStringLiteral("We could not show a notification on this device."), true);
+    });
 }
 
-QCoro::Task<void> ScheduleBody::pickTime() {
-    QPointer<ScheduleBody> self(this);
+void ScheduleBody::pickTime() {
     Navigator* nav = Navigator::of(this);
-    if (!nav) co_return;
+    if (!nav) return;
     const QStringList parts = time_.split(QLatin1Char(':'));
     bool ok = false;
     int hour = parts.value(0).toInt(&ok);
     if (!ok || hour < 0 || hour > 23) hour = 18;
     int minute = parts.value(1).toInt(&ok);
     if (!ok || minute < 0 || minute > 59) minute = 0;
-    const Json picked = co_await nav->sheet(new TimePicker(hour, minute));
-    if (!self || !picked.is_string()) co_return;
-    setTime(str(picked));
+    pmStart<Json>(this, nav->sheet(new TimePicker(hour, minute)), [this](const Json& picked) {
+        if (picked.is_string()) setTime(str(picked));
+    });
 }

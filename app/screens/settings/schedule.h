@@ -49,10 +49,11 @@ public:
     void setMinutes(int minutes);
 
     QCoro::Task<void> save();
+    // Asks, sets the device's reminders, then stores the plan: each step only while the page lives.
     QCoro::Task<void> turnOn();
-    QCoro::Task<void> turnOff();
-    QCoro::Task<void> test();
-    QCoro::Task<void> pickTime();
+    void turnOff();
+    void test();
+    void pickTime();
 
     // "5 days a week, 15 minutes: about 65 hours of French a year. Time zone: UTC."
     static QString summary(const QList<int>& days, int minutes, const QString& zone);
@@ -70,8 +71,9 @@ private:
         int minutes;
     };
     Plan plan() const { return {days_, time_, minutes_}; }
-    QCoro::Task<void> prepare();
-    QCoro::Task<void> put(Plan p);
+    void prepare();
+    // Stores the plan on the server; throws as the server client does.
+    static QCoro::Task<void> put(Plan p);
     void build();
     void render();
 

@@ -25,6 +25,7 @@
 #include "app/ui/kit/text.h"
 #include "app/ui/kit/toast.h"
 #include "app/ui/navigator.h"
+#include "app/ui/start.h"
 #include "app/ui/theme.h"
 
 #include <QEvent>
@@ -289,7 +290,7 @@ SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent), view_(std::ma
     connect(&App::I(), &App::changed, this, [this] { render(); });
     connect(busy_, &PmBusyKey::changed, this, [this] { render(); });
     render();
-    pmDetach(loadTutors());
+    pmStart(this, loadTutors());
 }
 
 SettingsScreen::~SettingsScreen() {
@@ -331,25 +332,21 @@ bool SettingsScreen::profileChanged() const {
 
 bool SettingsScreen::claimReady() const { return !email_->text().trimmed().isEmpty() && password_->text().size() >= 6; }
 
+// The actions below are held by the page's own controls, which go with the screen.
 void SettingsScreen::refreshButtons() {
-    QPointer<SettingsScreen> self(this);
     if (PmButton* save = view_->saveProfile) {
         if (profileChanged())
-            save->setAction([self] {
-                if (!self) return;
-                if (self->focusWidget()) self->focusWidget()->clearFocus();
+            save->setAction([this] {
+                if (focusWidget()) focusWidget()->clearFocus();
                 Json fields = Json::object();
-                fields["name"] = ss(self->profileName());
-                fields["job"] = ss(self->job_->text().trimmed());
-                self->saveLater(QStringLiteral("profile"), std::move(fields));
+                fields["name"] = ss(profileName());
+                fields["job"] = ss(job_->text().trimmed());
+                saveLater(QStringLiteral("profile"), std::move(fields));
             });
         else save->setAction(nullptr);
     }
     if (PmButton* claimButton = view_->saveClaim) {
-        if (claimReady())
-            claimButton->setAction([self] {
-                if (self) pmDetach(self->claim());
-            });
+        if (claimReady()) claimButton->setAction([this] { pmStart(this, claim()); });
         else claimButton->setAction(nullptr);
     }
 }
@@ -403,10 +400,7 @@ QWidget* SettingsScreen::signedOutPage() {
     lay(spinBox)->addSpacing(40);
     lay(spinBox)->addWidget(spin, 0, Qt::AlignHCenter);
     col->addWidget(spinBox);
-    QPointer<SettingsScreen> self(this);
-    v.problem = new PmProblem(kUnreachableText, [self] {
-        if (self) pmDetach(self->signOut());
-    });
+    v.problem = new PmProblem(kUnreachableText, [this] { pmStart(this, signOut()); });
     v.problem->setObjectName(QStringLiteral("settingsProblem"));
     col->addWidget(v.problem);
     col->addStretch(1);
@@ -462,7 +456,6 @@ QWidget* SettingsScreen::tutorSection() {
     QWidget* body = column();
     QVBoxLayout* l = lay(body);
     v.tutorBody = l;
-    QPointer<SettingsScreen> self(this);
     auto* spinBox = new QWidget;
     auto* sl = new QVBoxLayout(spinBox);
     sl->setContentsMargins(0, 40, 0, 40);
@@ -478,11 +471,7 @@ QWidget* SettingsScreen::tutorSection() {
     v.styleRow = gapped(style, 10);
     l->addWidget(v.styleRow);
     l->addSpacing(10);
-    v.hear = new SmallButton(QStringLiteral("▶ Hear your tutor"),
-                             [self] {
-                                 if (self) pmDetach(self->hello(text(userOrEmpty(), "tutor")));
-                             },
-                             {.soft = true});
+    v.hear = new SmallButton(QStringLiteral("▶ Hear your tutor"), [this] { pmStart(this, hello(text(userOrEmpty(), "tutor"))); }, {.soft = true});
     v.hear->setObjectName(QStringLiteral("hearTutor"));
     auto* row = new QHBoxLayout;
     row->addWidget(v.hear);
@@ -502,7 +491,6 @@ void SettingsScreen::makeTutorGrid() {
         v.tiles.clear();
     }
     if (!tutors_) return;
-    QPointer<SettingsScreen> self(this);
     auto* grid = new QWidget;
     grid->setObjectName(QStringLiteral("tutorGrid"));
     auto* g = new QGridLayout(grid);
@@ -525,9 +513,7 @@ void SettingsScreen::makeTutorGrid() {
         name->setAlignment(Qt::AlignHCenter);
         name->setMaxLines(2);
         tl->addWidget(name);
-        tile->setOnTap([self, id] {
-            if (self) pmDetach(self->chooseTutor(id));
-        });
+        tile->setOnTap([this, id] { chooseTutor(id); });
         g->addWidget(tile, i / 4, i % 4, Qt::AlignTop);
         v.tiles.push_back({id, {tile, avatar, name}});
         ++i;
@@ -549,10 +535,7 @@ void SettingsScreen::renderTutors(const Json& user) {
     // The problem, the spinner or the grid.
     if (tutorError_ && (!v.tutorProblem || v.tutorProblem->message() != *tutorError_)) {
         if (v.tutorProblem) v.tutorProblem->deleteLater();
-        QPointer<SettingsScreen> self(this);
-        v.tutorProblem = new PmProblem(*tutorError_, [self] {
-            if (self) pmDetach(self->loadTutors());
-        });
+        v.tutorProblem = new PmProblem(*tutorError_, [this] { pmStart(this, loadTutors()); });
         v.tutorProblem->setObjectName(QStringLiteral("tutorProblem"));
         v.tutorBody->insertWidget(0, v.tutorProblem);
     }
@@ -583,17 +566,15 @@ void SettingsScreen::renderTutors(const Json& user) {
 QWidget* SettingsScreen::languageSection() {
     QVector<Seg::Item> items;
     for (const auto& c : choices::languages()) items.append({c.value, c.label});
-    QPointer<SettingsScreen> self(this);
     auto* seg = new Seg(
         items, QString(),
-        [self](const QString& code) {
-            if (!self) return;
+        [this](const QString& code) {
             const Json record = userOrEmpty();
             const Json& now = field(record, "lang");
             if (!now.is_null() && str(now) == code) return;
             Json f = Json::object();
             f["lang"] = ss(code);
-            self->saveLater(QStringLiteral("lang"), std::move(f));
+            saveLater(QStringLiteral("lang"), std::move(f));
         },
         QStringLiteral("lang:"));
     view_->lang = seg;
@@ -602,7 +583,6 @@ QWidget* SettingsScreen::languageSection() {
 
 QWidget* SettingsScreen::speedSection() {
     QWidget* body = column(8);
-    QPointer<SettingsScreen> self(this);
     const auto& speeds = choices::speeds();
     for (int r = 0; r < 2; ++r) {
         auto* row = new QHBoxLayout;
@@ -624,9 +604,7 @@ QWidget* SettingsScreen::speedSection() {
             option->setObjectName(QStringLiteral("speed:") + QString::number(s.value));
             option->setAccessibleName(s.label);
             const double value = s.value;
-            option->setOnTap([self, value] {
-                if (self) pmDetach(self->chooseSpeed(value));
-            });
+            option->setOnTap([this, value] { chooseSpeed(value); });
             row->addWidget(option, 1);
             view_->speeds.push_back({s.value, option, check});
         }
@@ -639,19 +617,17 @@ QWidget* SettingsScreen::examSection() {
     View& v = *view_;
     QWidget* body = column();
     QVBoxLayout* l = lay(body);
-    QPointer<SettingsScreen> self(this);
     QVector<Seg::Item> exams;
     for (const auto& c : choices::exams()) exams.append({c.value, c.label});
     v.exam = new Seg(
         exams, QString(),
-        [self](const QString& code) {
-            if (!self) return;
+        [this](const QString& code) {
             const Json stored = userOrEmpty();
             const Json& now = field(stored, "exam");
             if (!now.is_null() && str(now) == code) return;
             Json f = Json::object();
             f["exam"] = ss(code);
-            self->saveLater(QStringLiteral("exam"), std::move(f));
+            saveLater(QStringLiteral("exam"), std::move(f));
         },
         QStringLiteral("exam:"));
     l->addWidget(v.exam);
@@ -659,13 +635,12 @@ QWidget* SettingsScreen::examSection() {
     l->addWidget(fieldLabel(QStringLiteral("Target level")));
     v.target = new Seg(
         {}, QString(),
-        [self](const QString& value) {
-            if (!self) return;
+        [this](const QString& value) {
             const int n = value.toInt();
             if (n == targetLevel(field(userOrEmpty(), "target_nclc"))) return;
             Json f = Json::object();
             f["target_nclc"] = n;
-            self->saveLater(QStringLiteral("target"), std::move(f));
+            saveLater(QStringLiteral("target"), std::move(f));
         },
         QStringLiteral("target:"));
     l->addWidget(v.target);
@@ -673,13 +648,9 @@ QWidget* SettingsScreen::examSection() {
     l->addWidget(fieldLabel(QStringLiteral("Exam date"), true));
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
-    auto* dateBox = new DateBox([self] {
-        if (self) self->setPendingDate(QString());
-    });
+    auto* dateBox = new DateBox([this] { setPendingDate(QString()); });
     v.dateBox = dateBox;
-    v.dateBox->setOnTap([self] {
-        if (self) pmDetach(self->pickDate());
-    });
+    v.dateBox->setOnTap([this] { pickDate(); });
     row->addWidget(v.dateBox, 1);
     v.saveDate = new SmallButton(QStringLiteral("Save"), nullptr);
     v.saveDate->setObjectName(QStringLiteral("saveDate"));
@@ -702,14 +673,12 @@ void SettingsScreen::renderExam(const Json& user) {
     v.target->setItems(cells, QString::number(t));
     static_cast<DateBox*>(v.dateBox)->setDay(date_);
     const QString saved = dateOnly(field(user, "target_date"));
-    QPointer<SettingsScreen> self(this);
     std::function<void()> onSave;
     if (date_ != saved)
-        onSave = [self] {
-            if (!self) return;
+        onSave = [this] {
             Json f = Json::object();
-            f["target_date"] = self->date_.isEmpty() ? Json(nullptr) : Json(ss(self->date_));
-            self->saveLater(QStringLiteral("date"), std::move(f));
+            f["target_date"] = date_.isEmpty() ? Json(nullptr) : Json(ss(date_));
+            saveLater(QStringLiteral("date"), std::move(f));
         };
     v.saveDate->setBusy(busyWith(QStringLiteral("date")));
     v.saveDate->setAction(std::move(onSave));
@@ -721,7 +690,6 @@ QWidget* SettingsScreen::accountSection() {
     View& v = *view_;
     QWidget* body = column();
     QVBoxLayout* l = lay(body);
-    QPointer<SettingsScreen> self(this);
     // A guest saves their progress here; a member sees whom they are signed in as.
     v.guestBlock = column();
     QVBoxLayout* g = lay(v.guestBlock);
@@ -754,11 +722,7 @@ QWidget* SettingsScreen::accountSection() {
     row->addLayout(who, 1);
     l->addWidget(v.memberBlock);
     l->addSpacing(16);
-    v.signOut = new PmButton(QStringLiteral("Sign out"),
-                             [self] {
-                                 if (self) pmDetach(self->signOut());
-                             },
-                             {.ghost = true});
+    v.signOut = new PmButton(QStringLiteral("Sign out"), [this] { pmStart(this, signOut()); }, {.ghost = true});
     v.signOut->setObjectName(QStringLiteral("signOut"));
     l->addWidget(v.signOut);
     auto* note = small(QStringLiteral("You have not saved your progress yet. Signing out starts again from zero."), Qt::AlignHCenter);
@@ -766,9 +730,7 @@ QWidget* SettingsScreen::accountSection() {
     v.guestNoteRow = gapped(note, 8);
     l->addWidget(v.guestNoteRow);
     l->addSpacing(8);
-    auto* del = new Pressable(new PmText(QStringLiteral("Delete my account"), Pm::text(12.5, {.color = Pm::red, .weight = 700})), [self] {
-        if (self) self->confirmDelete();
-    });
+    auto* del = new Pressable(new PmText(QStringLiteral("Delete my account"), Pm::text(12.5, {.color = Pm::red, .weight = 700})), [this] { confirmDelete(); });
     del->setObjectName(QStringLiteral("deleteAccount"));
     l->addWidget(del, 0, Qt::AlignHCenter);
     return section(QStringLiteral("Account"), {}, body);
@@ -789,13 +751,10 @@ void SettingsScreen::renderAccount(const Json& user) {
 
 // ---- actions
 
-namespace {
-QCoro::Task<void> saveOf(QPointer<SettingsScreen> screen, QString key, Json fields, QString success) {
-    if (screen) co_await screen->save(std::move(key), std::move(fields), std::move(success));
+void SettingsScreen::saveLater(QString key, Json fields, QString success) {
+    // The outcome is the busy key's toast.
+    pmStart<bool>(this, save(std::move(key), std::move(fields), std::move(success)), nullptr);
 }
-}  // namespace
-
-void SettingsScreen::saveLater(QString key, Json fields, QString success) { pmDetach(saveOf(this, std::move(key), std::move(fields), std::move(success))); }
 
 QCoro::Task<bool> SettingsScreen::run(QString key, std::function<QCoro::Task<void>()> action, QString success) {
     const bool ok = co_await busy_->run(std::move(key), std::move(action), std::move(success));
@@ -825,27 +784,28 @@ QCoro::Task<void> SettingsScreen::loadTutors() {
     QPointer<SettingsScreen> self(this);
     tutorError_.reset();
     render();
+    Json reply;
+    std::exception_ptr failure;
     try {
-        const Json reply = co_await Api::I().get(QStringLiteral("/api/public/tutors"));
-        if (!self) co_return;
-        tutors_ = asMaps(field(reply, "tutors"));
-    } catch (const ApiError& e) {
-        if (!self) co_return;
-        tutorError_ = e.message;
+        reply = co_await Api::I().get(QStringLiteral("/api/public/tutors"));
     } catch (...) {
-        if (!self) co_return;
-        tutorError_ = kServerErrorText;
+        failure = std::current_exception();
     }
+    if (!self) co_return;
+    // The section shows the failure with its retry.
+    if (failure) tutorError_ = failureText(failure);
+    else tutors_ = asMaps(field(reply, "tutors"));
     render();
 }
 
-QCoro::Task<void> SettingsScreen::chooseTutor(QString id) {
-    if (id == text(userOrEmpty(), "tutor")) co_return;
-    QPointer<SettingsScreen> self(this);
+void SettingsScreen::chooseTutor(const QString& id) {
+    if (id == text(userOrEmpty(), "tutor")) return;
     Json f = Json::object();
     f["tutor"] = ss(id);
-    const bool ok = co_await save(QStringLiteral("tutor:") + id, std::move(f), QStringLiteral("Your tutor is ready ✓"));
-    if (ok && self) co_await hello(id);
+    // The new tutor greets the learner once the choice is stored.
+    pmStart<bool>(this, save(QStringLiteral("tutor:") + id, std::move(f), QStringLiteral("Your tutor is ready ✓")), [this, id](bool ok) {
+        if (ok) pmStart(this, hello(id));
+    });
 }
 
 QCoro::Task<void> SettingsScreen::hello(QString id, std::optional<double> speed) {
@@ -859,36 +819,36 @@ QCoro::Task<void> SettingsScreen::hello(QString id, std::optional<double> speed)
         Voice::SpeakOptions options;
         options.audioPath = audio.is_string() ? str(audio) : QString();
         options.speedOverride = speed;
-        pmDetach(Voice::I().speak(text(reply, "text"), std::move(options)));
-    } catch (...) {
-        // A greeting that cannot be had is simply not heard.
+        pmStart(this, Voice::I().speak(text(reply, "text"), std::move(options)));
+    } catch (const ApiError&) {
+        // A greeting the server cannot give is simply not heard; anything else is a fault
+        // and goes on to the task's starter.
     }
 }
 
-QCoro::Task<void> SettingsScreen::chooseSpeed(double value) {
-    if (!App::I().user()) co_return;
-    QPointer<SettingsScreen> self(this);
+void SettingsScreen::chooseSpeed(double value) {
+    if (!App::I().user()) return;
     const double current = speedOf(*App::I().user());
     Voice::I().setSpeed(value);
-    pmDetach(hello(text(userOrEmpty(), "tutor"), value));
+    pmStart(this, hello(text(userOrEmpty(), "tutor"), value));
     if (value != current) {
         Json f = Json::object();
         f["speed"] = value;  // a real number: 1.0 stays 1.0 on the wire
-        co_await save(QStringLiteral("speed"), std::move(f), QStringLiteral("Voice speed saved ✓"));
+        saveLater(QStringLiteral("speed"), std::move(f), QStringLiteral("Voice speed saved ✓"));
     }
 }
 
-QCoro::Task<void> SettingsScreen::pickDate() {
-    QPointer<SettingsScreen> self(this);
+void SettingsScreen::pickDate() {
     Navigator* nav = Navigator::of(this);
-    if (!nav) co_return;
+    if (!nav) return;
     const QDate today = QDate::currentDate();
     const QDate chosen = QDate::fromString(date_, Qt::ISODate);
     const DateRange range{chosen.isValid() && chosen < today ? chosen : today, chosen.isValid() ? chosen : today, QDate(today.year() + 6, 12, 31)};
-    const Json picked = co_await nav->sheet(new DatePicker(range));
-    if (!self || !picked.is_string()) co_return;
-    const QDate d = QDate::fromString(str(picked), Qt::ISODate);
-    if (d.isValid()) setPendingDate(d.toString(Qt::ISODate));
+    pmStart<Json>(this, nav->sheet(new DatePicker(range)), [this](const Json& picked) {
+        if (!picked.is_string()) return;
+        const QDate d = QDate::fromString(str(picked), Qt::ISODate);
+        if (d.isValid()) setPendingDate(d.toString(Qt::ISODate));
+    });
 }
 
 QCoro::Task<void> SettingsScreen::claim() {
@@ -911,9 +871,9 @@ bool SettingsScreen::losesProgress() {
 
 QCoro::Task<void> SettingsScreen::signOut() {
     if (!busy_->idle()) co_return;
-    QPointer<SettingsScreen> self(this);
     // A guest with no e-mail cannot come back to this account: asked first.
     if (losesProgress()) {
+        QPointer<SettingsScreen> self(this);
         Navigator* nav = Navigator::of(this);
         if (!nav) co_return;
         const Json answer = co_await nav->sheet(new SignOutSheet);
@@ -924,7 +884,7 @@ QCoro::Task<void> SettingsScreen::signOut() {
         }
         if (str(answer) != QLatin1String("out")) co_return;
     }
-    co_await signOutNow();
+    signOutNow();
 }
 
 void SettingsScreen::keepProgress() {
@@ -933,29 +893,19 @@ void SettingsScreen::keepProgress() {
     email_->setFocus(Qt::OtherFocusReason);
 }
 
-QCoro::Task<void> SettingsScreen::signOutNow() {
-    if (!busy_->start(QStringLiteral("signout"))) co_return;
-    QPointer<SettingsScreen> self(this);
+void SettingsScreen::signOutNow() {
     QPointer<Navigator> nav = Navigator::of(this);
-    std::exception_ptr failure;
-    try {
-        co_await App::I().signOut();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self) co_return;
-    if (!failure) {
-        if (nav) nav->popToFirst();
-        co_return;
-    }
-    busy_->finish();
-    pmToast(this, failureText(failure), true);
+    // A failure is the key's toast (a misshapen reply too, which is no fault of the app);
+    // signed out, the key stays while the page stack goes back to its first page.
+    std::function<QCoro::Task<void>()> action = [] { return App::I().signOut(); };
+    pmStart<bool>(this, busy_->run(QStringLiteral("signout"), std::move(action), QString(), {.holdOnSuccess = true}), [nav](bool signedOut) {
+        if (signedOut && nav) nav->popToFirst();
+    });
 }
 
 void SettingsScreen::confirmDelete() {
     Navigator* nav = Navigator::of(this);
     if (!nav) return;
-    pmDetach([](QPointer<Navigator> n) -> QCoro::Task<void> {
-        if (n) co_await n->sheet(new DeleteSheet);
-    }(nav));
+    // The sheet does the deletion and leaves the page itself: its answer says nothing more.
+    pmStart<Json>(this, nav->sheet(new DeleteSheet), nullptr);
 }

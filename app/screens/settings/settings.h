@@ -51,10 +51,10 @@ public:
     void saveLater(QString key, Json fields, QString success = QStringLiteral("Saved ✓"));
 
     QCoro::Task<void> loadTutors();
-    QCoro::Task<void> chooseTutor(QString id);
+    void chooseTutor(const QString& id);
     QCoro::Task<void> hello(QString id, std::optional<double> speed = std::nullopt);
-    QCoro::Task<void> chooseSpeed(double value);
-    QCoro::Task<void> pickDate();
+    void chooseSpeed(double value);
+    void pickDate();
     QCoro::Task<void> claim();
     // Signs out; a guest without an e-mail is asked first, and may go and save one instead.
     QCoro::Task<void> signOut();
@@ -86,7 +86,7 @@ private:
     void renderExam(const Json& user);
     void renderAccount(const Json& user);
     void refreshButtons();
-    QCoro::Task<void> signOutNow();
+    void signOutNow();
     void keepProgress();
     QWidget* profileSection();
     QWidget* tutorSection();

@@ -6,7 +6,6 @@
 #include "app/ui/navigator.h"
 #include "app/ui/theme.h"
 
-#include <QPointer>
 #include <QVBoxLayout>
 
 SignOutSheet::SignOutSheet(QWidget* parent) : SheetPanel(true, parent) {
@@ -29,11 +28,10 @@ SignOutSheet::SignOutSheet(QWidget* parent) : SheetPanel(true, parent) {
     body->setAlignment(Qt::AlignHCenter);
     l->addWidget(body);
     l->addSpacing(18);
-    QPointer<SignOutSheet> self(this);
-    auto answer = [self](const char* value) {
-        return [self, value] {
-            if (self)
-                if (auto* nav = Navigator::of(self)) nav->close(self, Json(value));
+    // Held by the sheet's own buttons, which go with it.
+    auto answer = [this](const char* value) {
+        return [this, value] {
+            if (auto* nav = Navigator::of(this)) nav->close(this, Json(value));
         };
     };
     auto* save = new PmButton(QStringLiteral("Save my progress first"), answer("save"));
