@@ -10,6 +10,7 @@
 #include "app/session/reminders.h"
 #include "app/ui/kit/accessible.h"
 #include "app/ui/navigator.h"
+#include "app/ui/server_pictures.h"
 #include "app/ui/session_ties.h"
 #include "app/ui/start.h"
 #include "app/ui/theme.h"
@@ -45,6 +46,7 @@ extern "C" bool parlemontier_app_main(platform::Registry* registry, QWidget* vie
     Pm::theme(*app);
     pmInstallAccessibility();
     pmTieSessionToSpeech();
+    pmTakePicturesFromServer();
     // A failure that no task caught shows as the error toast of its page.
     pmShowEscapes(view);
     // The raster engine cuts each large fill into pieces for the global pool's threads and

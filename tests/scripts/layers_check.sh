@@ -20,6 +20,8 @@ cases=(
   'app/speech/live.h|#include <QLabel>|speech holds no widgets'
   'app/ui/theme.cpp|#include "app/ui/kit/toast.h"|the theme is under the rest of the UI'
   'app/ui/kit/choices.cpp|#include "app/session/state.h"|the kit takes nothing from the session'
+  'app/ui/kit/chip.cpp|#include "app/base/api.h"|the kit includes app/base/api.h only for ApiError and failureText'
+  'app/ui/kit/image.cpp|#include <QNetworkReply>|the kit makes no server call'
   'app/screens/review/review.cpp|#include "app/screens/lessons/lessons.h"|the review screens include the lessons screens only through Nav'
   'host/engine_view.cpp|#include "app/main.h"|the host reaches App only through app/entry.h'
 )
@@ -35,7 +37,20 @@ for c in "${cases[@]}"; do
   cp "$work/saved" "$work/tree/$file"
   passed=$((passed + 1))
 done
+# The kit calls no server, even through the header it may include for a failure's sentence.
+file=app/ui/kit/busy_key.cpp
+cp "$work/tree/$file" "$work/saved"
+printf '%s\n' 'static const QString kServer = Api::I().base();' >> "$work/tree/$file"
+at=$(wc -l < "$work/tree/$file")
+if out=$(check); then fail "$file: a call of Api passed the check"; fi
+grep -qxF "$file:$at: uses Api: the kit makes no server call" <<<"$out" || fail "$file: expected '$file:$at: uses Api …', got: $out"
+cp "$work/saved" "$work/tree/$file"
+# ... but it may read a failure's sentence there.
+cp "$work/tree/app/ui/kit/chip.cpp" "$work/saved"
+printf '#include "app/base/api.h"\nQString pmSentence(const std::exception_ptr& e) { return failureText(e); }\n' >> "$work/tree/app/ui/kit/chip.cpp"
+out=$(check) || fail "a failure's sentence in the kit was refused: $out"
+cp "$work/saved" "$work/tree/app/ui/kit/chip.cpp"
 # A screen may open another area through Nav and use the shared activity pieces.
 printf '#include "app/screens/frame/nav.h"\n#include "app/screens/activity/result.h"\n' >> "$work/tree/app/screens/review/review.cpp"
 out=$(check) || fail "Nav or the activity pieces were refused: $out"
-echo "$((passed + 2)) passed, 0 failed"
+echo "$((passed + 4)) passed, 0 failed"

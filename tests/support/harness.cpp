@@ -4,6 +4,7 @@
 #include "app/base/services.h"
 #include "app/base/teardown.h"
 #include "app/ui/kit/accessible.h"
+#include "app/ui/server_pictures.h"
 #include "app/ui/session_ties.h"
 #include "app/ui/theme.h"
 #include "platform/registry.h"
@@ -66,6 +67,7 @@ platform::Registry* installFakes() {
     services::install(gRegistry);
     failTestsOnEscapes();
     pmTieSessionToSpeech();
+    pmTakePicturesFromServer();
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         Pm::theme(*app);
         pmInstallAccessibility();

@@ -1,6 +1,9 @@
 #include "tests/support/keep_check.h"
 
 #include "app/ui/kit/effects.h"
+#include "app/ui/kit/game.h"
+#include "app/ui/kit/progress.h"
+#include "app/ui/kit/shadow.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -28,7 +31,22 @@ struct Noted {
     QPointer<QWidget> widget;
     QString name;
     bool mayGo = false;
+    // A kit shadow lies beside its widget (a sibling) and goes with it: its widget's going
+    // is what counts. One that went while its widget stayed was thrown away.
+    bool shadow = false;
+    QPointer<QWidget> shadowOf;
 };
+
+// An entrance of the kit still on its way: a Pop rising in, a count-up counting from 0, a
+// bar or a ring filling from nothing.
+bool entering(QWidget* w) {
+    if (!w->isVisible()) return false;
+    if (auto* pop = qobject_cast<Pop*>(w)) return pop->value() < 1;
+    if (auto* count = qobject_cast<CountUp*>(w)) return count->entering();
+    if (auto* bar = qobject_cast<PmBar*>(w)) return bar->entering();
+    if (auto* ring = qobject_cast<PmRing*>(w)) return ring->entering();
+    return false;
+}
 
 struct ScrollNote {
     QPointer<QAbstractScrollArea> area;
@@ -69,7 +87,12 @@ Report watch(QWidget* screen, const std::function<void()>& action, const std::fu
     std::vector<Noted> noted;
     QSet<const QWidget*> before;
     for (QWidget* w : screen->findChildren<QWidget*>()) {
-        noted.push_back({w, nameOf(w), underMayGo(w, screen, options.mayGo)});
+        Noted n{w, nameOf(w), underMayGo(w, screen, options.mayGo)};
+        if (auto* shadow = qobject_cast<PmShadow*>(w)) {
+            n.shadow = true;
+            n.shadowOf = shadow->target();
+        }
+        noted.push_back(n);
         before.insert(w);
     }
     r.widgets = int(noted.size());
@@ -87,12 +110,13 @@ Report watch(QWidget* screen, const std::function<void()>& action, const std::fu
 
     for (const Noted& n : noted) {
         if (n.widget || n.mayGo) continue;
+        if (n.shadow && !n.shadowOf) continue;
         ++r.destroyed;
         if (r.destroyedNames.size() < 8 && !n.name.isEmpty() && n.name.front().isLower()) r.destroyedNames << n.name;
     }
     for (QWidget* w : screen->findChildren<QWidget*>()) {
         if (!before.contains(w)) ++r.created;
-        if (auto* pop = qobject_cast<Pop*>(w); pop && pop->isVisible() && pop->value() < 1) ++r.entrances;
+        if (entering(w)) ++r.entrances;
     }
     if (options.checkFocus && !r.focusBefore.isEmpty()) {
         QWidget* now = QApplication::focusWidget();

@@ -6,7 +6,8 @@
 //     const keepcheck::Report r = keepcheck::watch(screen, [&] { tap(screen, "voice-note"); }, [&] { return done; });
 //     QVERIFY2(r.kept(), qPrintable(r.describe()));
 //
-// Rows that really went (an item removed from the list) are named in Options::mayGo.
+// Rows that really went (an item removed from the list) are named in Options::mayGo. A kit
+// shadow (PmShadow, a sibling of its widget) goes with its widget and is not counted apart.
 
 #include <QString>
 #include <QStringList>
@@ -32,7 +33,7 @@ struct Report {
     QString focusBefore, focusAfter;  // object names ("" when nothing under the screen had it)
     bool focusKept = true;
     QStringList scrollMoved;  // "area: 216 → 0"
-    int entrances = 0;        // entrances (Pop) still on their way once the action is done
+    int entrances = 0;        // the kit's entrances (Pop, CountUp, PmBar, PmRing) still on their way once the action is done
     QString late;             // "" when the action ended in time
 
     bool kept() const { return late.isEmpty() && destroyed == 0 && focusKept && scrollMoved.isEmpty(); }

@@ -20,6 +20,7 @@
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
 #include "tests/support/keep_check.h"
+#include "tests/support/pictures.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -267,6 +268,7 @@ private slots:
                  QStringLiteral("1 places waiting for you. Finish the district before to open it."));
         QCOMPARE(find<PmText>(find(nav.get(), "town.district.4"), "town.note")->text(), QStringLiteral("Opening soon"));
         QCOMPARE(find<PmText>(find(nav.get(), "town.district.4"), "town.lockSign")->text(), QStringLiteral("🔒"));
+        pictures::shoot(nav.get(), "town-districts");
         // Every place visited: mint with dark green.
         Json all = j(kTown);
         all["districts"][0]["places"][1]["times"] = 1;

@@ -5,6 +5,7 @@
 #include "app/screens/town/town_parts.h"
 #include "app/session/state.h"
 #include "app/ui/kit/effect.h"
+#include "app/ui/kit/text.h"
 #include "app/ui/navigator.h"
 #include "platform/registry.h"
 #include "tests/support/devserver.h"
@@ -134,11 +135,12 @@ private slots:
     // stays is made again; a place done meanwhile gets a new tile, a district that opens
     // a new panel, and nothing else goes.
     void aReloadKeepsTheWidgets_data() {
-        QTest::addColumn<int>("change");  // 0 none, 1 a place done, 2 the second district opens
+        QTest::addColumn<int>("change");  // 0 none, 1 a place done, 2 the second district opens, 3 it is renamed
         QTest::addColumn<QStringList>("mayGo");
         QTest::newRow("same map") << 0 << QStringList{};
         QTest::newRow("a place done meanwhile") << 1 << QStringList{"town.place.6"};
         QTest::newRow("a district opens") << 2 << QStringList{"town.districtRise.2"};
+        QTest::newRow("a shut district reads anew") << 3 << QStringList{};
     }
     void aReloadKeepsTheWidgets() {
         QFETCH(int, change);
@@ -151,6 +153,11 @@ private slots:
         QVERIFY(keepcheck::focus(s->findChild<QWidget*>(QStringLiteral("town.place.4"))));
         Json t = townMap(change == 2);
         if (change == 1) t["districts"][0]["places"][6]["times"] = 3;
+        if (change == 3) {
+            t["districts"][1]["name"] = "Le Port";
+            t["districts"][1]["level"] = "B1";
+            t["districts"][1]["soon"] = true;
+        }
         server_.clearFaults();
         server_.fault(QStringLiteral("/api/town"), serve(t));
         const int g = ended_;
@@ -162,6 +169,12 @@ private slots:
             auto* done = s->findChild<QWidget*>(QStringLiteral("town.place.6"));
             QVERIFY(done && done->findChild<QWidget*>(QStringLiteral("town.done")));
             QCOMPARE(s->findChild<QWidget*>(QStringLiteral("town.visited"))->accessibleName(), QStringLiteral("5 of 8 visited"));
+        }
+        if (change == 3) {
+            auto* shut = s->findChild<QWidget*>(QStringLiteral("town.district.2"));
+            QCOMPARE(shut->findChild<PmText*>(QStringLiteral("town.districtName"))->text(), QStringLiteral("Le Port"));
+            QCOMPARE(shut->findChild<town::Pill*>(QStringLiteral("town.level"))->text(), QStringLiteral("B1"));
+            QCOMPARE(shut->findChild<PmText*>(QStringLiteral("town.note"))->text(), QStringLiteral("Opening soon"));
         }
         // The places in the reply's order, top to bottom.
         QWidget* prev = nullptr;

@@ -1,6 +1,11 @@
 // The keep check of the screen suites: a change that rebuilds a column is caught (what went,
 // the focus and the scroll it took), one that sets texts on the widgets that stay is not.
 
+#include "app/ui/kit/effects.h"
+#include "app/ui/kit/game.h"
+#include "app/ui/kit/progress.h"
+#include "app/ui/kit/shadow.h"
+#include "app/ui/theme.h"
 #include "tests/support/harness.h"
 #include "tests/support/keep_check.h"
 
@@ -79,6 +84,46 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(c.screen.get()));
         const keepcheck::Report r = keepcheck::watch(c.screen.get(), [&] { delete c.row(9); }, {}, {.mayGo = {"row-9"}, .checkFocus = false});
         QVERIFY2(r.kept(), qPrintable(r.describe()));
+    }
+
+    // A kit shadow lies beside its row (a sibling): it goes with the row as part of it, and
+    // counts apart only when it goes while its row stays.
+    void aShadowGoesWithItsWidget() {
+        Column c;
+        QVERIFY(QTest::qWaitForWindowExposed(c.screen.get()));
+        auto shade = [&](int i) { return PmShadow::attach(c.row(i), PmShadowSpec{.colour = QColor(0, 0, 0, 60), .blur = 12, .offset = {0, 4}, .radius = 8}); };
+        for (int i : {7, 8, 9}) QCOMPARE(shade(i)->parentWidget(), c.body);
+        keepcheck::Report r = keepcheck::watch(c.screen.get(), [&] { delete c.row(9); }, {}, {.mayGo = {"row-9"}, .checkFocus = false});
+        QVERIFY2(r.kept(), qPrintable(r.describe()));
+        r = keepcheck::watch(c.screen.get(), [&] { delete c.row(8); }, {}, {.checkFocus = false});
+        QCOMPARE(r.destroyed, 1);
+        QCOMPARE(r.destroyedNames, QStringList{"row-8"});
+        r = keepcheck::watch(c.screen.get(), [&] { delete PmShadow::of(c.row(7)); }, {}, {.checkFocus = false});
+        QCOMPARE(r.destroyed, 1);
+    }
+
+    // The kit's entrances still on their way are told: a Pop, a count-up, a bar and a ring
+    // shown for the first time; a count-up going on to a new figure is no entrance.
+    void countsTheKitsEntrances() {
+        Column c;
+        QVERIFY(QTest::qWaitForWindowExposed(c.screen.get()));
+        auto* count = new CountUp(40, Pm::text(14));
+        auto* rows = static_cast<QVBoxLayout*>(c.body->layout());
+        rows->addWidget(count);
+        count->show();
+        QTRY_VERIFY(!count->entering());
+        keepcheck::Report r = keepcheck::watch(c.screen.get(), [&] { count->setValue(90); }, {}, {.checkFocus = false, .settleMs = 0});
+        QCOMPARE(r.entrances, 0);
+        r = keepcheck::watch(
+            c.screen.get(),
+            [&] {
+                for (QWidget* w : std::initializer_list<QWidget*>{new Pop(new QWidget), new CountUp(12, Pm::text(14)), new PmBar(0.5), new PmRing(0.5)}) {
+                    rows->insertWidget(0, w);
+                    w->show();
+                }
+            },
+            {}, {.checkFocus = false, .checkScroll = false, .settleMs = 0});
+        QCOMPARE(r.entrances, 4);
     }
 };
 

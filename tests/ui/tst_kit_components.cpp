@@ -9,6 +9,7 @@
 #include "app/ui/kit/effects.h"
 #include "app/ui/kit/glass.h"
 #include "app/ui/kit/image.h"
+#include "app/ui/kit/image_source.h"
 #include "app/ui/kit/label.h"
 #include "app/ui/kit/look_fade.h"
 #include "app/ui/kit/phone_frame.h"
@@ -16,11 +17,14 @@
 #include "app/ui/kit/shadow.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/kit/voice_display.h"
+#include "app/ui/server_pictures.h"
 #include "tests/support/harness.h"
 #include "tests/support/paint_spy.h"
 
 #include <QBuffer>
+#include <QCoroTimer>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -329,6 +333,75 @@ private slots:
         QVERIFY(failed.wait(3000));
         QVERIFY(img.showsFallback());
         QVERIFY(!img.hasPicture());
+    }
+
+    void imageTakesItsBytesFromTheSourceItIsHanded() {
+        // A source of its own: addresses under "mem:", bytes after a short wait; the
+        // server's is handed back at the end.
+        struct Asked {
+            QUrl url;
+            QPointer<QObject> stop;
+        };
+        static std::vector<Asked> asked;
+        static QByteArray png;
+        asked.clear();
+        const auto serverAgain = qScopeGuard([] { pmTakePicturesFromServer(); });
+        QImage img(8, 8, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        QBuffer b(&png);
+        b.open(QIODevice::WriteOnly);
+        img.save(&b, "PNG");
+        pmSetImageSource({.address = [](const QString& path) { return path.isEmpty() ? QString() : QStringLiteral("mem:") + path; },
+                          .fetch = [](QUrl url, QObject* stop) -> QCoro::Task<QByteArray> {
+                              asked.push_back({url, stop});
+                              const QByteArray bytes = url.path().startsWith(QLatin1String("/none")) ? QByteArray() : png;
+                              co_await QCoro::sleepFor(std::chrono::milliseconds(30));
+                              co_return bytes;
+                          }});
+        PmImage::clearCache();
+
+        PmImage first("/one.png", {.emoji = "🥐"});
+        QSignalSpy loaded(&first, &PmImage::loaded);
+        QVERIFY(loaded.wait(3000));
+        QCOMPARE(asked.size(), size_t(1));
+        QCOMPARE(asked[0].url, QUrl(QStringLiteral("mem:/one.png")));
+        QCOMPARE(first.picture().pixelColor(0, 0), QColor(Qt::red));
+        // Kept by its address: the same path shows at once, without a fetch.
+        PmImage again("/one.png", {.emoji = "🥐"});
+        QVERIFY(again.hasPicture());
+        QCOMPARE(asked.size(), size_t(1));
+
+        // A picture that changes its path gives its fetch up; only the new one shows.
+        PmImage moving("/two.png", {.emoji = "🥐"});
+        QTRY_COMPARE(asked.size(), size_t(2));
+        QVERIFY(asked[1].stop);
+        QSignalSpy movingLoaded(&moving, &PmImage::loaded), movingFailed(&moving, &PmImage::failed);
+        moving.setPath(QStringLiteral("/three.png"));
+        QVERIFY(!asked[1].stop);
+        QVERIFY(movingLoaded.wait(3000));
+        QCOMPARE(asked.size(), size_t(3));
+        QCOMPARE(asked[2].url, QUrl(QStringLiteral("mem:/three.png")));
+        QTest::qWait(60);
+        QCOMPARE(movingLoaded.size(), 1);
+        QCOMPARE(movingFailed.size(), 0);
+
+        // No bytes: the emoji; a picture gone before its bytes came gives its fetch up too.
+        PmImage none("/none.png", {.emoji = "🗼"});
+        QSignalSpy failed(&none, &PmImage::failed);
+        QVERIFY(failed.wait(3000));
+        QVERIFY(none.showsFallback());
+        auto* gone = new PmImage("/four.png", {.emoji = "🥐"});
+        QTRY_COMPARE(asked.size(), size_t(5));
+        delete gone;
+        QVERIFY(!asked[4].stop);
+        QTest::qWait(60);
+
+        // Without a source nothing is fetched: every picture shows its fallback.
+        pmSetImageSource({});
+        PmImage::clearCache();
+        PmImage unfed("/one.png", {.emoji = "🥐"});
+        QTRY_VERIFY(unfed.showsFallback());
+        QCOMPARE(asked.size(), size_t(5));
     }
 
     void glassBlursWhatLiesBehind() {

@@ -6,6 +6,7 @@
 #include "app/screens/town/place_sheet.h"
 #include "app/screens/town/town_parts.h"
 #include "app/session/state.h"
+#include "app/ui/start.h"
 #include "app/ui/start_order.h"
 #include "app/ui/kit/kept.h"
 #include "app/ui/kit/effect.h"
@@ -13,7 +14,6 @@
 #include "app/ui/kit/glass.h"
 #include "app/ui/kit/image.h"
 #include "app/ui/kit/label.h"
-#include "app/ui/kit/place.h"
 #include "app/ui/kit/pressable.h"
 #include "app/ui/kit/problem.h"
 #include "app/ui/kit/progress.h"
@@ -197,7 +197,7 @@ TownScreen::TownScreen(QWidget* parent) : QWidget(parent) {
     reload_->setInterval(kReloadMs);
     connect(reload_, &QTimer::timeout, this, [this] {
         // The first load, still waiting for Today's first frame, will read the news.
-        if (!PmStart::waits(this)) pmDetach(load());
+        if (!PmStart::waits(this)) load();
     });
     connect(&App::I(), &App::changed, this, &TownScreen::reloadSoon);
 
@@ -210,11 +210,9 @@ TownScreen::TownScreen(QWidget* parent) : QWidget(parent) {
     column_->setContentsMargins(14, 14, 14, 0);
     column_->setSpacing(12);
     outer->addWidget(page);
-    // Entrances play once under this screen: a district made again does not rise again.
-    new PmPlace(this);
     render();
     // Today first: a tab not shown loads after Today's first frame.
-    PmStart::whenFree(this, [this] { pmDetach(load()); });
+    PmStart::whenFree(this, [this] { load(); });
 }
 
 TownScreen::~TownScreen() {
@@ -229,38 +227,47 @@ void TownScreen::reloadSoon() { reload_->start(); }
 void TownScreen::retry() {
     error_.reset();
     render();
-    pmDetach(load());
+    load();
 }
 
-QCoro::Task<void> TownScreen::load() {
-    QPointer<TownScreen> self(this);
-    const int g = ++generation_;
-    std::optional<Json> reply;
-    std::optional<QString> failure;
+namespace {
+
+// The town reply; a failure that is not the server's reads as the map's own sentence.
+QCoro::Task<Json> townReply() {
     try {
-        reply = asMap(co_await Api::I().get(QStringLiteral("/api/town")));
-    } catch (const ApiError& e) {
-        failure = e.message;
+        co_return asMap(co_await Api::I().get(QStringLiteral("/api/town")));
+    } catch (const ApiError&) {
+        throw;
     } catch (...) {
-        failure = kLoadFailed;
+        throw ApiError(0, TownScreen::kLoadFailed);
     }
-    if (!self || generation_ != g) co_return;
-    if (reply) {
-        data_ = std::move(reply);
-        error_.reset();
-        render();
-    } else {
-        error_ = failure;
-        // A failed reload keeps the map on screen.
-        if (!data_) render();
-    }
-    emit loadEnded();
+}
+
+}  // namespace
+
+void TownScreen::load() {
+    const int g = ++generation_;
+    // Only the newest load is shown; a failed reload keeps the map on screen.
+    pmStart<Json>(
+        this, townReply(),
+        [this, g](Json reply) {
+            if (generation_ != g) return;
+            data_ = std::move(reply);
+            error_.reset();
+            render();
+            emit loadEnded();
+        },
+        [this, g](const QString& message) {
+            if (generation_ != g) return;
+            error_ = message;
+            if (!data_) render();
+            emit loadEnded();
+        });
 }
 
 void TownScreen::render() {
     if (!head_) {
         auto* head = new Rise(header(), 0);
-        pmSetEntranceKey(head, QStringLiteral("town.header"));
         head_ = head;
         column_->addWidget(head);
         head->show();
@@ -386,45 +393,34 @@ void TownScreen::renderMap() {
         panel->setObjectName(QStringLiteral("town.empty"));
         panel->column()->addWidget(pmText(QStringLiteral("The town is still waking up. Come back in a moment."), Pm::text(14.5, {.color = Pm::white, .weight = 600}),
                                           QStringLiteral("town.emptyText")));
-        auto* rise = new Rise(panel, 1);
-        pmSetEntranceKey(rise, QStringLiteral("town.empty"));
-        empty_ = rise;
-        mapColumn_->insertWidget(0, rise);
-    } else if (!districts.empty() && empty_) {
-        delete empty_;
-        empty_ = nullptr;
+        empty_ = new Rise(panel, 1);
+        mapColumn_->insertWidget(0, empty_);
     }
+    if (empty_) empty_->setVisible(districts.empty());
     std::vector<Shown> next;
     int i = 0;
     for (const Json& d : districts) {
         const Json& openValue = field(d, "open");
         const bool open = openValue.is_boolean() && openValue.get<bool>() && !maps(field(d, "places")).empty();
         const QString id = idText(field(d, "id"));
-        // A district that opens is new content and rises in again.
-        const QString key = QStringLiteral("town.district.") + id + (open ? QStringLiteral(":open") : QStringLiteral(":shut"));
+        // A district that opens is new content and rises in; one that stays shows its new
+        // lines and places on its panel.
+        const QString key = id + (open ? QStringLiteral(":open") : QStringLiteral(":shut"));
         const QString note = open ? QString() : districtNote(d, town);
-        auto was = std::find_if(districts_.begin(), districts_.end(), [&](const Shown& s) { return s.key == key && s.rise; });
         const int index = std::min(i++, 6);
+        auto was = std::find_if(districts_.begin(), districts_.end(), [&](const Shown& s) { return s.key == key; });
         if (was != districts_.end()) {
             Shown kept = *was;
             districts_.erase(was);
-            const bool same = kept.district == d && kept.note == note;
-            // An open district stays while its heading reads the same; its places follow.
-            const bool sameHead = open && str(field(kept.district, "name")) == str(field(d, "name")) && str(field(kept.district, "level")) == str(field(d, "level"));
-            if (same || sameHead) {
-                if (!same) renderPlaces(kept.panel, maps(field(d, "places")));
-                kept.district = d;
-                next.push_back(kept);
-                continue;
-            }
-            mapColumn_->removeWidget(kept.rise);
-            kept.rise->hide();
-            kept.rise->deleteLater();
+            if (kept.district != d || kept.note != note) renderDistrict(kept.panel, d, town);
+            kept.district = d;
+            kept.note = note;
+            next.push_back(kept);
+            continue;
         }
         QWidget* panel = districtPanel(d, town);
         auto* rise = new Rise(panel, index);
         rise->setObjectName(QStringLiteral("town.districtRise.") + id);
-        pmSetEntranceKey(rise, key);
         next.push_back({key, d, note, rise, panel});
     }
     for (const Shown& gone : districts_) {
@@ -446,12 +442,10 @@ void TownScreen::renderMap() {
 }
 
 QWidget* TownScreen::districtPanel(const Json& d, const Json& town) {
-    const auto places = maps(field(d, "places"));
     const Json& openValue = field(d, "open");
     const bool open = openValue.is_boolean() && openValue.get<bool>();
     const QString id = idText(field(d, "id"));
-    const QString level = str(field(d, "level"));
-    if (open && !places.empty()) {
+    if (open && !maps(field(d, "places")).empty()) {
         auto* panel = new LightPanel;
         static_cast<TownPage*>(page_)->backdrop()->holdSteady(panel);
         panel->setObjectName(QStringLiteral("town.district.") + id);
@@ -459,16 +453,16 @@ QWidget* TownScreen::districtPanel(const Json& d, const Json& town) {
         auto* head = new QHBoxLayout;
         auto* names = new QVBoxLayout;
         names->setSpacing(2);
-        auto* label = new PmLabel(QStringLiteral("District ") + id + QStringLiteral(" · ") + level, Pm::coral);
+        auto* label = new PmLabel(QString(), Pm::coral);
         label->setObjectName(QStringLiteral("town.districtLabel"));
         names->addWidget(label);
-        names->addWidget(pmText(str(field(d, "name")), Pm::display(21), QStringLiteral("town.districtName")));
+        names->addWidget(pmText(QString(), Pm::display(21), QStringLiteral("town.districtName")));
         head->addLayout(names, 1);
         auto* pill = new Pill(QString(), Pm::lilac, Pm::violet);
         pill->setObjectName(QStringLiteral("town.visited"));
         head->addWidget(pill, 0, Qt::AlignTop);
         panel->column()->addLayout(head);
-        renderPlaces(panel, places);
+        renderDistrict(panel, d, town);
         return panel;
     }
     auto* panel = nightPanel(page_);
@@ -476,23 +470,42 @@ QWidget* TownScreen::districtPanel(const Json& d, const Json& town) {
     panel->setProperty("open", false);
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
-    auto* sign = pmText(open ? QStringLiteral("🚧") : QStringLiteral("🔒"), Pm::text(22), QStringLiteral("town.lockSign"));
+    auto* sign = pmText(QString(), Pm::text(22), QStringLiteral("town.lockSign"));
     sign->setWrap(false);
     row->addWidget(sign, 0, Qt::AlignTop);
     auto* col = new QVBoxLayout;
     col->setSpacing(4);
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(8);
-    auto* name = pmText(str(field(d, "name")), Pm::text(16, {.color = Pm::white, .weight = 800}), QStringLiteral("town.districtName"));
+    auto* name = pmText(QString(), Pm::text(16, {.color = Pm::white, .weight = 800}), QStringLiteral("town.districtName"));
     name->setMaxLines(1);
     nameRow->addWidget(name);
-    nameRow->addWidget(new Pill(level, Pm::alpha(Pm::white, 0.14), Pm::white, Pm::alpha(Pm::white, 0.3)));
+    auto* level = new Pill(QString(), Pm::alpha(Pm::white, 0.14), Pm::white, Pm::alpha(Pm::white, 0.3));
+    level->setObjectName(QStringLiteral("town.level"));
+    nameRow->addWidget(level);
     nameRow->addStretch(1);
     col->addLayout(nameRow);
-    col->addWidget(pmText(districtNote(d, town), Pm::text(13.5, {.color = Pm::alpha(Pm::white, 0.8)}), QStringLiteral("town.note")));
+    col->addWidget(pmText(QString(), Pm::text(13.5, {.color = Pm::alpha(Pm::white, 0.8)}), QStringLiteral("town.note")));
     row->addLayout(col, 1);
     panel->column()->addLayout(row);
+    renderDistrict(panel, d, town);
     return panel;
+}
+
+void TownScreen::renderDistrict(QWidget* panel, const Json& d, const Json& town) {
+    const QString level = str(field(d, "level"));
+    if (auto* name = panel->findChild<PmText*>(QStringLiteral("town.districtName"))) name->setText(str(field(d, "name")));
+    if (panel->property("open").toBool()) {
+        if (auto* label = panel->findChild<PmLabel*>(QStringLiteral("town.districtLabel")))
+            label->setText(QStringLiteral("District ") + idText(field(d, "id")) + QStringLiteral(" · ") + level);
+        renderPlaces(panel, maps(field(d, "places")));
+        return;
+    }
+    const Json& open = field(d, "open");
+    if (auto* sign = panel->findChild<PmText*>(QStringLiteral("town.lockSign")))
+        sign->setText(open.is_boolean() && open.get<bool>() ? QStringLiteral("🚧") : QStringLiteral("🔒"));
+    if (auto* pill = panel->findChild<Pill*>(QStringLiteral("town.level"))) pill->setLook(level, pill->background(), pill->ink());
+    if (auto* note = panel->findChild<PmText*>(QStringLiteral("town.note"))) note->setText(districtNote(d, town));
 }
 
 void TownScreen::renderPlaces(QWidget* panel, const std::vector<Json>& places) {
@@ -576,16 +589,15 @@ QWidget* TownScreen::placeTile(const Json& place) {
     return tile;
 }
 
-void TownScreen::choose(const Json& place) { pmDetach(walkIn(place)); }
+// What fails on the way to the scene reaches the escape handler: nothing here can show it.
+void TownScreen::choose(const Json& place) { pmStart(this, walkIn(place)); }
 
 QCoro::Task<void> TownScreen::walkIn(Json place) {
     QPointer<TownScreen> self(this);
-    try {
-        Navigator* nav = Navigator::of(this);
-        if (!nav) co_return;
-        const Json level = co_await nav->sheet(new PlaceSheet(place, startLevel(place)));
-        if (!self || level.is_null()) co_return;
-        co_await Nav::scene(this, idText(field(place, "id")), int(toInt(level, 1)));
-        if (self) self->reloadSoon();
-    } catch (...) {}
+    Navigator* nav = Navigator::of(this);
+    if (!nav) co_return;
+    const Json level = co_await nav->sheet(new PlaceSheet(place, startLevel(place)));
+    if (!self || level.is_null()) co_return;
+    co_await Nav::scene(this, idText(field(place, "id")), int(toInt(level, 1)));
+    if (self) self->reloadSoon();
 }

@@ -63,7 +63,7 @@ signals:
     void loadEnded();
 
 private:
-    QCoro::Task<void> load();
+    void load();
     QCoro::Task<void> walkIn(Json place);
     void render();
     QWidget* header();
@@ -71,13 +71,14 @@ private:
     void renderMap();
     void showBody(QWidget* body);
     QWidget* districtPanel(const Json& district, const Json& town);
+    // Sets a district's lines on its panel, and an open one's places.
+    void renderDistrict(QWidget* panel, const Json& district, const Json& town);
     QWidget* placeTile(const Json& place);
     // Gives an open district that stays its visited pill and its places, keyed by place id.
     void renderPlaces(QWidget* panel, const std::vector<Json>& places);
 
-    // A district on the map as it was last shown: kept while its key (its id and whether it
-    // is open) stays; a shut one is made again when its lines change, an open one keeps its
-    // panel and updates its places.
+    // A district on the map as it was last shown: its panel is kept while its key (its id
+    // and whether it is open) stays, and shows the district's new lines and places.
     struct Shown {
         QString key;
         Json district;

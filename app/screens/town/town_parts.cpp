@@ -3,7 +3,6 @@
 #include "app/ui/kit/kept.h"
 #include "app/ui/kit/effect.h"
 #include "app/ui/kit/opaque_inside.h"
-#include "app/ui/kit/place.h"
 #include "app/ui/kit/shadow.h"
 #include "app/ui/motion.h"
 
@@ -94,11 +93,6 @@ void Rise::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (started_) return;
     started_ = true;
-    // A panel already shown on this screen stays put when the map is drawn again.
-    if (!pmEntranceDue(this)) {
-        child_->setGraphicsEffect(nullptr);
-        return;
-    }
     clock_->forward();
 }
 

@@ -1,8 +1,6 @@
 #include "app/ui/kit/effects.h"
 #include "app/ui/kit/accessible.h"
 
-#include "app/ui/kit/place.h"
-
 #include "app/ui/kit/blur.h"
 #include "app/ui/kit/effect.h"
 #include "app/ui/kit/shadow.h"
@@ -53,13 +51,6 @@ void Pop::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (armed_) return;
     armed_ = true;
-    // Content already shown under this screen keeps its place: no second entrance.
-    if (!pmEntranceDue(this)) {
-        phase_ = Phase::done;
-        apply(1);
-        setGraphicsEffect(nullptr);
-        return;
-    }
     if (delay_ > 0) pmAfter(this, delay_, [this] { start(); });
     else start();
 }

@@ -4,7 +4,6 @@
 #include "app/ui/kit/effect.h"
 #include "app/ui/kit/icon.h"
 #include "app/ui/kit/phone_frame.h"
-#include "app/ui/kit/place.h"
 #include "app/ui/kit/scroll.h"
 #include "app/ui/kit/shadow.h"
 #include "app/ui/kit/spinner.h"
@@ -509,6 +508,8 @@ void CountUp::display(double v) {
     text_->setText(textFor(options_.prefix, v, options_.suffix));
 }
 
+bool CountUp::entering() const { return entering_ && clock_->isRunning(); }
+
 void CountUp::animateTo(double v) {
     from_ = shown_;
     value_ = qint64(v);
@@ -517,13 +518,15 @@ void CountUp::animateTo(double v) {
 }
 
 void CountUp::setValue(qint64 value) {
-    if (PmPlace* place = started_ ? PmPlace::of(this) : nullptr; place && !pmEntranceKey(this).isEmpty()) place->note(pmEntranceKey(this), value);
     if (!started_) {
         value_ = value;
         updateGeometry();
         return;
     }
-    if (value != value_) animateTo(double(value));
+    if (value != value_) {
+        entering_ = false;
+        animateTo(double(value));
+    }
 }
 
 void CountUp::showEvent(QShowEvent* e) {
@@ -531,20 +534,7 @@ void CountUp::showEvent(QShowEvent* e) {
     if (started_) return;
     started_ = true;
     shown_ = 0;
-    // A counter already shown under this screen counts on from the figure it reached.
-    const QString key = pmEntranceKey(this);
-    if (PmPlace* place = key.isEmpty() ? nullptr : PmPlace::of(this)) {
-        const QVariant last = place->recall(key);
-        place->note(key, value_);
-        if (last.isValid()) {
-            shown_ = double(last.toLongLong());
-            if (last.toLongLong() == value_) {
-                display(double(value_));
-                return;
-            }
-            display(shown_);
-        }
-    }
+    entering_ = true;
     animateTo(double(value_));
 }
 

@@ -267,6 +267,8 @@ public:
     // What is shown now.
     QString text() const;
     double shownNumber() const { return shown_; }
+    // While it counts up from 0, the first time it is shown (not on to a new value).
+    bool entering() const;
     static QString textFor(const QString& prefix, double number, const QString& suffix);
 
     QSize sizeHint() const override;
@@ -282,6 +284,7 @@ private:
     CountUpOptions options_;
     double shown_ = 0, from_ = 0;
     bool started_ = false;
+    bool entering_ = false;
     PmText* text_;
     PmClock* clock_ = nullptr;
 };

@@ -1,10 +1,11 @@
 #include "app/ui/kit/image.h"
 
-#include "app/base/api.h"
 #include "app/base/teardown.h"
 #include "app/ui/kit/blur.h"
 #include "app/ui/kit/glyphs.h"
+#include "app/ui/kit/image_source.h"
 #include "app/ui/motion.h"
+#include "app/ui/start.h"
 #include "app/ui/start_order.h"
 #include "app/ui/theme.h"
 
@@ -12,8 +13,6 @@
 #include <QCoreApplication>
 #include <QCache>
 #include <QImageReader>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
@@ -23,6 +22,11 @@
 #include <cmath>
 
 namespace {
+
+PmImageSource& source() {
+    static PmImageSource s;
+    return s;
+}
 
 QCache<QString, QImage>& cache() {
     // Decoded pictures by address; the cost is their size in bytes.
@@ -54,6 +58,8 @@ QRectF placed(const QSizeF& picture, const QRectF& box, PmFit fit, Qt::Alignment
 
 }  // namespace
 
+void pmSetImageSource(PmImageSource s) { source() = std::move(s); }
+
 PmImage::PmImage(const QString& path, PmImageOptions options, QWidget* parent) : QWidget(parent), options_(std::move(options)) {
     setObjectName(QStringLiteral("image"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -67,16 +73,17 @@ PmImage::PmImage(const QString& path, PmImageOptions options, QWidget* parent) :
 }
 
 PmImage::~PmImage() {
-    if (reply_) reply_->abort();
+    ++generation_;
+    delete fetching_.data();
 }
 
 void PmImage::clearCache() { cache().clear(); }
 
 void PmImage::setPath(const QString& path) {
-    if (path == path_ && (hasPicture() || reply_)) return;
+    if (path == path_ && (hasPicture() || fetching_)) return;
     path_ = path;
     ++generation_;
-    if (reply_) reply_->abort();
+    delete fetching_.data();
     image_ = {};
     scaled_ = {};
     frameStale_ = true;
@@ -95,10 +102,13 @@ void PmImage::setPath(const QString& path) {
 }
 
 void PmImage::load() {
-    const QString address = Api::I().url(path_);
+    const PmImageSource& from = source();
+    const QString address = from.address ? from.address(path_) : QString();
     const QUrl url(address);
-    if (!url.isValid() || url.scheme().isEmpty()) {
+    if (!from.fetch || !url.isValid() || url.scheme().isEmpty()) {
         failed_ = true;
+        updateOpaque();
+        update();
         return;
     }
     if (const QImage* hit = cache().object(address)) {
@@ -107,26 +117,33 @@ void PmImage::load() {
         return;
     }
     opacity_ = 0;
-    // The media request carries the token only to the server itself.
-    QNetworkReply* reply = Api::I().network()->get(Api::I().mediaRequest(url));
-    reply->setParent(this);
-    reply_ = reply;
+    auto* fetching = new QObject(this);
+    fetching_ = fetching;
     const int generation = generation_;
-    connect(reply, &QNetworkReply::finished, this, [this, reply, generation] { finish(reply, generation); });
+    // The answer counts only while this fetch is still wanted (fetching lives).
+    pmStart<QByteArray>(
+        fetching, from.fetch(url, fetching), [this, address, generation](QByteArray bytes) { finish(bytes, address, generation); },
+        [this, generation](const QString&) {
+            if (generation != generation_) return;
+            if (fetching_) fetching_->deleteLater();
+            fetching_ = nullptr;
+            fail();
+        });
 }
 
-void PmImage::finish(QNetworkReply* reply, int generation) {
-    reply->deleteLater();
+void PmImage::fail() {
+    failed_ = true;
+    updateOpaque();
+    update();
+    emit failed();
+}
+
+void PmImage::finish(const QByteArray& bytes, const QString& address, int generation) {
     if (generation != generation_) return;
-    reply_ = nullptr;
-    const QString address = reply->request().url().toString();
-    const bool ok = reply->error() == QNetworkReply::NoError;
-    const QByteArray bytes = ok ? reply->readAll() : QByteArray();
-    if (!ok || bytes.isEmpty()) {
-        failed_ = true;
-        updateOpaque();
-        update();
-        emit failed();
+    if (fetching_) fetching_->deleteLater();
+    fetching_ = nullptr;
+    if (bytes.isEmpty()) {
+        fail();
         return;
     }
     // Decoding is done off the UI thread; the result comes back only if this picture still wants it.
@@ -144,10 +161,7 @@ void PmImage::finish(QNetworkReply* reply, int generation) {
             [self, img = std::move(img), address, generation] {
                 if (!self || generation != self->generation_) return;
                 if (img.isNull()) {
-                    self->failed_ = true;
-                    self->updateOpaque();
-                    self->update();
-                    emit self->failed();
+                    self->fail();
                     return;
                 }
                 cache().insert(address, new QImage(img), int(qMin<qsizetype>(img.sizeInBytes(), INT_MAX)));

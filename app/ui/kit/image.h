@@ -13,7 +13,6 @@
 
 class PmClock;
 class QPainter;
-class QNetworkReply;
 
 enum class PmFit { cover, contain, fill };
 
@@ -29,7 +28,8 @@ struct PmImageOptions {
 class PmImage : public QWidget {
     Q_OBJECT
 public:
-    // path: a server path or an absolute address; empty for none.
+    // path: a server path or an absolute address; empty for none. Fetched through the
+    // source the program set (image_source.h).
     explicit PmImage(const QString& path, PmImageOptions options = {}, QWidget* parent = nullptr);
     ~PmImage() override;
 
@@ -95,7 +95,8 @@ private:
     // Where w lies in this widget's coordinates (both in one window).
     QPoint offsetOf(const QWidget& w) const;
     void paintPictureIn(QPainter& p, const QRectF& box);
-    void finish(QNetworkReply* reply, int generation);
+    void finish(const QByteArray& bytes, const QString& address, int generation);
+    void fail();
     void paintPicture(QPainter& p);
     void paintOver(QPainter& p);
     QString path_;
@@ -104,7 +105,8 @@ private:
     bool failed_ = false;
     qreal opacity_ = 1;
     int generation_ = 0;
-    QPointer<QNetworkReply> reply_;
+    // Lives while a fetch is wanted: deleting it gives the fetch up.
+    QPointer<QObject> fetching_;
     PmClock* fade_ = nullptr;
     qreal zoom_ = 1, paintedZoom_ = 1;
     QPointF zoomOffset_, paintedOffset_;

@@ -11,7 +11,6 @@
 namespace {
 
 const char* const kName = "pmLookFade";
-const char* const kRebuildProperty = "pmFadeAcrossRebuild";
 
 // The old look over the widget, fading out; it takes no presses and goes when done.
 class LookFade : public QWidget {
@@ -70,11 +69,9 @@ LookFade* fadeOf(const QWidget* w) {
     return nullptr;
 }
 
-}  // namespace
-
-QPixmap pmLookOf(QWidget* w) {
-    // What the widget paints now, a fade under way included; not the window's background
-    // around its rounded corners.
+// What the widget paints now, its children and a fade under way included, on a transparent
+// picture: not the window's background around its rounded corners.
+QPixmap lookOf(QWidget* w) {
     const qreal dpr = w->devicePixelRatioF();
     QPixmap look(w->size() * dpr);
     look.setDevicePixelRatio(dpr);
@@ -83,27 +80,14 @@ QPixmap pmLookOf(QWidget* w) {
     return look;
 }
 
+}  // namespace
+
 void pmFadeLook(QWidget* w, int ms) {
     if (!w || !w->isVisible() || w->size().isEmpty() || ms <= 0) return;
-    const QPixmap look = pmLookOf(w);
+    const QPixmap look = lookOf(w);
     LookFade* fade = fadeOf(w);
     if (!fade) fade = new LookFade(w, ms);
     fade->restart(look, ms);
 }
-
-void pmFadeLookFrom(QWidget* w, const QPixmap& before, int ms) {
-    if (!w || !w->isVisible() || w->size().isEmpty() || ms <= 0 || before.isNull()) return;
-    if (before.deviceIndependentSize().toSize() != w->size()) return;
-    if (before.toImage() == pmLookOf(w).toImage()) return;
-    LookFade* fade = fadeOf(w);
-    if (!fade) fade = new LookFade(w, ms);
-    fade->restart(before, ms);
-}
-
-void pmFadeAcrossRebuild(QWidget* w, int ms) {
-    if (w) w->setProperty(kRebuildProperty, ms);
-}
-
-int pmFadeAcrossRebuildMs(const QWidget* w) { return w ? w->property(kRebuildProperty).toInt() : 0; }
 
 bool pmLookFading(const QWidget* w) { return w && fadeOf(w); }

@@ -27,6 +27,8 @@ PmBar::PmBar(qreal value, PmBarOptions options, QWidget* parent) : QWidget(paren
 
 QSize PmBar::sizeHint() const { return {120, int(std::ceil(options_.height))}; }
 
+bool PmBar::entering() const { return entering_ && clock_->isRunning(); }
+
 void PmBar::animateTo(qreal v) {
     from_ = shown_;
     target_ = v;
@@ -39,7 +41,10 @@ void PmBar::setValue(qreal value) {
         target_ = value;
         return;
     }
-    if (value != target_) animateTo(value);
+    if (value != target_) {
+        entering_ = false;
+        animateTo(value);
+    }
 }
 
 void PmBar::setColour(std::optional<QColor> colour) {
@@ -52,6 +57,7 @@ void PmBar::showEvent(QShowEvent* e) {
     if (started_) return;
     started_ = true;
     shown_ = 0;
+    entering_ = true;
     animateTo(target_);
 }
 
@@ -103,6 +109,8 @@ void PmRing::resizeEvent(QResizeEvent*) {
     options_.child->setGeometry(QRect(QPoint((width() - s.width()) / 2, (height() - s.height()) / 2), s));
 }
 
+bool PmRing::entering() const { return entering_ && clock_->isRunning(); }
+
 void PmRing::animateTo(qreal v) {
     from_ = shown_;
     target_ = v;
@@ -115,7 +123,10 @@ void PmRing::setValue(qreal value) {
         target_ = value;
         return;
     }
-    if (value != target_) animateTo(value);
+    if (value != target_) {
+        entering_ = false;
+        animateTo(value);
+    }
 }
 
 void PmRing::showEvent(QShowEvent* e) {
@@ -124,6 +135,7 @@ void PmRing::showEvent(QShowEvent* e) {
     if (started_) return;
     started_ = true;
     shown_ = 0;
+    entering_ = true;
     animateTo(target_);
 }
 

@@ -23,6 +23,8 @@ public:
     void setValue(qreal value);
     qreal value() const { return target_; }  // clamped to 0..1
     qreal shown() const { return shown_; }   // the share drawn now
+    // While it fills from nothing, the first time it is shown (not while it glides to a new value).
+    bool entering() const;
     void setColour(std::optional<QColor> colour);
 
     QSize sizeHint() const override;
@@ -38,6 +40,7 @@ private:
     qreal shown_ = 0;
     qreal from_ = 0;
     bool started_ = false;
+    bool entering_ = false;  // its first fill, not a glide to a new value
     PmClock* clock_ = nullptr;
 };
 
@@ -56,6 +59,8 @@ public:
     void setValue(qreal value);
     qreal value() const { return target_; }
     qreal shown() const { return shown_; }
+    // While it fills from nothing, the first time it is shown.
+    bool entering() const;
     QWidget* child() const { return options_.child; }
 
     QSize sizeHint() const override;
@@ -72,5 +77,6 @@ private:
     qreal shown_ = 0;
     qreal from_ = 0;
     bool started_ = false;
+    bool entering_ = false;  // its first fill, not a glide to a new value
     PmClock* clock_ = nullptr;
 };
