@@ -88,6 +88,30 @@ private slots:
         QCOMPARE(toast->text(), QStringLiteral("Scores are resting."));
     }
 
+    // The page closed while its score is on the way: the reply, good or bad, touches nothing.
+    void closedBeforeTheReply_data() {
+        QTest::addColumn<int>("status");
+        QTest::newRow("saved") << 200;
+        QTest::newRow("failed") << 500;
+    }
+    void closedBeforeTheReply() {
+        QFETCH(int, status);
+        Json fault = Json::object();
+        fault["status"] = status;
+        fault["body"] = R"({"xp":5,"message":"Scores are resting."})";
+        fault["delay_ms"] = 300;
+        server_.fault("/api/games/result", fault);
+        QWidget window;
+        window.resize(480, 800);
+        auto* page = new GameResult({.game = "gender", .score = 40, .send = true}, &window);
+        page->resize(window.size());
+        window.show();
+        QVERIFY(QTest::qWaitFor([&] { return !server_.requests("/api/games/result").empty(); }, 5000));
+        delete page;
+        QTest::qWait(600);
+        QVERIFY(!Toast::current(&window));
+    }
+
     void sendOffKeepsCallerXp() {
         GameResult page({.game = "verbs", .score = 60, .xp = 12});
         page.show();

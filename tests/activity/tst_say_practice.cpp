@@ -22,6 +22,7 @@
 #include <QTest>
 
 #include <memory>
+#include <stdexcept>
 
 namespace {
 const QString kText = QStringLiteral("Je voudrais un café");
@@ -318,11 +319,25 @@ private slots:
         QVERIFY(find<GmButton>(view, "sayPractice.skip")->hasTap());
     }
 
+    // A failed next step shows its toast and gives the button back; a fault that is not
+    // the server's also reaches the escape handler.
+    void failingNextShowsAToast_data() {
+        QTest::addColumn<bool>("server");
+        QTest::addColumn<QString>("toast");
+        QTest::addColumn<int>("escapes");
+        QTest::newRow("server's failure") << true << "The lesson could not be saved." << 0;
+        QTest::newRow("other fault") << false << kServerErrorText << 1;
+    }
     void failingNextShowsAToast() {
+        QFETCH(bool, server);
+        QFETCH(QString, toast);
+        QFETCH(int, escapes);
+        harness::CaughtEscapes caught;
         recorder_->permission = false;
         SayPractice::Config c = config();
-        c.onNext = [](std::optional<int>) -> QCoro::Task<void> {
-            throw ApiError(500, QStringLiteral("The lesson could not be saved."));
+        c.onNext = [server](std::optional<int>) -> QCoro::Task<void> {
+            if (server) throw ApiError(500, QStringLiteral("The lesson could not be saved."));
+            throw std::runtime_error("the step broke");
             co_return;
         };
         SayPractice view(std::move(c));
@@ -332,8 +347,9 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return view.speechCheck()->micBlocked(); }, 2000));
         find<GmButton>(view, "sayPractice.skip")->tap();
         QVERIFY(QTest::qWaitFor([&] { return Toast::current(&view) != nullptr; }, 1000));
-        QCOMPARE(Toast::current(&view)->text(), QStringLiteral("The lesson could not be saved."));
+        QCOMPARE(Toast::current(&view)->text(), toast);
         QVERIFY(Toast::current(&view)->isError());
+        QCOMPARE(caught.count, escapes);
         QVERIFY(!view.isBusy());
         QVERIFY(find<GmButton>(view, "sayPractice.skip")->hasTap());
     }

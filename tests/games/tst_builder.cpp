@@ -5,8 +5,11 @@
 #include "app/screens/games/builder/builder.h"
 #include "app/ui/kit/button.h"
 #include "tests/games/game_driver.h"
+#include "tests/support/keep_check.h"
 
 #include <QPointer>
+
+#include <algorithm>
 
 using namespace gametest;
 
@@ -199,6 +202,40 @@ private slots:
         }
         play_->place(0);  // already placed: nothing
         QCOMPARE(play_->picked().count(0), 1);
+    }
+
+    // The placed words are kept by their word: placing or taking back one leaves the other
+    // pills as they were, in the order picked; once right they can no longer be tapped back.
+    void placedWordsStay() {
+        open({item("Nous allons au marché samedi.")});
+        auto pills = [&] {
+            QList<Pressable*> out;
+            for (auto* p : play_->findChildren<Pressable*>("placedWord"))
+                if (p->isVisible()) out << p;
+            std::sort(out.begin(), out.end(), [](QWidget* a, QWidget* b) { return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x(); });
+            return out;
+        };
+        const int first = int(play_->bank().indexOf("allons"));
+        const int second = int(play_->bank().indexOf("Nous"));
+        const int third = int(play_->bank().indexOf("au"));
+        play_->place(first);
+        const keepcheck::Report r = keepcheck::watch(play_, [&] { play_->place(second); });
+        QVERIFY2(r.kept(), qPrintable(r.describe()));
+        play_->place(third);
+        QTest::qWait(20);
+        QPointer<Pressable> kept = pills()[2];
+        QCOMPARE(kept->property("word").toString(), QStringLiteral("au"));
+        play_->takeBack(second);
+        QTest::qWait(20);
+        QVERIFY(kept);
+        QStringList words;
+        for (auto* p : pills()) words << p->property("word").toString();
+        QCOMPARE(words, (QStringList{"allons", "au"}));
+        while (!play_->picked().isEmpty()) play_->takeBack(play_->picked()[0]);
+        build({"Nous", "allons", "au", "marché", "samedi."});
+        play_->check();
+        QCOMPARE(play_->state(), BuilderPlay::St::right);
+        for (auto* p : pills()) QVERIFY(!p->hasTap());
     }
 
     // An empty sentence: nothing to tap, "Check" ready and right.

@@ -2,6 +2,7 @@
 
 #include "app/base/api.h"
 #include "app/base/async.h"
+#include "app/ui/start.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/problem.h"
 #include "app/speech/voice.h"
@@ -51,48 +52,44 @@ GameFrame::GameFrame(QString path, GameFrameOptions options, GameFrameBuilder bu
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     render();
-    pmDetach(fetch());
+    fetch();
     // Most of these screens play sound: the player's set-up overlaps the load, not their first sound.
     readyVoice();
 }
 
 GameFrame::~GameFrame() { pmDetach(Voice::I().stop()); }
 
-QCoro::Task<void> GameFrame::fetch() {
-    QPointer<GameFrame> self(this);
+void GameFrame::fetch() {
+    // The newest request alone is shown: a reload's reply wins over an older one still on its way.
     const int mine = ++generation_;
-    std::optional<Json> reply;
-    std::optional<QString> failure;
-    try {
-        reply = co_await Api::I().get(path_);
-    } catch (const ApiError& e) {
-        failure = e.message;
-    } catch (...) {
-        failure = kLoadFailed;
-    }
-    if (!self || generation_ != mine) co_return;
-    if (failure) {
-        data_.reset();
-        error_ = failure;
-    } else {
-        data_ = asMap(*reply);
-        error_.reset();
-        // The loading shape goes before the body comes: a focus it held goes nowhere, as
-        // on a page just opened, rather than to the body's first control.
-        if (spinner_) spinner_->hide();
-        if (options_.bare && screen_) {
-            // A bare body is the page from now on: the frame's own page goes, and is made
-            // again only if a reload needs it.
-            putAway(screen_);
-            screen_->deleteLater();
-            screen_.clear();
-            spinner_.clear();
-            problem_.clear();
-            message_.clear();
-        }
-        buildBody();
-    }
-    render();
+    pmStart<Json>(
+        this, Api::I().get(path_),
+        [this, mine](Json reply) {
+            if (generation_ != mine) return;
+            data_ = asMap(reply);
+            error_.reset();
+            // The loading shape goes before the body comes: a focus it held goes nowhere, as
+            // on a page just opened, rather than to the body's first control.
+            if (spinner_) spinner_->hide();
+            if (options_.bare && screen_) {
+                // A bare body is the page from now on: the frame's own page goes, and is made
+                // again only if a reload needs it.
+                putAway(screen_);
+                screen_->deleteLater();
+                screen_.clear();
+                spinner_.clear();
+                problem_.clear();
+                message_.clear();
+            }
+            buildBody();
+            render();
+        },
+        [this, mine](const QString& message) {
+            if (generation_ != mine) return;
+            data_.reset();
+            error_ = message.isEmpty() ? kLoadFailed : message;
+            render();
+        });
 }
 
 void GameFrame::reload() {
@@ -111,7 +108,7 @@ void GameFrame::reload() {
         body_.clear();
     }
     // The new request's number first, so the body is not built for the old one.
-    pmDetach(fetch());
+    fetch();
     render();
 }
 

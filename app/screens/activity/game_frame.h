@@ -49,7 +49,7 @@ public:
     static const QString kLoadFailed;
 
 private:
-    QCoro::Task<void> fetch();
+    void fetch();
     void render();
     void buildBody();
     QWidget* screen();

@@ -12,6 +12,7 @@
 #include "app/ui/kit/spinner.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/kit/toast.h"
+#include "app/ui/start.h"
 #include "app/ui/motion.h"
 #include "app/ui/navigator.h"
 #include "app/ui/theme.h"
@@ -167,31 +168,22 @@ void GameResult::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (started_) return;
     started_ = true;
-    if (options_.send) pmDetach(post());
+    if (options_.send) post();
 }
 
-QCoro::Task<void> GameResult::post() {
-    QPointer<GameResult> self(this);
+void GameResult::post() {
     Json body = Json::object();
     body["game"] = ss(options_.game);
     body["score"] = score_;
-    std::optional<qint64> granted;
-    std::optional<QString> failure;
-    try {
-        const Json reply = co_await Api::I().post(QStringLiteral("/api/games/result"), std::move(body));
-        granted = asInt(field(asMap(reply), "xp"));
-    } catch (const ApiError& e) {
-        failure = e.message;
-    } catch (...) {
-        failure = kSaveFailed;
-    }
-    if (!self) co_return;
-    if (failure) {
-        xp_ = 0;
-        showXp();
-        pmToast(this, *failure, true);
-        co_return;
-    }
-    xp_ = granted;
-    showXp();
+    pmStart<Json>(
+        this, Api::I().post(QStringLiteral("/api/games/result"), std::move(body)),
+        [this](Json reply) {
+            xp_ = asInt(field(asMap(reply), "xp"));
+            showXp();
+        },
+        [this](const QString& message) {
+            xp_ = 0;
+            showXp();
+            pmToast(this, message.isEmpty() ? kSaveFailed : message, true);
+        });
 }

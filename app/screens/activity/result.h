@@ -55,7 +55,7 @@ protected:
     void showEvent(QShowEvent*) override;
 
 private:
-    QCoro::Task<void> post();
+    void post();
     void showXp();
 
     GameResultOptions options_;

@@ -10,6 +10,7 @@
 #include "app/ui/kit/text.h"
 #include "app/ui/kit/toast.h"
 #include "app/ui/kit/voice_display.h"
+#include "app/ui/start.h"
 #include "app/speech/live.h"
 #include "app/ui/speech/match_note.h"
 #include "app/ui/speech/meaning.h"
@@ -26,27 +27,6 @@
 
 namespace {
 const QColor kTipFill = Pm::butter;
-
-// Fire and forget: nothing may escape to the event loop.
-QCoro::Task<void> silence() {
-    try {
-        co_await Voice::I().stop();
-    } catch (...) {}
-}
-
-// Runs a step started from a control; a failure ends as an error toast on the view.
-QCoro::Task<void> guarded(QPointer<QWidget> view, QCoro::Task<void> step) {
-    QString failure;
-    try {
-        co_await std::move(step);
-        co_return;
-    } catch (const ApiError& e) {
-        failure = e.message;
-    } catch (...) {
-        failure = kServerErrorText;
-    }
-    if (view) pmToast(view, failure, true);
-}
 
 // A rounded box painted in one colour around a layout.
 class Panel : public QWidget {
@@ -126,7 +106,10 @@ SayPractice::~SayPractice() {
 double SayPractice::slowRate(double speed) { return std::max(speed - 0.2, 0.5); }
 double SayPractice::alongRate(double speed) { return std::max(speed - 0.1, 0.5); }
 
-void SayPractice::launch(QCoro::Task<void>&& step) { pmDetach(guarded(this, std::move(step))); }
+void SayPractice::launch(QCoro::Task<void>&& step) {
+    // A failure ends as an error toast on the view, while it lives.
+    pmStart(this, std::move(step), {}, [this](const QString& message) { pmToast(this, message, true); });
+}
 
 QCoro::Task<void> SayPractice::play(std::optional<double> speed) {
     QPointer<SayPractice> self(this);
@@ -153,7 +136,7 @@ QCoro::Task<void> SayPractice::micTap() {
     QPointer<SayPractice> self(this);
     timer_->stop();
     ++plays_;
-    pmDetach(silence());
+    pmDetach(Voice::I().stop());
     playing_ = false;
     progress_ = 1;
     changed();
@@ -214,12 +197,7 @@ QCoro::Task<void> SayPractice::next(std::optional<int> score) {
 }
 
 void SayPractice::tryAgain() {
-    if (sp_)
-        pmDetach([](QPointer<SpeechCheck> sp) -> QCoro::Task<void> {
-            try {
-                if (sp) co_await sp->stopMine();
-            } catch (...) {}
-        }(sp_));
+    pmStart(sp_, sp_->stopMine());
     check_.reset();
     changed();
 }

@@ -4,6 +4,7 @@
 #include "app/base/async.h"
 #include "app/screens/frame/nav.h"
 #include "app/screens/games/live_badge.h"
+#include "app/ui/start.h"
 #include "app/ui/start_order.h"
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/effects.h"
@@ -14,6 +15,7 @@
 #include "app/ui/kit/scroll.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/kit/tile.h"
+#include "app/ui/kit/toast.h"
 #include "app/ui/theme.h"
 
 #include <QHBoxLayout>
@@ -21,6 +23,8 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <exception>
 
 const QString GamesScreen::kLoadFailed = QStringLiteral("We could not load the games. Try again.");
 
@@ -127,7 +131,7 @@ GamesScreen::GamesScreen(QWidget* parent) : QWidget(parent) {
     });
     rebuild();
     // Today first: a tab not shown loads after Today's first frame.
-    PmStart::whenFree(this, [this] { pmDetach(load()); });
+    PmStart::whenFree(this, [this] { pmStart(this, load()); });
 }
 
 void GamesScreen::paintEvent(QPaintEvent*) {
@@ -159,20 +163,27 @@ QCoro::Task<void> GamesScreen::load() {
     QPointer<GamesScreen> self(this);
     const int mine = ++generation_;
     std::optional<QString> failure;
+    std::exception_ptr fault;
     Json reply;
     try {
         Json got = co_await Api::I().get(kGamesPath);
         reply = asMap(got);
     } catch (const ApiError& e) {
-        failure = e.message;
+        failure = e.message.isEmpty() ? kLoadFailed : e.message;
     } catch (...) {
+        // Not the server's: the learner sees the failure, and whoever started the load hears of it.
         failure = kLoadFailed;
+        fault = std::current_exception();
     }
-    if (!self || generation_ != mine) co_return;
+    if (!self || generation_ != mine) {
+        if (fault) std::rethrow_exception(fault);
+        co_return;
+    }
     if (failure) {
         // Once a list is shown it stays; the failure is kept without a word.
         error_ = failure;
         if (!games_) rebuild();
+        if (fault) std::rethrow_exception(fault);
         co_return;
     }
     games_ = asMaps(field(reply, "games"));
@@ -180,17 +191,18 @@ QCoro::Task<void> GamesScreen::load() {
     rebuild();
 }
 
-QCoro::Task<void> GamesScreen::play(QString id) {
+void GamesScreen::play(const QString& id) {
     // One page per tap: a second tap while a game opens or is open does nothing.
-    if (opening_) co_return;
-    QPointer<GamesScreen> self(this);
+    if (opening_) return;
     opening_ = true;
-    try {
-        co_await Nav::game(this, id);
-    } catch (...) {}
-    if (!self) co_return;
-    opening_ = false;
-    co_await load();
+    auto closed = [this] {
+        opening_ = false;
+        pmStart(this, load());
+    };
+    pmStart(this, Nav::game(this, id), closed, [this, closed](const QString& message) {
+        pmToast(this, message, true);
+        closed();
+    });
 }
 
 void GamesScreen::rebuild() {
@@ -226,7 +238,7 @@ void GamesScreen::rebuild() {
             if (!self) return;
             self->error_.reset();
             self->rebuild();
-            pmDetach(self->load());
+            pmStart(self, self->load());
         });
         problem->setFixedHeight(360);
         column->addWidget(problem);
@@ -282,7 +294,7 @@ QWidget* GamesScreen::hero(const Json& game) {
     const QString id = str(field(game, "id"));
     QPointer<GamesScreen> self(this);
     card->setOnTap([self, id] {
-        if (self) pmDetach(self->play(id));
+        if (self) self->play(id);
     });
     card->setProperty("gameId", id);
     card->setAccessibleName(str(field(game, "title")));
@@ -334,7 +346,7 @@ QWidget* GamesScreen::card(const Json& game, int position) {
     card->setAccessibleName(str(field(game, "title")));
     QPointer<GamesScreen> self(this);
     card->setOnTap([self, id] {
-        if (self) pmDetach(self->play(id));
+        if (self) self->play(id);
     });
     auto* col = card->column();
     col->setSpacing(0);
@@ -369,7 +381,7 @@ QWidget* GamesScreen::examCard() {
     QPointer<GamesScreen> self(this);
     auto* card = new PmCard(nullptr, {.padding = {16, 16, 16, 16}, .onTap = [self] {
                                           // The exam is not a game: no reload when it closes.
-                                          if (self) pmDetach(Nav::exam(self));
+                                          if (self) pmStart(self, Nav::exam(self));
                                       }});
     card->setObjectName(QStringLiteral("examCard"));
     card->setAccessibleName(QStringLiteral("Try a practice exam"));

@@ -23,7 +23,8 @@ public:
     explicit GamesScreen(QWidget* parent = nullptr);
 
     QCoro::Task<void> load();
-    QCoro::Task<void> play(QString id);
+    // Opens the game; the list reloads when it closes.
+    void play(const QString& id);
 
     // The game put forward: the first never played, else the first; -1 for none.
     static int heroIndex(const std::vector<Json>& games);

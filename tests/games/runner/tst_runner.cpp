@@ -8,6 +8,7 @@
 #include "app/speech/voice.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/text.h"
+#include "app/ui/kit/toast.h"
 #include "app/ui/kit/voice_display.h"
 #include "platform/registry.h"
 #include "tests/support/anim_driver.h"
@@ -22,7 +23,10 @@
 #include <QTest>
 
 #include <deque>
+#include <functional>
 #include <memory>
+#include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -48,6 +52,7 @@ class TestRunner : public QObject {
     // A check that stays open until the test answers it.
     bool hold_ = false;
     std::function<void()> release_;
+    std::function<void()> failNext_;  // throws in place of the next check's answer
     std::unique_ptr<RunnerPlay> play_;
 
     RunnerPlay* open(int n, bool fakeCheck = true) {
@@ -55,6 +60,7 @@ class TestRunner : public QObject {
         if (fakeCheck) {
             o.check = [this](QString target) -> QCoro::Task<std::optional<Check>> {
                 ++checks_;
+                if (failNext_) std::exchange(failNext_, {})();
                 if (hold_) {
                     bool done = false;
                     release_ = [&done] { done = true; };
@@ -96,6 +102,7 @@ private slots:
         scores_.clear();
         checks_ = 0;
         hold_ = false;
+        failNext_ = {};
     }
     void cleanup() {
         play_.reset();
@@ -259,6 +266,40 @@ private slots:
         clock_->advance(500);
         QCOMPARE(p->distance(), d);
         QVERIFY(!p->ticking());
+    }
+
+    // A check that fails is told on the page and the runner keeps waiting on the same word.
+    // A fault that is not the server's also reaches the escape handler.
+    void failedCheckIsToldAndTheWordStays_data() {
+        QTest::addColumn<bool>("server");
+        QTest::addColumn<QString>("toast");
+        QTest::addColumn<int>("escapes");
+        QTest::newRow("server's failure") << true << "Speech is resting." << 0;
+        QTest::newRow("other fault") << false << kServerErrorText << 1;
+    }
+    void failedCheckIsToldAndTheWordStays() {
+        QFETCH(bool, server);
+        QFETCH(QString, toast);
+        QFETCH(int, escapes);
+        harness::CaughtEscapes caught;
+        RunnerPlay* p = open(2);
+        toWait(p);
+        failNext_ = [server] {
+            if (server) throw ApiError(503, QStringLiteral("Speech is resting."));
+            throw std::runtime_error("the check broke");
+        };
+        p->micTap();
+        QCoreApplication::processEvents();
+        QVERIFY(Toast::current(p));
+        QCOMPARE(Toast::current(p)->text(), toast);
+        QVERIFY(Toast::current(p)->isError());
+        QCOMPARE(caught.count, escapes);
+        if (escapes) QVERIFY(caught.last->shown);
+        QCOMPARE(p->phase(), RunnerPhase::wait);
+        QCOMPARE(p->at(), 0);
+        say(p, 95);
+        QCOMPARE(p->phase(), RunnerPhase::jump);
+        QCOMPARE(p->jumps(), 1);
     }
 
     // A check that ends after the word was skipped is dropped.

@@ -26,7 +26,10 @@
 #include <QTest>
 
 #include <deque>
+#include <functional>
 #include <memory>
+#include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -67,6 +70,7 @@ class TestTaxi : public QObject {
     std::unique_ptr<TestAnimationDriver> clock_;
     std::deque<QString> heard_;  // what the fake check hears next
     int checks_ = 0;
+    std::function<void()> failNext_;  // throws in place of the next check's answer
     std::unique_ptr<TaxiRide> ride_;
 
     TaxiRide* open(const Json& data, bool fakeCheck = true) {
@@ -75,6 +79,7 @@ class TestTaxi : public QObject {
         if (fakeCheck) {
             o.check = [this](QString) -> QCoro::Task<std::optional<Check>> {
                 ++checks_;
+                if (failNext_) std::exchange(failNext_, {})();
                 if (heard_.empty()) co_return std::nullopt;
                 Check c;
                 c.heard = heard_.front();
@@ -107,6 +112,7 @@ private slots:
         clock_ = std::make_unique<TestAnimationDriver>();
         heard_.clear();
         checks_ = 0;
+        failNext_ = {};
     }
     void cleanup() {
         ride_.reset();
@@ -268,6 +274,40 @@ private slots:
         r->micTap();
         QCoreApplication::processEvents();
         QCOMPARE(r->tries(), 2);
+    }
+
+    // A check that fails is told on the page and leaves the step as it was: the next tap
+    // listens again. A fault that is not the server's also reaches the escape handler.
+    void failedCheckIsToldAndTheStepStays_data() {
+        QTest::addColumn<bool>("server");
+        QTest::addColumn<QString>("toast");
+        QTest::addColumn<int>("escapes");
+        QTest::newRow("server's failure") << true << "The driver cannot hear you." << 0;
+        QTest::newRow("other fault") << false << kServerErrorText << 1;
+    }
+    void failedCheckIsToldAndTheStepStays() {
+        QFETCH(bool, server);
+        QFETCH(QString, toast);
+        QFETCH(int, escapes);
+        harness::CaughtEscapes caught;
+        TaxiRide* r = open(threeSteps());
+        failNext_ = [server] {
+            if (server) throw ApiError(503, QStringLiteral("The driver cannot hear you."));
+            throw std::runtime_error("the check broke");
+        };
+        say(r, QStringLiteral("à gauche"));
+        QVERIFY(Toast::current(r));
+        QCOMPARE(Toast::current(r)->text(), toast);
+        QVERIFY(Toast::current(r)->isError());
+        QCOMPARE(caught.count, escapes);
+        if (escapes) QVERIFY(caught.last->shown);
+        heard_.clear();
+        QVERIFY(!r->moving());
+        QCOMPARE(r->tries(), 0);
+        QCOMPARE(r->points(), 0);
+        say(r, QStringLiteral("à gauche"));
+        QVERIFY(r->moving());
+        QCOMPARE(checks_, 2);
     }
 
     // On a short window the talk area scrolls, and what was said last (the instruction

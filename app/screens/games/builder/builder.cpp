@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 const QString BuilderPlay::kEmpty = QStringLiteral("No sentences today. Please come back soon.");
 
@@ -222,6 +223,12 @@ void BuilderPlay::startSentence() {
     meaning_->setText(str(field(item(), "meaning")));
     qDeleteAll(bankPills_);
     bankPills_.clear();
+    // A new sentence, new words: its pills are made as they are placed.
+    for (QWidget* pill : std::as_const(placedPills_)) {
+        pill->hide();
+        pill->deleteLater();
+    }
+    placedPills_.clear();
     QPointer<BuilderPlay> self(this);
     for (int i = 0; i < bank_.size(); ++i) {
         auto* pill = new WordPill(bank_[i], WordPill::Kind::bank);
@@ -305,26 +312,36 @@ QString BuilderPlay::message() const {
 void BuilderPlay::refresh() {
     if (!area_ || over_) return;
     dots_->refresh();
-    // The placed words, in order.
+    // The placed words, in order, kept by their place in the bank: a word placed or taken
+    // back brings or takes its own pill, and the others stay.
     QLayout* row = placedRow_->layout();
-    while (QLayoutItem* it = row->takeAt(0)) {
-        if (QWidget* w = it->widget()) {
-            w->hide();
-            w->deleteLater();
+    for (auto it = placedPills_.begin(); it != placedPills_.end();) {
+        if (picked_.contains(it.key())) {
+            ++it;
+            continue;
         }
-        delete it;
+        // Later: its own tap may have led here.
+        (*it)->hide();
+        (*it)->deleteLater();
+        it = placedPills_.erase(it);
     }
+    // The pills are laid out again in the order picked; the layout's items go, the pills stay.
+    while (QLayoutItem* it = row->takeAt(0)) delete it;
     const QList<int> red = redPlaces();
     QPointer<BuilderPlay> self(this);
     for (int k = 0; k < picked_.size(); ++k) {
         const int index = picked_[k];
-        auto* pill = new WordPill(bank_[index], WordPill::Kind::placed);
-        pill->setFont(WordPill::pillFont());
+        QWidget*& kept = placedPills_[index];
+        if (!kept) {
+            auto* made = new WordPill(bank_[index], WordPill::Kind::placed);
+            made->setFont(WordPill::pillFont());
+            kept = made;
+        }
+        auto* pill = static_cast<WordPill*>(kept);
         pill->setRed(red.contains(k));
-        if (state_ != St::right)
-            pill->setOnTap([self, index] {
-                if (self) self->takeBack(index);
-            });
+        pill->setOnTap(state_ == St::right ? std::function<void()>() : [self, index] {
+            if (self) self->takeBack(index);
+        });
         row->addWidget(pill);
         pill->show();
     }

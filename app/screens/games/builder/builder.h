@@ -7,6 +7,7 @@
 #include "app/screens/activity/game_frame.h"
 #include "app/screens/games/registry.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -92,6 +93,7 @@ private:
     AnswerBox* box_ = nullptr;
     PmText* hint_ = nullptr;
     QWidget* placedRow_ = nullptr;
+    QHash<int, QWidget*> placedPills_;  // by the word's place in the bank
     Fx* shake_ = nullptr;
     QWidget* verdict_ = nullptr;
     QWidget* bankRow_ = nullptr;

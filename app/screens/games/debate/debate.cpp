@@ -8,6 +8,8 @@
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/label.h"
 #include "app/ui/kit/text.h"
+#include "app/ui/kit/toast.h"
+#include "app/ui/start.h"
 #include "app/ui/motion.h"
 #include "app/ui/theme.h"
 
@@ -160,15 +162,13 @@ DebateList::DebateList(std::vector<Json> debates, QWidget* parent) : QWidget(par
 }
 
 void DebateList::start(const QString& ref) {
-    if (talking_) return;
-    pmDetach(talk(ref));
-}
-
-QCoro::Task<void> DebateList::talk(QString ref) {
-    QPointer<DebateList> self(this);
     // One debate at a time: taps while it opens or runs do nothing.
+    if (talking_) return;
     talking_ = true;
-    co_await Nav::debate(this, std::move(ref));
-    if (!self) co_return;
-    talking_ = false;
+    pmStart(
+        this, Nav::debate(this, ref), [this] { talking_ = false; },
+        [this](const QString& message) {
+            talking_ = false;
+            pmToast(this, message, true);
+        });
 }

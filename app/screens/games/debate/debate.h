@@ -36,6 +36,5 @@ public:
     bool talking() const { return talking_; }
 
 private:
-    QCoro::Task<void> talk(QString ref);
     bool talking_ = false;
 };

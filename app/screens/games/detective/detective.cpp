@@ -19,6 +19,7 @@
 #include "app/ui/motion.h"
 #include "app/ui/navigator.h"
 #include "app/ui/retire.h"
+#include "app/ui/start.h"
 #include "app/ui/theme.h"
 
 #include <QHBoxLayout>
@@ -195,79 +196,65 @@ void Detective::setBriefingBusy(bool busy) {
 
 void Detective::hearBriefing() {
     if (!openCase() || briefingBusy_) return;
-    pmDetach(briefingTask());
-}
-
-QCoro::Task<void> Detective::briefingTask() {
-    QPointer<Detective> self(this);
     const int visit = visit_;
     const QString said = str(field(*openCase(), "intro_fr"));
     setBriefingBusy(true);
-    std::optional<QString> failure;
-    QString audio;
-    try {
-        Json body = Json::object();
-        body["text"] = ss(said);
-        body["voice"] = "nicolas";
-        const Json reply = co_await Api::I().post(QStringLiteral("/api/say"), body);
-        audio = str(field(asMap(reply), "audio"));
-    } catch (const ApiError& e) {
-        failure = e.message.isEmpty() ? kServerErrorText : e.message;
-    } catch (...) {
-        failure = kServerErrorText;
-    }
-    if (!self || visit_ != visit) co_return;
-    if (failure) {
-        pmToast(this, *failure, true);
-        co_await Voice::I().speak(said);
-    } else {
-        Voice::SpeakOptions options{.audioPath = audio};
-        co_await Voice::I().speak(said, std::move(options));
-    }
-    if (!self || visit_ != visit) co_return;
-    setBriefingBusy(false);
+    Json body = Json::object();
+    body["text"] = ss(said);
+    body["voice"] = "nicolas";
+    // Without the server's voice the briefing is still heard, in the speech voice. A case
+    // left meanwhile drops it: the page it belonged to has gone.
+    pmStart<Json>(
+        this, Api::I().post(QStringLiteral("/api/say"), std::move(body)),
+        [this, visit, said](Json reply) {
+            if (visit_ == visit) speakBriefing(visit, said, str(field(asMap(reply), "audio")));
+        },
+        [this, visit, said](const QString& message) {
+            if (visit_ != visit) return;
+            pmToast(this, message.isEmpty() ? kServerErrorText : message, true);
+            speakBriefing(visit, said, {});
+        });
+}
+
+void Detective::speakBriefing(int visit, const QString& said, const QString& audio) {
+    pmStart(this, Voice::I().speak(said, {.audioPath = audio}), [this, visit] {
+        if (visit_ == visit) setBriefingBusy(false);
+    });
 }
 
 void Detective::accuse(int suspect) {
     if (!openCase() || accusing_) return;
-    pmDetach(accuseTask(suspect));
-}
-
-QCoro::Task<void> Detective::accuseTask(int suspect) {
-    QPointer<Detective> self(this);
     const Json theCase = *openCase();
     accusing_ = suspect;
     sheet_->setAccusing(accusing_);
-    std::optional<Json> reply;
-    std::optional<QString> failure;
-    try {
-        Json body = Json::object();
-        body["case_id"] = field(theCase, "id");
-        body["suspect"] = suspect;
-        const Json raw = co_await Api::I().post(QStringLiteral("/api/games/detective/accuse"), body);
-        // Without a map the server gave no verdict: calling the accusation wrong would be
-        // made up, so it fails and can be made again.
-        if (raw.is_object()) reply = raw;
-        else failure = kServerErrorText;
-    } catch (const ApiError& e) {
-        failure = e.message.isEmpty() ? kServerErrorText : e.message;
-    } catch (...) {
-        failure = kServerErrorText;
-    }
-    if (!self) co_return;
-    accusing_.reset();
-    sheet_->setAccusing(std::nullopt);
-    if (failure) {
-        pmToast(this, *failure, true);
-        co_return;
-    }
-    Json v = *reply;
-    const auto name = accusedName(asMaps(field(theCase, "suspects")), suspect);
-    v["accused"] = name ? Json(ss(*name)) : Json(nullptr);
-    verdict_ = std::move(v);
-    sheetShown_ = false;
-    sheet_->present(false);
-    rebuild();
+    Json body = Json::object();
+    body["case_id"] = field(theCase, "id");
+    body["suspect"] = suspect;
+    auto settled = [this] {
+        accusing_.reset();
+        sheet_->setAccusing(std::nullopt);
+    };
+    pmStart<Json>(
+        this, Api::I().post(QStringLiteral("/api/games/detective/accuse"), std::move(body)),
+        [this, theCase, suspect, settled](Json reply) {
+            settled();
+            // Without a map the server gave no verdict: calling the accusation wrong would be
+            // made up, so it fails and can be made again.
+            if (!reply.is_object()) {
+                pmToast(this, kServerErrorText, true);
+                return;
+            }
+            const auto name = accusedName(asMaps(field(theCase, "suspects")), suspect);
+            reply["accused"] = name ? Json(ss(*name)) : Json(nullptr);
+            verdict_ = std::move(reply);
+            sheetShown_ = false;
+            sheet_->present(false);
+            rebuild();
+        },
+        [this, settled](const QString& message) {
+            settled();
+            pmToast(this, message.isEmpty() ? kServerErrorText : message, true);
+        });
 }
 
 void Detective::question(int position) {
@@ -275,16 +262,14 @@ void Detective::question(int position) {
     if (!c || interviewing_) return;
     const auto suspects = asMaps(field(*c, "suspects"));
     if (position < 0 || position >= int(suspects.size())) return;
-    pmDetach(interviewTask(interviewRef(*c, suspects[size_t(position)])));
-}
-
-QCoro::Task<void> Detective::interviewTask(QString ref) {
-    QPointer<Detective> self(this);
     // One conversation at a time: a second tap while it opens or runs does nothing.
     interviewing_ = true;
-    co_await Nav::interview(this, std::move(ref));
-    if (!self) co_return;
-    interviewing_ = false;
+    pmStart(
+        this, Nav::interview(this, interviewRef(*c, suspects[size_t(position)])), [this] { interviewing_ = false; },
+        [this](const QString& message) {
+            interviewing_ = false;
+            pmToast(this, message, true);
+        });
 }
 
 // ---- Pages.

@@ -73,9 +73,7 @@ protected:
     void showEvent(QShowEvent*) override;
 
 private:
-    QCoro::Task<void> briefingTask();
-    QCoro::Task<void> accuseTask(int suspect);
-    QCoro::Task<void> interviewTask(QString ref);
+    void speakBriefing(int visit, const QString& said, const QString& audio);
     void rebuild();
     void setBriefingBusy(bool busy);
     void closeGame();

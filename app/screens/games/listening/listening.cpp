@@ -360,7 +360,7 @@ void ListeningPlay::play() {
         refresh();
         return;
     }
-    if (plays_ < 2 || review_) pmDetach(run());
+    if (plays_ < 2 || review_) pmStart(this, run());
 }
 
 QCoro::Task<void> ListeningPlay::run() {

@@ -17,6 +17,7 @@
 #include "app/ui/motion.h"
 #include "app/ui/navigator.h"
 #include "app/ui/retire.h"
+#include "app/ui/start.h"
 #include "app/ui/theme.h"
 
 #include <QHBoxLayout>
@@ -452,31 +453,22 @@ QWidget* Newsroom::readingPage() {
 
 void Newsroom::send() {
     if (!open_ || sending_ || countWords(draft()) < 8) return;
-    pmDetach(sendTask());
-}
-
-QCoro::Task<void> Newsroom::sendTask() {
-    QPointer<Newsroom> self(this);
     if (field_) field_->clearFocus();
     sending_ = true;
     rebuild();
-    const Json id = field(task(), "id");
-    const QString typed = draft();
-    std::optional<Json> reply;
-    try {
-        CorrectionRequest request{.taskId = id, .text = typed};
-        reply = co_await requestCorrection(std::move(request));
-    } catch (const ApiError& e) {
-        if (!self) co_return;
-        pmToast(this, e.message, true);
-    } catch (...) {
-        if (!self) co_return;
-        pmToast(this, kEditorBusyText, true);
-    }
-    if (!self) co_return;
-    sending_ = false;
-    result_ = std::move(reply);
-    rebuild();
+    CorrectionRequest request{.taskId = field(task(), "id"), .text = draft()};
+    // Corrected or not, the editor has stopped reading: a failure goes back to the draft.
+    auto read = [this](std::optional<Json> reply) {
+        sending_ = false;
+        result_ = std::move(reply);
+        rebuild();
+    };
+    pmStart<Json>(
+        this, requestCorrection(std::move(request)), [read](Json reply) { read(std::move(reply)); },
+        [this, read](const QString& message) {
+            pmToast(this, message, true);
+            read(std::nullopt);
+        });
 }
 
 double Newsroom::scoreValue(const Json& v) {

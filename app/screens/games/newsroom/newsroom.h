@@ -55,7 +55,6 @@ protected:
     void showEvent(QShowEvent*) override;
 
 private:
-    QCoro::Task<void> sendTask();
     void rebuild();
     void updateCount();
     QWidget* listPage();

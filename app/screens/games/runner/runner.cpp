@@ -13,6 +13,7 @@
 #include "app/ui/kit/toast.h"
 #include "app/ui/kit/voice_display.h"
 #include "app/ui/motion.h"
+#include "app/ui/start.h"
 #include "app/ui/theme.h"
 
 #include <QHBoxLayout>
@@ -211,23 +212,16 @@ void RunnerPlay::say() {
 
 void RunnerPlay::micTap() {
     if (over_ || (phase_ != RunnerPhase::wait && phase_ != RunnerPhase::stumble)) return;
-    pmDetach(listen());
-}
-
-QCoro::Task<void> RunnerPlay::listen() {
-    QPointer<RunnerPlay> self(this);
     const QString target = str(field(words_[size_t(at_)], "fr"));
     const int word = at_;
-    std::optional<Check> check;
-    try {
-        if (options_.check) check = co_await options_.check(target);
-        else check = co_await sp_->tap(target);
-    } catch (...) {
-        if (self) toastError(kServerErrorText);
-        co_return;
-    }
+    pmStart<std::optional<Check>>(
+        this, options_.check ? options_.check(target) : sp_->tap(target), [this, word](std::optional<Check> check) { heard(word, check); },
+        [this](const QString& message) { toastError(message); });
+}
+
+void RunnerPlay::heard(int word, const std::optional<Check>& check) {
     // A check that ends after a skip, or on another word, is dropped.
-    if (!self || !check || over_ || word != at_ || (phase_ != RunnerPhase::wait && phase_ != RunnerPhase::stumble)) co_return;
+    if (!check || over_ || word != at_ || (phase_ != RunnerPhase::wait && phase_ != RunnerPhase::stumble)) return;
     check_ = check;
     if (check->score >= kPass) {
         advance(true);

@@ -69,7 +69,7 @@ private:
     void go(RunnerPhase phase);
     void rollIn();
     void nextWord();
-    QCoro::Task<void> listen();
+    void heard(int word, const std::optional<Check>& check);
     void refresh();
     void showResult();
     void toastError(const QString& message);

@@ -286,7 +286,7 @@ void SniperPlay::holdUntilUncovered() {
 
 void SniperPlay::hear() {
     if (over_ || at_ < 0 || at_ >= int(rounds_.size())) return;
-    pmDetach(play());
+    pmStart(this, play());
 }
 
 QCoro::Task<void> SniperPlay::play() {

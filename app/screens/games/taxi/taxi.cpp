@@ -21,6 +21,7 @@
 #include "app/ui/kit/toast.h"
 #include "app/ui/kit/voice_display.h"
 #include "app/ui/motion.h"
+#include "app/ui/start.h"
 #include "app/ui/theme.h"
 
 #include <QEasingCurve>
@@ -600,26 +601,20 @@ void TaxiRide::buildWords() {
 
 void TaxiRide::micTap() {
     if (moving_ || over_ || !ready()) return;
-    pmDetach(listen());
+    const QString target = sayText();
+    pmStart<std::optional<Check>>(
+        this, options_.check ? options_.check(target) : sp_->tap(target), [this](std::optional<Check> check) { heard(check); },
+        [this](const QString& message) { toastError(message); });
 }
 
-QCoro::Task<void> TaxiRide::listen() {
-    QPointer<TaxiRide> self(this);
-    std::optional<Check> check;
-    try {
-        if (options_.check) check = co_await options_.check(sayText());
-        else check = co_await sp_->tap(sayText());
-    } catch (...) {
-        if (self) toastError(kServerErrorText);
-        co_return;
-    }
-    if (!self || !check || moving_ || over_) co_return;
+void TaxiRide::heard(const std::optional<Check>& check) {
+    if (!check || moving_ || over_) return;
     const std::optional<QString> direction = taxi::directionOf(check->heard, asMap(field(data_, "keywords")));
     if (direction && *direction == want()) {
         heard_ = check->heard;
         pmToast(this, QStringLiteral("Parfait ! +150"));
         arrive(150);
-        co_return;
+        return;
     }
     heard_ = check->heard;
     ++tries_;
@@ -719,37 +714,27 @@ void TaxiRide::hear() {
         pmDetach(Voice::I().speak(text, {.audioPath = *cached}));
         return;
     }
-    pmDetach(fetchVoice(text));
-}
-
-QCoro::Task<void> TaxiRide::fetchVoice(QString text) {
-    QPointer<TaxiRide> self(this);
     hearing_ = true;
     refresh();
-    QString failure;
-    QString path;
-    try {
-        Json body = Json::object();
-        body["text"] = ss(text);
-        body["voice"] = "tristan";
-        const Json reply = co_await Api::I().post(QStringLiteral("/api/say"), body);
-        path = str(field(reply, "audio"));
-    } catch (const ApiError& e) {
-        failure = e.message.isEmpty() ? kServerErrorText : e.message;
-    } catch (...) {
-        failure = kServerErrorText;
-    }
-    if (!self) co_return;
-    hearing_ = false;
-    refresh();
-    if (!failure.isEmpty()) {
-        toastError(failure);
-        co_await Voice::I().speak(text);
-        co_return;
-    }
-    if (!path.isEmpty()) audioCache_.insert(text, path);
-    Voice::SpeakOptions options{.audioPath = path};
-    co_await Voice::I().speak(text, std::move(options));
+    Json body = Json::object();
+    body["text"] = ss(text);
+    body["voice"] = "tristan";
+    // Without the server's voice the sentence is still heard, in the speech voice.
+    pmStart<Json>(
+        this, Api::I().post(QStringLiteral("/api/say"), std::move(body)),
+        [this, text](Json reply) {
+            hearing_ = false;
+            refresh();
+            const QString path = str(field(reply, "audio"));
+            if (!path.isEmpty()) audioCache_.insert(text, path);
+            pmDetach(Voice::I().speak(text, {.audioPath = path}));
+        },
+        [this, text](const QString& message) {
+            hearing_ = false;
+            refresh();
+            toastError(message.isEmpty() ? kServerErrorText : message);
+            pmDetach(Voice::I().speak(text));
+        });
 }
 
 void TaxiRide::toastError(const QString& message) {

@@ -102,8 +102,7 @@ protected:
 private:
     QString want() const;
     QString sayText() const;
-    QCoro::Task<void> listen();
-    QCoro::Task<void> fetchVoice(QString text);
+    void heard(const std::optional<Check>& check);
     void arrive(int gain);
     void driven();
     void toastError(const QString& message);
