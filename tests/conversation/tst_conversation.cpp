@@ -18,12 +18,11 @@
 #include "app/ui/kit/text.h"
 #include "app/ui/kit/toast.h"
 #include "app/ui/navigator.h"
-#include "platform/registry.h"
 #include "tests/support/devserver.h"
-#include "tests/support/fake_player.h"
 #include "tests/support/fake_recorder.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
+#include "tests/support/talk_fakes.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -97,14 +96,9 @@ private slots:
     void initTestCase() { QVERIFY(server_.start()); }
 
     void init() {
-        server_.startGuestSession();
-        auto* registry = harness::installFakes();
-        speech_ = new FakeSpeech;
-        speech_->finishAfterMs = 5;
-        recorder_ = new FakeRecorder;
-        registry->add(QString::fromLatin1(platform::kSpeech), speech_);
-        registry->add(QString::fromLatin1(platform::kRecorder), recorder_);
-        registry->add(QString::fromLatin1(platform::kPlayer), new FakePlayers);
+        const talkfakes::Fakes fakes = talkfakes::install(server_);
+        speech_ = fakes.speech;
+        recorder_ = fakes.recorder;
         Api::I().setTimeLimit(std::chrono::seconds(60));
         harness::run(App::I().refresh());
     }
