@@ -633,6 +633,40 @@ private slots:
         QVERIFY(!server_.requests(QStringLiteral("/api/home"), QStringLiteral("GET")).empty());
     }
 
+    // The totals of the home page cannot be fetched after the finish: the replay comes all the same.
+    void replayWithoutFreshTotals() {
+        open();
+        QVERIFY(ready());
+        type(QStringLiteral("Il fait beau."));
+        QVERIFY(ready());
+        server_.fault(QStringLiteral("/api/home"), fault(503, R"({"message": "Busy."})"));
+        page_->leave();
+        QWidget* sheet = nullptr;
+        QTRY_VERIFY((sheet = find(nav_.get(), "talk.leaveSheet")) != nullptr);
+        find<Pressable>(sheet, "talk.leaveFinish")->tap();
+        QTRY_VERIFY(qobject_cast<ReplayScreen*>(nav_->top()));
+        QVERIFY(!server_.requests(QStringLiteral("/api/home"), QStringLiteral("GET")).empty());
+    }
+
+    // Answers that arrive after the page went change nothing: no idea is spoken over the
+    // next page, and nothing fails.
+    void repliesAfterThePageWent() {
+        open();
+        QVERIFY(ready());
+        const int escapes = harness::escapes();
+        // Held back until the page's way out (450 ms) is well over.
+        server_.fault(QStringLiteral("/api/say"), fault(200, "{}", 1, 2000));
+        server_.fault(path("hint"), fault(200, R"({"hint": "Greet her."})", 1, 2000));
+        page_->hearIdea(Json{{"fr", "Une baguette, madame."}});
+        page_->askHint();
+        nav_->close(page_);
+        QTRY_VERIFY(!page_);
+        QTRY_COMPARE(server_.requests(QStringLiteral("/api/say")).size(), size_t(1));
+        QTest::qWait(2500);
+        QVERIFY(!speech_->spoken.contains(QStringLiteral("Une baguette, madame.")));
+        QCOMPARE(harness::escapes(), escapes);
+    }
+
     // A turn reply or the end of a line arriving while the replay is prepared changes nothing.
     void lateEventsDuringFinishing() {
         open();
