@@ -18,12 +18,11 @@
 #include "app/ui/kit/text.h"
 #include "app/ui/kit/toast.h"
 #include "app/ui/navigator.h"
-#include "platform/registry.h"
 #include "tests/support/devserver.h"
-#include "tests/support/fake_player.h"
 #include "tests/support/fake_recorder.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
+#include "tests/support/talk_fakes.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -97,14 +96,9 @@ private slots:
     void initTestCase() { QVERIFY(server_.start()); }
 
     void init() {
-        server_.startGuestSession();
-        auto* registry = harness::installFakes();
-        speech_ = new FakeSpeech;
-        speech_->finishAfterMs = 5;
-        recorder_ = new FakeRecorder;
-        registry->add(QString::fromLatin1(platform::kSpeech), speech_);
-        registry->add(QString::fromLatin1(platform::kRecorder), recorder_);
-        registry->add(QString::fromLatin1(platform::kPlayer), new FakePlayers);
+        const talkfakes::Fakes fakes = talkfakes::install(server_);
+        speech_ = fakes.speech;
+        recorder_ = fakes.recorder;
         Api::I().setTimeLimit(std::chrono::seconds(60));
         harness::run(App::I().refresh());
     }
@@ -637,6 +631,40 @@ private slots:
         const int empty = int(statuses.indexOf(QString()));
         QVERIFY2(empty >= 0 && statuses.indexOf(QStringLiteral("Preparing your replay…")) == empty + 1, qPrintable(statuses.join(" | ")));
         QVERIFY(!server_.requests(QStringLiteral("/api/home"), QStringLiteral("GET")).empty());
+    }
+
+    // The totals of the home page cannot be fetched after the finish: the replay comes all the same.
+    void replayWithoutFreshTotals() {
+        open();
+        QVERIFY(ready());
+        type(QStringLiteral("Il fait beau."));
+        QVERIFY(ready());
+        server_.fault(QStringLiteral("/api/home"), fault(503, R"({"message": "Busy."})"));
+        page_->leave();
+        QWidget* sheet = nullptr;
+        QTRY_VERIFY((sheet = find(nav_.get(), "talk.leaveSheet")) != nullptr);
+        find<Pressable>(sheet, "talk.leaveFinish")->tap();
+        QTRY_VERIFY(qobject_cast<ReplayScreen*>(nav_->top()));
+        QVERIFY(!server_.requests(QStringLiteral("/api/home"), QStringLiteral("GET")).empty());
+    }
+
+    // Answers that arrive after the page went change nothing: no idea is spoken over the
+    // next page, and nothing fails.
+    void repliesAfterThePageWent() {
+        open();
+        QVERIFY(ready());
+        const int escapes = harness::escapes();
+        // Held back until the page's way out (450 ms) is well over.
+        server_.fault(QStringLiteral("/api/say"), fault(200, "{}", 1, 2000));
+        server_.fault(path("hint"), fault(200, R"({"hint": "Greet her."})", 1, 2000));
+        page_->hearIdea(Json{{"fr", "Une baguette, madame."}});
+        page_->askHint();
+        nav_->close(page_);
+        QTRY_VERIFY(!page_);
+        QTRY_COMPARE(server_.requests(QStringLiteral("/api/say")).size(), size_t(1));
+        QTest::qWait(2500);
+        QVERIFY(!speech_->spoken.contains(QStringLiteral("Une baguette, madame.")));
+        QCOMPARE(harness::escapes(), escapes);
     }
 
     // A turn reply or the end of a line arriving while the replay is prepared changes nothing.

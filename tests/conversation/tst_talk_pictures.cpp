@@ -12,13 +12,12 @@
 #include "app/session/state.h"
 #include "app/ui/kit/pressable.h"
 #include "app/ui/navigator.h"
-#include "platform/registry.h"
 #include "tests/support/devserver.h"
-#include "tests/support/fake_player.h"
 #include "tests/support/fake_recorder.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
 #include "tests/support/pictures.h"
+#include "tests/support/talk_fakes.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -43,15 +42,9 @@ class TestTalkPictures : public QObject {
 private slots:
     void initTestCase() { QVERIFY(server_.start()); }
     void init() {
-        server_.startGuestSession();
-        auto* registry = harness::installFakes();
-        speech_ = new FakeSpeech;
-        speech_->finishAfterMs = 5;
-        auto* recorder = new FakeRecorder;
-        recorder->source = QByteArray(64000, '\x20');
-        registry->add(QString::fromLatin1(platform::kSpeech), speech_);
-        registry->add(QString::fromLatin1(platform::kRecorder), recorder);
-        registry->add(QString::fromLatin1(platform::kPlayer), new FakePlayers);
+        const talkfakes::Fakes fakes = talkfakes::install(server_);
+        speech_ = fakes.speech;
+        fakes.recorder->source = QByteArray(64000, '\x20');
         harness::run(App::I().refresh());
     }
     void cleanup() { server_.clearFaults(); }

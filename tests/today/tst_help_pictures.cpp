@@ -15,13 +15,12 @@
 #include "app/screens/town/town.h"
 #include "app/session/state.h"
 #include "app/ui/navigator.h"
-#include "platform/registry.h"
 #include "tests/support/devserver.h"
-#include "tests/support/fake_player.h"
 #include "tests/support/fake_recorder.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
 #include "tests/support/pictures.h"
+#include "tests/support/talk_fakes.h"
 
 #include <QImage>
 #include <QPointer>
@@ -51,15 +50,9 @@ class TestHelpPictures : public QObject {
 private slots:
     void initTestCase() { QVERIFY(server_.start()); }
     void init() {
-        server_.startGuestSession();
-        auto* registry = harness::installFakes();
-        speech_ = new FakeSpeech;
-        speech_->finishAfterMs = 5;
-        auto* recorder = new FakeRecorder;
-        recorder->permission = false;
-        registry->add(QString::fromLatin1(platform::kSpeech), speech_);
-        registry->add(QString::fromLatin1(platform::kRecorder), recorder);
-        registry->add(QString::fromLatin1(platform::kPlayer), new FakePlayers);
+        const talkfakes::Fakes fakes = talkfakes::install(server_);
+        speech_ = fakes.speech;
+        fakes.recorder->permission = false;
         harness::run(App::I().update(Json{{"lang", "pa"}, {"start_level", "A1"}}));
         QCOMPARE(App::I().lang(), QStringLiteral("pa"));
     }

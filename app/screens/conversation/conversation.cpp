@@ -3,19 +3,19 @@
 #include "app/base/api.h"
 #include "app/base/async.h"
 #include "app/screens/conversation/conversation_view.h"
-#include "app/session/goal_text.h"
 #include "app/screens/conversation/leave_sheet.h"
 #include "app/screens/conversation/replay.h"
+#include "app/session/goal_text.h"
 #include "app/session/state.h"
 #include "app/speech/voice.h"
 #include "app/ui/kit/toast.h"
+#include "app/ui/start.h"
 #include "app/ui/theme.h"
 
 #include <QHash>
-
-#include <algorithm>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 const QString ConversationScreen::kGeneric = QStringLiteral("Something went wrong. Please try again.");
@@ -28,17 +28,6 @@ const QString kYourTurn = QStringLiteral("Your turn. Tap to speak");
 Json replyWithSay(const Json& reply) {
     if (!reply.is_object() || !reply.contains("say") || reply["say"].is_null()) throw ApiError(0, ConversationScreen::kGeneric);
     return reply;
-}
-
-// Any failure as an ApiError: the server's own, or the generic sentence.
-ApiError asApiError(std::exception_ptr e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const ApiError& err) {
-        return err;
-    } catch (...) {
-        return ApiError(0, ConversationScreen::kGeneric);
-    }
 }
 
 std::optional<qint64> wholeNumber(const Json& v) {
@@ -58,27 +47,36 @@ QString audioOf(const Json& reply) {
 
 // A recording still running when the page goes: stopped, and what it held dropped.
 QCoro::Task<void> dropRecording() {
-    try {
-        if (Voice::I().isRecording()) {
-            [[maybe_unused]] auto dropped = co_await Voice::I().stopRecording();
-        }
-    } catch (...) {}
+    if (Voice::I().isRecording()) {
+        [[maybe_unused]] auto dropped = co_await Voice::I().stopRecording();
+    }
 }
 
-QCoro::Task<void> stopVoice() {
-    try {
-        co_await Voice::I().stop();
-    } catch (...) {}
+// The opening of a session: a reply with a line to say and a whole-number id.
+QCoro::Task<Json> openSession(Json body) {
+    const Json raw = co_await Api::I().post(QStringLiteral("/api/sessions"), body);
+    Json reply = replyWithSay(raw);
+    if (!wholeNumber(field(reply, "id"))) throw ApiError(0, ConversationScreen::kGeneric);
+    co_return reply;
 }
 
-QCoro::Task<void> showReplay(QPointer<Navigator> nav, QPointer<QWidget> page, QWidget* replay) {
-    try {
-        if (!nav || !page) {
-            delete replay;
-            co_return;
-        }
-        [[maybe_unused]] Json ignored = co_await nav->replace(page, replay);
-    } catch (...) {}
+// The partner's answer to a turn: the recording uploaded, or the words sent as JSON.
+QCoro::Task<Json> turnReply(QString path, std::optional<QString> text, std::optional<double> seconds, std::optional<Recording> audio) {
+    Json reply;
+    if (audio) {
+        reply = co_await Api::I().upload(path, audio->bytes, audio->mime);
+    } else {
+        const Json body = ConversationScreen::turnBody(text.value_or(QString()), seconds);
+        reply = co_await Api::I().post(path, body);
+    }
+    co_return replyWithSay(reply);
+}
+
+// The record of a finished session: a map.
+QCoro::Task<Json> finishRecord(QString path) {
+    const Json reply = co_await Api::I().post(path);
+    if (!reply.is_object()) throw ApiError(0, ConversationScreen::kGeneric);
+    co_return asMap(reply);
 }
 
 }  // namespace
@@ -150,13 +148,13 @@ ConversationScreen::ConversationScreen(const QString& k, int l, const std::optio
         if (self) self->leave();
     });
     view_->render();
-    pmDetach(start());
+    start();
 }
 
 ConversationScreen::~ConversationScreen() {
     stopLevel();
     pmDetach(dropRecording());
-    pmDetach(stopVoice());
+    pmDetach(Voice::I().stop());
 }
 
 PageRoute ConversationScreen::route(const QString& kind, int level, std::optional<QString> ref) {
@@ -184,10 +182,9 @@ void ConversationScreen::setTypedText(const QString& text) {
     if (view_) view_->setTyped(text);
 }
 
-void ConversationScreen::retryStart() { pmDetach(start()); }
+void ConversationScreen::retryStart() { start(); }
 
-QCoro::Task<void> ConversationScreen::start() {
-    QPointer<ConversationScreen> self(this);
+void ConversationScreen::start() {
     startError_.reset();
     status_ = QStringLiteral("Connecting…");
     changed();
@@ -196,21 +193,15 @@ QCoro::Task<void> ConversationScreen::start() {
     if (ref) body["ref"] = ss(*ref);
     else body["ref"] = nullptr;
     body["level"] = level;
-    std::exception_ptr failure;
-    Json reply;
-    try {
-        const Json raw = co_await Api::I().post(QStringLiteral("/api/sessions"), body);
-        reply = replyWithSay(raw);
-        if (!wholeNumber(field(reply, "id"))) throw ApiError(0, kGeneric);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self) co_return;
-    if (failure) {
-        startError_ = asApiError(failure).message;
-        changed();
-        co_return;
-    }
+    pmStart<Json>(
+        this, openSession(body), [this](Json reply) { opened(reply); },
+        [this](const QString& message) {
+            startError_ = message;
+            changed();
+        });
+}
+
+void ConversationScreen::opened(const Json& reply) {
     sessionId_ = wholeNumber(reply["id"]);
     meta_ = asMap(field(reply, "meta"));
     goals_.clear();
@@ -222,38 +213,45 @@ QCoro::Task<void> ConversationScreen::start() {
     mood_ = str(field(reply, "mood"), QStringLiteral("welcoming"));
     audio_ = audioOf(reply);
     changed();
-    co_await speakLine(audio_, say_);
+    speakLine();
 }
 
-QCoro::Task<void> ConversationScreen::speakLine(QString audio, QString text) {
-    QPointer<ConversationScreen> self(this);
-    const int epoch = epoch_;
-    mic_ = MicState::waiting;
-    status_ = str(field(meta_, "character")) + QStringLiteral(" is speaking…");
-    karaoke_ = 0;
-    changed();
+Voice::SpeakOptions ConversationScreen::lineOptions() {
     Voice::SpeakOptions options;
-    options.audioPath = audio;
+    options.audioPath = audio_;
+    // The voice holds the callback; it may report after the page is gone.
+    QPointer<ConversationScreen> self(this);
     options.onProgress = [self](double p) {
         if (!self) return;
         self->karaoke_ = p;
         if (self->view_) self->view_->renderKaraoke();
     };
-    co_await Voice::I().speak(text, options);
-    if (!self) co_return;
+    return options;
+}
+
+void ConversationScreen::speakLine() {
+    const int epoch = epoch_;
+    mic_ = MicState::waiting;
+    status_ = str(field(meta_, "character")) + QStringLiteral(" is speaking…");
+    karaoke_ = 0;
+    changed();
+    pmStart(this, Voice::I().speak(say_, lineOptions()), [this, epoch] { spoken(epoch); });
+}
+
+void ConversationScreen::spoken(int epoch) {
     karaoke_ = 1;
     // Once finishing has begun (the line was cut by it), the replay's preparation owns the
     // page, and a finish that failed meanwhile keeps its message.
     if (finishing_ || epoch != epoch_) {
         changed();
-        co_return;
+        return;
     }
     if (over_) {
         mic_ = MicState::waiting;
         status_.clear();
         changed();
-        pmDetach(finish());
-        co_return;
+        pmStart(this, finish());
+        return;
     }
     mic_ = MicState::ready;
     status_ = kYourTurn;
@@ -261,7 +259,7 @@ QCoro::Task<void> ConversationScreen::speakLine(QString audio, QString text) {
 }
 
 void ConversationScreen::micTap() {
-    if (mic_ == MicState::ready || mic_ == MicState::recording) pmDetach(tapMic());
+    if (mic_ == MicState::ready || mic_ == MicState::recording) pmStart(this, tapMic());
 }
 
 QCoro::Task<void> ConversationScreen::tapMic() {
@@ -313,15 +311,20 @@ QCoro::Task<void> ConversationScreen::tapMic() {
             changed();
             co_return;
         }
-        if (!rec->text.isEmpty()) co_await send(rec->text, spokenSeconds(*rec), std::nullopt);
-        else co_await send(std::nullopt, std::nullopt, std::move(rec));
+        if (!rec->text.isEmpty()) send(rec->text, spokenSeconds(*rec), std::nullopt);
+        else send(std::nullopt, std::nullopt, std::move(rec));
     } catch (...) {
-        if (!self) co_return;
-        micOpening_ = false;
-        if (finishing_ || epoch != epoch_) co_return;
-        mic_ = MicState::ready;
-        status_ = kGeneric;
-        changed();
+        // Nothing here fails by design: the page is given back to the learner, and the
+        // fault goes on to the escape handler.
+        if (self) {
+            micOpening_ = false;
+            if (!finishing_ && epoch == epoch_) {
+                mic_ = MicState::ready;
+                status_ = kGeneric;
+                changed();
+            }
+        }
+        throw;
     }
 }
 
@@ -336,12 +339,11 @@ void ConversationScreen::sendTyped() {
     }
     setTypedText({});
     if (view_) view_->dropFocus();
-    pmDetach(send(text, std::nullopt, std::nullopt));
+    send(text, std::nullopt, std::nullopt);
 }
 
-QCoro::Task<void> ConversationScreen::send(std::optional<QString> text, std::optional<double> seconds, std::optional<Recording> audio) {
-    QPointer<ConversationScreen> self(this);
-    if (!sessionId_) co_return;
+void ConversationScreen::send(std::optional<QString> text, std::optional<double> seconds, std::optional<Recording> audio) {
+    if (!sessionId_) return;
     const int epoch = epoch_;
     mic_ = MicState::thinking;
     status_ = QStringLiteral("Thinking…");
@@ -350,29 +352,21 @@ QCoro::Task<void> ConversationScreen::send(std::optional<QString> text, std::opt
     ideas_.reset();
     if (text) heard_ = *text;
     changed();
-    const QString turnPath = path("turn");
-    std::exception_ptr failure;
-    Json reply;
-    try {
-        if (audio) {
-            reply = co_await Api::I().upload(turnPath, audio->bytes, audio->mime);
-        } else {
-            const Json body = turnBody(text.value_or(QString()), seconds);
-            reply = co_await Api::I().post(turnPath, body);
-        }
-        reply = replyWithSay(reply);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self) co_return;
     // A reply landing while the replay is being prepared, or after it failed, changes nothing any more.
-    if (finishing_ || epoch != epoch_) co_return;
-    if (failure) {
-        mic_ = MicState::ready;
-        status_ = asApiError(failure).message;
-        changed();
-        co_return;
-    }
+    pmStart<Json>(
+        this, turnReply(path("turn"), text, seconds, std::move(audio)),
+        [this, epoch](Json reply) {
+            if (!finishing_ && epoch == epoch_) answered(reply);
+        },
+        [this, epoch](const QString& message) {
+            if (finishing_ || epoch != epoch_) return;
+            mic_ = MicState::ready;
+            status_ = message;
+            changed();
+        });
+}
+
+void ConversationScreen::answered(const Json& reply) {
     const QVector<bool> before = done_;
     heard_ = str(field(reply, "heard"));
     say_ = str(reply["say"]);
@@ -387,59 +381,47 @@ QCoro::Task<void> ConversationScreen::send(std::optional<QString> text, std::opt
         pmToast(this, QStringLiteral("✓ ") + goalText(goals_[size_t(*reached)]));
         if (view_) view_->placeToast(Toast::current(this));
     }
-    co_await speakLine(audio_, say_);
+    speakLine();
 }
 
 void ConversationScreen::speakAgain() {
-    if (mic_ == MicState::ready) pmDetach(again());
-}
-
-QCoro::Task<void> ConversationScreen::again() {
-    QPointer<ConversationScreen> self(this);
+    if (mic_ != MicState::ready) return;
     const int epoch = epoch_;
     mic_ = MicState::waiting;
     karaoke_ = 0;
     status_ = QStringLiteral("Once more, slowly…");
     changed();
-    Voice::SpeakOptions options;
-    options.audioPath = audio_;
+    Voice::SpeakOptions options = lineOptions();
     options.speedOverride = againSpeed(Voice::I().speed());
-    options.onProgress = [self](double p) {
-        if (!self) return;
-        self->karaoke_ = p;
-        if (self->view_) self->view_->renderKaraoke();
-    };
-    co_await Voice::I().speak(say_, options);
-    if (!self || finishing_ || epoch != epoch_) co_return;
-    mic_ = MicState::ready;
-    status_ = kYourTurn;
-    karaoke_ = 1;
-    changed();
+    pmStart(this, Voice::I().speak(say_, options), [this, epoch] {
+        if (finishing_ || epoch != epoch_) return;
+        mic_ = MicState::ready;
+        status_ = kYourTurn;
+        karaoke_ = 1;
+        changed();
+    });
 }
 
 void ConversationScreen::askHint() {
-    if (sessionId_) pmDetach(fetchHint());
-}
-
-QCoro::Task<void> ConversationScreen::fetchHint() {
-    QPointer<ConversationScreen> self(this);
+    if (!sessionId_) return;
     hint_ = QStringLiteral("…");
     hintStart_.reset();
     changed();
-    try {
-        const Json reply = co_await Api::I().post(path("hint"));
-        if (!self) co_return;
-        const Json& h = field(reply, "hint");
-        const Json& s = field(reply, "start");
-        const Json& g = field(reply, "start_meaning");
-        hint_ = h.is_null() ? std::nullopt : std::optional<QString>(str(h));
-        hintStart_ = s.is_null() ? std::nullopt : std::optional<QString>(str(s));
-        hintStartGloss_ = g.is_null() ? std::nullopt : std::optional<QString>(str(g));
-    } catch (...) {
-        if (!self) co_return;
-        hint_ = asApiError(std::current_exception()).message;
-    }
-    changed();
+    pmStart<Json>(
+        this, Api::I().post(path("hint")),
+        [this](Json reply) {
+            const Json& h = field(reply, "hint");
+            const Json& s = field(reply, "start");
+            const Json& g = field(reply, "start_meaning");
+            hint_ = h.is_null() ? std::nullopt : std::optional<QString>(str(h));
+            hintStart_ = s.is_null() ? std::nullopt : std::optional<QString>(str(s));
+            hintStartGloss_ = g.is_null() ? std::nullopt : std::optional<QString>(str(g));
+            changed();
+        },
+        [this](const QString& message) {
+            hint_ = message;
+            changed();
+        });
 }
 
 void ConversationScreen::toggleIdeas() {
@@ -449,25 +431,22 @@ void ConversationScreen::toggleIdeas() {
         changed();
         return;
     }
-    pmDetach(fetchIdeas());
-}
-
-QCoro::Task<void> ConversationScreen::fetchIdeas() {
-    QPointer<ConversationScreen> self(this);
     ideasBusy_ = true;
     hint_.reset();
     changed();
-    try {
-        const Json reply = co_await Api::I().post(path("suggest"));
-        if (!self) co_return;
-        ideas_ = ideasOf(reply);
-    } catch (...) {
-        if (!self) co_return;
-        pmToast(this, asApiError(std::current_exception()).message, true);
-        if (view_) view_->placeToast(Toast::current(this));
-    }
-    ideasBusy_ = false;
-    changed();
+    pmStart<Json>(
+        this, Api::I().post(path("suggest")),
+        [this](Json reply) {
+            ideas_ = ideasOf(reply);
+            ideasBusy_ = false;
+            changed();
+        },
+        [this](const QString& message) {
+            pmToast(this, message, true);
+            if (view_) view_->placeToast(Toast::current(this));
+            ideasBusy_ = false;
+            changed();
+        });
 }
 
 void ConversationScreen::chooseIdea(const Json& idea) {
@@ -477,21 +456,20 @@ void ConversationScreen::chooseIdea(const Json& idea) {
     changed();
 }
 
-void ConversationScreen::hearIdea(const Json& idea) { pmDetach(hear(str(field(idea, "fr")))); }
-
-QCoro::Task<void> ConversationScreen::hear(QString fr) {
-    bool spoken = false;
-    try {
-        Json body = Json::object();
-        body["text"] = ss(fr);
-        body["voice"] = "agnes";
-        const Json reply = co_await Api::I().post(QStringLiteral("/api/say"), body);
-        Voice::SpeakOptions options;
-        options.audioPath = audioOf(reply);
-        co_await Voice::I().speak(fr, options);
-        spoken = true;
-    } catch (...) {}
-    if (!spoken) co_await Voice::I().speak(fr);
+void ConversationScreen::hearIdea(const Json& idea) {
+    const QString fr = str(field(idea, "fr"));
+    Json body = Json::object();
+    body["text"] = ss(fr);
+    body["voice"] = "agnes";
+    // Without the server's recording the French voice says it.
+    pmStart<Json>(
+        this, Api::I().post(QStringLiteral("/api/say"), body),
+        [fr](Json reply) {
+            Voice::SpeakOptions options;
+            options.audioPath = audioOf(reply);
+            pmDetach(Voice::I().speak(fr, options));
+        },
+        [fr](const QString&) { pmDetach(Voice::I().speak(fr)); });
 }
 
 void ConversationScreen::closeHint() {
@@ -520,22 +498,17 @@ void ConversationScreen::leave() {
         closePage();
         return;
     }
-    if (!sheetOpen_) pmDetach(askLeave());
-}
-
-QCoro::Task<void> ConversationScreen::askLeave() {
-    QPointer<ConversationScreen> self(this);
     Navigator* nav = Navigator::of(this);
-    if (!nav) co_return;
+    if (sheetOpen_ || !nav) return;
     sheetOpen_ = true;
-    Json answer;
-    try {
-        answer = co_await nav->sheet(new LeaveSheet(finishFailed_));
-    } catch (...) {}
-    if (!self) co_return;
-    sheetOpen_ = false;
-    if (answer == LeaveSheet::kFinish) pmDetach(finish());
-    else if (answer == LeaveSheet::kLeave) closePage();
+    pmStart<Json>(
+        this, nav->sheet(new LeaveSheet(finishFailed_)),
+        [this](Json answer) {
+            sheetOpen_ = false;
+            if (answer == LeaveSheet::kFinish) pmStart(this, finish());
+            else if (answer == LeaveSheet::kLeave) closePage();
+        },
+        [this](const QString&) { sheetOpen_ = false; });
 }
 
 QCoro::Task<void> ConversationScreen::finish() {
@@ -548,29 +521,29 @@ QCoro::Task<void> ConversationScreen::finish() {
     stopLevel();
     changed();
     if (Voice::I().isRecording()) co_await dropRecording();
-    co_await stopVoice();
+    co_await Voice::I().stop();
     if (!self) co_return;
-    std::exception_ptr failure;
-    Json record;
-    try {
-        const Json reply = co_await Api::I().post(path("finish"));
-        if (!reply.is_object()) throw ApiError(0, kGeneric);
-        record = asMap(reply);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self) co_return;
-    if (failure) {
-        finishing_ = false;
-        finishFailed_ = true;
-        status_ = asApiError(failure).message;
-        mic_ = MicState::ready;
-        changed();
-        co_return;
-    }
+    pmStart<Json>(
+        this, finishRecord(path("finish")), [this](Json record) { pmStart(this, showReplay(record)); },
+        [this](const QString& message) {
+            finishing_ = false;
+            finishFailed_ = true;
+            status_ = message;
+            mic_ = MicState::ready;
+            changed();
+        });
+}
+
+QCoro::Task<void> ConversationScreen::showReplay(Json record) {
+    QPointer<ConversationScreen> self(this);
     try {
         co_await App::I().refresh();
-    } catch (...) {}
+    } catch (const ApiError&) {
+        // The replay shows the finish record; the totals catch up at the next refresh.
+    }
     if (!self) co_return;
-    pmDetach(showReplay(Navigator::of(this), this, new ReplayScreen(record, kind, ref, level)));
+    Navigator* nav = Navigator::of(this);
+    if (!nav) co_return;
+    // The navigator owns the replay, and outlives this page, which the replacement ends.
+    pmStart<Json>(nav, nav->replace(this, new ReplayScreen(record, kind, ref, level)), {});
 }

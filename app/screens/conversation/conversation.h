@@ -7,6 +7,7 @@
 #include "app/base/json.h"
 #include "app/speech/mic_state.h"
 #include "app/speech/recording.h"
+#include "app/speech/voice.h"
 #include "app/ui/navigator.h"
 
 #include <QCoroTask>
@@ -119,16 +120,17 @@ signals:
 private:
     friend class ConversationView;
     void changed();
-    QCoro::Task<void> start();
-    QCoro::Task<void> speakLine(QString audio, QString text);
+    void start();
+    void opened(const Json& reply);
+    // Speaks the partner's line, lit word by word; then it is the learner's turn.
+    void speakLine();
+    void spoken(int epoch);
+    Voice::SpeakOptions lineOptions();
     QCoro::Task<void> tapMic();
-    QCoro::Task<void> send(std::optional<QString> text, std::optional<double> seconds, std::optional<Recording> audio);
-    QCoro::Task<void> again();
-    QCoro::Task<void> fetchHint();
-    QCoro::Task<void> fetchIdeas();
-    QCoro::Task<void> hear(QString fr);
-    QCoro::Task<void> askLeave();
+    void send(std::optional<QString> text, std::optional<double> seconds, std::optional<Recording> audio);
+    void answered(const Json& reply);
     QCoro::Task<void> finish();
+    QCoro::Task<void> showReplay(Json record);
     void stopLevel();
     void closePage();
     QString path(const char* action) const;

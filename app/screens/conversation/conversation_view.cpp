@@ -298,8 +298,25 @@ QWidget* ConversationView::buildColumn(QWidget* parent) {
     auto* col = new QVBoxLayout(column);
     col->setContentsMargins(14, 12, 14, 16);
     col->setSpacing(8);
+    col->addLayout(buildTopRow());
+    bars_ = new GoalBars(column);
+    col->addWidget(bars_);
+    col->addStretch(1);
+    col->addWidget(buildPartner());
+    col->addWidget(buildHint());
+    col->addWidget(buildLearner(), 0, Qt::AlignRight);
+    col->addWidget(buildIdeas());
+    col->addWidget(buildGuide());
+    col->addWidget(buildRecording());
+    col->addWidget(buildNextGoal());
+    col->addWidget(buildStatus());
+    col->addWidget(buildTyping());
+    col->addLayout(buildControls());
+    return column;
+}
 
-    // Top row: close, place and title, captions.
+// Close, place and title, captions.
+QLayout* ConversationView::buildTopRow() {
     auto* top = new QHBoxLayout;
     auto* close = new PmChip(QStringLiteral("✕"), {.onDark = true, .onTap = [this] { s_->leave(); }});
     close->setObjectName(QStringLiteral("talk.close"));
@@ -324,12 +341,11 @@ QWidget* ConversationView::buildColumn(QWidget* parent) {
     PmEffect::keep(captionsChip_);
     PmEffect::keep(place_);
     PmEffect::keep(title_);
-    col->addLayout(top);
-    bars_ = new GoalBars(column);
-    col->addWidget(bars_);
-    col->addStretch(1);
+    return top;
+}
 
-    // Partner bubble.
+// The partner's bubble: who speaks and in what mood, the line, its meaning.
+QWidget* ConversationView::buildPartner() {
     partner_ = new Glass(nullptr, frosted({.padding = {14, 12, 14, 12}, .light = true, .radius = PmCorners(20, 20, 20, 6)}));
     partner_->setObjectName(QStringLiteral("talk.partner"));
     auto* who = new QHBoxLayout;
@@ -350,9 +366,10 @@ QWidget* ConversationView::buildColumn(QWidget* parent) {
     partner_->column()->addWidget(line_);
     partner_->column()->addWidget(gloss_);
     partner_->column()->addWidget(listen_);
-    col->addWidget(partner_);
+    return partner_;
+}
 
-    // Hint.
+QWidget* ConversationView::buildHint() {
     hintPanel_ = new Glass(nullptr, frosted({.padding = {12, 10, 8, 10}, .light = true}));
     hintPanel_->setObjectName(QStringLiteral("talk.hintPanel"));
     auto* hrow = new QHBoxLayout;
@@ -370,9 +387,11 @@ QWidget* ConversationView::buildColumn(QWidget* parent) {
     hrow->addLayout(hcol, 1);
     hrow->addWidget(closeCross(QStringLiteral("talk.hintClose"), [this] { s_->closeHint(); }), 0, Qt::AlignTop);
     hintPanel_->column()->addLayout(hrow);
-    col->addWidget(hintPanel_);
+    return hintPanel_;
+}
 
-    // What the learner said.
+// What the learner said.
+QWidget* ConversationView::buildLearner() {
     learner_ = new Bubble(kBubble, PmCorners(20, 20, 6, 20));
     learner_->setObjectName(QStringLiteral("talk.learner"));
     learnerText_ = pmText(QString(), Pm::text(15, {.color = Pm::white, .weight = 700}), QStringLiteral("talk.heard"));
@@ -380,9 +399,11 @@ QWidget* ConversationView::buildColumn(QWidget* parent) {
     learnerGloss_->setObjectName(QStringLiteral("talk.heardGloss"));
     learner_->column()->addWidget(learnerText_);
     learner_->column()->addWidget(learnerGloss_);
-    col->addWidget(learner_, 0, Qt::AlignRight);
+    return learner_;
+}
 
-    // Ideas.
+// The ideas' panel; its list is made by renderIdeas().
+QWidget* ConversationView::buildIdeas() {
     ideasPanel_ = new Glass(nullptr, frosted({.padding = {14, 10, 8, 10}, .light = true}));
     ideasPanel_->setObjectName(QStringLiteral("talk.ideasPanel"));
     auto* irow = new QHBoxLayout;
@@ -396,9 +417,11 @@ QWidget* ConversationView::buildColumn(QWidget* parent) {
     ideasScroll_->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
     pmThinScrollBars(ideasScroll_, Pm::alpha(Pm::ink, 0.22));
     ideasPanel_->column()->addWidget(ideasScroll_);
-    col->addWidget(ideasPanel_);
+    return ideasPanel_;
+}
 
-    // "Say this".
+// "Say this": the chosen idea, its words lit as they are heard.
+QWidget* ConversationView::buildGuide() {
     guidePanel_ = new Glass(nullptr, frosted({.padding = {14, 10, 8, 12}, .light = true}));
     guidePanel_->setObjectName(QStringLiteral("talk.guidePanel"));
     auto* grow = new QHBoxLayout;
@@ -413,11 +436,13 @@ QWidget* ConversationView::buildColumn(QWidget* parent) {
     guidePanel_->column()->addWidget(guideWords_);
     guidePanel_->column()->addWidget(guideMeaning_);
     guidePanel_->column()->addWidget(guideSound_);
-    col->addWidget(guidePanel_);
+    return guidePanel_;
+}
 
-    // While recording: the live transcript and the voice's level.
-    auto* recHolder = new QWidget;
-    auto* rl = new QVBoxLayout(recHolder);
+// While recording: the live transcript and the voice's level.
+QWidget* ConversationView::buildRecording() {
+    recHolder_ = new QWidget;
+    auto* rl = new QVBoxLayout(recHolder_);
     rl->setContentsMargins(0, 0, 0, 0);
     rl->setSpacing(6);
     recording_ = new Bubble(kBubble, PmCorners(20, 20, 6, 20));
@@ -428,27 +453,31 @@ QWidget* ConversationView::buildColumn(QWidget* parent) {
     wave_ = new WaveBars(0, {.colour = Pm::coral, .count = 22});
     wave_->setObjectName(QStringLiteral("talk.wave"));
     rl->addWidget(wave_, 0, Qt::AlignHCenter);
-    recHolder_ = recHolder;
-    col->addWidget(recHolder);
     connect(&Live::I(), &Live::textChanged, this, [this] { renderGuideHeard(); });
+    return recHolder_;
+}
 
-    // Next goal.
+QWidget* ConversationView::buildNextGoal() {
     nextGoal_ = new Glass(nullptr, frosted({.padding = {14, 9, 14, 9}, .light = false, .radius = PmCorners(14)}));
     nextGoal_->setObjectName(QStringLiteral("talk.nextGoal"));
     Toast::keepClear(nextGoal_);
     nextGoalText_ = new RunsText(Pm::text(13.5, {.color = Pm::white, .weight = 600}), Qt::AlignLeft);
     nextGoalText_->setObjectName(QStringLiteral("talk.nextGoalText"));
     nextGoal_->column()->addWidget(nextGoalText_);
-    col->addWidget(nextGoal_);
+    return nextGoal_;
+}
 
+QWidget* ConversationView::buildStatus() {
     status_ = pmText(QString(), Pm::text(14, {.color = Pm::white, .weight = 700}), QStringLiteral("talk.status"));
     status_->setAlignment(Qt::AlignHCenter);
     // A server's message can be any length: the microphone below must stay in view.
     status_->setMaxLines(ConversationView::kStatusLines);
     PmEffect::keep(status_);
-    col->addWidget(status_);
+    return status_;
+}
 
-    // Typing.
+// The typed answer: its field and the send button.
+QWidget* ConversationView::buildTyping() {
     typingRow_ = new QWidget;
     typingRow_->setObjectName(QStringLiteral("talk.typing"));
     auto* tl = new QHBoxLayout(typingRow_);
@@ -463,9 +492,11 @@ QWidget* ConversationView::buildColumn(QWidget* parent) {
     send->setAccessibleName(QStringLiteral("Send"));
     tl->addWidget(input_, 1);
     tl->addWidget(send);
-    col->addWidget(typingRow_);
+    return typingRow_;
+}
 
-    // Controls.
+// Ideas and hint at the left, the microphone in the middle, again and type at the right.
+QLayout* ConversationView::buildControls() {
     auto* bottom = new QHBoxLayout;
     auto* left = new QVBoxLayout;
     left->setSpacing(6);
@@ -494,8 +525,7 @@ QWidget* ConversationView::buildColumn(QWidget* parent) {
     bottom->addLayout(left, 1);
     bottom->addWidget(mic_, 0, Qt::AlignCenter);
     bottom->addLayout(right, 1);
-    col->addLayout(bottom);
-    return column;
+    return bottom;
 }
 
 void ConversationView::paintEvent(QPaintEvent*) {}

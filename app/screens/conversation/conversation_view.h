@@ -26,6 +26,7 @@ class PmLabel;
 class PmProblem;
 class PmText;
 class Pressable;
+class QLayout;
 class QLineEdit;
 class QScrollArea;
 class QVBoxLayout;
@@ -60,6 +61,18 @@ private:
     QWidget* buildStage();
     void makePicture(QWidget* stage, const QString& path, const QString& emoji);
     QWidget* buildColumn(QWidget* parent);
+    // The column's parts, top to bottom; each keeps the pointers render() sets.
+    QLayout* buildTopRow();
+    QWidget* buildPartner();
+    QWidget* buildHint();
+    QWidget* buildLearner();
+    QWidget* buildIdeas();
+    QWidget* buildGuide();
+    QWidget* buildRecording();
+    QWidget* buildNextGoal();
+    QWidget* buildStatus();
+    QWidget* buildTyping();
+    QLayout* buildControls();
     GlassOptions frosted(GlassOptions options);
     void renderIdeas();
     void renderGuideHeard();

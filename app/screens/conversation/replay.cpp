@@ -15,6 +15,7 @@
 #include "app/ui/kit/text.h"
 #include "app/ui/motion.h"
 #include "app/ui/navigator.h"
+#include "app/ui/start.h"
 #include "app/ui/theme.h"
 
 #include <QHBoxLayout>
@@ -119,16 +120,6 @@ QCoro::Task<void> speakBetter(QString better, QString audio) {
     Voice::SpeakOptions options;
     options.audioPath = audio;
     co_await Voice::I().speak(better, options);
-}
-
-QCoro::Task<void> replaceWith(QPointer<Navigator> nav, QPointer<QWidget> page, PageRoute route) {
-    try {
-        if (!nav || !page) {
-            delete route.page;
-            co_return;
-        }
-        [[maybe_unused]] Json ignored = co_await nav->replace(page, route.page, route.options);
-    } catch (...) {}
 }
 
 // A band of night at the top of the cream replay page.
@@ -463,4 +454,10 @@ void ReplayScreen::closeWithRecord() {
     if (auto* nav = Navigator::of(this)) nav->close(this, data);
 }
 
-void ReplayScreen::tryAgain() { pmDetach(replaceWith(Navigator::of(this), this, ConversationScreen::route(kind, level, ref))); }
+void ReplayScreen::tryAgain() {
+    Navigator* nav = Navigator::of(this);
+    if (!nav) return;
+    const PageRoute route = ConversationScreen::route(kind, level, ref);
+    // The navigator owns the new page and outlives this one, which the replacement ends.
+    pmStart<Json>(nav, nav->replace(this, route.page, route.options), {});
+}
