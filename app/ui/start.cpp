@@ -15,6 +15,14 @@ void fail(QObject* owner, const std::exception_ptr& error, const PmFailed& faile
     if (!(known && failed)) tasks::escaped({.error = error, .owner = owner, .owned = true, .shown = shown});
 }
 
+void follow(QObject* owner, const std::function<void()>& step) {
+    try {
+        step();
+    } catch (...) {
+        tasks::escaped({.error = std::current_exception(), .owner = owner, .owned = true, .shown = false});
+    }
+}
+
 QCoro::Task<void> run(QPointer<QObject> owner, QCoro::Task<void> task, std::function<void()> done, PmFailed failed) {
     std::exception_ptr error;
     try {
@@ -22,8 +30,8 @@ QCoro::Task<void> run(QPointer<QObject> owner, QCoro::Task<void> task, std::func
     } catch (...) {
         error = std::current_exception();
     }
-    if (error) fail(owner, error, failed);
-    else if (owner && done) done();
+    if (error) follow(owner, [&] { fail(owner, error, failed); });
+    else if (owner && done) follow(owner, done);
 }
 
 }  // namespace startdetail

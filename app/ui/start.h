@@ -4,7 +4,8 @@
 // of its own. A failure while it lives goes to failed with the ApiError's message, or "Something went
 // wrong. Please try again." for anything else; without failed, and for anything but an
 // ApiError in any case, it also reaches the escape handler (app/base/async.h), which the
-// program points at pmShowEscapes.
+// program points at pmShowEscapes. What done or failed themselves throw reaches it too.
+// done's value type follows the task's, so a lambda can be passed as it is.
 
 #include "app/base/async.h"
 
@@ -16,6 +17,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 using PmFailed = std::function<void(const QString& message)>;
@@ -23,6 +25,8 @@ using PmFailed = std::function<void(const QString& message)>;
 namespace startdetail {
 // Shows or hands on a failure of owner's task.
 void fail(QObject* owner, const std::exception_ptr& error, const PmFailed& failed);
+// Runs a follow-up of owner's task; what it throws is handed on, never dropped with the task.
+void follow(QObject* owner, const std::function<void()>& step);
 
 template <class T>
 QCoro::Task<void> run(QPointer<QObject> owner, QCoro::Task<T> task, std::function<void(T)> done, PmFailed failed) {
@@ -33,15 +37,15 @@ QCoro::Task<void> run(QPointer<QObject> owner, QCoro::Task<T> task, std::functio
     } catch (...) {
         error = std::current_exception();
     }
-    if (error) fail(owner, error, failed);
-    else if (owner && done) done(std::move(*value));
+    if (error) follow(owner, [&] { fail(owner, error, failed); });
+    else if (owner && done) follow(owner, [&] { done(std::move(*value)); });
 }
 
 QCoro::Task<void> run(QPointer<QObject> owner, QCoro::Task<void> task, std::function<void()> done, PmFailed failed);
 }  // namespace startdetail
 
 template <class T>
-void pmStart(QObject* owner, QCoro::Task<T>&& task, std::function<void(T)> done, PmFailed failed = {}) {
+void pmStart(QObject* owner, QCoro::Task<T>&& task, std::type_identity_t<std::function<void(T)>> done, PmFailed failed = {}) {
     [[maybe_unused]] auto running = startdetail::run<T>(owner, std::move(task), std::move(done), std::move(failed));
 }
 void pmStart(QObject* owner, QCoro::Task<void>&& task, std::function<void()> done, PmFailed failed = {});

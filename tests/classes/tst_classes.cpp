@@ -423,8 +423,8 @@ private slots:
         QCOMPARE(cards.size(), 3);
         QPointer<QWidget> gone = cards[0]->isAncestorOf(pill) ? cards[2] : cards[0];
         const QString goneName = gone->findChild<PmText*>(QStringLiteral("className"))->text();
-        // The card, what it holds and its shadow, which lies beside it.
-        const int inside = int(gone->findChildren<QWidget*>().size()) + 1 + (PmShadow::of(gone) ? 1 : 0);
+        // The card and what it holds (its shadow, which lies beside it, goes with it).
+        const int inside = int(gone->findChildren<QWidget*>().size()) + 1;
         const keepcheck::Report r = keepcheck::watch(
             screen_,
             [&] {

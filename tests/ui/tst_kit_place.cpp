@@ -4,7 +4,6 @@
 #include "app/ui/kit/chip_row.h"
 #include "app/ui/kit/effects.h"
 #include "app/ui/kit/game.h"
-#include "app/ui/kit/place.h"
 #include "app/ui/theme.h"
 
 #include <QApplication>
@@ -27,24 +26,22 @@ class TestKitPlace : public QObject {
     Q_OBJECT
 
 private slots:
-    // An entrance plays when its widget is first shown, whatever name it was given, and
-    // a widget that stays (hidden and shown again) does not play it again.
+    // An entrance plays when its widget is first shown, a new widget in the same place plays
+    // its own, and a widget that stays (hidden and shown again) does not play it again.
     void entrancesPlayOncePerWidget() {
         QWidget screen;
         screen.resize(200, 300);
         auto* l = new QVBoxLayout(&screen);
         screen.show();
-        auto pop = [&](const QString& key) {
+        auto pop = [&] {
             auto* p = new Pop(new QWidget);
-            if (!key.isEmpty()) pmSetEntranceKey(p, key);
             l->addWidget(p);
             p->show();
             return p;
         };
-        Pop* first = pop(QStringLiteral("q1"));
+        Pop* first = pop();
         QCOMPARE(first->phase(), Pop::Phase::playing);
-        QCOMPARE(pop(QStringLiteral("q1"))->phase(), Pop::Phase::playing);
-        QCOMPARE(pop(QString())->phase(), Pop::Phase::playing);
+        QCOMPARE(pop()->phase(), Pop::Phase::playing);
         QTRY_COMPARE(first->phase(), Pop::Phase::done);
         first->hide();
         first->show();

@@ -93,6 +93,28 @@ private slots:
         }
     }
 
+    // A follow-up that throws (done or failed alike) is a fault of the widget's: it reaches
+    // the handler instead of ending with the detached task.
+    void aFollowUpThatThrowsIsReported_data() {
+        QTest::addColumn<Ends>("how");
+        QTest::newRow("done throws") << Ends::Value;
+        QTest::newRow("failed throws") << Ends::ApiFailure;
+    }
+    void aFollowUpThatThrowsIsReported() {
+        QFETCH(Ends, how);
+        harness::CaughtEscapes caught;
+        QWidget widget;
+        bool reached = false;
+        // The value type comes from the task: the lambda needs no spelled-out function type.
+        pmStart(
+            &widget, afterWait(how, &reached), [](int) { throw std::runtime_error("done broke"); },
+            [](const QString&) { throw std::runtime_error("failed broke"); });
+        QVERIFY(QTest::qWaitFor([&] { return reached; }, 5000));
+        QTRY_COMPARE(caught.count, 1);
+        QVERIFY(caught.last->owner == &widget);
+        QVERIFY(!caught.last->shown);
+    }
+
     // Once the widget is gone nothing of the task's follow-up runs; a server failure it
     // would have shown is no fault, anything else still is.
     void theWidgetsEndEndsTheEffects_data() {

@@ -11,7 +11,7 @@
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/icon.h"
 #include "app/ui/kit/image.h"
-#include "app/ui/kit/place.h"
+#include "app/ui/kit/settle.h"
 #include "app/ui/kit/pressable.h"
 #include "app/ui/kit/scroll.h"
 #include "app/ui/kit/shadow.h"

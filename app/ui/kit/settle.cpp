@@ -1,8 +1,7 @@
-#include "app/ui/kit/place.h"
+#include "app/ui/kit/settle.h"
 
 #include <QCoreApplication>
 #include <QLayout>
-#include <QString>
 #include <QWidget>
 
 #include <functional>
@@ -37,8 +36,4 @@ void pmSettle(QWidget* root) {
     };
     show(root);
     for (int i = 0; i < 3; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-}
-
-void pmSetEntranceKey(QWidget* w, const QString& key) {
-    if (w) w->setProperty("pmEntranceKey", key);
 }
