@@ -481,6 +481,8 @@ private slots:
         gone.erase(gone.begin() + 2);
         Json added = gone;
         added.insert(added.begin(), withId(item("grammar", 20), 20));
+        Json repeated = added;  // a reply that names one id twice still shows both items
+        repeated.push_back(withId(item("grammar", 30), 5));
         auto saids = [](const Json& items) {
             QStringList out;
             for (const Json& it : items) out << qs(it["said"].get<std::string>());
@@ -492,10 +494,8 @@ private slots:
             QStringList mayGo;
         };
         const std::vector<Step> steps{
-            {"same mistakes", first, {}},
-            {"one changed", changed, {}},
-            {"one gone", gone, {QStringLiteral("notebook.card.2"), QStringLiteral("notebook.cardShadow")}},
-            {"one new", added, {}},
+            {"same mistakes", first, {}}, {"one changed", changed, {}},    {"one gone", gone, {QStringLiteral("notebook.card.2"), QStringLiteral("notebook.cardShadow")}},
+            {"one new", added, {}},       {"a repeated id", repeated, {}}, {"the same again", repeated, {}},
         };
         size_t loads = 1;
         for (const Step& step : steps) {
