@@ -35,6 +35,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using screentest::find;
@@ -47,6 +48,17 @@ QStringList visibleTexts(const QObject* root, const QString& name) {
     QStringList out;
     for (auto* t : root->findChildren<PmText*>(name))
         if (t->isVisible()) out << t->text();
+    return out;
+}
+
+// What the shown cards said, top to bottom as laid out.
+QStringList saidDownThePage(QWidget* screen) {
+    std::vector<std::pair<int, QString>> shown;
+    for (auto* t : screen->findChildren<PmText*>(QStringLiteral("notebook.said")))
+        if (t->isVisible()) shown.emplace_back(t->mapTo(screen, QPoint(0, 0)).y(), t->text());
+    std::sort(shown.begin(), shown.end());
+    QStringList out;
+    for (const auto& [y, text] : shown) out << text;
     return out;
 }
 
@@ -402,12 +414,25 @@ private slots:
         QCOMPARE(body["clear"], Json(true));
     }
 
-    // Empty: "Talk to your tutor" opens one conversation, and the notebook loads again after it.
+    // Empty, or filtered to a kind without items: "Talk to your tutor" opens one
+    // conversation, and the notebook loads again after it, showing every kind.
+    void tutorThenReload_data() {
+        QTest::addColumn<bool>("filtered");
+        QTest::newRow("empty notebook") << false;
+        QTest::newRow("a kind without items") << true;
+    }
     void tutorThenReload() {
-        serve(Json{{"items", Json::array()}, {"kinds", Json::object()}}, 1);
+        QFETCH(bool, filtered);
+        Json kinds = Json::object();
+        if (filtered) {
+            kinds["grammar"] = 1;
+            kinds["vocabulary"] = 0;
+        }
+        serve(Json{{"items", filtered ? many(1) : Json::array()}, {"kinds", kinds}}, 1);
         NotebookScreen* screen = open();
         QVERIFY(screen);
-        QCOMPARE(visibleTexts(screen, QStringLiteral("notebook.emptyTitle")), QStringList{QStringLiteral("Your notebook is empty")});
+        if (filtered) filterTo(screen, QStringLiteral("vocabulary"));
+        QTRY_COMPARE(visibleTexts(screen, QStringLiteral("notebook.emptyTitle")), QStringList{QStringLiteral("Your notebook is empty")});
         serve(Json{{"items", many(2, "naturalness")}, {"kinds", Json{{"naturalness", 2}}}});
         auto* talk = find<PmButton>(screen, QStringLiteral("notebook.talk"));
         talk->tap();
@@ -421,6 +446,75 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return gets() == 2; }, 15000));
         QVERIFY(QTest::qWaitFor([&] { return find(screen, QStringLiteral("notebook.practise")) != nullptr; }, 15000));
         QCOMPARE(chips(screen), (QStringList{"All", "Sounding natural · 2"}));
+        QVERIFY(find<GmChip>(screen, QStringLiteral("notebook.filter.all"))->property("selected").toBool());
+        QCOMPARE(visibleTexts(screen, QStringLiteral("notebook.said")), (QStringList{"Je veux un café 0", "Je veux un café 1"}));
+        QVERIFY(!find(screen, QStringLiteral("notebook.empty")));
+    }
+
+    // A reload from the server (after a talk with the tutor) is a state change like any
+    // other: the cards are kept by the mistake's id, so the same mistakes leave the page as
+    // it was, scroll and focused card included; a mistake gone takes only its card, a new
+    // one adds only its own, and one that changed is shown on its own card.
+    void aReloadKeepsTheCards() {
+        auto withId = [](Json it, int id) {
+            it["id"] = "m" + std::to_string(id);
+            return it;
+        };
+        Json first = Json::array();
+        for (int i = 0; i < 14; ++i) first.push_back(withId(item("grammar", i), i));
+        serve(Json{{"items", first}, {"kinds", Json{{"grammar", 14}}}}, 1);
+        NotebookScreen* screen = open();
+        QVERIFY(screen);
+        screen->window()->resize(420, 640);
+        QApplication::setActiveWindow(screen->window());
+        auto* scroll = placecheck::pageOf(screen, QStringLiteral("notebook.scroll"));
+        QVERIFY(scroll);
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        QVERIFY(keepcheck::focus(find(screen, QStringLiteral("notebook.card.6"))));
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
+        QVERIFY(scroll->verticalScrollBar()->value() > 0);
+
+        Json changed = first;
+        changed[4]["said"] = "Je veux un thé";
+        changed[4]["why"] = "Tea, this time.";
+        Json gone = changed;
+        gone.erase(gone.begin() + 2);
+        Json added = gone;
+        added.insert(added.begin(), withId(item("grammar", 20), 20));
+        Json repeated = added;  // a reply that names one id twice still shows both items
+        repeated.push_back(withId(item("grammar", 30), 5));
+        auto saids = [](const Json& items) {
+            QStringList out;
+            for (const Json& it : items) out << qs(it["said"].get<std::string>());
+            return out;
+        };
+        struct Step {
+            const char* name;
+            Json items;
+            QStringList mayGo;
+        };
+        const std::vector<Step> steps{
+            {"same mistakes", first, {}}, {"one changed", changed, {}},    {"one gone", gone, {QStringLiteral("notebook.card.2"), QStringLiteral("notebook.cardShadow")}},
+            {"one new", added, {}},       {"a repeated id", repeated, {}}, {"the same again", repeated, {}},
+        };
+        size_t loads = 1;
+        for (const Step& step : steps) {
+            serve(Json{{"items", step.items}, {"kinds", Json{{"grammar", step.items.size()}}}}, 1);
+            // The focus ring lives while its control has the focus, which the frame drops while it loads.
+            const QStringList mayGo = step.mayGo + QStringList{QStringLiteral("pmFocusRing")};
+            const keepcheck::Report r = keepcheck::watch(
+                screen, [&] { screen->frame()->reload(); },
+                [&] { return gets() == loads + 1 && screen->frame()->data() && screen->frame()->body() && screen->frame()->body()->isVisible(); }, {.mayGo = mayGo});
+            ++loads;
+            QVERIFY2(r.kept(), qPrintable(QString::fromLatin1(step.name) + QStringLiteral(": ") + r.describe()));
+            QCOMPARE(saidDownThePage(screen), saids(step.items));
+            QCOMPARE(find<GmChip>(screen, QStringLiteral("notebook.count"))->text(), QString::number(step.items.size()));
+            QCOMPARE(chips(screen), (QStringList{"All", QStringLiteral("Grammar · %1").arg(step.items.size())}));
+        }
+        // The changed mistake's card says what the server says now, its reason included.
+        QVERIFY(visibleTexts(screen, QStringLiteral("notebook.why")).contains(QStringLiteral("Tea, this time.")));
+        // Cards keep their places' names in the new order: the new one is first.
+        QCOMPARE(find<PmText>(find(screen, QStringLiteral("notebook.card.0")), QStringLiteral("notebook.said"))->text(), QStringLiteral("Je veux un café 20"));
     }
 
     // A kind tapped far along the chip row leaves the row where it was, and the row can be

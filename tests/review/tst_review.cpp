@@ -25,8 +25,10 @@
 #include "tests/support/fake_recorder.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
+#include "tests/support/keep_check.h"
 #include "tests/support/screen_fixture.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QTest>
 
@@ -98,8 +100,13 @@ class TestReview : public QObject {
 
     // Reveals the current card and says it; the check answers score. Leaves the verdict shown.
     void sayTo(QWidget* screen, int score) {
-        server_.call(QStringLiteral("POST"), QStringLiteral("/_stt/script"), Json{{"check", Json{{"heard", "bonjour"}, {"score", score}, {"words", Json::array()}}}});
         reveal(screen);
+        say(screen, score);
+    }
+
+    // Says the card revealed; the check answers score.
+    void say(QWidget* screen, int score) {
+        server_.call(QStringLiteral("POST"), QStringLiteral("/_stt/script"), Json{{"check", Json{{"heard", "bonjour"}, {"score", score}, {"words", Json::array()}}}});
         QPointer<SayPractice> view = visiblePractice(screen);
         find<MicButton>(view, QStringLiteral("sayPractice.mic"))->tap();
         QVERIFY(QTest::qWaitFor([&] { return view->speechCheck()->state() == MicState::recording; }, 3000));
@@ -305,8 +312,12 @@ private slots:
         server_.fault(kPath, Json{{"status", 500}, {"body", R"({"message":"The server is busy."})"}, {"method", "POST"}, {"times", 1}});
         acceptSaves();
         sayTo(screen, 75);
-        next(screen);
-        QVERIFY(QTest::qWaitFor([&] { return Toast::current(screen) != nullptr; }, 5000));
+        // The failure keeps the page: the card, its verdict and the focused button stay.
+        QApplication::setActiveWindow(screen->window());
+        QVERIFY(keepcheck::focus(find(visiblePractice(screen), QStringLiteral("sayPractice.next"))));
+        const keepcheck::Report kept = keepcheck::watch(
+            screen, [&] { next(screen); }, [&] { return Toast::current(screen) != nullptr && !visiblePractice(screen)->isBusy(); });
+        QVERIFY2(kept.kept(), qPrintable(kept.describe()));
         QCOMPARE(Toast::current(screen)->text(), QStringLiteral("The server is busy."));
         QVERIFY(Toast::current(screen)->isError());
         QCOMPARE(posts(kPath).size(), size_t(2));
@@ -319,6 +330,34 @@ private slots:
         QCOMPARE(posts(kPath).size(), size_t(3));
         QCOMPARE(posts(kDone).size(), size_t(1));
         QCOMPARE(posts(kDone)[0]["body"].dump(), std::string(R"({"count":2,"avg":73})"));
+    }
+
+    // From the keyboard: the control tapped goes with its part of the page, and the focus
+    // goes on to the part that replaces it (the practice, the next card's "Show French",
+    // the summary's "Done"), never back to the top bar's back arrow.
+    void theFocusFollowsTheCards() {
+        serve(Json{{"items", cards(2)}, {"total", 2}});
+        ReviewScreen* screen = open();
+        QVERIFY(screen);
+        QApplication::setActiveWindow(screen->window());
+        auto focusedName = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
+        for (int i = 0; i < 2; ++i) {
+            auto* show = find<PmButton>(screen, QStringLiteral("review.show"));
+            QVERIFY(show);
+            QVERIFY(keepcheck::focus(show));
+            reveal(screen);
+            QPointer<SayPractice> view = visiblePractice(screen);
+            QVERIFY(view && view->isAncestorOf(QApplication::focusWidget()));
+            say(screen, 90);
+            QVERIFY(keepcheck::focus(find(view, QStringLiteral("sayPractice.next"))));
+            next(screen);
+            if (i == 0) {
+                QVERIFY(QTest::qWaitFor([&] { return !view && find(screen, QStringLiteral("review.show")); }, 5000));
+                QTRY_COMPARE(focusedName(), QStringLiteral("review.show"));
+            }
+        }
+        QVERIFY(QTest::qWaitFor([&] { return find(screen, QStringLiteral("review.summary")) != nullptr; }, 5000));
+        QTRY_COMPARE(focusedName(), QStringLiteral("review.done"));
     }
 
     // The session's save fails: a toast, the last card stays, and its next tap sends only the session.

@@ -16,7 +16,9 @@
 #include "app/ui/kit/shadow.h"
 #include "app/ui/kit/scroll.h"
 #include "app/ui/kit/text.h"
+#include "app/ui/kit/toast.h"
 #include "app/ui/navigator.h"
+#include "app/ui/start.h"
 #include "app/ui/theme.h"
 
 #include <QApplication>
@@ -68,18 +70,104 @@ void hear(const Json& item) {
     else sayClearLater(better);
 }
 
+// The key a card is kept by across reloads: the mistake's id, or its place in a reply
+// without ids. A repeated id gets a key per repeat, so each of its items has a card.
+QStringList keysOf(const std::vector<Json>& items) {
+    QStringList keys;
+    QHash<QString, int> seen;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const QString id = str(field(items[i], "id"));
+        QString key = id.isEmpty() ? QStringLiteral("#%1").arg(i) : QStringLiteral("id:") + id;
+        if (const int n = seen[key]++; n > 0) key += QStringLiteral("/%1").arg(n);
+        keys << key;
+    }
+    return keys;
+}
+
+// One mistake: its kind, where and when, what was said struck through, the better sentence
+// with its meaning and why. A tap hears the better sentence.
+class Card : public PmCard {
+public:
+    explicit Card(const Json& item) : PmCard(nullptr, {.onTap = [this] { hear(item_); }}) {
+        QVBoxLayout* col = column();
+        col->setSpacing(6);
+        auto* top = new QHBoxLayout;
+        top->setSpacing(8);
+        kind_ = new PmLabel(QString(), Pm::coral);
+        kind_->setObjectName(QStringLiteral("notebook.kind"));
+        kind_->setWrap(false);
+        top->addWidget(kind_, 0, Qt::AlignVCenter);
+        place_ = pmText(QString(), Pm::text(11.5, {.color = Pm::muted, .weight = 600}), QStringLiteral("notebook.where"));
+        place_->setWrap(false);
+        place_->setMaxLines(1);
+        place_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        place_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        top->addWidget(place_, 1, Qt::AlignVCenter);
+        col->addLayout(top);
+        said_ = new Struck(QString(), 14);
+        said_->setObjectName(QStringLiteral("notebook.said"));
+        col->addWidget(said_);
+        better_ = pmText(QString(), Pm::display(18), QStringLiteral("notebook.better"));
+        col->addWidget(better_);
+        // Made with the item's sentence and gloss, so the first render looks nothing up again.
+        meaning_ = new Meaning({.text = str(field(item, "better")), .meaning = str(field(item, "meaning")), .padding = {0, 0, 0, 0}});
+        meaning_->setObjectName(QStringLiteral("notebook.meaning"));
+        col->addWidget(meaning_);
+        why_ = pmText(QString(), Pm::text(12.5, {.color = Pm::muted}), QStringLiteral("notebook.why"));
+        col->addWidget(why_);
+        // Named so that a card's going is seen to take its shadow along.
+        if (PmShadow* shadow = PmShadow::of(this)) shadow->setObjectName(QStringLiteral("notebook.cardShadow"));
+        render(item);
+    }
+
+    void render(const Json& item) {
+        item_ = item;
+        kind_->setLabel(NotebookScreen::kindLabel(str(field(item, "kind"))));
+        place_->setText(str(field(item, "where")) + QStringLiteral(" · ") + str(field(item, "date")));
+        said_->setText(str(field(item, "said")));
+        const QString better = str(field(item, "better"));
+        better_->setText(QStringLiteral("🔊 ") + better);
+        meaning_->setText(better);
+        meaning_->setMeaning(str(field(item, "meaning")));
+        const QString why = str(field(item, "why"));
+        why_->setText(why);
+        why_->setVisible(!why.isEmpty());
+    }
+
+private:
+    Json item_;
+    PmLabel* kind_;
+    PmText* place_;
+    Struck* said_;
+    PmText* better_;
+    Meaning* meaning_;
+    PmText* why_;
+};
+
 class Notebook : public QWidget {
 public:
-    Notebook(const Json& data, std::function<void()> reload, QWidget* parent = nullptr)
-        : QWidget(parent), all_(asMaps(field(data, "items"))), kinds_(asMap(field(data, "kinds"))), reload_(std::move(reload)) {
+    Notebook(const Json& data, std::function<void()> reload, QWidget* parent = nullptr) : QWidget(parent), reload_(std::move(reload)) {
         setObjectName(QStringLiteral("notebook"));
         outer_ = new QVBoxLayout(this);
         outer_->setContentsMargins(0, 0, 0, 0);
         list_ = list();
         outer_->addWidget(list_);
-        render();
+        renew(data);
     }
     ~Notebook() override { pmDetach(Voice::I().stop()); }
+
+    // A reply shown on the page that stays: the cards of the mistakes that stayed are
+    // updated in place, so the scroll and the focused card stay too. The filter starts
+    // again from "All", as on a page just opened, so that new mistakes of any kind show.
+    void renew(const Json& data) {
+        all_ = asMaps(field(data, "items"));
+        kinds_ = asMap(field(data, "kinds"));
+        filter_.reset();
+        count_->setText(QString::number(all_.size()));
+        renewChips();
+        renewCards();
+        render();
+    }
 
 private:
     std::vector<Json> filtered() const {
@@ -160,9 +248,32 @@ private:
         }
     }
 
-    QWidget* filterRow() {
+    static QString chipLabel(const QString& key, const Json& count) { return NotebookScreen::kindLabel(key) + QStringLiteral(" · ") + str(count); }
+
+    // The chips of the reply's kinds. The same kinds in the same order keep their chips
+    // and take the new counts; other kinds, or another order, get a row of their own.
+    void renewChips() {
+        QStringList keys{QString()};
+        for (auto it = kinds_.begin(); it != kinds_.end(); ++it) keys << qs(it.key());
+        if (filters_ && keys == chipKeys_) {
+            for (auto it = kinds_.begin(); it != kinds_.end(); ++it) chips_.value(qs(it.key()))->setText(chipLabel(qs(it.key()), it.value()));
+            return;
+        }
+        PmChipRow* row = filterRow();
+        if (filters_) {
+            head_->insertWidget(head_->indexOf(filters_), row);
+            delete filters_.data();
+        } else {
+            head_->addWidget(row);
+        }
+        filters_ = row;
+        chipKeys_ = keys;
+    }
+
+    PmChipRow* filterRow() {
         auto* row = new PmChipRow({.page = Pm::cream, .margins = {16, 4, 16, 4}, .spacing = 8});
         row->setObjectName(QStringLiteral("notebook.filters"));
+        chips_.clear();
         QPointer<Notebook> self(this);
         auto add = [&](const QString& label, std::optional<QString> key, const QString& name) {
             auto* chip = new GmChip(label, {.background = Pm::lilac, .ink = Pm::purple, .onTap = [self, key] {
@@ -177,40 +288,34 @@ private:
         add(QStringLiteral("All"), std::nullopt, QStringLiteral("notebook.filter.all"));
         for (auto it = kinds_.begin(); it != kinds_.end(); ++it) {
             const QString key = qs(it.key());
-            add(NotebookScreen::kindLabel(key) + QStringLiteral(" · ") + str(it.value()), key, QStringLiteral("notebook.filter.") + key);
+            add(chipLabel(key, it.value()), key, QStringLiteral("notebook.filter.") + key);
         }
         return row;
     }
 
-    QWidget* card(const Json& item) {
-        auto* card = new PmCard(nullptr, {.onTap = [item] { hear(item); }});
-        QVBoxLayout* col = card->column();
-        col->setSpacing(6);
-        auto* top = new QHBoxLayout;
-        top->setSpacing(8);
-        auto* kind = new PmLabel(NotebookScreen::kindLabel(str(field(item, "kind"))), Pm::coral);
-        kind->setObjectName(QStringLiteral("notebook.kind"));
-        kind->setWrap(false);
-        top->addWidget(kind, 0, Qt::AlignVCenter);
-        auto* place = pmText(str(field(item, "where")) + QStringLiteral(" · ") + str(field(item, "date")), Pm::text(11.5, {.color = Pm::muted, .weight = 600}),
-                             QStringLiteral("notebook.where"));
-        place->setWrap(false);
-        place->setMaxLines(1);
-        place->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        place->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        top->addWidget(place, 1, Qt::AlignVCenter);
-        col->addLayout(top);
-        auto* said = new Struck(str(field(item, "said")), 14);
-        said->setObjectName(QStringLiteral("notebook.said"));
-        col->addWidget(said);
-        const QString better = str(field(item, "better"));
-        col->addWidget(pmText(QStringLiteral("🔊 ") + better, Pm::display(18), QStringLiteral("notebook.better")));
-        auto* meaning = new Meaning({.text = better, .meaning = str(field(item, "meaning")), .padding = {0, 0, 0, 0}});
-        meaning->setObjectName(QStringLiteral("notebook.meaning"));
-        col->addWidget(meaning);
-        const QString why = str(field(item, "why"));
-        if (!why.isEmpty()) col->addWidget(pmText(why, Pm::text(12.5, {.color = Pm::muted}), QStringLiteral("notebook.why")));
-        return card;
+    // Cards kept by their mistake's key: one that stayed shows its item as the reply has
+    // it now, a new one gets a card, and the card of one that went goes; then the cards
+    // stand in the reply's order.
+    void renewCards() {
+        const QStringList keys = keysOf(all_);
+        QHash<QString, Card*> old;
+        for (size_t i = 0; i < cards_.size(); ++i) old.insert(cardKeys_[qsizetype(i)], cards_[i]);
+        std::vector<Card*> cards;
+        cards.reserve(all_.size());
+        for (size_t i = 0; i < all_.size(); ++i) {
+            Card* card = old.take(keys[qsizetype(i)]);
+            if (card) card->render(all_[i]);
+            else card = new Card(all_[i]);
+            cards.push_back(card);
+        }
+        for (Card* gone : std::as_const(old)) delete gone;
+        if (cards != cards_) {
+            for (Card* card : cards) column_->removeWidget(card);
+            int at = column_->indexOf(gap_) + 1;
+            for (Card* card : cards) column_->insertWidget(at++, card);
+        }
+        cards_ = std::move(cards);
+        cardKeys_ = keys;
     }
 
     QWidget* emptyCard() {
@@ -240,10 +345,14 @@ private:
     QWidget* list() {
         auto* screen = new GmScreen(nullptr, {.dark = false});
         screen->setObjectName(QStringLiteral("notebook.list"));
-        auto* count = new GmChip(QString::number(all_.size()), {.background = Pm::lilac, .ink = Pm::purple});
-        count->setObjectName(QStringLiteral("notebook.count"));
-        screen->column()->addWidget(new GmTopBar(QStringLiteral("My mistakes"), {.chip = count}));
-        screen->column()->addWidget(filterRow());
+        count_ = new GmChip(QString(), {.background = Pm::lilac, .ink = Pm::purple});
+        count_->setObjectName(QStringLiteral("notebook.count"));
+        screen->column()->addWidget(new GmTopBar(QStringLiteral("My mistakes"), {.chip = count_}));
+        // The filter row goes here (renewChips).
+        head_ = new QVBoxLayout;
+        head_->setContentsMargins(0, 0, 0, 0);
+        head_->setSpacing(0);
+        screen->column()->addLayout(head_);
 
         auto* scroll = new QScrollArea;
         scroll->setObjectName(QStringLiteral("notebook.scroll"));
@@ -259,10 +368,6 @@ private:
         column_->addStretch(0);
         gap_ = new QSpacerItem(0, 4, QSizePolicy::Minimum, QSizePolicy::Fixed);
         column_->addSpacerItem(gap_);
-        for (const Json& item : all_) {
-            cards_.push_back(card(item));
-            column_->addWidget(cards_.back());
-        }
         column_->addStretch(1);
         scroll->setWidget(content);
         content->setAutoFillBackground(false);
@@ -366,26 +471,32 @@ private:
         }
     }
 
+    // The talk may add mistakes: the notebook is fetched again after it.
     void startTalk() {
         if (talking_) return;
         talking_ = true;
-        pmDetach(talk());
+        pmStart(
+            this, Nav::tutorCall(this), [this] { afterTalk(); },
+            [this](const QString& message) {
+                pmToast(this, message, true);
+                afterTalk();
+            });
     }
 
-    QCoro::Task<void> talk() {
-        QPointer<Notebook> self(this);
-        try {
-            co_await Nav::tutorCall(this);
-        } catch (...) {}
-        if (!self) co_return;
+    void afterTalk() {
         talking_ = false;
         if (reload_) reload_();
     }
 
     std::vector<Json> all_;
     Json kinds_;
+    GmChip* count_ = nullptr;
+    QVBoxLayout* head_ = nullptr;  // holds the filter row
+    QPointer<PmChipRow> filters_;
+    QStringList chipKeys_;           // the kinds of the chips, "" for "All" first
     QHash<QString, GmChip*> chips_;  // by kind; "" for "All"
-    std::vector<QWidget*> cards_;    // one per item, in the reply's order
+    std::vector<Card*> cards_;       // one per item, in the reply's order
+    QStringList cardKeys_;           // their keys (keysOf)
     QVBoxLayout* column_ = nullptr;
     QSpacerItem* gap_ = nullptr;
     QPointer<PmButton> practise_;
@@ -407,8 +518,14 @@ NotebookScreen::NotebookScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("notebookScreen"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // A reload after a talk with the tutor shows the new reply on the same body.
+    GameFrameOptions options{.title = QStringLiteral("My mistakes"), .dark = false, .bare = true};
+    options.renew = [](QWidget* body, const Json& data) {
+        static_cast<Notebook*>(body)->renew(data);
+        return true;
+    };
     frame_ = new GameFrame(
-        QStringLiteral("/api/notebook"), {.title = QStringLiteral("My mistakes"), .dark = false, .bare = true},
+        QStringLiteral("/api/notebook"), options,
         [](QWidget*, const Json& data, std::function<void()> reload) -> QWidget* { return new Notebook(data, std::move(reload)); }, this);
     layout->addWidget(frame_);
 }

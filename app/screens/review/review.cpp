@@ -19,6 +19,7 @@
 #include "app/ui/navigator.h"
 #include "app/ui/theme.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -193,6 +194,10 @@ private:
     QString chipText() const { return QStringLiteral("%1 of %2").arg(index_ + 1).arg(n()); }
 
     void rebuild() {
+        // The control the learner was on goes with the part it stood in; the focus goes on
+        // to the part that replaces it rather than to whatever Qt picks (the back arrow).
+        QWidget* focused = QApplication::focusWidget();
+        const bool focusInside = focused && shown_ && shown_->isAncestorOf(focused);
         if (done_) {
             QPointer<Cards> self(this);
             QWidget* done = summary(scores_, [self] {
@@ -202,6 +207,7 @@ private:
             page_->hide();
             page_->deleteLater();
             done->show();
+            if (focusInside) focusFirstIn(done);
             return;
         }
         chip_->setText(chipText());
@@ -214,6 +220,18 @@ private:
         shown_ = revealed_ ? practice() : prompt();
         body_->addWidget(shown_, 1);
         shown_->show();
+        if (focusInside) focusFirstIn(shown_);
+    }
+
+    // The first control (a scroll area, which also takes the focus, is passed over).
+    static void focusFirstIn(QWidget* root) {
+        for (QWidget* w = root->nextInFocusChain(); w && w != root; w = w->nextInFocusChain()) {
+            if (!root->isAncestorOf(w)) break;
+            if (qobject_cast<Pressable*>(w) && w->isVisibleTo(root) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+                w->setFocus(Qt::TabFocusReason);
+                return;
+            }
+        }
     }
 
     QWidget* prompt() {
