@@ -379,10 +379,19 @@ private slots:
         QCOMPARE(completions()[0]["body"].dump(), std::string(R"({"quiz_correct":2})"));
     }
 
-    // A failed save keeps everything; "Try again" posts the very same body.
+    // A failed save keeps everything and says why (its own sentence when the server gives
+    // none); "Try again" posts the very same body.
+    void failedSaveAndRetry_data() {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("the server's sentence") << R"({"message":"The server is resting."})" << QStringLiteral("The server is resting.");
+        QTest::newRow("an empty sentence") << R"({"message":""})" << LessonScreen::kSaveFailed;
+    }
     void failedSaveAndRetry() {
+        QFETCH(QString, reply);
+        QFETCH(QString, toast);
         serve(lesson(1, questions(1)));
-        server_.fault(kComplete, Json{{"status", 503}, {"body", R"({"message":"The server is resting."})"}, {"times", 1}});
+        server_.fault(kComplete, Json{{"status", 503}, {"body", reply.toStdString()}, {"times", 1}});
         LessonScreen* screen = open();
         QVERIFY(screen);
         start(screen);
@@ -393,7 +402,7 @@ private slots:
         QCOMPARE(chipOf(screen), QStringLiteral("Done"));
         QCOMPARE(progressOf(screen), 1.0);
         QTRY_VERIFY(Toast::current(screen));
-        QCOMPARE(Toast::current(screen)->text(), QStringLiteral("The server is resting."));
+        QCOMPARE(Toast::current(screen)->text(), toast);
         QVERIFY(Toast::current(screen)->isError());
         QCOMPARE(find<PmButton>(screen, QStringLiteral("lesson.retry"))->width(), 200);
 

@@ -23,12 +23,17 @@
 #include "tests/support/devserver.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
+#include "tests/support/keep_check.h"
 #include "tests/support/screen_fixture.h"
 
+#include <QPointer>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <memory>
+#include <tuple>
 
 using screentest::find;
 using screentest::tap;
@@ -324,6 +329,79 @@ private slots:
         QTRY_COMPARE(server_.requests(QStringLiteral("/api/stories"), QStringLiteral("GET")).size(), before + 1);
         QTRY_VERIFY(find(find(list, QStringLiteral("stories.card.roux-boulangerie")), QStringLiteral("stories.read")));
         QCOMPARE(find<GmChip>(list, QStringLiteral("stories.count"))->text(), QStringLiteral("1 of 16"));
+    }
+
+    // Back from a story near the end of the list, the reloaded list is the same list: its
+    // widgets, its scroll and the focus stay, and the card read shows it.
+    void listReloadKeepsTheList() {
+        pmDetach(Nav::stories(stack()));
+        auto* list = qobject_cast<StoriesScreen*>(nav_->top());
+        QTRY_VERIFY(find(list, QStringLiteral("stories.card.archives")));
+        auto* scroll = find<QScrollArea>(list, QStringLiteral("stories.scroll"));
+        QPointer<Pressable> card = find<Pressable>(list, QStringLiteral("stories.card.archives"));
+        QVERIFY(scroll && card);
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        scroll->ensureWidgetVisible(card);
+        const int y = scroll->verticalScrollBar()->value();
+        QVERIFY(y > 0);
+        QTRY_VERIFY(!nav_->arriving(list));
+        QVERIFY(keepcheck::focus(card));
+        QVERIFY(!find(card, QStringLiteral("stories.read"))->isVisible());
+        const size_t lists = server_.requests(QStringLiteral("/api/stories"), QStringLiteral("GET")).size();
+        const auto r = keepcheck::watch(
+            list,
+            [&] {
+                QTest::keyClick(card, Qt::Key_Space);
+                StoryScreen* s = nullptr;
+                QVERIFY(QTest::qWaitFor([&] { return (s = qobject_cast<StoryScreen*>(nav_->top())) && find(s, QStringLiteral("story.body")); }, 5000));
+                QVERIFY(tap(s, QStringLiteral("story.ask")));
+                for (int i = 0; i < 3; ++i) answer(s, i, 0);
+                QVERIFY(QTest::qWaitFor([&] { return find(s, QStringLiteral("story.resultPage")) != nullptr; }, 5000));
+                QVERIFY(tap(s, QStringLiteral("resultDone")));
+            },
+            [&] {
+                auto* read = card ? find(card, QStringLiteral("stories.read")) : nullptr;
+                return nav_->top() == list && server_.requests(QStringLiteral("/api/stories"), QStringLiteral("GET")).size() == lists + 1 && read && read->isVisible();
+            },
+            {.mayGo = {"pmFocusRing"}});  // a ring lives while its control has the focus
+        QVERIFY2(r.kept(), qPrintable(r.describe()));
+        QCOMPARE(scroll->verticalScrollBar()->value(), y);
+        QCOMPARE(find<GmChip>(list, QStringLiteral("stories.count"))->text(), QStringLiteral("1 of 16"));
+    }
+
+    // A reload with other stories: the cards of stories still listed stay and show their new
+    // state, a story gone takes its card (and an empty level its label), a new one gets one.
+    void listReloadUpdatesItsCards() {
+        auto listed = [](const std::vector<std::tuple<std::string, std::string, bool>>& stories) {
+            Json reply = Json::object();
+            reply["stories"] = Json::array();
+            for (const auto& [id, level, done] : stories) reply["stories"].push_back(Json{{"id", id}, {"level", level}, {"title_fr", id}, {"done", done}});
+            return reply;
+        };
+        server_.fault(QStringLiteral("/api/stories"),
+                      Json{{"status", 200}, {"body", listed({{"a", "A0", false}, {"b", "A1", false}, {"c", "A1", true}}).dump()}, {"method", "GET"}, {"times", 1}});
+        serve(QStringLiteral("/api/stories"), listed({{"b", "A1", true}, {"c", "A1", true}, {"d", "B1", false}}));
+        pmDetach(Nav::stories(stack()));
+        auto* list = qobject_cast<StoriesScreen*>(nav_->top());
+        QTRY_VERIFY(find(list, QStringLiteral("stories.card.a")));
+        QPointer<QWidget> b = find(list, QStringLiteral("stories.card.b")), c = find(list, QStringLiteral("stories.card.c"));
+        QPointer<QWidget> a = find(list, QStringLiteral("stories.card.a")), a0 = find(list, QStringLiteral("stories.level.A0"));
+        QVERIFY(b && c && a0 && !find(b, QStringLiteral("stories.read"))->isVisible());
+        const int shortCard = b->height();
+        list->frame()->reload();
+        QTRY_VERIFY(find(list, QStringLiteral("stories.card.d")));
+        QTRY_VERIFY(!a && !a0);
+        QCOMPARE(find(list, QStringLiteral("stories.card.b")), b.data());
+        QCOMPARE(find(list, QStringLiteral("stories.card.c")), c.data());
+        QVERIFY(find(b, QStringLiteral("stories.read"))->isVisible());
+        QCOMPARE(find<GmChip>(list, QStringLiteral("stories.count"))->text(), QStringLiteral("2 of 3"));
+        QWidget* d = find(list, QStringLiteral("stories.card.d"));
+        QWidget* b1 = find(list, QStringLiteral("stories.level.B1"));
+        QTRY_VERIFY(d->isVisible() && b1->isVisible());
+        QVERIFY(b->y() < c->y() && c->y() < b1->y() && b1->y() < d->y());
+        // Read now, the card is as tall as one read from the start, and its chip sits in it.
+        QTRY_COMPARE(b->height(), c->height());
+        QVERIFY(b->height() > shortCard);
     }
 
     void listSectionsAndBadData() {

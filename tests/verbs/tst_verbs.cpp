@@ -314,6 +314,32 @@ private slots:
         QCOMPARE(qs(sent[1]["body"].dump()), QStringLiteral(R"({"score":100})"));
     }
 
+    // The screen closed while the score is on its way, saved or refused: the answer finds
+    // nothing to show on and raises nothing.
+    void closedWhileSaving_data() {
+        QTest::addColumn<int>("status");
+        QTest::newRow("saved") << 200;
+        QTest::newRow("refused") << 500;
+    }
+    void closedWhileSaving() {
+        QFETCH(int, status);
+        auto* s = openScreen();
+        QPointer<QWidget> screen(s);
+        openVerb(s, QStringLiteral("aller"));
+        Json fault{{"delay_ms", 400}};
+        if (status != 200) fault = Json{{"delay_ms", 400}, {"status", status}, {"body", R"({"message":"Not now."})"}};
+        server_.fault(QStringLiteral("/api/verbs/3/complete"), fault);
+        const int escaped = harness::escapes();
+        takeQuiz(s);
+        QTRY_VERIFY(find(s, QStringLiteral("verbs.saving")));
+        nav_->pop();
+        QTRY_VERIFY(!screen);
+        QTest::qWait(700);
+        QCOMPARE(posts(QStringLiteral("/api/verbs/3/complete")).size(), size_t(1));
+        QVERIFY(!Toast::current(nav_.get()));
+        QCOMPARE(harness::escapes(), escaped);
+    }
+
     // A completion answered after the learner went back leaves the list shown.
     void lateCompletionKeepsList() {
         auto* s = openScreen();

@@ -19,6 +19,7 @@
 #include "app/ui/motion.h"
 #include "app/ui/navigator.h"
 #include "app/ui/retire.h"
+#include "app/ui/start.h"
 #include "app/ui/theme.h"
 
 #include <QHBoxLayout>
@@ -156,7 +157,7 @@ void ExamBody::back() {
     case Step::speaking:
         break;  // the speaking page lies on top and takes its own back requests
     default:
-        pmDetach(leave());
+        leave();
     }
 }
 
@@ -169,16 +170,15 @@ void ExamBody::after(Step from, const char* scoreKey, std::optional<int> score) 
         const Step next = Step(int(Step::listening) + position);
         if (!has(next)) continue;
         show(next);
-        if (next == Step::speaking) pmDetach(speak());
+        if (next == Step::speaking) speak();
         return;
     }
-    pmDetach(finish());
+    finish();
 }
 
-QCoro::Task<void> ExamBody::leave() {
-    QPointer<ExamBody> self(this);
+void ExamBody::leave() {
     Navigator* nav = Navigator::of(this);
-    if (!nav) co_return;
+    if (!nav) return;
     auto* sheet = new SheetPanel(false);
     sheet->setObjectName(QStringLiteral("exam.stopSheet"));
     QVBoxLayout* col = sheet->column();
@@ -197,55 +197,64 @@ QCoro::Task<void> ExamBody::leave() {
     no->setObjectName(QStringLiteral("exam.keepGoing"));
     col->addWidget(yes);
     col->addWidget(no);
-    const Json answer = co_await nav->sheet(sheet);
-    if (!self) co_return;
-    if (answer.is_boolean() && answer.get<bool>() && step_ != Step::result && step_ != Step::intro) pmDetach(finish());
+    pmStart<Json>(this, nav->sheet(sheet), [this](const Json& answer) {
+        if (answer.is_boolean() && answer.get<bool>() && step_ != Step::result && step_ != Step::intro) finish();
+    });
 }
 
-QCoro::Task<void> ExamBody::speak() {
-    if (speaking_) co_return;
-    QPointer<ExamBody> self(this);
+void ExamBody::speak() {
+    if (speaking_) return;
     Navigator* nav = Navigator::of(this);
-    if (!nav) co_return;
+    if (!nav) return;
     speaking_ = true;
     const QString id = str(field(asMap(field(paper_, "speaking")), "id"));
-    const Json record = co_await nav->push(new SpeakingPage(id));
-    if (!self) co_return;
-    speaking_ = false;
-    after(Step::speaking, "speaking_score", record.is_object() ? speakingScore(record) : std::nullopt);
+    pmStart<Json>(this, nav->push(new SpeakingPage(id)), [this](const Json& record) {
+        speaking_ = false;
+        after(Step::speaking, "speaking_score", record.is_object() ? speakingScore(record) : std::nullopt);
+    });
 }
 
-QCoro::Task<void> ExamBody::finish() {
-    if (saving_) co_return;
-    QPointer<ExamBody> self(this);
+namespace {
+
+// The session after a saved rehearsal, for the plan that now leans towards the weakest
+// skill, also when the rehearsal has closed meanwhile; a refresh the server failed leaves
+// the last data.
+QCoro::Task<void> refreshQuietly() {
+    try {
+        co_await App::I().refresh();
+    } catch (const ApiError&) {
+    } catch (const ReplyShapeError&) {}
+}
+
+QCoro::Task<Json> saveResult(Json scores) {
+    Json reply = co_await Api::I().post(QStringLiteral("/api/exam/result"), std::move(scores));
+    pmDetach(refreshQuietly());
+    co_return reply;
+}
+
+}  // namespace
+
+void ExamBody::finish() {
+    if (saving_) return;
     pmDetach(Voice::I().stop());
     saving_ = true;
     result_.reset();
     saveFailed_ = false;
     show(Step::result);
-    const Json body = scores_;
-    try {
-        const Json reply = co_await Api::I().post(QStringLiteral("/api/exam/result"), body);
-        pmDetach([]() -> QCoro::Task<void> {
-            try {
-                co_await App::I().refresh();
-            } catch (...) {}
-        }());
-        if (!self) co_return;
-        result_ = asMap(reply);
-    } catch (const ApiError& e) {
-        if (!self) co_return;
-        pmToast(this, e.message, true);
-        result_ = fallbackResult();
-        saveFailed_ = true;
-    } catch (...) {
-        if (!self) co_return;
-        pmToast(this, kSaveFailed, true);
-        result_ = fallbackResult();
-        saveFailed_ = true;
-    }
-    saving_ = false;
-    show(Step::result);
+    pmStart<Json>(
+        this, saveResult(scores_),
+        [this](const Json& reply) {
+            saving_ = false;
+            result_ = asMap(reply);
+            show(Step::result);
+        },
+        [this](const QString& message) {
+            pmToast(this, message.isEmpty() ? kSaveFailed : message, true);
+            saving_ = false;
+            result_ = fallbackResult();
+            saveFailed_ = true;
+            show(Step::result);
+        });
 }
 
 void ExamBody::show(Step step) {
@@ -414,7 +423,7 @@ QWidget* ExamBody::resultView() {
     }
     if (saveFailed_) {
         blocks << pmText(QStringLiteral("Your levels were not saved yet."), Pm::text(14, {.color = Pm::coral, .weight = 700}), QStringLiteral("exam.notSaved"));
-        auto* retry = new PmButton(QStringLiteral("Try again"), [this] { pmDetach(finish()); });
+        auto* retry = new PmButton(QStringLiteral("Try again"), [this] { finish(); });
         retry->setObjectName(QStringLiteral("exam.retry"));
         blocks << retry;
     }

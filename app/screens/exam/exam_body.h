@@ -42,9 +42,9 @@ protected:
     void showEvent(QShowEvent*) override;
 
 private:
-    QCoro::Task<void> leave();
-    QCoro::Task<void> speak();
-    QCoro::Task<void> finish();
+    void leave();
+    void speak();
+    void finish();
     void show(Step step);
     void closeScreen();
     QWidget* routePage() const;

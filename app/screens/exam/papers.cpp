@@ -12,6 +12,7 @@
 #include "app/ui/kit/label.h"
 #include "app/ui/kit/pressable.h"
 #include "app/ui/kit/text.h"
+#include "app/ui/start.h"
 #include "app/ui/theme.h"
 
 #include <QHBoxLayout>
@@ -118,9 +119,9 @@ void Papers::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (maximum_ > 0 || reported_) return;
     reported_ = true;
-    QPointer<Papers> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self && self->done_) self->done_(std::nullopt);
+    // Later: the part that reports it is still being shown.
+    QTimer::singleShot(0, this, [this] {
+        if (done_) done_(std::nullopt);
     });
 }
 
@@ -246,13 +247,11 @@ void Papers::play() {
     Voice::SpeakOptions options;
     if (field(it, "audio").is_string()) options.audioPath = str(field(it, "audio"));
     const QString script = str(field(it, "script"));
-    QPointer<Papers> self(this);
-    pmDetach([](QPointer<Papers> me, QString said, Voice::SpeakOptions how, int generation) -> QCoro::Task<void> {
-        co_await Voice::I().speak(said, how);
-        if (!me || me->playGeneration_ != generation) co_return;
-        me->playing_ = false;
-        me->refreshPlay();
-    }(self, script, options, g));
+    pmStart(this, Voice::I().speak(script, options), [this, g] {
+        if (playGeneration_ != g) return;  // stopped, or the next recording
+        playing_ = false;
+        refreshPlay();
+    });
 }
 
 void Papers::answer(bool right) {

@@ -3,6 +3,7 @@
 #include "app/base/async.h"
 #include "app/screens/frame/nav.h"
 #include "app/ui/navigator.h"
+#include "app/ui/start.h"
 #include "app/ui/theme.h"
 
 #include <QPainter>
@@ -47,10 +48,7 @@ void SpeakingPage::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (started_) return;
     started_ = true;
-    pmDetach([](QPointer<Navigator> nested, PageRoute debate) -> QCoro::Task<void> {
-        if (!nested) co_return;
-        co_await nested->push(debate);
-    }(QPointer<Navigator>(stack_), Nav::debateRoute(debateId_)));
+    pmStart<Json>(this, stack_->push(Nav::debateRoute(debateId_)), nullptr);
 }
 
 void SpeakingPage::close(const Json& result) {

@@ -14,6 +14,7 @@
 #include "app/ui/kit/text.h"
 #include "app/ui/kit/toast.h"
 #include "app/ui/motion.h"
+#include "app/ui/start.h"
 #include "app/ui/theme.h"
 
 #include <QHBoxLayout>
@@ -131,11 +132,6 @@ void Writing::updateCount() {
 
 void Writing::send() {
     if (busy_ || reply_ || words() < 8) return;
-    pmDetach(sendTask());
-}
-
-QCoro::Task<void> Writing::sendTask() {
-    QPointer<Writing> self(this);
     if (QWidget* f = focusWidget()) f->clearFocus();
     field_->clearFocus();
     busy_ = true;
@@ -143,20 +139,18 @@ QCoro::Task<void> Writing::sendTask() {
     CorrectionRequest request{.taskId = ::field(task_, "id"), .text = field_->toPlainText()};
     // The exam tells the editor its target, null when the task has none.
     request.minWords = ::field(task_, "min_words");
-    try {
-        Json reply = co_await requestCorrection(request);
-        if (!self) co_return;
-        reply_ = std::move(reply);
-    } catch (const ApiError& e) {
-        if (!self) co_return;
-        pmToast(this, e.message, true);
-    } catch (...) {
-        if (!self) co_return;
-        pmToast(this, kEditorBusyText, true);
-    }
-    busy_ = false;
-    if (reply_) showCorrection();
-    else updateCount();
+    pmStart<Json>(
+        this, requestCorrection(request),
+        [this](const Json& reply) {
+            busy_ = false;
+            reply_ = reply;
+            showCorrection();
+        },
+        [this](const QString& message) {
+            pmToast(this, message.isEmpty() ? kEditorBusyText : message, true);
+            busy_ = false;
+            updateCount();
+        });
 }
 
 void Writing::showCorrection() {

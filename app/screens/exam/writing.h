@@ -35,7 +35,6 @@ public:
     void send();
 
 private:
-    QCoro::Task<void> sendTask();
     void updateCount();
     void showCorrection();
 

@@ -11,6 +11,7 @@
 #include "app/ui/kit/text.h"
 #include "app/ui/kit/tile.h"
 #include "app/session/state.h"
+#include "app/ui/start.h"
 #include "app/ui/theme.h"
 #include "app/screens/first_run/parts.h"
 
@@ -66,35 +67,33 @@ void LevelCheck::setPhase(Phase p) {
     emit changed();
 }
 
-QCoro::Task<void> LevelCheck::startCheck() {
-    QPointer<LevelCheck> self(this);
+void LevelCheck::startCheck() {
     setPhase(Phase::Loading);
-    std::optional<QString> failure;
-    try {
-        const Json reply = co_await Api::I().get(QStringLiteral("/api/placement"));
-        if (!self || phase_ != Phase::Loading) co_return;
-        const Json& items = field(reply, "items");
-        if (!items.is_null() && !items.is_array()) throw ReplyShapeError("items is not a list");
-        std::vector<Json> questions = asMaps(items);
-        if (questions.empty()) throw ApiError(0, kNotReady);
-        Json fresh = Json::object();
-        fresh["A1"] = 0;
-        fresh["A2"] = 0;
-        fresh["B1"] = 0;
-        correct_ = std::move(fresh);
-        questions_ = std::move(questions);
-        index_ = 0;
-        picked_.reset();
-        setPhase(Phase::Quiz);
-        co_return;
-    } catch (const ApiError& e) {
-        failure = e.message;
-    } catch (...) {
-        failure = kServerErrorText;
-    }
-    if (!self || phase_ != Phase::Loading) co_return;
-    setPhase(Phase::Choose);
-    emit toast(*failure);
+    // Back at the choice meanwhile: the reply is for a check nobody waits for.
+    auto failed = [this](const QString& message) {
+        if (phase_ != Phase::Loading) return;
+        setPhase(Phase::Choose);
+        emit toast(message);
+    };
+    pmStart<Json>(
+        this, Api::I().get(QStringLiteral("/api/placement")),
+        [this, failed](const Json& reply) {
+            if (phase_ != Phase::Loading) return;
+            const Json& items = field(reply, "items");
+            if (!items.is_null() && !items.is_array()) return failed(kServerErrorText);
+            std::vector<Json> questions = asMaps(items);
+            if (questions.empty()) return failed(kNotReady);
+            Json fresh = Json::object();
+            fresh["A1"] = 0;
+            fresh["A2"] = 0;
+            fresh["B1"] = 0;
+            correct_ = std::move(fresh);
+            questions_ = std::move(questions);
+            index_ = 0;
+            picked_.reset();
+            setPhase(Phase::Quiz);
+        },
+        failed);
 }
 
 void LevelCheck::answer(int choice) {
@@ -122,30 +121,26 @@ void LevelCheck::next() {
         emit changed();
         return;
     }
-    pmDetach(sendCheck());
+    sendCheck();
 }
 
-QCoro::Task<void> LevelCheck::sendCheck() {
-    QPointer<LevelCheck> self(this);
+void LevelCheck::sendCheck() {
     setPhase(Phase::Saving);
-    std::optional<QString> failure;
-    try {
-        Json body = Json::object();
-        body["correct"] = correct_;
-        const Json reply = co_await Api::I().post(QStringLiteral("/api/placement"), std::move(body));
-        if (!self || phase_ != Phase::Saving) co_return;
-        const Json& level = field(reply, "start_level");
-        startLevel_ = level.is_null() ? QStringLiteral("A1") : str(level);
-        setPhase(Phase::Result);
-        co_return;
-    } catch (const ApiError& e) {
-        failure = e.message;
-    } catch (...) {
-        failure = kServerErrorText;
-    }
-    if (!self || phase_ != Phase::Saving) co_return;
-    setPhase(Phase::Choose);
-    emit toast(*failure);
+    Json body = Json::object();
+    body["correct"] = correct_;
+    pmStart<Json>(
+        this, Api::I().post(QStringLiteral("/api/placement"), std::move(body)),
+        [this](const Json& reply) {
+            if (phase_ != Phase::Saving) return;
+            const Json& level = field(reply, "start_level");
+            startLevel_ = level.is_null() ? QStringLiteral("A1") : str(level);
+            setPhase(Phase::Result);
+        },
+        [this](const QString& message) {
+            if (phase_ != Phase::Saving) return;
+            setPhase(Phase::Choose);
+            emit toast(message);
+        });
 }
 
 void LevelCheck::back() {
@@ -247,7 +242,7 @@ void LevelCheckView::buildChoice(QVBoxLayout* layout, std::function<void()> onZe
     auto* test = choiceCard(
         QStringLiteral("🧭"), Pm::lilac, QStringLiteral("Check my level"), QStringLiteral("9 quick questions, about 2 minutes"),
         [c] {
-            if (c) pmDetach(c->startCheck());
+            if (c) c->startCheck();
         },
         QStringLiteral("checkMyLevel"), this);
     layout->addWidget(onb::rise(

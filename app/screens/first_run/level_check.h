@@ -45,7 +45,7 @@ public:
     static QStringList optionsOf(const Json& question);
 
     void startFromZero() { startLevel_ = QStringLiteral("A0"); }
-    QCoro::Task<void> startCheck();
+    void startCheck();
     // An option index, or -1 for "I don't know yet".
     void answer(int choice);
     // Back to the choice from any other phase; the starting level stays.
@@ -57,7 +57,7 @@ signals:
 
 private:
     void next();
-    QCoro::Task<void> sendCheck();
+    void sendCheck();
     void setPhase(Phase p);
 
     Phase phase_ = Phase::Choose;

@@ -31,6 +31,7 @@
 #include "app/ui/kit/voice_display.h"
 #include "app/ui/motion.h"
 #include "app/ui/navigator.h"
+#include "app/ui/start.h"
 #include "app/ui/theme.h"
 #include "app/ui/tutor_sources.h"
 
@@ -307,7 +308,7 @@ OnboardingScreen::OnboardingScreen(QWidget* parent) : QWidget(parent), voices_(n
     frame_->hide();
     welcome_->show();
 
-    pmDetach(voices_->loadTutors());
+    pmStart(voices_, voices_->loadTutors());
     rebuild();
 }
 
@@ -412,7 +413,7 @@ void OnboardingScreen::showPage(bool steps) {
 }
 
 QWidget* OnboardingScreen::buildWelcome() {
-    return new WelcomePage([this] { go(1); }, [this] { pmDetach(openSignIn()); }, this);
+    return new WelcomePage([this] { go(1); }, [this] { openSignIn(); }, this);
 }
 
 QWidget* OnboardingScreen::buildFrame() {
@@ -584,7 +585,7 @@ QWidget* OnboardingScreen::stepTutor() {
             }
             if (voices_->listError()) {
                 auto* problem = new PmProblem(
-                    *voices_->listError(), [this] { pmDetach(voices_->loadTutors()); }, section);
+                    *voices_->listError(), [this] { pmStart(voices_, voices_->loadTutors()); }, section);
                 problem->setObjectName(QStringLiteral("tutorsProblem"));
                 sectionLayout->addWidget(problem);
             } else if (!who) {
@@ -615,7 +616,7 @@ QWidget* OnboardingScreen::stepTutor() {
                 shown->hear->setAction([v, id] {
                     if (!v) return;
                     if (v->voiceState() == TutorVoices::VoiceState::Playing) v->quiet();
-                    else pmDetach(v->hello(id));
+                    else pmStart(v, v->hello(id));
                 });
                 bl->addWidget(shown->hear);
                 card->column()->addWidget(body);
@@ -736,7 +737,7 @@ QWidget* OnboardingScreen::stepGoal() {
     dl->addWidget(clear, 0, Qt::AlignVCenter);
     auto* dateBox = new onb::Option(dateContent, false, nullptr, 12);
     dateBox->setObjectName(QStringLiteral("dateBox"));
-    dateBox->setOnTap([this] { pmDetach(pickDate()); });
+    dateBox->setOnTap([this] { pickDate(); });
 
     auto* job = new PmField({.hint = QStringLiteral("Nurse, driver, engineer…"), .maxLength = 80, .focusColour = Pm::violet});
     job->setObjectName(QStringLiteral("jobField"));
@@ -889,7 +890,7 @@ void OnboardingScreen::updateBottom() {
     case 5:
         button_->setLabel(QStringLiteral("Enter Parlemontier →"));
         button_->setBusy(finishing_);
-        button_->setAction([this] { pmDetach(finish()); });
+        button_->setAction([this] { finish(); });
         break;
     default:
         break;
@@ -900,55 +901,67 @@ void OnboardingScreen::chooseSpeed(double speed) {
     speed_ = speed;
     rebuild();
     Voice::I().setSpeed(speed);
-    pmDetach(voices_->hello(tutor_, speed));
+    pmStart(voices_, voices_->hello(tutor_, speed));
 }
 
-QCoro::Task<void> OnboardingScreen::finish() {
-    if (finishing_) co_return;
-    QPointer<OnboardingScreen> self(this);
+namespace {
+
+// The answers saved on the learner's record; a reply without the record's shape is the
+// server's failure too.
+QCoro::Task<void> saveProfile(Json fields) {
+    try {
+        co_await App::I().update(std::move(fields));
+    } catch (const ReplyShapeError&) {
+        throw ApiError(0, kServerErrorText);
+    }
+}
+
+}  // namespace
+
+void OnboardingScreen::finish() {
+    if (finishing_) return;
     finishing_ = true;
     {
         const QSignalBlocker quietly(voices_);
         voices_->quiet();
     }
     rebuild();
-    std::optional<QString> failure;
-    try {
-        co_await App::I().update(profile());
-    } catch (const ApiError& e) {
-        failure = e.message;
-    } catch (...) {
-        failure = kServerErrorText;
-    }
-    if (!self) co_return;
-    if (!failure && App::I().onboarded()) co_return;  // the gate replaces this screen
-    // A saved record that is still not onboarded must not leave the button spinning for good.
-    finishing_ = false;
-    rebuild();
-    if (failure) toast(*failure, true);
+    pmStart(
+        this, saveProfile(profile()),
+        [this] {
+            if (App::I().onboarded()) return;  // the gate replaces this screen
+            // A saved record that is still not onboarded must not leave the button spinning for good.
+            finishing_ = false;
+            rebuild();
+        },
+        [this](const QString& message) {
+            finishing_ = false;
+            rebuild();
+            toast(message, true);
+        });
 }
 
-QCoro::Task<void> OnboardingScreen::openSignIn() {
+void OnboardingScreen::openSignIn() {
     Navigator* nav = Navigator::of(this);
-    if (!nav) co_return;
-    QPointer<OnboardingScreen> self(this);
+    if (!nav) return;
     // The sheet has already made the account App's user when it closes with it.
-    const Json user = co_await nav->sheet(new SignInSheet);
-    if (!self || !user.is_object()) co_return;
-    if (field(user, "onboarded") == Json(true)) co_return;  // the gate shows the main frame
-    // The answers already given stay as they are: finishing saves them over the account's.
-    toast(kWelcomeBack);
+    pmStart<Json>(this, nav->sheet(new SignInSheet), [this](const Json& user) {
+        if (!user.is_object()) return;
+        if (field(user, "onboarded") == Json(true)) return;  // the gate shows the main frame
+        // The answers already given stay as they are: finishing saves them over the account's.
+        toast(kWelcomeBack);
+    });
 }
 
-QCoro::Task<void> OnboardingScreen::pickDate() {
+void OnboardingScreen::pickDate() {
     if (QWidget* f = QApplication::focusWidget(); f && isAncestorOf(f)) f->clearFocus();
     Navigator* nav = Navigator::of(this);
-    if (!nav) co_return;
-    QPointer<OnboardingScreen> self(this);
-    const Json picked = co_await nav->sheet(new DatePicker(examDateRange(QDate::currentDate(), date_)));
-    if (!self || !picked.is_string()) co_return;  // cancelled
-    const QDate day = QDate::fromString(qs(picked.get<std::string>()), Qt::ISODate);
-    if (!day.isValid()) co_return;
-    date_ = day;
-    rebuild();
+    if (!nav) return;
+    pmStart<Json>(this, nav->sheet(new DatePicker(examDateRange(QDate::currentDate(), date_))), [this](const Json& picked) {
+        if (!picked.is_string()) return;  // cancelled
+        const QDate day = QDate::fromString(qs(picked.get<std::string>()), Qt::ISODate);
+        if (!day.isValid()) return;
+        date_ = day;
+        rebuild();
+    });
 }

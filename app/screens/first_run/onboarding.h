@@ -52,9 +52,9 @@ private:
     void seedFrom(const Json& user);
     void go(int step);
     void back();
-    QCoro::Task<void> finish();
-    QCoro::Task<void> openSignIn();
-    QCoro::Task<void> pickDate();
+    void finish();
+    void openSignIn();
+    void pickDate();
     void chooseSpeed(double speed);
     void toast(const QString& text, bool error = false);
 

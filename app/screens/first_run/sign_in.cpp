@@ -41,7 +41,7 @@ SignInSheet::SignInSheet(QWidget* parent) : SheetPanel(true, parent) {
     connect(email_, &QLineEdit::textChanged, this, &SignInSheet::refresh);
     connect(password_, &QLineEdit::textChanged, this, &SignInSheet::refresh);
     connect(email_, &QLineEdit::returnPressed, password_, [this] { password_->setFocus(); });
-    connect(password_, &QLineEdit::returnPressed, this, [this] { pmDetach(login()); });
+    connect(password_, &QLineEdit::returnPressed, this, [this] { pmStart(this, login()); });
     refresh();
 }
 
@@ -59,7 +59,7 @@ void SignInSheet::refresh() {
         else Navigator::allowBack(this);
     }
     button_->setBusy(busy_);
-    if (ready()) button_->setAction([this] { pmDetach(login()); });
+    if (ready()) button_->setAction([this] { pmStart(this, login()); });
     else button_->setAction(nullptr);
     errorLine_->setText(error_.value_or(QString()));
     errorLine_->setVisible(error_.has_value());
@@ -87,11 +87,12 @@ QCoro::Task<void> SignInSheet::login() {
         try {
             co_await Api::I().setToken(qs(token.get<std::string>()));
         } catch (...) {
-            // A guest session must never go on with another account's token.
+            // A guest session must never go on with another account's token. The store
+            // failing again leaves the guest's token in use; the sheet shows the failure.
             pmDetach([](std::optional<QString> old) -> QCoro::Task<void> {
                 try {
                     co_await Api::I().setToken(std::move(old));
-                } catch (...) {}
+                } catch (const StoreError&) {}
             }(previous));
             throw;
         }

@@ -16,6 +16,7 @@
 #include "app/session/state.h"
 #include "app/ui/retire.h"
 #include "app/ui/runs_text.h"
+#include "app/ui/start.h"
 #include "app/ui/theme.h"
 #include "app/screens/activity/quiz.h"
 #include "app/screens/activity/say_practice.h"
@@ -29,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <exception>
 
 const QString LessonScreen::kSaveFailed = QStringLiteral("We could not save your lesson.");
 
@@ -72,7 +74,6 @@ using lessonparts::Tint;
 
 enum class Stage { understand, speak, quiz, saving, done };
 
-// Takes a widget off the page later: it may be in the middle of the tap that led here.
 PmText* line(const QString& text, const Pm::TextStyle& style, Qt::Alignment align = Qt::AlignLeft) {
     auto* t = new PmText(text, style);
     t->setAlignment(align);
@@ -454,36 +455,28 @@ private:
         stage_ = Stage::saving;
         failed_ = false;
         rebuild();
-        pmDetach(post(LessonScreen::completionBody(scores_, correct_)));
+        post(LessonScreen::completionBody(scores_, correct_));
     }
 
-    QCoro::Task<void> post(Json body) {
-        QPointer<LessonBody> self(this);
+    void post(const Json& body) {
         posting_ = true;
-        const QString path = QStringLiteral("/api/lessons/") + Api::segment(id_) + QStringLiteral("/complete");
-        std::optional<QString> failure;
-        Json reply;
-        try {
-            reply = co_await Api::I().post(path, std::move(body));
-        } catch (const ApiError& e) {
-            failure = e.message;
-        } catch (...) {
-            failure = LessonScreen::kSaveFailed;
-        }
-        if (!self) co_return;
-        posting_ = false;
-        if (failure) {
-            failed_ = true;
-            rebuild();
-            pmToast(this, *failure, true);
-            co_return;
-        }
-        const Json answer = asMap(reply);
-        xp_ = asInt(field(answer, "xp"));
-        const Json& next = field(answer, "next");
-        next_ = next.is_null() ? std::nullopt : std::optional<QString>(str(next));
-        stage_ = Stage::done;
-        rebuild();
+        pmStart<Json>(
+            this, Api::I().post(QStringLiteral("/api/lessons/") + Api::segment(id_) + QStringLiteral("/complete"), body),
+            [this](const Json& reply) {
+                posting_ = false;
+                const Json answer = asMap(reply);
+                xp_ = asInt(field(answer, "xp"));
+                const Json& next = field(answer, "next");
+                next_ = next.is_null() ? std::nullopt : std::optional<QString>(str(next));
+                stage_ = Stage::done;
+                rebuild();
+            },
+            [this](const QString& message) {
+                posting_ = false;
+                failed_ = true;
+                rebuild();
+                pmToast(this, message.isEmpty() ? LessonScreen::kSaveFailed : message, true);
+            });
     }
 
     void showDone() {
@@ -513,10 +506,18 @@ private:
         QPointer<Navigator> nav = screen ? Navigator::of(screen) : nullptr;
         if (!nav) co_return;
         co_await nav->replace(screen, new LessonScreen(next));
+        // A refresh the server failed leaves the last data; the openers are told in any case,
+        // and any other failure goes on to the handler after.
+        std::exception_ptr fault;
         try {
             co_await App::I().refresh();
-        } catch (...) {}
+        } catch (const ApiError&) {
+        } catch (const ReplyShapeError&) {
+        } catch (...) {
+            fault = std::current_exception();
+        }
         emit LessonFollowUps::I().replacementClosed();
+        if (fault) std::rethrow_exception(fault);
     }
 
     void goNext() {

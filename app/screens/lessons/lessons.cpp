@@ -10,8 +10,10 @@
 #include "app/ui/kit/progress.h"
 #include "app/ui/kit/scroll.h"
 #include "app/ui/kit/text.h"
+#include "app/ui/kit/toast.h"
 #include "app/screens/frame/nav.h"
 #include "app/ui/navigator.h"
+#include "app/ui/start.h"
 #include "app/ui/theme.h"
 #include "app/screens/activity/game_frame.h"
 #include "app/screens/lessons/lesson.h"
@@ -273,17 +275,16 @@ private:
     void open(const QString& id) {
         if (opening_) return;  // a second tap while the first lesson opens
         opening_ = true;
-        pmDetach(openLesson(id));
-    }
-
-    QCoro::Task<void> openLesson(QString id) {
-        QPointer<LessonList> self(this);
-        try {
-            co_await Nav::lesson(this, id);
-        } catch (...) {}
-        if (!self) co_return;
-        opening_ = false;
-        if (reload_) reload_();
+        pmStart(
+            this, Nav::lesson(this, id),
+            [this] {
+                opening_ = false;
+                if (reload_) reload_();
+            },
+            [this](const QString& message) {
+                opening_ = false;
+                pmToast(this, message, true);
+            });
     }
 
     std::function<void()> reload_;

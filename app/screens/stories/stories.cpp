@@ -8,9 +8,12 @@
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/label.h"
 #include "app/ui/kit/text.h"
+#include "app/ui/kit/toast.h"
+#include "app/ui/start.h"
 #include "app/ui/theme.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -20,107 +23,163 @@ const QStringList kLevels{QStringLiteral("A0"), QStringLiteral("A1"), QStringLit
 
 bool isDone(const Json& s) { return field(s, "done").is_boolean() && field(s, "done").get<bool>(); }
 
+// One story of the list: its emoji, titles, summary and whether it was read. Built once
+// per story; render() shows a new state of it.
+class StoryCard : public PmCard {
+public:
+    explicit StoryCard(std::function<void()> onTap) : PmCard(nullptr, {.padding = {14, 14, 14, 14}, .onTap = std::move(onTap), .radius = 22}) {
+        setCursor(Qt::PointingHandCursor);
+        auto* row = new QHBoxLayout;
+        row->setSpacing(14);
+        emoji_ = new PmText({}, Pm::text(34, {.height = 1.1}));
+        emoji_->setWrap(false);
+        emoji_->setObjectName(QStringLiteral("stories.emoji"));
+        row->addWidget(emoji_, 0, Qt::AlignTop);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(3);
+        auto add = [texts](const Pm::TextStyle& st, const char* name) {
+            auto* w = new PmText({}, st);
+            w->setObjectName(QString::fromLatin1(name));
+            texts->addWidget(w);
+            return w;
+        };
+        titleFr_ = add(Pm::display(17, {.weight = 700}), "stories.titleFr");
+        titleEn_ = add(Pm::text(12.5, {.color = Pm::muted}), "stories.titleEn");
+        summary_ = add(Pm::text(12.5), "stories.summary");
+        read_ = new GmChip(QStringLiteral("✓ read"), {.background = Pm::mint, .ink = Pm::deepGreen, .padding = {9, 4, 9, 4}, .fontSize = 10.5});
+        read_->setObjectName(QStringLiteral("stories.read"));
+        // The gap above the chip is there only with the chip.
+        readGap_ = new QSpacerItem(0, 2, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        texts->addItem(readGap_);
+        auto* l = new QHBoxLayout;
+        l->addWidget(read_);
+        l->addStretch(1);
+        texts->addLayout(l);
+        texts_ = texts;
+        row->addLayout(texts, 1);
+        column()->addLayout(row);
+    }
+
+    void render(const Json& s) {
+        setObjectName(QStringLiteral("stories.card.") + str(field(s, "id")));
+        const QString emoji = str(field(s, "emoji"));
+        emoji_->setText(emoji.isEmpty() ? QStringLiteral("📖") : emoji);
+        titleFr_->setText(str(field(s, "title_fr")));
+        titleEn_->setText(str(field(s, "title_en")));
+        const QString summary = str(field(s, "summary"));
+        summary_->setText(summary);
+        summary_->setVisible(!summary.isEmpty());
+        const bool read = isDone(s);
+        read_->setVisible(read);
+        readGap_->changeSize(0, read ? 2 : 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        texts_->invalidate();
+    }
+
+private:
+    PmText* emoji_;
+    PmText* titleFr_;
+    PmText* titleEn_;
+    PmText* summary_;
+    GmChip* read_;
+    QSpacerItem* readGap_;
+    QVBoxLayout* texts_;
+};
+
 class StoryList : public QWidget {
 public:
-    StoryList(std::vector<Json> stories, std::function<void()> reload) : stories_(std::move(stories)), reload_(std::move(reload)) {
+    StoryList(std::vector<Json> stories, std::function<void()> reload) : reload_(std::move(reload)) {
         setObjectName(QStringLiteral("stories.list"));
-        int done = 0;
-        for (const Json& s : stories_)
-            if (isDone(s)) ++done;
         auto* outer = new QVBoxLayout(this);
         outer->setContentsMargins(0, 0, 0, 0);
         auto* page = new GmScreen(nullptr, {.dark = false});
         outer->addWidget(page);
-        auto* chip = new GmChip(QStringLiteral("%1 of %2").arg(done).arg(stories_.size()));
-        chip->setObjectName(QStringLiteral("stories.count"));
-        page->column()->addWidget(new GmTopBar(QStringLiteral("Town stories"), {.chip = chip}));
+        count_ = new GmChip({});
+        count_->setObjectName(QStringLiteral("stories.count"));
+        page->column()->addWidget(new GmTopBar(QStringLiteral("Town stories"), {.chip = count_}));
         auto* scroll = new FillScroll({}, {.padding = {16, 4, 16, 24}});
         scroll->setObjectName(QStringLiteral("stories.scroll"));
-        QVBoxLayout* col = scroll->column();
-        col->setSpacing(10);
+        col_ = scroll->column();
+        col_->setSpacing(10);
         auto* intro = new PmText(QStringLiteral("Short stories about your neighbours in Parlemontier. Listen while the words light up, tap any word for "
                                                 "its meaning, then answer three questions."),
                                  Pm::text(13, {.color = Pm::muted, .weight = 600}));
         intro->setObjectName(QStringLiteral("stories.intro"));
-        col->addWidget(intro);
+        col_->addWidget(intro);
+        page->column()->addWidget(scroll, 1);
+        renew(std::move(stories));
+    }
+
+    // The list from a new reply, shown as it was left: its cards keep their place, scroll and focus.
+    void renew(std::vector<Json> stories) {
+        stories_ = std::move(stories);
+        int done = 0;
+        for (const Json& s : stories_)
+            if (isDone(s)) ++done;
+        count_->setText(QStringLiteral("%1 of %2").arg(done).arg(stories_.size()));
+        // Everything under the intro leaves the column (the widgets stay) and comes back in
+        // the reply's order: the level labels and the cards kept by story, new ones made.
+        while (col_->count() > 1) delete col_->takeAt(1);
+        QHash<QString, PmLabel*> labels;
+        QHash<QString, StoryCard*> cards;
         for (const QString& level : kLevels) {
             std::vector<const Json*> group;
             for (const Json& s : stories_)
                 if (str(field(s, "level")) == level) group.push_back(&s);
             if (group.empty()) continue;
-            col->addSpacing(8);
-            auto* label = new PmLabel(QStringLiteral("Level ") + level);
-            label->setObjectName(QStringLiteral("stories.level.") + level);
-            col->addWidget(label);
-            for (const Json* s : group) col->addWidget(card(*s));
+            col_->addSpacing(8);
+            PmLabel* label = labels_.take(level);
+            if (!label) {
+                label = new PmLabel(QStringLiteral("Level ") + level);
+                label->setObjectName(QStringLiteral("stories.level.") + level);
+            }
+            labels.insert(level, label);
+            col_->addWidget(label);
+            for (const Json* s : group) {
+                const QString id = str(field(*s, "id"));
+                QString key = id;
+                while (cards.contains(key)) key += QLatin1Char('+');  // the same story listed twice
+                StoryCard* card = cards_.take(key);
+                if (!card) {
+                    QPointer<StoryList> self(this);
+                    card = new StoryCard([self, id] {
+                        if (self) self->open(id);
+                    });
+                }
+                card->render(*s);
+                cards.insert(key, card);
+                col_->addWidget(card);
+            }
         }
-        col->addStretch(1);
-        page->column()->addWidget(scroll, 1);
+        col_->addStretch(1);
+        for (PmLabel* gone : std::as_const(labels_)) delete gone;
+        for (StoryCard* gone : std::as_const(cards_)) delete gone;
+        labels_ = labels;
+        cards_ = cards;
     }
 
 private:
-    QWidget* card(const Json& s) {
-        const QString id = str(field(s, "id"));
-        QPointer<StoryList> self(this);
-        auto* c = new PmCard(nullptr, {.padding = {14, 14, 14, 14},
-                                       .onTap =
-                                           [self, id] {
-                                               if (self) self->open(id);
-                                           },
-                                       .radius = 22});
-        c->setObjectName(QStringLiteral("stories.card.") + id);
-        c->setCursor(Qt::PointingHandCursor);
-        auto* row = new QHBoxLayout;
-        row->setSpacing(14);
-        const QString emoji = str(field(s, "emoji"));
-        auto* e = new PmText(emoji.isEmpty() ? QStringLiteral("📖") : emoji, Pm::text(34, {.height = 1.1}));
-        e->setWrap(false);
-        e->setObjectName(QStringLiteral("stories.emoji"));
-        row->addWidget(e, 0, Qt::AlignTop);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(3);
-        auto add = [texts](const QString& t, const Pm::TextStyle& st, const char* name) {
-            auto* w = new PmText(t, st);
-            w->setObjectName(QString::fromLatin1(name));
-            texts->addWidget(w);
-        };
-        add(str(field(s, "title_fr")), Pm::display(17, {.weight = 700}), "stories.titleFr");
-        add(str(field(s, "title_en")), Pm::text(12.5, {.color = Pm::muted}), "stories.titleEn");
-        const QString summary = str(field(s, "summary"));
-        if (!summary.isEmpty()) add(summary, Pm::text(12.5), "stories.summary");
-        if (isDone(s)) {
-            auto* read = new GmChip(QStringLiteral("✓ read"), {.background = Pm::mint, .ink = Pm::deepGreen, .padding = {9, 4, 9, 4}, .fontSize = 10.5});
-            read->setObjectName(QStringLiteral("stories.read"));
-            auto* l = new QHBoxLayout;
-            l->addWidget(read);
-            l->addStretch(1);
-            texts->addSpacing(2);
-            texts->addLayout(l);
-        }
-        row->addLayout(texts, 1);
-        c->column()->addLayout(row);
-        return c;
-    }
-
     void open(const QString& id) {
         if (opening_) return;  // a second tap while the story opens
         opening_ = true;
-        pmDetach(openStory(id));
-    }
-
-    QCoro::Task<void> openStory(QString id) {
-        QPointer<StoryList> self(this);
-        try {
-            co_await Nav::story(this, id);
-        } catch (...) {}
-        if (!self) co_return;
-        opening_ = false;
-        if (reload_) reload_();
+        pmStart(
+            this, Nav::story(this, id),
+            [this] {
+                opening_ = false;
+                if (reload_) reload_();
+            },
+            [this](const QString& message) {
+                opening_ = false;
+                pmToast(this, message, true);
+            });
     }
 
     std::vector<Json> stories_;
     std::function<void()> reload_;
     bool opening_ = false;
+    GmChip* count_;
+    QVBoxLayout* col_;
+    QHash<QString, PmLabel*> labels_;
+    QHash<QString, StoryCard*> cards_;
 };
 
 }  // namespace
@@ -129,8 +188,14 @@ StoriesScreen::StoriesScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("storiesScreen"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // Back from a story loads the list again: the same body shows what was read.
+    GameFrameOptions options{.title = QStringLiteral("Town stories"), .dark = false, .bare = true};
+    options.renew = [](QWidget* body, const Json& data) {
+        static_cast<StoryList*>(body)->renew(asMaps(field(data, "stories")));
+        return true;
+    };
     frame_ = new GameFrame(
-        QStringLiteral("/api/stories"), {.title = QStringLiteral("Town stories"), .dark = false, .bare = true},
+        QStringLiteral("/api/stories"), options,
         [](QWidget*, const Json& data, std::function<void()> reload) -> QWidget* { return new StoryList(asMaps(field(data, "stories")), std::move(reload)); }, this);
     layout->addWidget(frame_);
 }

@@ -22,6 +22,7 @@
 #include "app/ui/motion.h"
 #include "app/ui/navigator.h"
 #include "app/ui/retire.h"
+#include "app/ui/start.h"
 #include "app/ui/theme.h"
 
 #include <QCoroTimer>
@@ -55,7 +56,6 @@ namespace {
 
 enum class Step { read, quiz, saving, done };
 
-// Off the page at once (out of its parent's children too), deleted once the tap that led here has ended.
 Pm::TextStyle sentenceStyle() { return Pm::display(19, {.height = 1.5, .weight = 600}); }
 
 // One word of the current sentence: a dotted violet underline and a click cursor.
@@ -345,7 +345,7 @@ private:
             block->setOnTap([self, i] {
                 if (!self) return;
                 self->stop();
-                pmDetach(self->playFrom(i, false));
+                pmStart(self, self->playFrom(i, false));
             });
         }
         if (!meaning.isEmpty() && (showMeanings_ || current)) col->addWidget(pmText(meaning, Pm::text(12.5, {.color = Pm::muted}), QStringLiteral("story.meaning")));
@@ -358,7 +358,7 @@ private:
             return;
         }
         const int from = current_ >= 0 && current_ < S() - 1 ? current_ : 0;
-        pmDetach(playFrom(from, true));
+        pmStart(this, playFrom(from, true));
     }
 
     void stop() {
@@ -424,26 +424,25 @@ private:
         if (word.isEmpty()) return;
         looked_ = {word, QStringLiteral("…")};
         refreshCard();
-        pmDetach(fetchMeaning(word));
+        fetchMeaning(word);
     }
 
-    QCoro::Task<void> fetchMeaning(QString word) {
-        QPointer<Story> self(this);
-        QString meaning;
-        try {
-            Json body = Json::object();
-            body["texts"] = Json::array({ss(word)});
-            const Json reply = co_await Api::I().post(QStringLiteral("/api/meaning"), body);
-            const QStringList list = asStrings(field(asMap(reply), "meanings"));
-            meaning = !list.isEmpty() && !list.first().isEmpty() ? list.first() : QStringLiteral("?");
-        } catch (const ApiError& e) {
-            meaning = e.message;
-        } catch (...) {
-            meaning = QStringLiteral("?");
-        }
-        if (!self || !looked_ || looked_->first != word) co_return;
-        looked_->second = meaning;
-        refreshCard();
+    void fetchMeaning(const QString& word) {
+        Json body = Json::object();
+        body["texts"] = Json::array({ss(word)});
+        // Only the word still looked up takes its meaning; a failure is its meaning's place.
+        auto show = [this, word](const QString& meaning) {
+            if (!looked_ || looked_->first != word) return;
+            looked_->second = meaning;
+            refreshCard();
+        };
+        pmStart<Json>(
+            this, Api::I().post(QStringLiteral("/api/meaning"), body),
+            [show](const Json& reply) {
+                const QStringList list = asStrings(field(asMap(reply), "meanings"));
+                show(!list.isEmpty() && !list.first().isEmpty() ? list.first() : QStringLiteral("?"));
+            },
+            show);
     }
 
     void refreshCard() {
@@ -578,33 +577,26 @@ private:
         }
         step_ = Step::saving;
         showStep();
-        pmDetach(complete(pmPercent(*pending_, N())));
+        complete(pmPercent(*pending_, N()));
     }
 
-    QCoro::Task<void> complete(int score) {
-        QPointer<Story> self(this);
-        std::optional<QString> failure;
-        qint64 xp = 0;
-        try {
-            Json body = Json::object();
-            body["score"] = score;
-            const Json reply = co_await Api::I().post(QStringLiteral("/api/stories/") + Api::segment(id_) + QStringLiteral("/complete"), body);
-            xp = asInt(field(asMap(reply), "xp"));
-        } catch (const ApiError& e) {
-            failure = e.message.isEmpty() ? StoryScreen::kSaveFailed : e.message;
-        } catch (...) {
-            failure = StoryScreen::kSaveFailed;
-        }
-        if (!self || step_ != Step::saving) co_return;
-        if (failure) {
-            step_ = Step::quiz;
-            showStep();
-            pmToast(this, *failure, true);
-            co_return;
-        }
-        xp_ = xp;
-        step_ = Step::done;
-        showStep();
+    void complete(int score) {
+        Json body = Json::object();
+        body["score"] = score;
+        pmStart<Json>(
+            this, Api::I().post(QStringLiteral("/api/stories/") + Api::segment(id_) + QStringLiteral("/complete"), body),
+            [this](const Json& reply) {
+                if (step_ != Step::saving) return;
+                xp_ = asInt(field(asMap(reply), "xp"));
+                step_ = Step::done;
+                showStep();
+            },
+            [this](const QString& message) {
+                if (step_ != Step::saving) return;
+                step_ = Step::quiz;
+                showStep();
+                pmToast(this, message.isEmpty() ? StoryScreen::kSaveFailed : message, true);
+            });
     }
 
     void showResult() {

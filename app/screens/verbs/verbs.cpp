@@ -19,6 +19,7 @@
 #include "app/ui/kit/toast.h"
 #include "app/ui/navigator.h"
 #include "app/ui/retire.h"
+#include "app/ui/start.h"
 #include "app/ui/theme.h"
 
 #include <QApplication>
@@ -41,7 +42,6 @@ QString sayOf(const Json& form) {
     return say.is_null() ? str(field(form, "form")) : str(say);
 }
 
-// Off the page at once (out of its parent's children too), deleted once the tap that led here has ended.
 }  // namespace
 
 QString VerbsScreen::sample(const Json& verb) {
@@ -83,7 +83,7 @@ namespace {
 // One verb's quiz: the questions of one round, one at a time.
 class VerbQuiz : public QWidget {
 public:
-    VerbQuiz(const Json& verb, std::function<QCoro::Task<bool>(int score)> onDone) : onDone_(std::move(onDone)) {
+    VerbQuiz(const Json& verb, std::function<void(int score)> onDone) : onDone_(std::move(onDone)) {
         setObjectName(QStringLiteral("verbs.quiz"));
         auto rng = pmNewRandom();
         qs_ = VerbsScreen::makeQuiz(verb, *rng);
@@ -98,6 +98,15 @@ public:
     }
     int index() const { return index_; }
     int right() const { return right_; }
+
+    // Not saved: the answered question again, whose button sends the same score.
+    void unsaved() {
+        if (!finished_) return;
+        finished_ = false;
+        pmRetire(spinner_);
+        spinner_.clear();
+        if (page_) page_->show();
+    }
 
 private:
     void show(int i) {
@@ -151,22 +160,11 @@ private:
         sp->setObjectName(QStringLiteral("verbs.saving"));
         spinner_ = sp;
         col_->addWidget(sp);
-        pmDetach(finish());
+        if (onDone_) onDone_(*final_);
+        else unsaved();
     }
 
-    QCoro::Task<void> finish() {
-        QPointer<VerbQuiz> self(this);
-        bool saved = false;
-        if (onDone_) saved = co_await onDone_(*final_);
-        if (!self || saved) co_return;
-        // Not saved: the answered question again, whose button sends the same score.
-        finished_ = false;
-        pmRetire(spinner_);
-        spinner_.clear();
-        if (page_) page_->show();
-    }
-
-    std::function<QCoro::Task<bool>(int)> onDone_;
+    std::function<void(int)> onDone_;
     QVector<VerbsScreen::Question> qs_;
     int index_ = 0;
     int right_ = 0;
@@ -450,7 +448,7 @@ private:
         col->addSpacing(6);
         auto* all = new PmButton(QStringLiteral("▶ Play all six"),
                                  [self, verb] {
-                                     if (self) pmDetach(self->playAll(verb));
+                                     if (self) pmStart(self, self->playAll(verb));
                                  },
                                  {.ghost = true});
         all->setObjectName(QStringLiteral("verbs.playAll"));
@@ -481,38 +479,31 @@ private:
         QPointer<Verbs> self(this);
         const int round = ++round_;
         const Json verb = *open_;
-        auto* q = new VerbQuiz(verb, [self, verb, round](int score) -> QCoro::Task<bool> {
-            if (!self) co_return false;
-            co_return co_await self->done(verb, round, score);
+        auto* q = new VerbQuiz(verb, [self, verb, round](int score) {
+            if (self) self->save(verb, round, score);
         });
+        quizView_ = q;
         return q;
     }
 
-    // True when the score was saved (or the quiz it was for is gone).
-    QCoro::Task<bool> done(Json verb, int round, int score) {
-        QPointer<Verbs> self(this);
-        std::optional<QString> failure;
-        qint64 xp = 0;
-        try {
-            Json body = Json::object();
-            body["score"] = score;
-            const Json reply = co_await Api::I().post(QStringLiteral("/api/verbs/") + Api::segment(field(verb, "id")) + QStringLiteral("/complete"), body);
-            xp = asInt(field(asMap(reply), "xp"));
-        } catch (const ApiError& e) {
-            failure = e.message.isEmpty() ? VerbsScreen::kSaveFailed : e.message;
-        } catch (...) {
-            failure = VerbsScreen::kSaveFailed;
-        }
-        if (!self) co_return true;
+    // A round's score; the quiz asks again when it is not saved.
+    void save(const Json& verb, int round, int score) {
+        Json body = Json::object();
+        body["score"] = score;
         // The learner went back meanwhile: the list stays, and no verb is read again.
-        if (round != round_ || !open_ || !quiz_) co_return true;
-        if (failure) {
-            pmToast(this, *failure, true);
-            co_return false;
-        }
-        result_ = std::pair<int, qint64>{score, xp};
-        renderPage();
-        co_return true;
+        auto current = [this, round] { return round == round_ && open_ && quiz_; };
+        pmStart<Json>(
+            this, Api::I().post(QStringLiteral("/api/verbs/") + Api::segment(field(verb, "id")) + QStringLiteral("/complete"), body),
+            [this, current, score](const Json& reply) {
+                if (!current()) return;
+                result_ = std::pair<int, qint64>{score, asInt(field(asMap(reply), "xp"))};
+                renderPage();
+            },
+            [this, current](const QString& message) {
+                if (!current()) return;
+                pmToast(this, message.isEmpty() ? VerbsScreen::kSaveFailed : message, true);
+                if (quizView_) quizView_->unsaved();
+            });
     }
 
     QWidget* resultView() {
@@ -549,6 +540,7 @@ private:
     int generation_ = 0;
     QVBoxLayout* outer_;
     QPointer<QWidget> page_;
+    QPointer<VerbQuiz> quizView_;
 };
 
 }  // namespace
