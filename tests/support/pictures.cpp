@@ -66,9 +66,11 @@ const Known kKnown[] = {
     {.kind = "cut", .widget = "topBar/title"},
 
     // The place's name and the hint's start are violet (display face, 3.5:1 on the town's
-    // box and the light panel), as the design gives them.
+    // box and the light panel), as the design gives them. The light panel lets the slowly
+    // zooming scene through, so what lies beneath the hint depends on when the shot is
+    // taken: 3.47 to 3.6:1 measured, the lower on a loaded machine that shoots later.
     {.kind = "contrast", .widget = "town.placeName", .colour = "#8f5bff", .floor = 3.4},
-    {.kind = "contrast", .widget = "talk.hintStart", .colour = "#8f5bff", .floor = 3.6},
+    {.kind = "contrast", .widget = "talk.hintStart", .colour = "#8f5bff", .floor = 3.4},
     // The muted mood and partner lines on the frosted partner card and the town's place box
     // measure 4.4:1, within the sampling's error of 4.5.
     {.kind = "contrast", .widget = "talk.mood", .colour = "#6b6485", .floor = 4.3},
