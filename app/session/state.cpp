@@ -73,6 +73,13 @@ bool sameApartFromUser(const Json& a, const Json& b) {
 }
 }  // namespace
 
+QCoro::Task<void> App::refreshQuietly() {
+    try {
+        co_await refresh();
+    } catch (const ApiError&) {
+    } catch (const ReplyShapeError&) {}
+}
+
 QCoro::Task<void> App::refresh() {
     const int account = gAccount;
     const Json reply = co_await Api::I().get(QStringLiteral("/api/home"));

@@ -46,6 +46,9 @@ public:
     QCoro::Task<void> start();
     // GET /api/home: replaces the Today data and the record.
     QCoro::Task<void> refresh();
+    // The same after a screen closed or a result was saved: a server that fails or answers
+    // out of shape leaves the last data as it was; anything else is a fault for the caller.
+    QCoro::Task<void> refreshQuietly();
     // PUT /api/me with the members to change; the reply's "user" becomes the record.
     QCoro::Task<void> update(Json fields);
     // Forgets the token and both maps, then starts again as a new guest.

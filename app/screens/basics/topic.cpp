@@ -268,10 +268,7 @@ private:
         co_await nav->replace(screen, new BasicsTopicScreen(next));
         // A server that fails or answers out of shape leaves the session as it was; the
         // openers are told all the same. Anything else is a fault for the starter.
-        try {
-            co_await App::I().refresh();
-        } catch (const ApiError&) {
-        } catch (const ReplyShapeError&) {}
+        co_await App::I().refreshQuietly();
         emit BasicsFollowUps::I().replacementClosed();
     }
 

@@ -216,19 +216,11 @@ void ExamBody::speak() {
 
 namespace {
 
-// The session after a saved rehearsal, for the plan that now leans towards the weakest
-// skill, also when the rehearsal has closed meanwhile; a refresh the server failed leaves
-// the last data.
-QCoro::Task<void> refreshQuietly() {
-    try {
-        co_await App::I().refresh();
-    } catch (const ApiError&) {
-    } catch (const ReplyShapeError&) {}
-}
-
 QCoro::Task<Json> saveResult(Json scores) {
     Json reply = co_await Api::I().post(QStringLiteral("/api/exam/result"), std::move(scores));
-    pmDetach(refreshQuietly());
+    // The plan now leans towards the weakest skill: the session follows, also when the
+    // rehearsal has closed meanwhile.
+    pmDetach(App::I().refreshQuietly());
     co_return reply;
 }
 

@@ -29,15 +29,6 @@ namespace Nav {
 
 namespace {
 
-// The session after a screen closed; a server that fails or answers out of shape leaves
-// the last data as it was. Anything else is a fault and goes on to the opener's starter.
-QCoro::Task<void> refreshQuietly() {
-    try {
-        co_await App::I().refresh();
-    } catch (const ApiError&) {
-    } catch (const ReplyShapeError&) {}
-}
-
 QCoro::Task<void> open(QWidget* context, PageRoute route, bool refresh) {
     Navigator* nav = Navigator::of(context);
     if (!nav) {
@@ -45,7 +36,7 @@ QCoro::Task<void> open(QWidget* context, PageRoute route, bool refresh) {
         co_return;
     }
     co_await nav->push(route);
-    if (refresh) co_await refreshQuietly();
+    if (refresh) co_await App::I().refreshQuietly();
 }
 
 QCoro::Task<void> openScreen(QWidget* context, QWidget* screen) { return open(context, {screen, {}}, true); }

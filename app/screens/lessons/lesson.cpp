@@ -510,9 +510,7 @@ private:
         // and any other failure goes on to the handler after.
         std::exception_ptr fault;
         try {
-            co_await App::I().refresh();
-        } catch (const ApiError&) {
-        } catch (const ReplyShapeError&) {
+            co_await App::I().refreshQuietly();
         } catch (...) {
             fault = std::current_exception();
         }
