@@ -15,6 +15,7 @@
 #include "app/screens/lessons/lessons.h"
 #include "tests/support/devserver.h"
 #include "tests/support/harness.h"
+#include "tests/support/keep_check.h"
 
 #include <QPointer>
 #include <QScrollArea>
@@ -311,6 +312,82 @@ private slots:
         QCOMPARE(homeGets(), size_t(2));
         QTest::qWait(200);
         QCOMPARE(listGets(), size_t(3));
+    }
+
+    // Back from a lesson with the same list: the rows, the scroll and the focus stay, and
+    // the lesson done shows its tick, the next one its mark, its level its count.
+    void backFromLessonKeepsTheList() {
+        auto listed = [](int done, const std::string& next) {
+            Json lessons = Json::array();
+            for (int i = 1; i <= 20; ++i) lessons.push_back(row("l" + std::to_string(i), i <= 10 ? "A1" : "A2", i, i <= done));
+            return Json{{"lessons", lessons}, {"next", next}};
+        };
+        serve(listed(14, "l15"), 1);
+        serve(listed(15, "l16"));
+        server_.fault(QStringLiteral("/api/lessons/l15"), Json{{"status", 200}, {"body", R"({"title_en":"Fifteen","phrases":[],"quiz":[]})"}, {"method", "GET"}});
+        LessonsScreen* screen = open(600);
+        QVERIFY(screen);
+        auto* scroll = find<QScrollArea>(screen, QStringLiteral("lessons.scroll"));
+        QTest::qWait(LessonsScreen::kScrollDelayMs + LessonsScreen::kScrollMs + 200);  // glided to the proposed row
+        QPointer<QWidget> row15 = rowOf(screen, "l15"), row16 = rowOf(screen, "l16");
+        QVERIFY(row15 && row16);
+        const int y = scroll->verticalScrollBar()->value();
+        QVERIFY(y > 0);
+        QTRY_VERIFY(!nav_->arriving(screen));
+        QVERIFY(keepcheck::focus(row15));
+        const auto r = keepcheck::watch(
+            screen,
+            [&] {
+                QTest::keyClick(row15, Qt::Key_Space);
+                QVERIFY(QTest::qWaitFor([&] { return qobject_cast<LessonScreen*>(nav_->top()) != nullptr; }, 5000));
+                QTest::qWait(100);
+                nav_->pop();
+            },
+            [&] { return nav_->top() == screen && listGets() == 2 && screen->frame()->data().has_value() && row15 && row15->property("done").toBool(); },
+            {.mayGo = {"pmFocusRing"}});  // a ring lives while its control has the focus
+        QVERIFY2(r.kept(), qPrintable(r.describe()));
+        QCOMPARE(scroll->verticalScrollBar()->value(), y);
+        QCOMPARE(find(row15, QStringLiteral("lessons.badge"))->accessibleName(), QStringLiteral("✓"));
+        QVERIFY(!row15->property("proposed").toBool() && !find(row15, QStringLiteral("lessons.start"))->isVisible());
+        QVERIFY(row16->property("proposed").toBool() && find(row16, QStringLiteral("lessons.start"))->isVisible());
+        QVERIFY(!find(row16, QStringLiteral("lessons.chevron"))->isVisible());
+        QCOMPARE(texts(screen, QStringLiteral("lessons.count")), (QStringList{"10 of 10", "5 of 10"}));
+        QTRY_COMPARE(find<PmBar>(screen, QStringLiteral("lessons.bar.A2"))->shown(), 0.5);
+    }
+
+    // A reload that lists other lessons, or the same ones in another order or level, builds
+    // a new list; one with the same lessons keeps it, rows not yet built included.
+    void reloadKeepsOnlyTheSameList_data() {
+        QTest::addColumn<QStringList>("ids");
+        QTest::addColumn<QStringList>("levels");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("same") << QStringList{"a", "b", "c"} << QStringList{"A1", "A1", "A2"} << true;
+        QTest::newRow("one more") << QStringList{"a", "b", "c", "d"} << QStringList{"A1", "A1", "A2", "A2"} << false;
+        QTest::newRow("one gone") << QStringList{"a", "c"} << QStringList{"A1", "A2"} << false;
+        QTest::newRow("reordered") << QStringList{"b", "a", "c"} << QStringList{"A1", "A1", "A2"} << false;
+        QTest::newRow("moved level") << QStringList{"a", "b", "c"} << QStringList{"A1", "A2", "A2"} << false;
+    }
+    void reloadKeepsOnlyTheSameList() {
+        QFETCH(QStringList, ids);
+        QFETCH(QStringList, levels);
+        QFETCH(bool, kept);
+        serve(Json{{"lessons", {row("a", "A1", 1), row("b", "A1", 2), row("c", "A2", 3)}}, {"next", "a"}}, 1);
+        Json lessons = Json::array();
+        for (int i = 0; i < ids.size(); ++i) lessons.push_back(row(ids[i].toStdString(), levels[i].toStdString(), i + 1, true));
+        serve(Json{{"lessons", lessons}, {"next", ""}});
+        LessonsScreen* screen = open();
+        QVERIFY(screen);
+        QPointer<QWidget> body = screen->frame()->body(), b = rowOf(screen, "b");
+        QVERIFY(body && b);
+        const int generation = screen->frame()->generation();
+        screen->frame()->reload();
+        QTRY_VERIFY(screen->frame()->generation() > generation && screen->frame()->data().has_value());
+        QTRY_COMPARE(screen->frame()->body() == body.data(), kept);
+        QTRY_COMPARE(bool(b), kept);
+        for (const QString& id : ids) {
+            QWidget* r = rowOf(screen, id);
+            QVERIFY2(r && r->property("done").toBool() && !r->property("proposed").toBool(), qPrintable(id));
+        }
     }
 
     void failedLoadAndTryAgain() {

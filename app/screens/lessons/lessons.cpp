@@ -41,15 +41,24 @@ QString LessonsScreen::levelTitle(const QString& level) {
 
 namespace {
 
+bool isDone(const Json& lesson) { return field(lesson, "done").is_boolean() && field(lesson, "done").get<bool>(); }
+
 // The lesson's number, or a check once it is done.
 class Badge : public QWidget {
 public:
-    Badge(QString text, QColor fill, QColor ink, QWidget* parent = nullptr) : QWidget(parent), text_(std::move(text)), fill_(fill), ink_(ink) {
+    explicit Badge(QWidget* parent = nullptr) : QWidget(parent) {
         setObjectName(QStringLiteral("lessons.badge"));
         setFixedSize(38, 38);
-        setAccessibleName(text_);
     }
     QString text() const { return text_; }
+    void setLook(const QString& text, QColor fill, QColor ink) {
+        if (text == text_ && fill == fill_ && ink == ink_) return;
+        text_ = text;
+        fill_ = fill;
+        ink_ = ink;
+        setAccessibleName(text_);
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -68,42 +77,59 @@ private:
     QColor fill_, ink_;
 };
 
-// One lesson: a rounded box, violet-edged when proposed.
+// One lesson: a rounded box, violet-edged when proposed. Built once per lesson id; render
+// shows the lesson's latest state (done, proposed, titles).
 class Row : public Pressable {
 public:
-    Row(const Json& lesson, bool proposed, std::function<void()> onTap, QWidget* parent = nullptr) : Pressable(parent), proposed_(proposed) {
-        const QString id = str(field(lesson, "id"));
-        const bool done = field(lesson, "done").is_boolean() && field(lesson, "done").get<bool>();
+    Row(const QString& id, std::function<void()> onTap, QWidget* parent = nullptr) : Pressable(parent) {
         setObjectName(QStringLiteral("lessons.row.") + id);
         setProperty("lessonId", id);
-        setProperty("proposed", proposed);
-        setProperty("done", done);
-        setAccessibleName(str(field(lesson, "title_en")));
         setOnTap(std::move(onTap));
 
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(14, 12, 14, 12);
         row->setSpacing(12);
-        const QString n = str(field(lesson, "n"));
-        Badge* badge = done ? new Badge(QStringLiteral("✓"), Pm::green, Pm::white) : proposed ? new Badge(n, Pm::purple, Pm::white) : new Badge(n, Pm::lilac, Pm::purple);
-        row->addWidget(badge, 0, Qt::AlignVCenter);
+        badge_ = new Badge(this);
+        row->addWidget(badge_, 0, Qt::AlignVCenter);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto* en = new PmText(str(field(lesson, "title_en")), Pm::text(15, {.weight = 800}));
-        en->setObjectName(QStringLiteral("lessons.titleEn"));
-        texts->addWidget(en);
-        auto* fr = new PmText(str(field(lesson, "title_fr")), Pm::display(14, {.color = Pm::muted, .weight = 600}));
-        fr->setObjectName(QStringLiteral("lessons.titleFr"));
-        texts->addWidget(fr);
+        en_ = new PmText({}, Pm::text(15, {.weight = 800}), this);
+        en_->setObjectName(QStringLiteral("lessons.titleEn"));
+        texts->addWidget(en_);
+        fr_ = new PmText({}, Pm::display(14, {.color = Pm::muted, .weight = 600}), this);
+        fr_->setObjectName(QStringLiteral("lessons.titleFr"));
+        texts->addWidget(fr_);
         row->addLayout(texts, 1);
-        if (proposed) {
-            auto* start = new PmChip(QStringLiteral("Start"), {.selected = true});
-            start->setObjectName(QStringLiteral("lessons.start"));
-            start->setAttribute(Qt::WA_TransparentForMouseEvents);
-            row->addWidget(start, 0, Qt::AlignVCenter);
-        } else {
-            auto* chevron = new Chevron(this);
-            row->addWidget(chevron, 0, Qt::AlignVCenter);
+        row_ = row;
+    }
+
+    void render(const Json& lesson, bool proposed) {
+        const bool done = isDone(lesson);
+        const QString n = str(field(lesson, "n"));
+        setProperty("proposed", proposed);
+        setProperty("done", done);
+        setAccessibleName(str(field(lesson, "title_en")));
+        if (done) badge_->setLook(QStringLiteral("✓"), Pm::green, Pm::white);
+        else if (proposed) badge_->setLook(n, Pm::purple, Pm::white);
+        else badge_->setLook(n, Pm::lilac, Pm::purple);
+        en_->setText(str(field(lesson, "title_en")));
+        fr_->setText(str(field(lesson, "title_fr")));
+        // Made when first wanted and kept; the one not wanted is hidden and takes no room.
+        if (proposed && !start_) {
+            start_ = new PmChip(QStringLiteral("Start"), {.selected = true}, this);
+            start_->setObjectName(QStringLiteral("lessons.start"));
+            start_->setAttribute(Qt::WA_TransparentForMouseEvents);
+            row_->addWidget(start_, 0, Qt::AlignVCenter);
+        }
+        if (!proposed && !chevron_) {
+            chevron_ = new Chevron(this);
+            row_->addWidget(chevron_, 0, Qt::AlignVCenter);
+        }
+        if (start_) start_->setVisible(proposed);
+        if (chevron_) chevron_->setVisible(!proposed);
+        if (proposed != proposed_) {
+            proposed_ = proposed;
+            update();
         }
     }
 
@@ -140,8 +166,22 @@ private:
         }
     }
 
-    bool proposed_;
+    QHBoxLayout* row_;
+    Badge* badge_;
+    PmText* en_;
+    PmText* fr_;
+    PmChip* start_ = nullptr;
+    Chevron* chevron_ = nullptr;
+    bool proposed_ = false;
 };
+
+// Each lesson's level and id, in the reply's order: a reload with the same keys is the same
+// list and is shown in place.
+QStringList lessonKeys(const std::vector<Json>& lessons) {
+    QStringList keys;
+    for (const Json& l : lessons) keys << str(field(l, "level")) + QLatin1Char('/') + str(field(l, "id"));
+    return keys;
+}
 
 class LessonList : public QWidget {
 public:
@@ -150,24 +190,12 @@ public:
         auto* outer = new QVBoxLayout(this);
         outer->setContentsMargins(0, 0, 0, 0);
         const std::vector<Json> lessons = asMaps(field(data, "lessons"));
+        keys_ = lessonKeys(lessons);
         if (lessons.empty()) {
             outer->addWidget(new GmNote(QStringLiteral("There are no lessons yet. Please come back soon.")));
             return;
         }
-        const QString next = str(field(data, "next"));
-
-        // Levels in the order of their first lesson in the reply, each with its lessons.
-        QStringList levels;
-        QHash<QString, std::vector<Json>> groups;
-        for (const Json& l : lessons) {
-            const QString level = str(field(l, "level"));
-            auto it = groups.find(level);
-            if (it == groups.end()) {
-                levels << level;
-                it = groups.insert(level, {});
-            }
-            it->push_back(l);
-        }
+        next_ = std::make_shared<QString>(str(field(data, "next")));
 
         scroll_ = new QScrollArea(this);
         scroll_->setObjectName(QStringLiteral("lessons.scroll"));
@@ -182,9 +210,9 @@ public:
                                  Pm::text(13.5, {.color = Pm::muted, .weight = 600}));
         intro->setObjectName(QStringLiteral("lessons.intro"));
         col->addWidget(intro);
-        for (const QString& level : levels) {
+        for (auto& [level, group] : grouped(lessons)) {
             col->addSpacing(22);
-            addLevel(col, level, std::move(groups[level]), next);
+            addLevel(col, level, std::move(group));
         }
         col->addStretch(1);
         scroll_->setWidget(content);
@@ -205,55 +233,117 @@ public:
         });
     }
 
+    // Shows a reload's reply in place when it lists the same lessons in the same order (the
+    // scroll, the focus and the built rows stay); false when the list must be built anew.
+    bool renew(const Json& data) {
+        const std::vector<Json> lessons = asMaps(field(data, "lessons"));
+        if (lessonKeys(lessons) != keys_) return false;
+        if (lessons.empty()) return true;
+        *next_ = str(field(data, "next"));
+        proposed_.clear();
+        auto groups = grouped(lessons);
+        for (size_t g = 0; g < levels_.size() && g < groups.size(); ++g) {
+            Level& level = levels_[g];
+            *level.lessons = std::move(groups[g].second);
+            renderLevel(level);
+            // Built rows take their new state; the others will when they are built.
+            for (int i = 0; i < level.list->count(); ++i) {
+                auto* row = static_cast<Row*>(level.list->rowAt(i));
+                if (!row) continue;
+                const QString id = str(field((*level.lessons)[size_t(i)], "id"));
+                const bool proposed = !next_->isEmpty() && id == *next_;
+                row->render((*level.lessons)[size_t(i)], proposed);
+                if (proposed) proposed_ = row;
+            }
+        }
+        return true;
+    }
+
 private:
-    void addLevel(QVBoxLayout* col, const QString& level, std::vector<Json> group, const QString& next) {
+    // One level's group: its header's count and bar, and the lessons its rows are made from.
+    struct Level {
+        PmText* count = nullptr;
+        PmBar* bar = nullptr;
+        PmLazyList* list = nullptr;
+        std::shared_ptr<std::vector<Json>> lessons;
+    };
+
+    // Levels in the order of their first lesson in the reply, each with its lessons.
+    static std::vector<std::pair<QString, std::vector<Json>>> grouped(const std::vector<Json>& lessons) {
+        std::vector<std::pair<QString, std::vector<Json>>> groups;
+        QHash<QString, size_t> at;
+        for (const Json& l : lessons) {
+            const QString level = str(field(l, "level"));
+            auto it = at.find(level);
+            if (it == at.end()) {
+                it = at.insert(level, groups.size());
+                groups.emplace_back(level, std::vector<Json>{});
+            }
+            groups[*it].second.push_back(l);
+        }
+        return groups;
+    }
+
+    static void renderLevel(const Level& level) {
         int done = 0;
-        for (const Json& l : group)
-            if (field(l, "done").is_boolean() && field(l, "done").get<bool>()) ++done;
+        for (const Json& l : *level.lessons) done += isDone(l) ? 1 : 0;
+        const auto size = level.lessons->size();
+        level.count->setText(QStringLiteral("%1 of %2").arg(done).arg(size));
+        level.bar->setValue(size == 0 ? 0.0 : double(done) / double(size));
+    }
+
+    void addLevel(QVBoxLayout* col, const QString& levelName, std::vector<Json> group) {
+        Level level;
+        level.lessons = std::make_shared<std::vector<Json>>(std::move(group));
         auto* header = new QWidget;
-        header->setObjectName(QStringLiteral("lessons.level.") + level);
+        header->setObjectName(QStringLiteral("lessons.level.") + levelName);
         auto* hr = new QHBoxLayout(header);
         hr->setContentsMargins(0, 0, 0, 0);
         hr->setSpacing(10);
-        auto* chip = new PmChip(level, {.selected = true});
+        auto* chip = new PmChip(levelName, {.selected = true});
         chip->setObjectName(QStringLiteral("lessons.levelChip"));
         hr->addWidget(chip, 0, Qt::AlignVCenter);
-        auto* title = new PmText(LessonsScreen::levelTitle(level), Pm::display(19));
+        auto* title = new PmText(LessonsScreen::levelTitle(levelName), Pm::display(19));
         title->setObjectName(QStringLiteral("lessons.levelTitle"));
         title->setWrap(false);
         title->setMaxLines(1);
         title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         hr->addWidget(title, 1, Qt::AlignVCenter);
-        auto* count = new PmText(QStringLiteral("%1 of %2").arg(done).arg(group.size()), Pm::text(12.5, {.color = Pm::muted, .weight = 800}));
-        count->setObjectName(QStringLiteral("lessons.count"));
-        count->setWrap(false);
-        hr->addWidget(count, 0, Qt::AlignVCenter);
+        level.count = new PmText({}, Pm::text(12.5, {.color = Pm::muted, .weight = 800}));
+        level.count->setObjectName(QStringLiteral("lessons.count"));
+        level.count->setWrap(false);
+        hr->addWidget(level.count, 0, Qt::AlignVCenter);
         col->addWidget(header);
         col->addSpacing(10);
-        auto* bar = new PmBar(group.empty() ? 0.0 : double(done) / double(group.size()), {.height = 8});
-        bar->setObjectName(QStringLiteral("lessons.bar.") + level);
-        col->addWidget(bar);
+        level.bar = new PmBar(0.0, {.height = 8});
+        level.bar->setObjectName(QStringLiteral("lessons.bar.") + levelName);
+        renderLevel(level);
+        col->addWidget(level.bar);
         col->addSpacing(12);
         QPointer<LessonList> self(this);
-        auto all = std::make_shared<const std::vector<Json>>(std::move(group));
+        const auto all = level.lessons;
+        const auto next = next_;
         int proposed = -1;
-        if (!next.isEmpty())
+        if (!next->isEmpty())
             for (size_t i = 0; i < all->size() && proposed < 0; ++i)
-                if (str(field((*all)[i], "id")) == next) proposed = int(i);
+                if (str(field((*all)[i], "id")) == *next) proposed = int(i);
         // Thousands of lessons cost what the first screens cost: rows are built as they come near.
-        auto* list = new PmLazyList(scroll_, int(all->size()),
+        level.list = new PmLazyList(scroll_, int(all->size()),
                                     [self, all, next](int i) -> QWidget* {
                                         const Json& l = (*all)[size_t(i)];
                                         const QString id = str(field(l, "id"));
-                                        return new Row(l, id == next && !next.isEmpty(), [self, id] {
+                                        auto* row = new Row(id, [self, id] {
                                             if (self) self->open(id);
                                         });
+                                        row->render(l, !next->isEmpty() && id == *next);
+                                        return row;
                                     },
                                     {.spacing = 8, .estimate = 64});
-        list->setObjectName(QStringLiteral("lessons.rows.") + level);
-        if (proposed >= 0 && !proposed_) proposed_ = list->realize(proposed);  // scrolled to: built at once
-        col->addWidget(list);
+        level.list->setObjectName(QStringLiteral("lessons.rows.") + levelName);
+        if (proposed >= 0 && !proposed_) proposed_ = level.list->realize(proposed);  // scrolled to: built at once
+        col->addWidget(level.list);
         col->addSpacing(8);
+        levels_.push_back(std::move(level));
     }
 
     void centreProposed() {
@@ -288,6 +378,9 @@ private:
     }
 
     std::function<void()> reload_;
+    QStringList keys_;
+    std::shared_ptr<QString> next_;  // the proposed lesson's id, read by rows built later
+    std::vector<Level> levels_;
     QScrollArea* scroll_ = nullptr;
     QPointer<QWidget> proposed_;
     bool opening_ = false;
@@ -299,8 +392,10 @@ LessonsScreen::LessonsScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("lessonsScreen"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    GameFrameOptions options{.title = QStringLiteral("Lessons"), .dark = false, .bare = false};
+    options.renew = [](QWidget* body, const Json& data) { return static_cast<LessonList*>(body)->renew(data); };
     frame_ = new GameFrame(
-        QStringLiteral("/api/lessons"), {.title = QStringLiteral("Lessons"), .dark = false, .bare = false},
+        QStringLiteral("/api/lessons"), std::move(options),
         [](QWidget*, const Json& data, std::function<void()> reload) -> QWidget* { return new LessonList(data, std::move(reload)); }, this);
     layout->addWidget(frame_);
 }
