@@ -484,9 +484,12 @@ void GamesScreen::renderGrid(const std::vector<std::pair<QString, const Json*>>&
         while (QLayoutItem* item = h->takeAt(0)) delete item;
         row.left = row.right = nullptr;
     }
-    // The cards whose games went, once no row counts on them. A reload never runs inside a
-    // card's own tap.
-    for (auto& [key, card] : cards_) delete card;
+    // The cards whose games went, once no row counts on them. One may hold the tap that led
+    // here: they go later.
+    for (auto& [key, card] : cards_) {
+        card->hide();
+        card->deleteLater();
+    }
     cards_ = std::move(kept);
     for (size_t r = rows_.size(); r < rowCount; ++r) {
         auto* inside = new QWidget;
@@ -518,7 +521,8 @@ void GamesScreen::renderGrid(const std::vector<std::pair<QString, const Json*>>&
         row.pop->show();
     }
     while (rows_.size() > rowCount) {
-        delete rows_.back().pop;
+        rows_.back().pop->hide();
+        rows_.back().pop->deleteLater();
         rows_.pop_back();
     }
     if (focused && !focused->hasFocus() && focused->isVisible()) focused->setFocus(Qt::OtherFocusReason);
