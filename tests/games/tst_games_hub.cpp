@@ -2,6 +2,7 @@
 // badges), failures before and after a list was shown, overlapping loads, the reloads
 // after a game (none after the exam), a double tap, pull-to-refresh and the registry.
 
+#include "app/base/async.h"
 #include "app/screens/activity/game_frame.h"
 #include "app/screens/frame/shell.h"
 #include "app/screens/games/games.h"
@@ -13,12 +14,15 @@
 #include "app/ui/kit/pull_refresh.h"
 #include "app/ui/motion.h"
 #include "tests/games/game_driver.h"
+#include "tests/support/keep_check.h"
 
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWindow>
+
+#include <map>
 
 using namespace gametest;
 
@@ -40,11 +44,26 @@ QStringList gridRows(QWidget* hub) {
     QStringList rows;
     for (Pop* pop : hub->findChildren<Pop*>(QStringLiteral("rowPop"))) {
         if (!pop->isVisibleTo(hub)) continue;
+        // In the row's own order, as laid out.
         QStringList ids;
-        for (QWidget* card : pop->findChildren<QWidget*>(QStringLiteral("gameCard"))) ids << card->property("gameId").toString();
+        QLayout* row = pop->child()->layout();
+        for (int i = 0; row && i < row->count(); ++i)
+            if (QWidget* card = row->itemAt(i)->widget(); card && card->objectName() == QLatin1String("gameCard")) ids << card->property("gameId").toString();
         rows << ids.join(QLatin1Char(','));
     }
     return rows;
+}
+
+QCoro::Task<void> loadThen(GamesScreen* hub, bool* loaded) {
+    co_await hub->load();
+    *loaded = true;
+}
+
+// The grid's cards by game id.
+std::map<QString, QPointer<QWidget>> cardsById(QWidget* hub) {
+    std::map<QString, QPointer<QWidget>> cards;
+    for (QWidget* c : hub->findChildren<QWidget*>(QStringLiteral("gameCard"))) cards[c->property("gameId").toString()] = c;
+    return cards;
 }
 
 QList<int> gridDelays(QWidget* hub) {
@@ -361,6 +380,72 @@ private slots:
             if (c->isVisible() && c->property("gameId") == id) again = c;
         QVERIFY(again);
         QVERIFY(qAbs(again->mapTo(viewport, QPoint(0, 0)).y() - cardY) <= 2);
+    }
+
+    // A reload with the same games keeps every widget of the hub, the focused card focused
+    // and the list where it was scrolled to; no entrance plays again.
+    void reloadKeepsTheHub() {
+        QVERIFY(open());
+        QVERIFY(QTest::qWaitFor([&] { return !nav_->isAnimating(); }, 2000));
+        QTest::qWait(Pop::kDurationMs + 400);
+        QScrollBar* bar = hub_->scrollArea()->verticalScrollBar();
+        QVERIFY(QTest::qWaitFor([&] { return bar->maximum() > 300; }, 3000));
+        bar->setValue(bar->maximum() / 2);
+        QWidget* viewport = hub_->scrollArea()->viewport();
+        QWidget* card = nullptr;
+        for (QWidget* c : hub_->findChildren<QWidget*>("gameCard"))
+            if (viewport->rect().contains(QRect(c->mapTo(viewport, QPoint(0, 0)), c->size()))) card = c;
+        QVERIFY(card);
+        QVERIFY(keepcheck::focus(card));
+        bool loaded = false;
+        const keepcheck::Report r = keepcheck::watch(
+            hub_, [&] { pmStart(hub_, loadThen(hub_, &loaded)); }, [&] { return loaded; });
+        QVERIFY2(r.kept(), qPrintable(r.describe()));
+        QCOMPARE(r.created, 0);
+        QCOMPARE(r.entrances, 0);
+    }
+
+    // After a game the reply differs: the hero's game was played, one game went, one came
+    // and a best score rose. The cards of the games that stayed are the same widgets, the
+    // grid is laid out again in the new order, and each card shows its game's new state.
+    void reloadUpdatesTheCardsInPlace() {
+        server_.fault(kGames, reply(R"({"games":[{"id":"H","title":"Hero"},{"id":"A","plays":1,"best":40,"live":true},)"
+                                    R"({"id":"B","plays":1,"skill":"Listening"},{"id":"C","plays":1},{"id":"D","plays":1}]})"));
+        QVERIFY(open());
+        QPointer<QWidget> heroCard = hero();
+        QVERIFY(heroCard);
+        auto before = cardsById(hub_);
+        QCOMPARE(gridRows(hub_), (QStringList{"A,B", "C,D"}));
+        QPointer<QWidget> badge = shown<LiveBadge>(before["A"]);
+        QVERIFY(badge);
+        server_.fault(kGames, reply(R"({"games":[{"id":"H","title":"Hero","plays":1},{"id":"A","plays":2,"best":90},)"
+                                    R"({"id":"C","plays":1},{"id":"E","title":"New one"},{"id":"D","plays":1,"skill":"Reading"}]})"));
+        harness::run(hub_->load());
+        // The new game is put forward; the old hero's game joins the grid.
+        QCOMPARE(hero(), heroCard.data());
+        QCOMPARE(hero()->property("gameId").toString(), QStringLiteral("E"));
+        QCOMPARE(textOf(hero(), "heroTitle"), QStringLiteral("New one"));
+        QCOMPARE(textOf(hero(), "heroLabel"), QStringLiteral("TRY THIS ONE NEXT"));
+        QCOMPARE(gridRows(hub_), (QStringList{"H,A", "C,D"}));
+        QCOMPARE(gridDelays(hub_), (QList<int>{60, 120}));
+        auto after = cardsById(hub_);
+        for (const char* id : {"A", "C", "D"}) QVERIFY2(before[id] && after[id] == before[id], id);
+        QTest::qWait(50);
+        QVERIFY(!before["B"]);
+        QCOMPARE(chipText(after["A"], "cardBest"), QStringLiteral("★ 90"));
+        QVERIFY(!shown<LiveBadge>(after["A"]));
+        QTest::qWait(50);
+        QVERIFY(!badge);
+        QCOMPARE(chipText(after["D"], "cardSkill"), QStringLiteral("Reading"));
+        QCOMPARE(after["C"]->property("position").toInt(), 2);
+        QCOMPARE(chipText(hub_, "playedChip"), QStringLiteral("4 of 5 played"));
+        // All played: the first is the hero again, and its label says so.
+        server_.fault(kGames, reply(R"({"games":[{"id":"H","title":"Hero","plays":1},{"id":"A","plays":2}]})"));
+        harness::run(hub_->load());
+        QCOMPARE(hero(), heroCard.data());
+        QCOMPARE(textOf(hero(), "heroLabel"), QStringLiteral("PLAY AGAIN"));
+        QCOMPARE(gridRows(hub_), QStringList{"A"});
+        QCOMPARE(cardsById(hub_)["A"], before["A"]);
     }
 
     void noReloadAfterTheExam() {

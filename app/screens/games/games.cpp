@@ -18,10 +18,12 @@
 #include "app/ui/kit/toast.h"
 #include "app/ui/theme.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -55,14 +57,75 @@ QHBoxLayout* chipRow() {
     return row;
 }
 
-// The hero: a night card with the game's emoji bobbing in its lower right corner.
-class HeroCard : public Pressable {
+void setChip(GmChip* c, const QString& text) {
+    if (!text.isEmpty() && c->text() != text) c->setText(text);
+    c->setVisible(!text.isEmpty());
+}
+
+}  // namespace
+
+// The hero: a night card with the game's emoji bobbing in its lower right corner. It
+// shows whichever game is put forward; a reload renders the new one into it.
+class GamesScreen::Hero : public Pressable {
 public:
-    explicit HeroCard(QWidget* parent = nullptr) : Pressable(parent) {
+    explicit Hero(GamesScreen* hub, QWidget* parent) : Pressable(parent) {
         setObjectName(QStringLiteral("gameHero"));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        QPointer<GamesScreen> self(hub);
+        setOnTap([self, this] {
+            if (self) self->play(property("gameId").toString());
+        });
+        emoji_ = new PmText(QString(), Pm::text(96, {.height = 1.2}));
+        emoji_->setWrap(false);
+        bob_ = new Bob(emoji_, this);
+        bob_->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+        auto* col = new QVBoxLayout(this);
+        col->setContentsMargins(20, 20, 20, 20);
+        col->setSpacing(0);
+        label_ = new PmLabel(QString(), Pm::amber);
+        label_->setObjectName(QStringLiteral("heroLabel"));
+        col->addWidget(label_);
+        col->addSpacing(8);
+        title_ = new PmText(QString(), Pm::display(26, {.color = Pm::white}));
+        title_->setObjectName(QStringLiteral("heroTitle"));
+        col->addWidget(title_);
+        col->addSpacing(6);
+        blurb_ = new PmText(QString(), Pm::text(14, {.color = Pm::alpha(Pm::white, 0.85)}));
+        blurb_->setObjectName(QStringLiteral("heroBlurb"));
+        // The blurb keeps to the left 68 %, laid out so that the card grows with its lines.
+        auto* blurbRow = new QHBoxLayout;
+        blurbRow->setSpacing(0);
+        blurbRow->addWidget(blurb_, 68);
+        blurbRow->addStretch(32);
+        col->addLayout(blurbRow);
+        col->addSpacing(16);
+        auto* chips = chipRow();
+        chips->addWidget(chip(QStringLiteral("Play ▸"), {.background = Pm::amber, .ink = Pm::ink}, "heroPlay"));
+        const GmChipOptions onDark{.background = Pm::alpha(Pm::white, 0.12), .ink = Pm::white, .bordered = true};
+        skill_ = chip(QString(), onDark, "heroSkill");
+        chips->addWidget(skill_);
+        live_ = chip(QStringLiteral("🎙 live"), onDark, "heroLive");
+        chips->addWidget(live_);
+        chips->addStretch(1);
+        col->addLayout(chips);
+        col->addSpacing(36);
     }
-    QWidget* emoji = nullptr;
+
+    void render(const Json& game) {
+        setProperty("gameId", str(field(game, "id")));
+        setAccessibleName(str(field(game, "title")));
+        const QString emoji = emojiOf(game);
+        if (emoji_->text() != emoji) {
+            emoji_->setText(emoji);
+            placeEmoji();
+        }
+        label_->setLabel(asInt(field(game, "plays")) < 1 ? QStringLiteral("Try this one next") : QStringLiteral("Play again"));
+        title_->setText(str(field(game, "title")));
+        blurb_->setText(str(field(game, "blurb")));
+        setChip(skill_, str(field(game, "skill")));
+        live_->setVisible(GamesScreen::isLive(game));
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -75,34 +138,122 @@ protected:
         g.setColorAt(1, Pm::night);
         p.fillPath(box, g);
     }
-    void resizeEvent(QResizeEvent*) override {
-        // The emoji is cut by the bottom edge.
-        if (emoji) {
-            const QSize s = emoji->sizeHint();
-            emoji->setGeometry(width() - s.width() - 14, height() - int(s.height() * 0.72), s.width(), s.height());
-            emoji->lower();
-        }
+    void resizeEvent(QResizeEvent*) override { placeEmoji(); }
+
+private:
+    // The emoji is cut by the bottom edge.
+    void placeEmoji() {
+        const QSize s = bob_->sizeHint();
+        bob_->setGeometry(width() - s.width() - 14, height() - int(s.height() * 0.72), s.width(), s.height());
+        bob_->lower();
     }
+
+    PmText* emoji_;
+    Bob* bob_;
+    PmLabel* label_;
+    PmText* title_;
+    PmText* blurb_;
+    GmChip* skill_;
+    GmChip* live_;
 };
 
-// A grid card: keeps its "LIVE" badge in the top right corner.
-class GridCard : public PmCard {
+// A grid card: one game, kept while the game is in the list, with its "LIVE" badge in
+// the top right corner while the game is live.
+class GamesScreen::Card : public PmCard {
 public:
-    GridCard(PmCardOptions o) : PmCard(nullptr, std::move(o)) {}
-    QWidget* badge = nullptr;
+    Card(GamesScreen* hub, const QString& id, QWidget* parent) : PmCard(nullptr, {.padding = {14, 14, 14, 14}, .radius = 22}, parent) {
+        setObjectName(QStringLiteral("gameCard"));
+        setProperty("gameId", id);
+        // Halves by stretch alone, whatever the texts' natural widths.
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        QPointer<GamesScreen> self(hub);
+        setOnTap([self, id] {
+            if (self) self->play(id);
+        });
+        auto* col = column();
+        col->setSpacing(0);
+        // The emoji's tile goes first, made by render().
+        col->addSpacing(10);
+        title_ = new PmText(QString(), Pm::text(15, {.height = 1.25, .weight = 800}));
+        title_->setObjectName(QStringLiteral("cardTitle"));
+        col->addWidget(title_);
+        col->addSpacing(4);
+        blurb_ = new PmText(QString(), Pm::text(12.5, {.color = Pm::muted, .height = 1.35}));
+        blurb_->setObjectName(QStringLiteral("cardBlurb"));
+        col->addWidget(blurb_);
+        col->addStretch(1);
+        col->addSpacing(10);
+        skill_ = chip(QString(), {.background = Pm::lilac, .ink = Pm::purple, .padding = {10, 5, 10, 5}, .fontSize = 11, .multiline = true}, "cardSkill");
+        col->addWidget(skill_, 0, Qt::AlignLeft);
+        // The best score sits 6 px under the skill; the gap goes with it.
+        bestBox_ = new QWidget;
+        auto* box = new QVBoxLayout(bestBox_);
+        box->setContentsMargins(0, 6, 0, 0);
+        best_ = chip(QString(), {.background = Pm::mint, .ink = Pm::deepGreen, .padding = {10, 5, 10, 5}, .fontSize = 11}, "cardBest");
+        box->addWidget(best_, 0, Qt::AlignLeft);
+        col->addWidget(bestBox_);
+    }
+
+    void render(const Json& game, int position) {
+        setProperty("position", position);
+        setAccessibleName(str(field(game, "title")));
+        const QString emoji = emojiOf(game);
+        if (emoji != emoji_) {
+            // A tile draws its emoji once: another emoji is another tile.
+            emoji_ = emoji;
+            auto* tile = new PmTile(emoji, kPastels[position % 4], kTile, this);
+            if (tile_) {
+                delete column()->replaceWidget(tile_, tile);
+                delete tile_;
+            } else {
+                column()->insertWidget(0, tile, 0, Qt::AlignLeft);
+            }
+            tile_ = tile;
+            tile_->show();
+        }
+        tile_->setFill(kPastels[position % 4]);
+        title_->setText(str(field(game, "title")));
+        blurb_->setText(str(field(game, "blurb")));
+        setChip(skill_, str(field(game, "skill")));
+        const qint64 best = asInt(field(game, "best"));
+        if (best > 0) setChip(best_, QStringLiteral("★ ") + QString::number(best));
+        bestBox_->setVisible(best > 0);
+        const bool live = GamesScreen::isLive(game);
+        if (live && !badge_) {
+            badge_ = new LiveBadge(this);
+            placeBadge();
+            badge_->show();
+        } else if (!live && badge_) {
+            delete badge_;
+            badge_ = nullptr;
+        }
+    }
 
 protected:
     void resizeEvent(QResizeEvent* e) override {
         PmCard::resizeEvent(e);
-        if (badge) {
-            const QSize s = badge->sizeHint();
-            badge->setGeometry(width() - s.width() - 12, 12, s.width(), s.height());
-            badge->raise();
-        }
+        placeBadge();
     }
-};
 
-}  // namespace
+private:
+    static constexpr PmTileOptions kTile{.side = 54, .radius = 17, .emojiSize = 28};
+
+    void placeBadge() {
+        if (!badge_) return;
+        const QSize s = badge_->sizeHint();
+        badge_->setGeometry(width() - s.width() - 12, 12, s.width(), s.height());
+        badge_->raise();
+    }
+
+    std::optional<QString> emoji_;
+    PmTile* tile_ = nullptr;
+    PmText* title_;
+    PmText* blurb_;
+    GmChip* skill_;
+    QWidget* bestBox_;
+    GmChip* best_;
+    LiveBadge* badge_ = nullptr;
+};
 
 GamesScreen::GamesScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("gamesScreen"));
@@ -115,11 +266,10 @@ GamesScreen::GamesScreen(QWidget* parent) : QWidget(parent) {
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     pmThinScrollBars(scroll_, Pm::alpha(Pm::ink, 0.22));
     auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
+    column_ = new QVBoxLayout(page);
     // Room at the end for the floating tab bar of the phone layout, so the last card clears it.
-    column->setContentsMargins(18, 20, 18, 110);
-    column->setSpacing(0);
-    content_ = page;
+    column_->setContentsMargins(18, 20, 18, 110);
+    column_->setSpacing(0);
     scroll_->setWidget(page);
     page->setAutoFillBackground(false);
     scroll_->viewport()->setAutoFillBackground(false);
@@ -129,7 +279,31 @@ GamesScreen::GamesScreen(QWidget* parent) : QWidget(parent) {
     pull_ = new PmPullRefresh(scroll_, [self]() -> QCoro::Task<void> {
         if (self) co_await self->load();
     });
-    rebuild();
+
+    auto* header = new QWidget;
+    auto* top = new QHBoxLayout(header);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(10);
+    auto* title = new PmText(QStringLiteral("Games"), Pm::display(30));
+    title->setObjectName(QStringLiteral("gamesTitle"));
+    title->setMaxLines(1);
+    top->addWidget(title, 1, Qt::AlignVCenter);
+    playedChip_ = chip(QString(), {.background = Pm::lilac, .ink = Pm::purple}, "playedChip");
+    playedChip_->hide();
+    top->addWidget(playedChip_, 0, Qt::AlignVCenter);
+    column_->addWidget(header);
+    column_->addSpacing(6);
+    auto* line = new PmText(QStringLiteral("Real French practice that feels like play. Pick one and go."), Pm::text(14, {.color = Pm::muted}));
+    line->setObjectName(QStringLiteral("gamesLine"));
+    column_->addWidget(line);
+    column_->addSpacing(18);
+    spinner_ = new GmSpinner({.dark = false});
+    spinner_->setObjectName(QStringLiteral("gamesSpinner"));
+    spinner_->setFixedHeight(300);
+    column_->addWidget(spinner_);
+    // The failure panel and the list go in here, one shown at a time, each made when first needed.
+    column_->addStretch(1);
+    render();
     // Today first: a tab not shown loads after Today's first frame.
     PmStart::whenFree(this, [this] { pmStart(this, load()); });
 }
@@ -182,13 +356,13 @@ QCoro::Task<void> GamesScreen::load() {
     if (failure) {
         // Once a list is shown it stays; the failure is kept without a word.
         error_ = failure;
-        if (!games_) rebuild();
+        if (!games_) render();
         if (fault) std::rethrow_exception(fault);
         co_return;
     }
     games_ = asMaps(field(reply, "games"));
     error_.reset();
-    rebuild();
+    render();
 }
 
 void GamesScreen::play(const QString& id) {
@@ -205,176 +379,153 @@ void GamesScreen::play(const QString& id) {
     });
 }
 
-void GamesScreen::rebuild() {
-    auto* column = static_cast<QVBoxLayout*>(content_->layout());
-    // The old blocks may hold the button whose tap led here: they go later.
-    while (QLayoutItem* item = column->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
+void GamesScreen::render() {
+    const bool listed = games_ && !games_->empty();
+    if (listed) setChip(playedChip_, playedChip(*games_));
+    playedChip_->setVisible(listed);
+    spinner_->setVisible(!games_ && !error_);
+    renderProblem();
+    // Once a list is shown it stays.
+    if (!games_) return;
+    if (!heroPop_) buildList();
+    renderList();
+}
+
+void GamesScreen::renderProblem() {
+    const bool failed = !games_ && error_;
+    if (failed && problem_ && problem_->message() != *error_) {
+        // Another message is another panel. The old one may hold the button whose tap led here.
+        problem_->hide();
+        problem_->deleteLater();
+        problem_ = nullptr;
     }
-    QPointer<GamesScreen> self(this);
-
-    auto* header = new QWidget;
-    auto* top = new QHBoxLayout(header);
-    top->setContentsMargins(0, 0, 0, 0);
-    top->setSpacing(10);
-    auto* title = new PmText(QStringLiteral("Games"), Pm::display(30));
-    title->setObjectName(QStringLiteral("gamesTitle"));
-    title->setMaxLines(1);
-    top->addWidget(title, 1, Qt::AlignVCenter);
-    if (games_ && !games_->empty()) top->addWidget(chip(playedChip(*games_), {.background = Pm::lilac, .ink = Pm::purple}, "playedChip"), 0, Qt::AlignVCenter);
-    column->addWidget(header);
-    column->addSpacing(6);
-    auto* line = new PmText(QStringLiteral("Real French practice that feels like play. Pick one and go."), Pm::text(14, {.color = Pm::muted}));
-    line->setObjectName(QStringLiteral("gamesLine"));
-    column->addWidget(line);
-    column->addSpacing(18);
-
-    if (!games_ && error_) {
-        auto* problem = new PmProblem(*error_, [self] {
+    if (failed && !problem_) {
+        QPointer<GamesScreen> self(this);
+        problem_ = new PmProblem(*error_, [self] {
             if (!self) return;
             self->error_.reset();
-            self->rebuild();
+            self->render();
             pmStart(self, self->load());
         });
-        problem->setFixedHeight(360);
-        column->addWidget(problem);
-    } else if (!games_) {
-        auto* box = new GmSpinner({.dark = false});
-        box->setObjectName(QStringLiteral("gamesSpinner"));
-        box->setFixedHeight(300);
-        column->addWidget(box);
-    } else {
-        const std::vector<Json>& games = *games_;
-        const int heroAt = heroIndex(games);
-        if (heroAt >= 0) {
-            auto* pop = new Pop(hero(games[size_t(heroAt)]), 0);
-            pop->setObjectName(QStringLiteral("heroPop"));
-            column->addWidget(pop);
-            column->addSpacing(14);
-        }
-        // The grid: the list without the hero's own entry, two to a row.
-        std::vector<const Json*> rest;
-        for (size_t i = 0; i < games.size(); ++i)
-            if (int(i) != heroAt) rest.push_back(&games[i]);
-        for (size_t i = 0; i < rest.size(); i += 2) {
-            auto* row = new QWidget;
-            auto* h = new QHBoxLayout(row);
-            h->setContentsMargins(0, 0, 0, 0);
-            h->setSpacing(12);
-            // Halves by stretch alone, whatever the texts' natural widths.
-            auto half = [](QWidget* w) {
-                w->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-                return w;
-            };
-            h->addWidget(half(card(*rest[i], int(i))), 1);
-            if (i + 1 < rest.size()) h->addWidget(half(card(*rest[i + 1], int(i + 1))), 1);
-            else h->addWidget(half(new QWidget), 1);  // an odd count leaves the right half empty
-            auto* pop = new Pop(row, rowDelay(int(i)));
-            pop->setObjectName(QStringLiteral("rowPop"));
-            column->addWidget(pop);
-            column->addSpacing(12);
-        }
-        auto* pop = new Pop(examCard(), 200);
-        pop->setObjectName(QStringLiteral("examPop"));
-        column->addSpacing(2);
-        column->addWidget(pop);
+        problem_->setFixedHeight(360);
+        column_->insertWidget(column_->count() - 1, problem_);
     }
-    column->addStretch(1);
-    // Blocks added to a list on screen show at once, not at the next turn of the loop.
-    for (int i = 0; i < column->count(); ++i)
-        if (QWidget* w = column->itemAt(i)->widget()) w->show();
+    if (problem_) problem_->setVisible(failed);
 }
 
-QWidget* GamesScreen::hero(const Json& game) {
-    auto* card = new HeroCard;
-    const QString id = str(field(game, "id"));
-    QPointer<GamesScreen> self(this);
-    card->setOnTap([self, id] {
-        if (self) self->play(id);
-    });
-    card->setProperty("gameId", id);
-    card->setAccessibleName(str(field(game, "title")));
-
-    auto* emoji = new PmText(emojiOf(game), Pm::text(96, {.height = 1.2}));
-    emoji->setWrap(false);
-    auto* bob = new Bob(emoji, card);
-    bob->setAttribute(Qt::WA_TransparentForMouseEvents);
-    card->emoji = bob;
-
-    auto* col = new QVBoxLayout(card);
-    col->setContentsMargins(20, 20, 20, 20);
-    col->setSpacing(0);
-    auto* label = new PmLabel(asInt(field(game, "plays")) < 1 ? QStringLiteral("Try this one next") : QStringLiteral("Play again"), Pm::amber);
-    label->setObjectName(QStringLiteral("heroLabel"));
-    col->addWidget(label);
-    col->addSpacing(8);
-    auto* title = new PmText(str(field(game, "title")), Pm::display(26, {.color = Pm::white}));
-    title->setObjectName(QStringLiteral("heroTitle"));
-    col->addWidget(title);
-    col->addSpacing(6);
-    auto* blurb = new PmText(str(field(game, "blurb")), Pm::text(14, {.color = Pm::alpha(Pm::white, 0.85)}));
-    blurb->setObjectName(QStringLiteral("heroBlurb"));
-    // The blurb keeps to the left 68 %, laid out so that the card grows with its lines.
-    auto* blurbRow = new QHBoxLayout;
-    blurbRow->setSpacing(0);
-    blurbRow->addWidget(blurb, 68);
-    blurbRow->addStretch(32);
-    col->addLayout(blurbRow);
-    col->addSpacing(16);
-    auto* chips = chipRow();
-    chips->addWidget(chip(QStringLiteral("Play ▸"), {.background = Pm::amber, .ink = Pm::ink}, "heroPlay"));
-    const GmChipOptions onDark{.background = Pm::alpha(Pm::white, 0.12), .ink = Pm::white, .bordered = true};
-    const QString skill = str(field(game, "skill"));
-    if (!skill.isEmpty()) chips->addWidget(chip(skill, onDark, "heroSkill"));
-    if (isLive(game)) chips->addWidget(chip(QStringLiteral("🎙 live"), onDark, "heroLive"));
-    chips->addStretch(1);
-    col->addLayout(chips);
-    col->addSpacing(36);
-    return card;
+void GamesScreen::buildList() {
+    const int at = column_->count() - 1;  // before the closing stretch
+    hero_ = new Hero(this, nullptr);
+    heroPop_ = new Pop(hero_, 0);
+    heroPop_->setObjectName(QStringLiteral("heroPop"));
+    column_->insertWidget(at, heroPop_);
+    heroGap_ = new QSpacerItem(0, 14, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    column_->insertItem(at + 1, heroGap_);
+    // The grid's rows go here, each followed by 12 px.
+    column_->insertSpacing(at + 2, 2);
+    examPop_ = new Pop(examCard(), 200);
+    examPop_->setObjectName(QStringLiteral("examPop"));
+    column_->insertWidget(at + 3, examPop_);
+    heroPop_->show();
+    examPop_->show();
 }
 
-QWidget* GamesScreen::card(const Json& game, int position) {
-    auto* card = new GridCard({.padding = {14, 14, 14, 14}, .radius = 22});
-    const QString id = str(field(game, "id"));
-    card->setObjectName(QStringLiteral("gameCard"));
-    card->setProperty("gameId", id);
-    card->setProperty("position", position);
-    card->setAccessibleName(str(field(game, "title")));
-    QPointer<GamesScreen> self(this);
-    card->setOnTap([self, id] {
-        if (self) self->play(id);
-    });
-    auto* col = card->column();
-    col->setSpacing(0);
-    col->addWidget(new PmTile(emojiOf(game), kPastels[position % 4], {.side = 54, .radius = 17, .emojiSize = 28}), 0, Qt::AlignLeft);
-    col->addSpacing(10);
-    auto* title = new PmText(str(field(game, "title")), Pm::text(15, {.height = 1.25, .weight = 800}));
-    title->setObjectName(QStringLiteral("cardTitle"));
-    col->addWidget(title);
-    col->addSpacing(4);
-    auto* blurb = new PmText(str(field(game, "blurb")), Pm::text(12.5, {.color = Pm::muted, .height = 1.35}));
-    blurb->setObjectName(QStringLiteral("cardBlurb"));
-    col->addWidget(blurb);
-    col->addStretch(1);
-    col->addSpacing(10);
-    const QString skill = str(field(game, "skill"));
-    if (!skill.isEmpty()) {
-        auto* c = chip(skill, {.background = Pm::lilac, .ink = Pm::purple, .padding = {10, 5, 10, 5}, .fontSize = 11, .multiline = true}, "cardSkill");
-        col->addWidget(c, 0, Qt::AlignLeft);
+// Where the next grid row goes: before the gap over the exam card.
+int GamesScreen::gridEnd() const { return column_->indexOf(examPop_) - 1; }
+
+void GamesScreen::renderList() {
+    const std::vector<Json>& games = *games_;
+    const int heroAt = heroIndex(games);
+    if (heroAt >= 0) hero_->render(games[size_t(heroAt)]);
+    heroPop_->setVisible(heroAt >= 0);
+    heroGap_->changeSize(0, heroAt >= 0 ? 14 : 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    column_->invalidate();
+    // The grid: the list without the hero's own entry, each keyed by its id and, for an
+    // id seen before, how many times it was.
+    std::vector<std::pair<QString, const Json*>> rest;
+    std::map<QString, int> seen;
+    for (size_t i = 0; i < games.size(); ++i) {
+        if (int(i) == heroAt) continue;
+        const QString id = str(field(games[i], "id"));
+        const int n = seen[id]++;
+        rest.emplace_back(n ? id + QLatin1Char('\n') + QString::number(n) : id, &games[i]);
     }
-    const qint64 best = asInt(field(game, "best"));
-    if (best > 0) {
-        col->addSpacing(6);
-        col->addWidget(
-            chip(QStringLiteral("★ ") + QString::number(best), {.background = Pm::mint, .ink = Pm::deepGreen, .padding = {10, 5, 10, 5}, .fontSize = 11}, "cardBest"), 0,
-            Qt::AlignLeft);
+    renderGrid(rest);
+}
+
+void GamesScreen::renderGrid(const std::vector<std::pair<QString, const Json*>>& rest) {
+    // A card that moves to another row is reparented, which takes the focus from it: it gets it back.
+    QPointer<QWidget> focused = QApplication::focusWidget();
+    if (focused && !scroll_->widget()->isAncestorOf(focused)) focused = nullptr;
+
+    std::vector<Card*> wanted;
+    std::map<QString, Card*> kept;
+    for (size_t i = 0; i < rest.size(); ++i) {
+        const auto& [key, game] = rest[i];
+        Card* card = nullptr;
+        if (auto it = cards_.find(key); it != cards_.end()) {
+            card = it->second;
+            cards_.erase(it);
+        } else {
+            card = new Card(this, str(field(*game, "id")), scroll_->widget());
+        }
+        card->render(*game, int(i));
+        kept[key] = card;
+        wanted.push_back(card);
     }
-    if (isLive(game)) card->badge = new LiveBadge(card);
-    return card;
+    const size_t rowCount = (wanted.size() + 1) / 2;
+    // Out of the rows that change first, so that no card is in two layouts at once.
+    for (size_t r = 0; r < rows_.size(); ++r) {
+        Row& row = rows_[r];
+        Card* left = r < rowCount ? wanted[2 * r] : nullptr;
+        Card* right = r < rowCount && 2 * r + 1 < wanted.size() ? wanted[2 * r + 1] : nullptr;
+        if (row.left == left && row.right == right) continue;
+        QLayout* h = row.pop->child()->layout();
+        while (QLayoutItem* item = h->takeAt(0)) delete item;
+        row.left = row.right = nullptr;
+    }
+    // The cards whose games went, once no row counts on them. One may hold the tap that led
+    // here: they go later.
+    for (auto& [key, card] : cards_) {
+        card->hide();
+        card->deleteLater();
+    }
+    cards_ = std::move(kept);
+    for (size_t r = rows_.size(); r < rowCount; ++r) {
+        auto* inside = new QWidget;
+        auto* h = new QHBoxLayout(inside);
+        h->setContentsMargins(0, 0, 0, 12);
+        h->setSpacing(12);
+        Row row;
+        row.filler = new QWidget(inside);
+        row.filler->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        row.pop = new Pop(inside, rowDelay(int(2 * r)), scroll_->widget());
+        row.pop->setObjectName(QStringLiteral("rowPop"));
+        column_->insertWidget(gridEnd(), row.pop);
+        rows_.push_back(row);
+    }
+    for (size_t r = 0; r < rowCount; ++r) {
+        Row& row = rows_[r];
+        Card* left = wanted[2 * r];
+        Card* right = 2 * r + 1 < wanted.size() ? wanted[2 * r + 1] : nullptr;
+        if (row.left == left && row.right == right && row.left) continue;
+        auto* h = static_cast<QHBoxLayout*>(row.pop->child()->layout());
+        h->addWidget(left, 1);
+        // An odd count leaves the right half empty.
+        h->addWidget(right ? static_cast<QWidget*>(right) : row.filler, 1);
+        row.filler->setVisible(!right);
+        row.left = left;
+        row.right = right;
+        left->show();
+        if (right) right->show();
+        row.pop->show();
+    }
+    while (rows_.size() > rowCount) {
+        rows_.back().pop->hide();
+        rows_.back().pop->deleteLater();
+        rows_.pop_back();
+    }
+    if (focused && !focused->hasFocus() && focused->isVisible()) focused->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget* GamesScreen::examCard() {

@@ -2,7 +2,8 @@
 // The Games tab: the games the server offers this learner, one put forward as the hero
 // card, the others in a two-column grid, and the exam rehearsal last. Built once with
 // the main frame, so it loads then; it reloads after each game opened from it closes,
-// after "Try again" and when the list is pulled down.
+// after "Try again" and when the list is pulled down. A reload renders into the widgets
+// that stay: the grid's cards are kept by game id, so focus, scroll and entrances survive.
 
 #include "app/base/json.h"
 
@@ -10,11 +11,16 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <map>
 #include <optional>
 #include <vector>
 
+class GmChip;
+class PmProblem;
 class PmPullRefresh;
+class Pop;
 class QScrollArea;
+class QSpacerItem;
 class QVBoxLayout;
 
 class GamesScreen : public QWidget {
@@ -50,9 +56,22 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    void rebuild();
-    QWidget* hero(const Json& game);
-    QWidget* card(const Json& game, int position);
+    class Hero;
+    class Card;
+    // A grid row: its two halves, the right one an empty filler when the count is odd.
+    struct Row {
+        Pop* pop = nullptr;
+        QWidget* filler = nullptr;
+        Card* left = nullptr;
+        Card* right = nullptr;
+    };
+
+    void render();
+    void renderProblem();
+    void buildList();
+    void renderList();
+    int gridEnd() const;
+    void renderGrid(const std::vector<std::pair<QString, const Json*>>& rest);
     QWidget* examCard();
 
     std::optional<std::vector<Json>> games_;
@@ -61,5 +80,17 @@ private:
     bool opening_ = false;
     QScrollArea* scroll_;
     PmPullRefresh* pull_;
-    QPointer<QWidget> content_;
+    QVBoxLayout* column_;
+    GmChip* playedChip_;
+    QWidget* spinner_;
+    QPointer<PmProblem> problem_;
+    // The parts of the page with data, made when the first list arrives. They sit in the
+    // page's own column, so the cards' shadows have its margins to fall into.
+    Pop* heroPop_ = nullptr;
+    Hero* hero_ = nullptr;
+    QSpacerItem* heroGap_ = nullptr;
+    Pop* examPop_ = nullptr;
+    std::vector<Row> rows_;
+    // Keyed by game id and, for an id the list repeats, its occurrence.
+    std::map<QString, Card*> cards_;
 };
