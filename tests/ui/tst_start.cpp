@@ -107,8 +107,7 @@ private slots:
         bool reached = false;
         // The value type comes from the task: the lambda needs no spelled-out function type.
         pmStart(
-            &widget, afterWait(how, &reached), [](int) { throw std::runtime_error("done broke"); },
-            [](const QString&) { throw std::runtime_error("failed broke"); });
+            &widget, afterWait(how, &reached), [](int) { throw std::runtime_error("done broke"); }, [](const QString&) { throw std::runtime_error("failed broke"); });
         QVERIFY(QTest::qWaitFor([&] { return reached; }, 5000));
         QTRY_COMPARE(caught.count, 1);
         QVERIFY(caught.last->owner == &widget);
