@@ -11,6 +11,7 @@
 #include "app/ui/kit/scroll.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/kit/toast.h"
+#include "app/screens/activity/item_opener.h"
 #include "app/screens/frame/nav.h"
 #include "app/ui/navigator.h"
 #include "app/ui/start.h"
@@ -363,27 +364,16 @@ private:
     }
 
     void open(const QString& id) {
-        if (opening_) return;  // a second tap while the first lesson opens
-        opening_ = true;
-        pmStart(
-            this, Nav::lesson(this, id),
-            [this] {
-                opening_ = false;
-                if (reload_) reload_();
-            },
-            [this](const QString& message) {
-                opening_ = false;
-                pmToast(this, message, true);
-            });
+        opener_.open([this, id] { return Nav::lesson(this, id); });
     }
 
     std::function<void()> reload_;
+    ItemOpener opener_{this, reload_};
     QStringList keys_;
     std::shared_ptr<QString> next_;  // the proposed lesson's id, read by rows built later
     std::vector<Level> levels_;
     QScrollArea* scroll_ = nullptr;
     QPointer<QWidget> proposed_;
-    bool opening_ = false;
 };
 
 }  // namespace

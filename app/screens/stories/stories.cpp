@@ -3,6 +3,7 @@
 #include "app/base/async.h"
 #include "app/base/json.h"
 #include "app/screens/activity/game_frame.h"
+#include "app/screens/activity/item_opener.h"
 #include "app/screens/frame/nav.h"
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/game.h"
@@ -159,23 +160,12 @@ public:
 
 private:
     void open(const QString& id) {
-        if (opening_) return;  // a second tap while the story opens
-        opening_ = true;
-        pmStart(
-            this, Nav::story(this, id),
-            [this] {
-                opening_ = false;
-                if (reload_) reload_();
-            },
-            [this](const QString& message) {
-                opening_ = false;
-                pmToast(this, message, true);
-            });
+        opener_.open([this, id] { return Nav::story(this, id); });
     }
 
     std::vector<Json> stories_;
     std::function<void()> reload_;
-    bool opening_ = false;
+    ItemOpener opener_{this, reload_};
     GmChip* count_;
     QVBoxLayout* col_;
     QHash<QString, PmLabel*> labels_;
