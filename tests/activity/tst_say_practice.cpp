@@ -16,6 +16,7 @@
 #include "tests/support/harness.h"
 #include "tests/support/keep_check.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -262,6 +263,39 @@ private slots:
             [&] { return view.check() && view.check()->score == 70; }, {.mayGo = {"sayPractice.note", "sayPractice.verdict"}, .checkFocus = false});
         QVERIFY2(r.kept(), qPrintable("again: " + r.describe()));
         QVERIFY(!find<PmButton>(view, "sayPractice.next")->options().ghost);
+    }
+
+    // From the keyboard the focus goes on with the practice: from the microphone to the
+    // verdict's way on, back to the microphone on "Try again", and to the new verdict's
+    // way on, never out of the practice.
+    void theFocusGoesOnWithTheVerdict() {
+        server_->scores = {40, 70};
+        SayPractice view(config());
+        view.resize(390, 700);
+        view.show();
+        QApplication::setActiveWindow(&view);
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitFor([&] { return speech_->spoken.size() == 1; }, 5000));
+        speech_->finish();
+        QVERIFY(QTest::qWaitFor([&] { return !view.isPlaying(); }, 1000));
+        auto focusedName = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
+        auto* mic = find<MicButton>(view, "sayPractice.mic");
+        QVERIFY(keepcheck::focus(mic));
+        QTest::keyClick(mic, Qt::Key_Space);
+        QVERIFY(QTest::qWaitFor([&] { return view.speechCheck()->state() == MicState::recording; }, 2000));
+        recorder_->push(QByteArray(12800, char(0x10)));
+        QTest::keyClick(mic, Qt::Key_Space);
+        QVERIFY(QTest::qWaitFor([&] { return view.check().has_value(); }, 10000));
+        QTRY_COMPARE(focusedName(), QStringLiteral("sayPractice.next"));
+        QTest::keyClick(find<PmButton>(view, "sayPractice.again"), Qt::Key_Space);
+        QTRY_VERIFY(!view.check());
+        QTRY_COMPARE(focusedName(), QStringLiteral("sayPractice.mic"));
+        QTest::keyClick(mic, Qt::Key_Space);
+        QVERIFY(QTest::qWaitFor([&] { return view.speechCheck()->state() == MicState::recording; }, 2000));
+        recorder_->push(QByteArray(12800, char(0x10)));
+        QTest::keyClick(mic, Qt::Key_Space);
+        QVERIFY(QTest::qWaitFor([&] { return view.check() && view.check()->score == 70; }, 10000));
+        QTRY_COMPARE(focusedName(), QStringLiteral("sayPractice.next"));
     }
 
     void blockedMicrophone_data() {

@@ -17,8 +17,10 @@
 #include "app/ui/theme.h"
 #include "app/speech/voice.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -386,6 +388,9 @@ void SayPractice::renderLive(const QString& transcript) {
 }
 
 void SayPractice::render() {
+    // A control the change hides or replaces hands the keyboard's focus on (see the end).
+    const QPointer<QWidget> focused = QApplication::focusWidget();
+    const bool focusInside = focused && isAncestorOf(focused);
     const MicState state = sp_->state();
     const bool ready = state == MicState::ready;
     const bool recording = state == MicState::recording;
@@ -437,5 +442,12 @@ void SayPractice::render() {
         verdictRow_->setVisible(bool(check_));
         again_->setAction(busy_ ? std::function<void()>{} : [this] { tryAgain(); });
         next_->setBusy(busy_);
+    }
+    // Left to Qt, the focus of a hidden control would run on along the tab chain, out of
+    // the practice: from the microphone it goes to the verdict's way on, and from a verdict
+    // that went back to the microphone.
+    if (focusInside && (!focused || !focused->isVisible())) {
+        QWidget* to = check_ ? static_cast<QWidget*>(next_) : static_cast<QWidget*>(mic_);
+        if (to && to->isVisible()) to->setFocus(Qt::OtherFocusReason);
     }
 }
