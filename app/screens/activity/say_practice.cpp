@@ -5,6 +5,7 @@
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/effects.h"
+#include "app/ui/kit/focus_handoff.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/scroll.h"
 #include "app/ui/kit/text.h"
@@ -17,7 +18,6 @@
 #include "app/ui/theme.h"
 #include "app/speech/voice.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -389,8 +389,7 @@ void SayPractice::renderLive(const QString& transcript) {
 
 void SayPractice::render() {
     // A control the change hides or replaces hands the keyboard's focus on (see the end).
-    const QPointer<QWidget> focused = QApplication::focusWidget();
-    const bool focusInside = focused && isAncestorOf(focused);
+    const PmFocusHandoff handoff(this);
     const MicState state = sp_->state();
     const bool ready = state == MicState::ready;
     const bool recording = state == MicState::recording;
@@ -443,11 +442,7 @@ void SayPractice::render() {
         again_->setAction(busy_ ? std::function<void()>{} : [this] { tryAgain(); });
         next_->setBusy(busy_);
     }
-    // Left to Qt, the focus of a hidden control would run on along the tab chain, out of
-    // the practice: from the microphone it goes to the verdict's way on, and from a verdict
-    // that went back to the microphone.
-    if (focusInside && (!focused || !focused->isVisible())) {
-        QWidget* to = check_ ? static_cast<QWidget*>(next_) : static_cast<QWidget*>(mic_);
-        if (to && to->isVisible()) to->setFocus(Qt::OtherFocusReason);
-    }
+    // From the microphone the focus goes to the verdict's way on, and from a verdict that
+    // went back to the microphone.
+    handoff.settle(check_ ? static_cast<QWidget*>(next_) : static_cast<QWidget*>(mic_));
 }

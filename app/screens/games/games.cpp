@@ -6,6 +6,7 @@
 #include "app/screens/games/live_badge.h"
 #include "app/ui/start.h"
 #include "app/ui/start_order.h"
+#include "app/ui/kit/focus_handoff.h"
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/effects.h"
 #include "app/ui/kit/game.h"
@@ -455,8 +456,7 @@ void GamesScreen::renderList() {
 
 void GamesScreen::renderGrid(const std::vector<std::pair<QString, const Json*>>& rest) {
     // A card that moves to another row is reparented, which takes the focus from it: it gets it back.
-    QPointer<QWidget> focused = QApplication::focusWidget();
-    if (focused && !scroll_->widget()->isAncestorOf(focused)) focused = nullptr;
+    const PmFocusHandoff handoff(scroll_->widget());
 
     std::vector<Card*> wanted;
     std::map<QString, Card*> kept;
@@ -525,7 +525,7 @@ void GamesScreen::renderGrid(const std::vector<std::pair<QString, const Json*>>&
         rows_.back().pop->deleteLater();
         rows_.pop_back();
     }
-    if (focused && !focused->hasFocus() && focused->isVisible()) focused->setFocus(Qt::OtherFocusReason);
+    handoff.settle();
 }
 
 QWidget* GamesScreen::examCard() {

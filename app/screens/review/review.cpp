@@ -6,6 +6,7 @@
 #include "app/screens/activity/game_frame.h"
 #include "app/screens/activity/say_practice.h"
 #include "app/screens/frame/nav.h"
+#include "app/ui/kit/focus_handoff.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/effects.h"
@@ -196,8 +197,7 @@ private:
     void rebuild() {
         // The control the learner was on goes with the part it stood in; the focus goes on
         // to the part that replaces it rather than to whatever Qt picks (the back arrow).
-        QWidget* focused = QApplication::focusWidget();
-        const bool focusInside = focused && shown_ && shown_->isAncestorOf(focused);
+        const PmFocusHandoff handoff(shown_);
         if (done_) {
             QPointer<Cards> self(this);
             QWidget* done = summary(scores_, [self] {
@@ -207,7 +207,7 @@ private:
             page_->hide();
             page_->deleteLater();
             done->show();
-            if (focusInside) focusFirstIn(done);
+            handoff.settle(PmFocusHandoff::firstControl(done), Qt::TabFocusReason);
             return;
         }
         chip_->setText(chipText());
@@ -220,18 +220,7 @@ private:
         shown_ = revealed_ ? practice() : prompt();
         body_->addWidget(shown_, 1);
         shown_->show();
-        if (focusInside) focusFirstIn(shown_);
-    }
-
-    // The first control (a scroll area, which also takes the focus, is passed over).
-    static void focusFirstIn(QWidget* root) {
-        for (QWidget* w = root->nextInFocusChain(); w && w != root; w = w->nextInFocusChain()) {
-            if (!root->isAncestorOf(w)) break;
-            if (qobject_cast<Pressable*>(w) && w->isVisibleTo(root) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
-                w->setFocus(Qt::TabFocusReason);
-                return;
-            }
-        }
+        handoff.settle(PmFocusHandoff::firstControl(shown_), Qt::TabFocusReason);
     }
 
     QWidget* prompt() {
