@@ -1,13 +1,31 @@
 # Warnings for the project's own targets. Third-party headers come from imported targets,
 # whose include folders CMake marks as system folders, so they stay quiet.
 function(pm_project_target target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor
+  # -Wshadow=local is GCC's; clang (and so clang-tidy and clangd on compile_commands.json)
+  # does not know it.
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wnon-virtual-dtor
+    $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local>
     -Wno-missing-field-initializers  # designated initialisers name only the options they set
     $<$<BOOL:${PARLEMONTIER_WERROR}>:-Werror>)
   target_compile_definitions(${target} PRIVATE QT_DISABLE_DEPRECATED_UP_TO=0x060000)
   # Line tables are enough to read a stack or a profile; full debug info cost about 40 % of
   # each compile.
   target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
+endfunction()
+
+# A folder of links in the build tree that holds only the given paths of the source tree
+# (ARGN, relative to it), for a target's include path: a target that sees only its own layer
+# and the layers below cannot include a header above them; the compiler says "No such file".
+# Sets <name>_ROOT.
+function(pm_include_root name)
+  set(root ${CMAKE_BINARY_DIR}/layers/${name})
+  foreach(path IN LISTS ARGN)
+    cmake_path(GET path PARENT_PATH parent)
+    file(MAKE_DIRECTORY ${root}/${parent})
+    file(REMOVE ${root}/${path})
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${path} ${root}/${path} SYMBOLIC)
+  endforeach()
+  set(${name}_ROOT ${root} PARENT_SCOPE)
 endfunction()
 
 # Every file of a folder tree, found anew when the tree changes, so that adding a unit

@@ -42,11 +42,7 @@ QString messageOf(const Json& decoded) {
     return m.is_null() ? kServerErrorText : qs(textForm(m));
 }
 
-std::string describe(int status, const QString& message) { return "ApiError(" + std::to_string(status) + "): " + message.toStdString(); }
-
 }  // namespace
-
-ApiError::ApiError(int s, QString m) : status(s), message(std::move(m)), what_(describe(s, message)) {}
 
 Api::Api(QObject* parent) : QObject(parent), nam_(new QNetworkAccessManager(this)) {
     // Redirects never carry the token to another origin.
@@ -207,16 +203,4 @@ QCoro::Task<void> Api::setToken(std::optional<QString> token) {
     if (token) r = co_await store->write(kTokenKey, QVariant(*token));
     else r = co_await store->remove(kTokenKey);
     if (!r.ok) throw StoreError(r.error.toStdString());
-}
-
-QString failureText(const std::exception_ptr& error, bool* known) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const ApiError& e) {
-        if (known) *known = true;
-        return e.message;
-    } catch (...) {
-        if (known) *known = false;
-        return kServerErrorText;
-    }
 }

@@ -3,6 +3,7 @@
 // 60 seconds on each whole exchange, and every failure turned into an ApiError whose
 // message can be shown to the learner as it stands.
 
+#include "app/base/errors.h"
 #include "app/base/json.h"
 
 #include <QCoroTask>
@@ -20,33 +21,6 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
-
-// The sentences the server client shows when the server gave none.
-inline const QString kUnreachableText = QStringLiteral("We could not reach Parlemontier. Check your connection and try again.");
-inline const QString kServerErrorText = QStringLiteral("Something went wrong. Please try again.");
-
-class ApiError;
-// The sentence a failed task shows: the server's for an ApiError, else kServerErrorText.
-// known (when given) says whether it was an ApiError.
-QString failureText(const std::exception_ptr& error, bool* known = nullptr);
-
-class ApiError : public std::exception {
-public:
-    ApiError(int status, QString message);
-    const char* what() const noexcept override { return what_.c_str(); }
-
-    int status;       // HTTP status, or 0 when no reply was obtained
-    QString message;  // for the learner
-
-private:
-    std::string what_;
-};
-
-// A failure of the key-value store; screens show their own sentence for it.
-class StoreError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 class Api : public QObject {
     Q_OBJECT

@@ -11,6 +11,7 @@
 
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 Pressable* option(Quiz& quiz, int i) { return quiz.findChild<Pressable*>(QStringLiteral("quiz.option.%1").arg(i)); }
@@ -99,11 +100,21 @@ private slots:
     }
 
     void closedBeforeReveal() {
-        auto* quiz = new Quiz({.question = "Q", .options = {"a", "b"}, .answer = 0, .nextLabel = "Next"});
+        bool done = false;
+        auto* quiz = new Quiz({.question = "Q", .options = {"a", "b"}, .answer = 0, .onDone = [&](bool) { done = true; }, .nextLabel = "Next"});
         quiz->show();
         option(*quiz, 1)->tap();
+        QVERIFY(!quiz->revealed());
+        // The reveal of a wrong pick waits on a timer; closing the quiz first takes the timer
+        // with it, so nothing fires into the gone quiz.
+        QList<QPointer<QTimer>> pending;
+        for (QTimer* t : quiz->findChildren<QTimer*>())
+            if (t->isActive()) pending << t;
+        QVERIFY(!pending.isEmpty());
         delete quiz;
-        QTest::qWait(Quiz::kRevealMs + 100);  // nothing fires into the gone quiz
+        for (const QPointer<QTimer>& t : pending) QVERIFY(t.isNull());
+        QTest::qWait(Quiz::kRevealMs + 100);
+        QVERIFY(!done);
     }
 
     void invalidAnswer_data() {

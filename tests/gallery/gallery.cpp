@@ -1,5 +1,5 @@
 // pm-gallery <outdir>: every component of the kit in its main states, drawn offscreen,
-// one PNG per component, for a reviewer who does not want to run the app.
+// one PNG per component, to look at the kit without running the app.
 
 #include "app/base/api.h"
 #include "app/ui/kit/accessible.h"

@@ -54,7 +54,7 @@ private slots:
         const qint64 lessonXp = lesson.json["xp"].get<qint64>();
         auto game = server_.call("POST", "/api/games/result", Json{{"game", "listening"}, {"score", 60}}, token);
         QCOMPARE(game.status, 200);
-        // A game result no longer drops what lessons earned.
+        // The total counts what the lessons earned and what the game earned.
         const qint64 total = lessonXp + game.json["xp"].get<qint64>();
         QCOMPARE(game.json["total_xp"].get<qint64>(), total);
         const Json p = progress(token);

@@ -1,56 +1,113 @@
 #!/usr/bin/env bash
-# The layering check of scripts/test: it passes on the tree as it is, and names the file and
-# line of an include planted against the layers, one of each kind, in a copy of the tree.
+# The layers, held by the build and by scripts/check-layers.
+#   layers_check.sh <source root> [<build folder>]
+# The check passes on the tree as it is, and names the file and line of each kind of line
+# against the layers planted in a copy of the tree. With a build folder, a header above a
+# layer, planted in a file compiled with that layer's flags, does not compile.
 set -euo pipefail
 root=$1
+build=${2:-}
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 check() { python3 "$root/scripts/check-layers" "$work/tree"; }
 
-cp -r "$root/app" "$root/host" "$root/platform" "$work/" 2>/dev/null || true
-mkdir "$work/tree" && mv "$work/app" "$work/host" "$work/platform" "$work/tree/"
+mkdir "$work/tree"
+for top in app host platform devserver tests; do cp -r "$root/$top" "$work/tree/"; done
+rm -rf "$work/tree/tests/fixtures"
 out=$(check) || fail "the tree itself fails: $out"
 
-# file, line to add, what the check must say
+# file | line to add | what the check must say
 cases=(
-  'app/session/state.cpp|#include "app/speech/voice.h"|session may not include speech'
-  'app/speech/voice.cpp|#include "app/ui/kit/text.h"|speech may not include ui'
-  'app/base/json.cpp|#include "app/session/state.h"|base may not include session'
-  'app/ui/navigator.cpp|#include "app/screens/frame/nav.h"|ui may not include screens'
-  'app/speech/live.h|#include <QLabel>|speech holds no widgets'
+  # a relative include is judged by the file it reaches
+  'app/session/state.cpp|#include "../ui/theme.h"|session may not include ui'
+  'app/speech/voice.cpp|#include "../ui/kit/text.h"|speech may not include ui'
+  # a project header named in angle brackets
+  'app/session/dates.cpp|#include <app/speech/voice.h>|session may not include speech'
+  'app/base/json.cpp|#include <app/session/state.h>|base may not include session'
+  # widgets below the UI: through a module folder, or declared forward
+  'app/speech/live.h|#include <QtWidgets/QLabel>|speech holds no widgets'
+  'app/speech/voice.h|class QWidget;|speech holds no widgets'
+  # inside the UI
   'app/ui/theme.cpp|#include "app/ui/kit/toast.h"|the theme is under the rest of the UI'
   'app/ui/kit/choices.cpp|#include "app/session/state.h"|the kit takes nothing from the session'
-  'app/ui/kit/chip.cpp|#include "app/base/api.h"|the kit includes app/base/api.h only for ApiError and failureText'
+  'app/ui/kit/chip.cpp|#include "app/base/api.h"|the kit makes no server call: a failure'"'"'s sentence is in app/base/errors.h'
   'app/ui/kit/image.cpp|#include <QNetworkReply>|the kit makes no server call'
+  'app/ui/kit/busy_key.cpp|static const QString kServer = Api::I().base();|the kit makes no server call'
+  # screen areas, each game one of its own
   'app/screens/review/review.cpp|#include "app/screens/lessons/lessons.h"|the review screens include the lessons screens only through Nav'
-  'host/engine_view.cpp|#include "app/main.h"|the host reaches App only through app/entry.h'
+  'app/screens/games/taxi/taxi.cpp|#include "app/screens/games/runner/runner.h"|the games/taxi screens include the games/runner screens only through Nav'
+  'app/screens/games/sniper/sniper.cpp|#include "../gender/gender.h"|the games/sniper screens include the games/gender screens only through Nav'
+  # the other folders
+  'platform/registry.h|#include "app/base/json.h"|the platform interfaces include nothing of the rest'
+  'devserver/server.cpp|#include "../app/base/json.h"|names app/base/json.h by a relative path'
+  'host/engine_view.cpp|#include "app/gate.h"|the host reaches App only through app/entry.h'
+  'tests/ui/tst_theme.cpp|#include "../../app/ui/theme.h"|names app/ui/theme.h by a relative path'
 )
 passed=0
 for c in "${cases[@]}"; do
   IFS='|' read -r file line why <<<"$c"
+  [ -f "$work/tree/$file" ] || fail "$file: no such file in the tree"
   cp "$work/tree/$file" "$work/saved"
   printf '%s\n' "$line" >> "$work/tree/$file"
   at=$(wc -l < "$work/tree/$file")
   if out=$(check); then fail "$file: '$line' passed the check"; fi
-  grep -qxF "$file:$at: includes $(sed -E 's/^#include [<"]([^>"]+)[>"]$/\1/' <<<"$line"): $why" <<<"$out" \
-    || fail "$file: expected '$file:$at: … $why', got: $out"
+  grep -q "^$file:$at: .*$why" <<<"$out" || fail "$file: expected '$file:$at: … $why', got: $out"
+  [ "$(grep -c . <<<"$out")" = 2 ] || fail "$file: more than the planted line named: $out"
   cp "$work/saved" "$work/tree/$file"
   passed=$((passed + 1))
 done
-# The kit calls no server, even through the header it may include for a failure's sentence.
-file=app/ui/kit/busy_key.cpp
-cp "$work/tree/$file" "$work/saved"
-printf '%s\n' 'static const QString kServer = Api::I().base();' >> "$work/tree/$file"
-at=$(wc -l < "$work/tree/$file")
-if out=$(check); then fail "$file: a call of Api passed the check"; fi
-grep -qxF "$file:$at: uses Api: the kit makes no server call" <<<"$out" || fail "$file: expected '$file:$at: uses Api …', got: $out"
-cp "$work/saved" "$work/tree/$file"
-# ... but it may read a failure's sentence there.
-cp "$work/tree/app/ui/kit/chip.cpp" "$work/saved"
-printf '#include "app/base/api.h"\nQString pmSentence(const std::exception_ptr& e) { return failureText(e); }\n' >> "$work/tree/app/ui/kit/chip.cpp"
-out=$(check) || fail "a failure's sentence in the kit was refused: $out"
-cp "$work/saved" "$work/tree/app/ui/kit/chip.cpp"
-# A screen may open another area through Nav and use the shared activity pieces.
+# What the layers may do: a failure's sentence in the kit, Nav and the shared pieces in a
+# screen, the games' shared pieces in a game, the game table opening every game.
+printf '#include "app/base/errors.h"\nQString pmSentence(const std::exception_ptr& e) { return failureText(e); }\n' >> "$work/tree/app/ui/kit/chip.cpp"
 printf '#include "app/screens/frame/nav.h"\n#include "app/screens/activity/result.h"\n' >> "$work/tree/app/screens/review/review.cpp"
-out=$(check) || fail "Nav or the activity pieces were refused: $out"
-echo "$((passed + 4)) passed, 0 failed"
+printf '#include "app/screens/games/play_page.h"\n' >> "$work/tree/app/screens/games/taxi/taxi.cpp"
+printf '#include "app/screens/games/taxi/taxi.h"\n' >> "$work/tree/app/screens/games/registry.cpp"
+out=$(check) || fail "what the layers allow was refused: $out"
+passed=$((passed + 1))
+
+if [ -n "$build" ]; then
+  # target | line | whether it compiles: the layer's own flags, taken from the build.
+  compiles=(
+    'pm-layer-session|#include "app/speech/voice.h"|no'
+    'pm-layer-speech|#include "app/ui/kit/text.h"|no'
+    'pm-layer-ui|#include "app/screens/frame/nav.h"|no'
+    'pm-layer-base|#include <QWidget>|no'
+    'pm-layer-speech|#include <QLabel>|no'
+    'parlemontier-host-services|#include "app/base/api.h"|no'
+    'parlemontier-devserver|#include "app/base/json.h"|no'
+    'pm-layer-session|#include "app/base/origins.h"|yes'
+  )
+  for c in "${compiles[@]}"; do
+    IFS='|' read -r target line expect <<<"$c"
+    printf '%s\n' "$line" > "$work/planted.cpp"
+    if python3 - "$build/compile_commands.json" "$target" "$work/planted.cpp" > "$work/compile.log" 2>&1 <<'PY'
+import json, shlex, subprocess, sys
+commands, target, planted = sys.argv[1:]
+for entry in json.load(open(commands)):
+    if f"/{target}.dir/" not in entry.get("output", entry["command"]):
+        continue
+    args = shlex.split(entry["command"])
+    if "ccache" in args[0]:
+        args = args[1:]
+    kept, skip = [], False
+    for a in args:
+        if skip:
+            skip = False
+            continue
+        if a in ("-o", "-c", "-MF", "-MT", "-MQ"):
+            skip = True
+            continue
+        if a in ("-MD", "-MMD") or a == entry["file"]:
+            continue
+        kept.append(a)
+    sys.exit(subprocess.run(kept + ["-fsyntax-only", "-x", "c++", planted], cwd=entry["directory"]).returncode)
+print(f"no compile command of {target}")
+sys.exit(2)
+PY
+    then got=yes; else got=no; fi
+    if [ "$got" != "$expect" ]; then fail "$target: '$line' compiled: $got, expected $expect: $(head -c 600 "$work/compile.log")"; fi
+    if [ "$got" = no ]; then grep -q "No such file\|no compile command" "$work/compile.log" || fail "$target: '$line': $(head -c 600 "$work/compile.log")"; grep -q "no compile command" "$work/compile.log" && fail "$target: $(cat "$work/compile.log")"; fi
+    passed=$((passed + 1))
+  done
+fi
+echo "$passed passed, 0 failed"

@@ -2,7 +2,8 @@
 // leaves nothing behind: once it has played, the window on the screen (its backing store)
 // shows what a fresh picture of it shows, wherever the widget sits (mid-page, at the
 // window's foot, at the foot of a scrolling list, beside a page's edge), and an opaque
-// panel inside it is painted again when the effect turns off.
+// panel inside it is painted again when the effect turns off. An entrance plays once per
+// widget.
 
 #include "app/ui/kit/effect.h"
 #include "app/ui/kit/effects.h"
@@ -130,6 +131,46 @@ private slots:
         QTest::qWait(50);
         const QString diff = difference(onScreen(&window), window.grab().toImage());
         QVERIFY2(diff.isEmpty(), qPrintable(QStringLiteral("a trail stays on the screen: ") + diff));
+    }
+
+    // An entrance plays when its widget is first shown, a new widget in the same place plays
+    // its own, and a widget that stays (hidden and shown again) does not play it again.
+    void entrancesPlayOncePerWidget() {
+        QWidget screen;
+        screen.resize(200, 300);
+        auto* l = new QVBoxLayout(&screen);
+        screen.show();
+        auto pop = [&] {
+            auto* p = new Pop(new QWidget);
+            l->addWidget(p);
+            p->show();
+            return p;
+        };
+        Pop* first = pop();
+        QCOMPARE(first->phase(), Pop::Phase::playing);
+        QCOMPARE(pop()->phase(), Pop::Phase::playing);
+        QTRY_COMPARE(first->phase(), Pop::Phase::done);
+        first->hide();
+        first->show();
+        QCOMPARE(first->phase(), Pop::Phase::done);
+        QCOMPARE(first->value(), 1.0);
+
+        auto* counter = new CountUp(120, Pm::text(14));
+        l->addWidget(counter);
+        counter->show();
+        QCOMPARE(counter->shownNumber(), 0.0);
+        QVERIFY(counter->entering());
+        QTRY_VERIFY(!counter->entering());
+        QCOMPARE(counter->text(), QStringLiteral("120"));
+        counter->hide();
+        counter->show();
+        QVERIFY(!counter->entering());
+        QCOMPARE(counter->text(), QStringLiteral("120"));
+        // A new figure counts on from the one shown: no entrance.
+        counter->setValue(150);
+        QVERIFY(!counter->entering());
+        QVERIFY(counter->shownNumber() >= 120);
+        QTRY_COMPARE(counter->text(), QStringLiteral("150"));
     }
 };
 

@@ -1,6 +1,6 @@
 #include "app/ui/kit/busy_key.h"
 
-#include "app/base/api.h"
+#include "app/base/errors.h"
 #include "app/ui/kit/toast.h"
 #include "app/ui/theme.h"
 

@@ -1,6 +1,6 @@
 #include "app/ui/kit/choices.h"
 
-#include "app/base/api.h"
+#include "app/base/errors.h"
 
 #include <QPointer>
 

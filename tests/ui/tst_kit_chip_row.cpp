@@ -1,5 +1,4 @@
-// Entrances play once per widget, and the chip row that is wider than its column (wheel,
-// keys, fades).
+// The chip row that is wider than its column: the wheel, the keys and its fades.
 
 #include "app/ui/kit/chip_row.h"
 #include "app/ui/kit/effects.h"
@@ -22,50 +21,10 @@ void wheel(QWidget* target, QPoint angle) {
 
 }  // namespace
 
-class TestKitPlace : public QObject {
+class TestKitChipRow : public QObject {
     Q_OBJECT
 
 private slots:
-    // An entrance plays when its widget is first shown, a new widget in the same place plays
-    // its own, and a widget that stays (hidden and shown again) does not play it again.
-    void entrancesPlayOncePerWidget() {
-        QWidget screen;
-        screen.resize(200, 300);
-        auto* l = new QVBoxLayout(&screen);
-        screen.show();
-        auto pop = [&] {
-            auto* p = new Pop(new QWidget);
-            l->addWidget(p);
-            p->show();
-            return p;
-        };
-        Pop* first = pop();
-        QCOMPARE(first->phase(), Pop::Phase::playing);
-        QCOMPARE(pop()->phase(), Pop::Phase::playing);
-        QTRY_COMPARE(first->phase(), Pop::Phase::done);
-        first->hide();
-        first->show();
-        QCOMPARE(first->phase(), Pop::Phase::done);
-        QCOMPARE(first->value(), 1.0);
-
-        auto* counter = new CountUp(120, Pm::text(14));
-        l->addWidget(counter);
-        counter->show();
-        QCOMPARE(counter->shownNumber(), 0.0);
-        QVERIFY(counter->entering());
-        QTRY_VERIFY(!counter->entering());
-        QCOMPARE(counter->text(), QStringLiteral("120"));
-        counter->hide();
-        counter->show();
-        QVERIFY(!counter->entering());
-        QCOMPARE(counter->text(), QStringLiteral("120"));
-        // A new figure counts on from the one shown: no entrance.
-        counter->setValue(150);
-        QVERIFY(!counter->entering());
-        QVERIFY(counter->shownNumber() >= 120);
-        QTRY_COMPARE(counter->text(), QStringLiteral("150"));
-    }
-
     // Wheel, sideways or plain, moves the row; at its end the page gets the wheel.
     void chipRowWheel_data() {
         QTest::addColumn<QPoint>("angle");
@@ -131,5 +90,5 @@ private slots:
     }
 };
 
-PM_TEST_MAIN(TestKitPlace)
-#include "tst_kit_place.moc"
+PM_TEST_MAIN(TestKitChipRow)
+#include "tst_kit_chip_row.moc"
