@@ -319,6 +319,7 @@ QWidget* ExamBody::progressRow() {
     auto* l = new QHBoxLayout(row);
     l->setContentsMargins(16, 4, 16, 8);
     l->setSpacing(6);
+    segments_.clear();
     for (const PartInfo& p : parts()) {
         auto* seg = new Segment(p.emoji + QLatin1Char(' ') + p.name);
         seg->setObjectName(QStringLiteral("exam.segment.") + QLatin1String(p.skill));
