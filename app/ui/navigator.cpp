@@ -314,8 +314,9 @@ std::shared_ptr<navdetail::RouteEnd> Navigator::addRoute(QWidget* page, RouteOpt
     if (animate && options.transition != Transition::None && isVisible()) animateIn(routes_.back());
     else if (host->isSheet()) hostOf(host)->setShown(1);
     updateVisibility();
-    // The keyboard moves into the new route and comes back to the same control after it.
-    if (Pressable* from = keyboardPlace(); from && isAncestorOf(from) && !page->isAncestorOf(from)) {
+    // The keyboard moves into the new route (from the stack or beside it, as from the
+    // sidebar) and comes back to the same control after it.
+    if (Pressable* from = keyboardPlace(); from && from->window() == window() && !page->isAncestorOf(from)) {
         hostOf(host)->returnFocus = from;
         if (QWidget* to = tabStopIn(page, nullptr, true)) to->setFocus(Qt::TabFocusReason);
     } else if (QWidget* focused = QApplication::focusWidget(); !gKeyboardHand && !host->isSheet() && focused && isAncestorOf(focused) && !page->isAncestorOf(focused)) {

@@ -3,6 +3,7 @@
 
 #include "app/base/api.h"
 #include "app/ui/kit/button.h"
+#include "app/ui/kit/focus_handoff.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/problem.h"
 #include "app/ui/kit/text.h"
@@ -13,8 +14,10 @@
 #include "tests/support/harness.h"
 #include "tests/support/keep_check.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -289,6 +292,77 @@ private slots:
         QCOMPARE(renewed.size(), size_t(1));
         QVERIFY(!shown<GmSpinner>(f.get()));
         QCOMPARE(shown<GmTopBar>(f.get()) != nullptr, !bare);
+    }
+
+    // A keyboard focus on the loading page (its back arrow, as the page stack gives it when a
+    // page is opened with the keyboard) goes on into the body when it comes: to the control
+    // the body names, else to its first; a failure's "Try again" keeps it while it loads.
+    void keyboardGoesOnIntoTheBody_data() {
+        QTest::addColumn<bool>("bare");
+        QTest::addColumn<QString>("arrival");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("bare, first control") << true << QString() << "again";
+        QTest::newRow("framed, first control") << false << QString() << "again";
+        QTest::newRow("bare, named control") << true << "main"
+                                             << "main";
+        QTest::newRow("framed, named control") << false << "main"
+                                               << "main";
+        QTest::newRow("named control missing") << true << "nowhere"
+                                               << "again";
+    }
+    void keyboardGoesOnIntoTheBody() {
+        QFETCH(bool, bare);
+        QFETCH(QString, arrival);
+        QFETCH(QString, expected);
+        server_.fault(kPath, reply(500, R"({"message": "Asleep."})"));
+        server_.fault(kPath, reply(200, R"({"n": 1})", 200));
+        GameFrame f(kPath, {.title = QStringLiteral("Lesson"), .bare = bare}, [arrival](QWidget*, const Json&, std::function<void()> reload) {
+            auto* body = new QWidget;
+            auto* l = new QVBoxLayout(body);
+            auto* again = new PmButton(QStringLiteral("Again"), std::move(reload));
+            again->setObjectName(QStringLiteral("again"));
+            auto* main = new PmButton(QStringLiteral("Main"), [] {});
+            main->setObjectName(QStringLiteral("main"));
+            l->addWidget(again);
+            l->addWidget(main);
+            body->setProperty(GameFrame::kArrival, arrival);
+            return body;
+        });
+        f.resize(390, 700);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QVERIFY(keepcheck::focus(PmFocusHandoff::firstControl(shown<GmTopBar>(&f))));
+        QVERIFY(QTest::qWaitFor([&] { return shown<PmProblem>(&f) != nullptr; }, 5000));
+        QVERIFY(shown<GmTopBar>(&f)->isAncestorOf(QApplication::focusWidget()));  // the failure leaves the back arrow focused
+        auto* retry = PmFocusHandoff::firstControl(shown<PmProblem>(&f));
+        QVERIFY(keepcheck::focus(retry));
+        QTest::keyClick(retry, Qt::Key_Space);
+        QVERIFY(shown<GmSpinner>(&f));
+        QVERIFY2(QApplication::focusWidget() && shown<GmTopBar>(&f)->isAncestorOf(QApplication::focusWidget()), "the loading page holds the focus meanwhile");
+        QVERIFY(QTest::qWaitFor([&] { return loaded(&f); }, 5000));
+        QWidget* now = QApplication::focusWidget();
+        QVERIFY2(now && now->objectName() == expected && f.body()->isAncestorOf(now), qPrintable(now ? now->objectName() : QStringLiteral("nothing")));
+    }
+
+    // Opened with the pointer, nothing of the frame has the focus: the body takes none.
+    void pointerFocusStaysWhereItIs() {
+        server_.fault(kPath, reply(200, R"({"n": 1})", 200));
+        QWidget window;
+        auto* l = new QVBoxLayout(&window);
+        auto* outside = new PmButton(QStringLiteral("Outside"), [] {});
+        l->addWidget(outside);
+        auto* f = new GameFrame(kPath, {.title = QStringLiteral("Lesson"), .bare = true}, [](QWidget*, const Json&, std::function<void()> reload) {
+            auto* again = new PmButton(QStringLiteral("Again"), std::move(reload));
+            again->setObjectName(QStringLiteral("again"));
+            return again;
+        });
+        l->addWidget(f);
+        window.resize(390, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(keepcheck::focus(outside));
+        QVERIFY(QTest::qWaitFor([&] { return loaded(f); }, 5000));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(outside));
     }
 
     // Failure, retry, failure: the error page and the spinner are built once and shown again.

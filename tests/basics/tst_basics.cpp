@@ -229,6 +229,57 @@ private slots:
         QVERIFY(!find(find(hub, QStringLiteral("basics.card.time")), QStringLiteral("basics.best")));
     }
 
+    // A reload of the hub (back from a topic) keeps it: every card, the scroll and the focus
+    // stay, and the topic now done shows its mark and best score on its own card; a topic no
+    // longer listed takes its card with it.
+    void hubReloadKeepsItsPlace() {
+        pmDetach(Nav::basics(stack()));
+        auto* hub = qobject_cast<BasicsHubScreen*>(nav_->top());
+        QVERIFY(hub);
+        QTRY_VERIFY(find(hub, QStringLiteral("basics.card.colours")));
+        QTRY_VERIFY(!nav_->isAnimating());
+        auto* scroll = find<QScrollArea>(hub, QStringLiteral("basics.hubList"));
+        QPointer<QWidget> card = find(hub, QStringLiteral("basics.card.colours"));
+        scroll->ensureWidgetVisible(card);
+        QTRY_VERIFY(scroll->verticalScrollBar()->value() > 0);
+        QVERIFY(keepcheck::focus(card));
+        harness::run([]() -> QCoro::Task<void> {
+            Json body = Json::object();
+            body["score"] = 80;
+            co_await Api::I().post(QStringLiteral("/api/basics/colours/complete"), body);
+        }());
+        const int gets = int(server_.requests(QStringLiteral("/api/basics"), QStringLiteral("GET")).size());
+        auto r = keepcheck::watch(
+            hub, [&] { hub->frame()->reload(); },
+            [&] {
+                return int(server_.requests(QStringLiteral("/api/basics"), QStringLiteral("GET")).size()) > gets && hub->frame()->data() && card &&
+                       card->property("done").toBool();
+            },
+            {.mayGo = {"pmFocusRing"}});
+        QVERIFY2(r.kept(), qPrintable(r.describe()));
+        QCOMPARE(textOf(card, QStringLiteral("basics.corner")), QStringLiteral("✓"));
+        QCOMPARE(find<GmChip>(card, QStringLiteral("basics.best"))->text(), QStringLiteral("★ 80"));
+        QCOMPARE(find<GmChip>(hub, QStringLiteral("basics.doneCount"))->text(), QStringLiteral("1 of 9"));
+
+        // The first topic no longer listed: its card and the last row go; every other card
+        // moves up a place and stays, the focused one with its focus (the list being a row
+        // shorter, its scroll may move).
+        Json reply = *hub->frame()->data();
+        Json topics = reply["topics"];
+        const QString gone = qs(topics.front()["id"].get<std::string>());
+        QVERIFY(gone != QStringLiteral("colours"));
+        topics.erase(topics.begin());
+        reply["topics"] = topics;
+        serve(QStringLiteral("/api/basics"), reply);
+        r = keepcheck::watch(
+            hub, [&] { hub->frame()->reload(); }, [&] { return hub->frame()->data() && !find(hub, QStringLiteral("basics.card.") + gone); },
+            {.mayGo = {"pmFocusRing", QStringLiteral("basics.card.") + gone, QStringLiteral("basics.hubPop.8")}, .checkScroll = false});
+        QVERIFY2(r.kept(), qPrintable(r.describe()));
+        QCOMPARE(find<GmChip>(hub, QStringLiteral("basics.doneCount"))->text(), QStringLiteral("1 of 8"));
+        QCOMPARE(card->parentWidget()->objectName(), QStringLiteral("basics.hubRow.6"));
+        QVERIFY(find(hub, QStringLiteral("basics.hubRow.6"))->findChild<QWidget*>(QStringLiteral("basics.hubGap"))->isHidden());
+    }
+
     void hubWithoutTopics() {
         serve(QStringLiteral("/api/basics"), Json{{"topics", "none"}});
         pmDetach(Nav::basics(stack()));
@@ -615,6 +666,46 @@ private slots:
         QCOMPARE(cal->selected(), QDate(2025, 12, 1));
         QVERIFY(tap(cal, QStringLiteral("basics.monthAfter")));
         QCOMPARE(cal->selected(), QDate(2026, 1, 1));
+    }
+
+    // A day, a month or the month arrows chosen keep the tool: no widget that stays goes, and
+    // the control pressed keeps the focus.
+    void calendarKeepsItsWidgets_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QDate>("selected");
+        QTest::newRow("a day") << "basics.day.20" << QDate(2026, 9, 20);
+        QTest::newRow("the last day") << "basics.day.30" << QDate(2026, 9, 30);
+        QTest::newRow("another month") << "basics.month.2" << QDate(2026, 2, 1);
+        QTest::newRow("the month after") << "basics.monthAfter" << QDate(2026, 10, 1);
+        QTest::newRow("the month before") << "basics.monthBefore" << QDate(2026, 8, 1);
+    }
+    void calendarKeepsItsWidgets() {
+        QFETCH(QString, control);
+        QFETCH(QDate, selected);
+        auto* screen = openTopic(QStringLiteral("days"));
+        QVERIFY(screen);
+        tap(screen, QStringLiteral("basics.tab.3"));
+        basics::CalendarTool* cal = nullptr;
+        QTRY_VERIFY((cal = find<basics::CalendarTool>(screen, QStringLiteral("basics.calendar"))));
+        QTRY_VERIFY(!nav_->isAnimating());
+        auto* pressed = find<Pressable>(cal, control);
+        QVERIFY(pressed);
+        QVERIFY(QTest::qWaitForWindowExposed(nav_.get()));
+        nav_->activateWindow();
+        QApplication::setActiveWindow(nav_.get());
+        QVERIFY2(QTest::qWaitForWindowActive(nav_.get()), qPrintable(QApplication::activeWindow() ? QApplication::activeWindow()->objectName() : QStringLiteral("none")));
+        QVERIFY(keepcheck::focus(pressed));
+        const auto r = keepcheck::watch(
+            cal, [&] { QTest::keyClick(pressed, Qt::Key_Space); }, [&] { return cal->selected() == selected; }, {.mayGo = {"pmFocusRing"}});
+        QVERIFY2(r.kept(), qPrintable(r.describe()));
+        auto* grid = find(cal, QStringLiteral("basics.monthGrid"));
+        QCOMPARE(grid->property("days").toInt(), selected.daysInMonth());
+        for (int day = 1; day <= 31; ++day) {
+            auto* cell = find(grid, QStringLiteral("basics.day.%1").arg(day));
+            QCOMPARE(cell->isVisible(), day <= selected.daysInMonth());
+            QCOMPARE(cell->property("selected").toBool(), day == selected.day());
+        }
+        QVERIFY(find<PmText>(cal, QStringLiteral("basics.monthTitle"))->text().endsWith(QString::number(selected.year()) + QStringLiteral(" 🔊")));
     }
 
     void clockTool() {

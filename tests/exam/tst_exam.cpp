@@ -25,7 +25,9 @@
 #include "tests/support/fake_player.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
+#include "tests/support/keep_check.h"
 
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTest>
@@ -213,6 +215,71 @@ private slots:
         for (int i = 0; i < 2; ++i) answerQuiz(body, 0);
         QVERIFY(QTest::qWaitFor([&] { return body->result().has_value(); }, 5000));
         QCOMPARE(lastPost()["listening_pct"], Json(75));
+    }
+
+    // Every part of the intro has its line under its name, the speaking part too.
+    void introSaysWhatEachPartHolds_data() {
+        QTest::addColumn<bool>("full");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("every part") << true
+                                    << QStringList{"2 recordings, two plays each", "1 documents with questions", "Answer a reader's letter, at least 90 words",
+                                                   "A short debate, spoken aloud with a partner"};
+        QTest::newRow("no part") << false << QStringList{"Not in this paper", "Not in this paper", "Not in this paper", "Not in this paper"};
+    }
+    void introSaysWhatEachPartHolds() {
+        QFETCH(bool, full);
+        QFETCH(QStringList, lines);
+        Json paper = Json::object();
+        if (full) {
+            paper["listening"] = Json::array({listeningItem(1), listeningItem(1)});
+            paper["reading"] = Json::array({listeningItem(1)});
+            paper["writing"] = Json{{"min_words", 90}};
+            paper["speaking"] = Json{{"id", "debate-bureau"}};
+        }
+        serve(paper);
+        auto* body = open();
+        QVERIFY(body);
+        QStringList shown;
+        for (const char* skill : {"listening", "reading", "writing", "speaking"}) {
+            QWidget* card = nullptr;
+            QVERIFY(QTest::qWaitFor([&] { return (card = find(body, QStringLiteral("exam.introPart.") + QLatin1String(skill))) != nullptr; }, 3000));
+            shown << textOf(card, QStringLiteral("exam.introLine"));
+        }
+        QCOMPARE(shown, lines);
+    }
+
+    // From one part to the next the page stays: the progress row keeps its segments and
+    // shows the new step, only the part left goes, and the keyboard goes on to the new part.
+    void partsKeepTheProgressRow() {
+        Json paper = Json::object();
+        paper["listening"] = Json::array({listeningItem(1)});
+        paper["reading"] = Json::array({listeningItem(1)});
+        serve(paper);
+        auto* body = open();
+        QVERIFY(body);
+        tap(body, "exam.start");
+        QPointer<Papers> listening;
+        QVERIFY(QTest::qWaitFor([&] { return (listening = find<Papers>(body, QStringLiteral("exam.listening"))) && listening->isVisible(); }, 3000));
+        QTRY_VERIFY(!nav_->isAnimating());
+        QCOMPARE(find(body, QStringLiteral("exam.segment.listening"))->property("state").toString(), QStringLiteral("current"));
+        listening->play();
+        speech_->finish();
+        QVERIFY(QTest::qWaitFor([&] { return !listening->playing(); }, 3000));
+        QPointer<Quiz> quiz;
+        QVERIFY(QTest::qWaitFor([&] { return (quiz = find<Quiz>(body, QStringLiteral("exam.quiz"))) && quiz->isVisible(); }, 3000));
+        find<Pressable>(quiz, QStringLiteral("quiz.option.1"))->tap();
+        auto* next = find<PmButton>(quiz, QStringLiteral("quiz.next"));
+        QTRY_VERIFY(!nav_->arriving(body));
+        QVERIFY(keepcheck::focus(next));
+        const auto r = keepcheck::watch(
+            body, [&] { next->tap(); }, [&] { return body->step() == Step::reading; }, {.mayGo = {"exam.listening", "pmFocusRing"}, .checkFocus = false});
+        QVERIFY2(r.kept(), qPrintable(r.describe()));
+        auto* reading = find<Papers>(body, QStringLiteral("exam.reading"));
+        QVERIFY(reading && reading->isVisible());
+        QCOMPARE(find(body, QStringLiteral("exam.segment.listening"))->property("state").toString(), QStringLiteral("done"));
+        QCOMPARE(find(body, QStringLiteral("exam.segment.reading"))->property("state").toString(), QStringLiteral("current"));
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY2(focus && reading->isAncestorOf(focus), qPrintable(focus ? focus->objectName() : QStringLiteral("nothing")));
     }
 
     void writingSendsFromEightWordsAndKeepsTheTextOnFailure() {

@@ -225,6 +225,63 @@ private slots:
         for (int i = 0; i < 5; ++i) QVERIFY(sentence(s, i)->findChildren<PmClock*>().isEmpty());
     }
 
+    // The current sentence's words sit where its text puts them: each on the line the text
+    // gives it, in the text's height, at every width, so a sentence read never re-wraps.
+    void currentSentenceKeepsItsLines_data() {
+        QTest::addColumn<int>("width");
+        for (int w : {340, 390, 420, 520, 760, 1000}) QTest::newRow(qPrintable(QString::number(w))) << w;
+    }
+    void currentSentenceKeepsItsLines() {
+        QFETCH(int, width);
+        nav_ = screentest::stack(width);
+        pmDetach(Nav::story(nav_->first(), QStringLiteral("panne-karim")));
+        auto* s = qobject_cast<StoryScreen*>(nav_->top());
+        QVERIFY(s);
+        QVERIFY(QTest::qWaitFor([&] { return find(s, QStringLiteral("story.body")) != nullptr; }, 10000));
+        QTRY_VERIFY(!nav_->isAnimating());
+        const qreal lh = Pm::display(19, {.height = 1.5, .weight = 600}).lineHeight();
+        for (int i = 0; sentence(s, i); ++i) {
+            QWidget* block = sentence(s, i);
+            auto* text = find<PmText>(block, QStringLiteral("story.text"));
+            QVERIFY(text && text->isVisible());
+            const int textHeight = text->height();
+            const auto lines = text->lines(text->width());
+            static_cast<Pressable*>(block)->tap();
+            QWidget* words = nullptr;
+            QVERIFY(QTest::qWaitFor([&] { return (words = find(block, QStringLiteral("story.words"))) && words->isVisible(); }, 5000));
+            QTRY_COMPARE(words->width(), text->width());
+            QCOMPARE(words->height(), textHeight);
+            QStringList expected, shown;
+            for (int row = 0; row < lines.size(); ++row)
+                for (const QString& piece : lines[row].text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+                    expected << QStringLiteral("%1:%2").arg(row).arg(piece);
+            for (auto* w : words->findChildren<Pressable*>(QStringLiteral("story.word"))) {
+                QVERIFY2(w->geometry().right() < words->width() + 2, qPrintable(w->accessibleName()));
+                shown << QStringLiteral("%1:%2").arg(qRound(w->y() / lh)).arg(w->accessibleName());
+            }
+            QCOMPARE(shown, expected);
+        }
+    }
+
+    // Reading another sentence keeps every block: only the words of the one left go, and the
+    // keyboard stays on the sentence it pressed.
+    void readingKeepsTheBlocks() {
+        serve(QStringLiteral("/api/stories/five"), story("five", 5, 3));
+        auto* s = open(QStringLiteral("five"));
+        QVERIFY(s);
+        QTRY_VERIFY(!nav_->isAnimating());
+        static_cast<Pressable*>(sentence(s, 0))->tap();
+        QTRY_VERIFY(find(sentence(s, 0), QStringLiteral("story.words")));
+        QVERIFY(keepcheck::focus(sentence(s, 2)));
+        const auto r = keepcheck::watch(
+            s, [&] { QTest::keyClick(sentence(s, 2), Qt::Key_Space); },
+            [&] { return speech_->spoken.size() == 2 && find(sentence(s, 2), QStringLiteral("story.words")) && chip(s) != QStringLiteral("■ Stop"); },
+            {.mayGo = {"story.words", "story.word", "story.karaoke", "pmFocusRing"}});
+        QVERIFY2(r.kept(), qPrintable(r.describe()));
+        QVERIFY(!find(sentence(s, 0), QStringLiteral("story.words")));
+        QVERIFY(find<PmText>(sentence(s, 0), QStringLiteral("story.text"))->isVisible());
+    }
+
     void wordLookups() {
         serve(QStringLiteral("/api/stories/five"), story("five", 5, 3));
         auto* s = open(QStringLiteral("five"));

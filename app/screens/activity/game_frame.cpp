@@ -3,6 +3,7 @@
 #include "app/base/api.h"
 #include "app/base/async.h"
 #include "app/ui/start.h"
+#include "app/ui/kit/focus_handoff.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/problem.h"
 #include "app/speech/voice.h"
@@ -14,6 +15,7 @@
 #include <QVBoxLayout>
 
 const QString GameFrame::kLoadFailed = QStringLiteral("We could not load this. Try again.");
+const char* const GameFrame::kArrival = "arrival";
 
 namespace {
 
@@ -66,10 +68,11 @@ void GameFrame::fetch() {
         this, Api::I().get(path_),
         [this, mine](Json reply) {
             if (generation_ != mine) return;
+            // The keyboard that waited on the loading shape (its back arrow, or "Try again")
+            // goes on into the body once it is there, instead of falling out of the page.
+            const PmFocusHandoff handoff(this);
             data_ = asMap(reply);
             error_.reset();
-            // The loading shape goes before the body comes: a focus it held goes nowhere, as
-            // on a page just opened, rather than to the body's first control.
             if (spinner_) spinner_->hide();
             if (options_.bare && screen_) {
                 // A bare body is the page from now on: the frame's own page goes, and is made
@@ -83,17 +86,46 @@ void GameFrame::fetch() {
             }
             buildBody();
             render();
+            handOn(handoff, true);
         },
         [this, mine](const QString& message) {
             if (generation_ != mine) return;
+            const PmFocusHandoff handoff(this);
             data_.reset();
             error_ = message.isEmpty() ? kLoadFailed : message;
             render();
+            handOn(handoff, false);
         });
+}
+
+QWidget* GameFrame::arrival() const {
+    if (body_ && body_->isVisible()) {
+        // A body may name the control a learner goes on with.
+        if (const QString name = body_->property(kArrival).toString(); !name.isEmpty())
+            for (QWidget* w : body_->findChildren<QWidget*>(name))
+                if (w->isVisible()) return w;
+        if (QWidget* first = PmFocusHandoff::firstControl(body_)) return first;
+    }
+    if (problem_ && problem_->isVisible())
+        if (QWidget* retry = PmFocusHandoff::firstControl(problem_)) return retry;
+    return screen_ && screen_->isVisible() ? PmFocusHandoff::firstControl(screen_) : nullptr;
+}
+
+void GameFrame::handOn(const PmFocusHandoff& handoff, bool arrived) {
+    QWidget* f = QApplication::focusWidget();
+    // A control of the body that took the focus back itself (after a reload) keeps it.
+    if (f && body_ && body_->isVisible() && body_->isAncestorOf(f)) return;
+    // The loading page's back arrow, kept over a framed body, gives the focus to the body.
+    if (arrived && f && isAncestorOf(f)) {
+        if (QWidget* to = arrival()) to->setFocus(Qt::TabFocusReason);
+        return;
+    }
+    handoff.settle(arrival(), Qt::TabFocusReason);
 }
 
 void GameFrame::reload() {
     pmDetach(Voice::I().stop());
+    const PmFocusHandoff handoff(this);
     data_.reset();
     error_.reset();
     if (body_ && options_.renew) {
@@ -110,6 +142,8 @@ void GameFrame::reload() {
     // The new request's number first, so the body is not built for the old one.
     fetch();
     render();
+    // Meanwhile the keyboard waits on the loading page's first control.
+    handOn(handoff, false);
 }
 
 void GameFrame::buildBody() {

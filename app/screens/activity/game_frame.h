@@ -3,7 +3,8 @@
 // error panel with "Try again" on failure, then the screen's body built from the reply.
 // A late reply (of an older request, or after the frame has gone) is never shown. Each of
 // these shapes is built once and kept; a body that can show a new reply itself (renew)
-// stays through a reload.
+// stays through a reload. A keyboard focus on a shape that goes is handed on to the one that
+// comes: to the control the body names in its kArrival property, else to its first control.
 
 #include "app/base/json.h"
 
@@ -31,6 +32,7 @@ struct GameFrameOptions {
 using GameFrameBuilder = std::function<QWidget*(QWidget* frame, const Json& data, std::function<void()> reload)>;
 
 class GmScreen;
+class PmFocusHandoff;
 class PmProblem;
 
 class GameFrame : public QWidget {
@@ -47,8 +49,14 @@ public:
     void reload();
 
     static const QString kLoadFailed;
+    // The body's property that holds the object name of its main control.
+    static const char* const kArrival;
 
 private:
+    // The control that takes a focus held by a shape that went: the body's main control, or
+    // the first of the body, the error panel or the loading page, whichever shows.
+    QWidget* arrival() const;
+    void handOn(const PmFocusHandoff& handoff, bool arrived);
     void fetch();
     void render();
     void buildBody();

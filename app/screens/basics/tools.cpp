@@ -10,6 +10,7 @@
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/draws.h"
 #include "app/ui/kit/flow.h"
+#include "app/ui/kit/focus_handoff.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/label.h"
 #include "app/ui/kit/pressable.h"
@@ -389,6 +390,8 @@ void ClockTool::setTwentyFour(bool on) {
 }
 
 void ClockTool::refresh() {
+    // The mode button pressed is made again in its new look: the keyboard goes on to it.
+    const PmFocusHandoff handoff(this);
     line_->set(clockLine(hour_, minute_, twentyFour_), clockNote(hour_, minute_, twentyFour_));
     // The mode in force is filled, the other a ghost; rebuilt since the look is fixed at creation.
     auto swap = [this](PmButton*& b, const QString& label, const QString& name, bool on, bool value) {
@@ -407,6 +410,7 @@ void ClockTool::refresh() {
     };
     swap(everyday_, QStringLiteral("Everyday"), QStringLiteral("basics.everyday"), !twentyFour_, false);
     swap(formal_, QStringLiteral("24-hour"), QStringLiteral("basics.twentyFour"), twentyFour_, true);
+    handoff.settle(twentyFour_ ? formal_ : everyday_);
 }
 
 // ---- calendar ----
@@ -422,23 +426,30 @@ CalendarTool::CalendarTool(QWidget* parent) : QWidget(parent), today_(basics::no
     col->addLayout(body_);
     col->addWidget(tipCard(QStringLiteral("Days and months take no capital letter in French, and the first of the month is “le premier”, not “le un”.")));
     col->addStretch(1);
-    rebuild();
+    build();
+    render();
 }
 
 void CalendarTool::select(const QDate& d) {
     d_ = d;
-    rebuild();
+    render();
 }
 
 namespace {
 class DayCell : public Pressable {
 public:
-    DayCell(int day, bool selected, std::function<void()> onTap) : day_(day), selected_(selected) {
+    DayCell(int day, std::function<void()> onTap) : day_(day) {
         setObjectName(QStringLiteral("basics.day.%1").arg(day));
-        setProperty("selected", selected);
+        setProperty("selected", false);
         setAccessibleName(QString::number(day));
         setCursor(Qt::PointingHandCursor);
         setOnTap(std::move(onTap));
+    }
+    void setSelected(bool selected) {
+        if (selected == selected_) return;
+        selected_ = selected;
+        setProperty("selected", selected);
+        update();
     }
 
 protected:
@@ -455,41 +466,56 @@ protected:
 
 private:
     int day_;
-    bool selected_;
+    bool selected_ = false;
 };
 
-// Seven square columns, 4 px apart both ways.
+}  // namespace
+
+// Seven square columns, 4 px apart both ways: the weekday heads, the empty cells before the
+// first of the month, then its days. Built once with the 31 days; a month shows as many.
 class MonthGrid : public QWidget {
 public:
-    explicit MonthGrid(QList<QWidget*> cells) : cells_(std::move(cells)) {
+    MonthGrid(QList<QWidget*> heads, QList<QWidget*> days) : heads_(std::move(heads)), days_(std::move(days)) {
         setObjectName(QStringLiteral("basics.monthGrid"));
-        for (QWidget* c : cells_)
-            if (c) c->setParent(this);
+        for (QWidget* c : heads_) c->setParent(this);
+        for (QWidget* c : days_) c->setParent(this);
+    }
+    void setMonth(int lead, int days) {
+        if (lead == lead_ && days == count_) return;
+        lead_ = lead;
+        count_ = days;
+        setProperty("lead", lead);
+        setProperty("days", days);
+        for (int k = 0; k < days_.size(); ++k) days_[k]->setVisible(k < count_);
+        updateGeometry();
+        place();
     }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override {
         const double side = (w - 24) / 7.0;
-        const int rows = (int(cells_.size()) + 6) / 7;
+        const int rows = (7 + lead_ + count_ + 6) / 7;
         return int(rows * side + 4 * (rows - 1));
     }
     QSize sizeHint() const override { return {300, heightForWidth(300)}; }
-    int leadCount() const {
-        int n = 0;
-        for (int k = 7; k < cells_.size() && !cells_[k]; ++k) ++n;
-        return n;
-    }
 
 protected:
-    void resizeEvent(QResizeEvent*) override {
-        const double side = (width() - 24) / 7.0;
-        for (int k = 0; k < cells_.size(); ++k)
-            if (cells_[k]) cells_[k]->setGeometry(QRectF((k % 7) * (side + 4), (k / 7) * (side + 4), side, side).toRect());
-    }
+    void resizeEvent(QResizeEvent*) override { place(); }
 
 private:
-    QList<QWidget*> cells_;
+    void place() {
+        const double side = (width() - 24) / 7.0;
+        auto cell = [&](int k) { return QRectF((k % 7) * (side + 4), (k / 7) * (side + 4), side, side).toRect(); };
+        for (int k = 0; k < heads_.size(); ++k) heads_[k]->setGeometry(cell(k));
+        for (int k = 0; k < count_ && k < days_.size(); ++k) days_[k]->setGeometry(cell(7 + lead_ + k));
+    }
+
+    QList<QWidget*> heads_;
+    QList<QWidget*> days_;
+    int lead_ = 0;
+    int count_ = 0;
 };
 
+namespace {
 class Chevron : public QWidget {
 public:
     explicit Chevron(bool left) : left_(left) {
@@ -513,14 +539,8 @@ private:
 };
 }  // namespace
 
-void CalendarTool::rebuild() {
-    const bool isToday = d_ == today_;
-    line_->set(calendarLine(d_, today_), isToday ? QStringLiteral("Today") : QStringLiteral("Tap any day to hear its date"));
-    if (shown_) {
-        shown_->hide();
-        shown_->setParent(nullptr);
-        shown_->deleteLater();
-    }
+// The month card, the weekdays and the months, built once; render() shows the date chosen.
+void CalendarTool::build() {
     auto* holder = new QWidget;
     auto* hl = new QVBoxLayout(holder);
     hl->setContentsMargins(0, 0, 0, 0);
@@ -542,61 +562,72 @@ void CalendarTool::rebuild() {
                                                             },
                                                         .label = QStringLiteral("Month after")});
     after->setObjectName(QStringLiteral("basics.monthAfter"));
-    const QString month = monthsFr[size_t(d_.month() - 1)];
-    auto* titleText = new PmText(month + QLatin1Char(' ') + QString::number(d_.year()) + QStringLiteral(" 🔊"), Pm::display(19));
-    titleText->setObjectName(QStringLiteral("basics.monthTitle"));
-    titleText->setAlignment(Qt::AlignHCenter);
-    auto* title = new Pressable(titleText, [month] { sayClearLater(month); });
+    monthTitle_ = new PmText(QString(), Pm::display(19));
+    monthTitle_->setObjectName(QStringLiteral("basics.monthTitle"));
+    monthTitle_->setAlignment(Qt::AlignHCenter);
+    auto* title = new Pressable(monthTitle_, [self] {
+        if (self) sayClearLater(monthsFr[size_t(self->d_.month() - 1)]);
+    });
     title->setObjectName(QStringLiteral("basics.monthSay"));
     head->addWidget(before);
     head->addWidget(title, 1, Qt::AlignVCenter);
     head->addWidget(after);
     card->column()->addLayout(head);
     card->column()->addSpacing(8);
-    QList<QWidget*> cells;
+    QList<QWidget*> heads;
     for (int w : {1, 2, 3, 4, 5, 6, 0}) {
         auto* h = new PmText(weekdaysFr[size_t(w)].left(3).toUpper(), Pm::text(10.5, {.color = Pm::muted, .weight = 800}));
         h->setAlignment(Qt::AlignCenter);
-        cells << h;
+        heads << h;
     }
-    for (int k = 0; k < leadCells(d_); ++k) cells << nullptr;
-    for (int day = 1; day <= daysInMonth(d_); ++day) {
-        const QDate at(d_.year(), d_.month(), day);
-        cells << new DayCell(day, day == d_.day(), [self, at] {
-            if (self) self->select(at);
+    QList<QWidget*> days;
+    for (int day = 1; day <= 31; ++day) {
+        auto* cell = new DayCell(day, [self, day] {
+            if (self) self->select(QDate(self->d_.year(), self->d_.month(), day));
         });
+        days << cell;
+        days_ << cell;
     }
-    auto* grid = new MonthGrid(cells);
-    grid->setProperty("lead", leadCells(d_));
-    grid->setProperty("days", daysInMonth(d_));
-    card->column()->addWidget(grid);
+    grid_ = new MonthGrid(heads, days);
+    card->column()->addWidget(grid_);
     hl->addWidget(card);
 
     hl->addWidget(new PmLabel(QStringLiteral("The days · tap to hear"), Pm::coral));
-    QList<QWidget*> days;
+    QList<QWidget*> weekdays;
     for (int w : {1, 2, 3, 4, 5, 6, 0}) {
         const QString name = weekdaysFr[size_t(w)];
-        days << chip(
+        weekdays << chip(
             name, [name] { sayClearLater(name); }, QStringLiteral("basics.weekday.") + name);
     }
-    hl->addWidget(new PmFlow(days));
+    hl->addWidget(new PmFlow(weekdays));
     hl->addWidget(new PmLabel(QStringLiteral("The months"), Pm::coral));
     QList<QWidget*> months;
     for (int m = 1; m <= 12; ++m) {
         const QString name = monthsFr[size_t(m - 1)];
-        const bool current = m == d_.month();
-        const int year = d_.year();
-        months << chip(
+        auto* c = chip(
             name,
-            [self, name, current, m, year] {
-                if (!current && self) self->select(QDate(year, m, 1));
+            [self, name, m] {
+                if (self && m != self->d_.month()) self->select(QDate(self->d_.year(), m, 1));
                 sayClearLater(name);
             },
-            QStringLiteral("basics.month.%1").arg(m), current);
+            QStringLiteral("basics.month.%1").arg(m));
+        months << c;
+        months_ << c;
     }
     hl->addWidget(new PmFlow(months));
-    shown_ = holder;
     body_->addWidget(holder);
+}
+
+void CalendarTool::render() {
+    const bool isToday = d_ == today_;
+    line_->set(calendarLine(d_, today_), isToday ? QStringLiteral("Today") : QStringLiteral("Tap any day to hear its date"));
+    monthTitle_->setText(monthsFr[size_t(d_.month() - 1)] + QLatin1Char(' ') + QString::number(d_.year()) + QStringLiteral(" 🔊"));
+    grid_->setMonth(leadCells(d_), daysInMonth(d_));
+    for (int k = 0; k < days_.size(); ++k) static_cast<DayCell*>(days_[k])->setSelected(k + 1 == d_.day());
+    for (int m = 0; m < months_.size(); ++m) {
+        const bool current = m + 1 == d_.month();
+        months_[m]->setColours(current ? Pm::purple : Pm::lilac, current ? Pm::white : Pm::purple);
+    }
 }
 
 }  // namespace basics

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class GmChip;
 class PmButton;
 class PmText;
 class QVariantAnimation;
@@ -17,6 +18,7 @@ class QVBoxLayout;
 
 namespace basics {
 
+class MonthGrid;
 class ToolLine;
 
 // Any whole number up to 999 999 on a keypad, grouped and in words.
@@ -107,12 +109,16 @@ public:
     ToolLine* line() const { return line_; }
 
 private:
-    void rebuild();
+    void build();
+    void render();
     QDate today_;
     QDate d_;
     ToolLine* line_;
     QVBoxLayout* body_;
-    QPointer<QWidget> shown_;
+    PmText* monthTitle_ = nullptr;
+    MonthGrid* grid_ = nullptr;
+    QList<QWidget*> days_;
+    QList<GmChip*> months_;
 };
 
 }  // namespace basics

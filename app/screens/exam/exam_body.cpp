@@ -2,6 +2,7 @@
 
 #include "app/base/api.h"
 #include "app/base/async.h"
+#include "app/screens/activity/game_frame.h"
 #include "app/screens/exam/papers.h"
 #include "app/screens/exam/speaking.h"
 #include "app/screens/exam/writing.h"
@@ -10,6 +11,7 @@
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/effects.h"
+#include "app/ui/kit/focus_handoff.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/label.h"
 #include "app/ui/kit/progress.h"
@@ -35,16 +37,22 @@ const QString kSaveFailed = QStringLiteral("We could not save your result.");
 // One segment of the progress row: a rounded box with the part's emoji and name.
 class Segment : public QWidget {
 public:
-    Segment(const QString& label, QColor ink, QColor fill) : fill_(fill) {
+    explicit Segment(const QString& label) {
         auto* l = new QHBoxLayout(this);
         l->setContentsMargins(4, 6, 4, 6);
-        auto* t = new PmText(label, Pm::text(10.5, {.color = ink, .weight = 700}));
-        t->setWrap(false);
-        t->setMaxLines(1);
-        t->setAlignment(Qt::AlignHCenter);
-        l->addWidget(t);
+        text_ = new PmText(label, Pm::text(10.5, {.color = Pm::muted, .weight = 700}));
+        text_->setWrap(false);
+        text_->setMaxLines(1);
+        text_->setAlignment(Qt::AlignHCenter);
+        l->addWidget(text_);
         setMinimumWidth(0);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+    void setColours(const QColor& ink, const QColor& fill) {
+        text_->setColor(ink);
+        if (fill == fill_) return;
+        fill_ = fill;
+        update();
     }
 
 protected:
@@ -57,6 +65,7 @@ protected:
     }
 
 private:
+    PmText* text_;
     QColor fill_;
 };
 
@@ -251,32 +260,57 @@ void ExamBody::finish() {
 
 void ExamBody::show(Step step) {
     step_ = step;
-    pmRetire(shown_);
+    // The control the learner was on goes with its step: the keyboard goes on to the next
+    // one's first control (or the back arrow while nothing on the page can be pressed).
+    const PmFocusHandoff handoff(this);
+    const bool part = step != Step::intro && step != Step::result;
+    // The parts share one page: the progress row stays and shows where the learner is; each
+    // part's own content is new.
+    pmRetire(partView_);
+    partView_.clear();
+    if (!part || shown_ != partPage_) {
+        pmRetire(shown_);
+        shown_.clear();
+    }
     QWidget* content = nullptr;
     if (step == Step::intro) {
         content = intro();
     } else if (step == Step::result) {
         content = resultView();
     } else {
-        content = new QWidget;
-        auto* col = new QVBoxLayout(content);
-        col->setContentsMargins(0, 0, 0, 0);
-        col->setSpacing(0);
-        col->addWidget(progressRow());
-        QWidget* part = nullptr;
+        if (!partPage_) {
+            auto* page = new QWidget;
+            auto* col = new QVBoxLayout(page);
+            col->setContentsMargins(0, 0, 0, 0);
+            col->setSpacing(0);
+            col->addWidget(progressRow());
+            partPage_ = page;
+        }
+        renderProgress();
+        QWidget* view = nullptr;
         if (step == Step::listening || step == Step::reading) {
             const bool listening = step == Step::listening;
             const char* key = listening ? "listening_pct" : "reading_pct";
-            part = new Papers(listening, asMaps(field(paper_, listening ? "listening" : "reading")), [this, step, key](std::optional<int> pct) { after(step, key, pct); });
+            view = new Papers(listening, asMaps(field(paper_, listening ? "listening" : "reading")), [this, step, key](std::optional<int> pct) { after(step, key, pct); });
         } else if (step == Step::writing) {
-            part = new Writing(asMap(field(paper_, "writing")), [this](std::optional<int> level) { after(Step::writing, "writing_nclc", level); });
+            view = new Writing(asMap(field(paper_, "writing")), [this](std::optional<int> level) { after(Step::writing, "writing_nclc", level); });
         } else {
-            part = new GmSpinner({.text = QStringLiteral("Your debate partner is on the way…")});
+            view = new GmSpinner({.text = QStringLiteral("Your debate partner is on the way…")});
         }
-        col->addWidget(part, 1);
+        partView_ = view;
+        static_cast<QVBoxLayout*>(partPage_->layout())->addWidget(view, 1);
+        view->show();
+        content = partPage_;
     }
-    shown_ = content;
-    slot_->addWidget(content, 1);
+    if (content != shown_) {
+        shown_ = content;
+        slot_->addWidget(content, 1);
+        content->show();
+    }
+    // The writing part goes on in its text field; the others with their first control.
+    QWidget* answer = step == Step::writing ? partView_->findChild<QWidget*>(QStringLiteral("exam.answer")) : nullptr;
+    QWidget* next = answer ? answer : PmFocusHandoff::firstControl(part ? partView_.data() : content);
+    handoff.settle(next ? next : PmFocusHandoff::firstControl(page_), Qt::TabFocusReason);
 }
 
 QWidget* ExamBody::progressRow() {
@@ -285,16 +319,27 @@ QWidget* ExamBody::progressRow() {
     auto* l = new QHBoxLayout(row);
     l->setContentsMargins(16, 4, 16, 8);
     l->setSpacing(6);
+    segments_.clear();
     for (const PartInfo& p : parts()) {
-        QColor ink = Pm::muted, fill = Pm::lilac;
-        if (int(p.step) < int(step_)) ink = Pm::deepGreen, fill = Pm::mint;
-        else if (p.step == step_) ink = Pm::white, fill = Pm::purple;
-        auto* seg = new Segment(p.emoji + QLatin1Char(' ') + p.name, ink, fill);
+        auto* seg = new Segment(p.emoji + QLatin1Char(' ') + p.name);
         seg->setObjectName(QStringLiteral("exam.segment.") + QLatin1String(p.skill));
-        seg->setProperty("state", int(p.step) < int(step_) ? "done" : p.step == step_ ? "current" : "later");
+        segments_.push_back(seg);
         l->addWidget(seg, 1);
     }
     return row;
+}
+
+void ExamBody::renderProgress() {
+    const auto& ps = parts();
+    for (size_t i = 0; i < ps.size() && i < segments_.size(); ++i) {
+        const PartInfo& p = ps[i];
+        QColor ink = Pm::muted, fill = Pm::lilac;
+        if (int(p.step) < int(step_)) ink = Pm::deepGreen, fill = Pm::mint;
+        else if (p.step == step_) ink = Pm::white, fill = Pm::purple;
+        auto* seg = static_cast<Segment*>(segments_[i]);
+        seg->setColours(ink, fill);
+        seg->setProperty("state", int(p.step) < int(step_) ? "done" : p.step == step_ ? "current" : "later");
+    }
 }
 
 QWidget* ExamBody::intro() {
@@ -329,6 +374,7 @@ QWidget* ExamBody::intro() {
         else if (p.step == Step::reading) line = QStringLiteral("%1 documents with questions").arg(asMaps(field(paper_, "reading")).size());
         else if (p.step == Step::writing)
             line = QStringLiteral("Answer a reader's letter, at least %1 words").arg(asInt(field(asMap(field(paper_, "writing")), "min_words"), 120));
+        else if (p.step == Step::speaking) line = QStringLiteral("A short debate, spoken aloud with a partner");
         if (!line.isEmpty()) texts->addWidget(pmText(line, Pm::text(13, {.color = Pm::muted}), QStringLiteral("exam.introLine")));
         row->addLayout(texts, 1);
         card->column()->addLayout(row);
@@ -365,6 +411,11 @@ QWidget* ExamBody::intro() {
     auto* later = new PmButton(QStringLiteral("Not now"), [this] { closeScreen(); }, {.ghost = true});
     later->setObjectName(QStringLiteral("exam.notNow"));
     blocks << go << later;
+    // The cards only inform: Tab goes past them to the buttons, and the keyboard that
+    // arrives with the paper lands on "Start the rehearsal".
+    for (QWidget* b : blocks)
+        if (auto* card = qobject_cast<PmCard*>(b)) card->setFocusPolicy(Qt::NoFocus);
+    setProperty(GameFrame::kArrival, go->objectName());
     for (Pop* b : rise(blocks, scroll->content())) scroll->column()->addWidget(b);
     scroll->column()->addStretch(1);
     scroll->column()->setSpacing(12);

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
 class GmScreen;
 class GmTopBar;
@@ -50,6 +51,7 @@ private:
     QWidget* routePage() const;
     QWidget* intro();
     QWidget* progressRow();
+    void renderProgress();
     QWidget* resultView();
 
     Json paper_;
@@ -64,6 +66,9 @@ private:
     GmScreen* page_ = nullptr;
     QVBoxLayout* slot_ = nullptr;
     QPointer<QWidget> shown_;
+    QPointer<QWidget> partPage_;  // the progress row over the part shown, kept from part to part
+    QPointer<QWidget> partView_;
+    std::vector<QWidget*> segments_;
 };
 
 }  // namespace exam

@@ -5,6 +5,7 @@
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/effects.h"
+#include "app/ui/kit/focus_handoff.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/label.h"
 #include "app/ui/kit/progress.h"
@@ -194,6 +195,9 @@ private:
     }
 
     void rebuild() {
+        // The control the learner was on goes with its stage: the keyboard goes on to the
+        // control of the stage that replaces it (Qt would pass it on out of the page).
+        const PmFocusHandoff handoff(this);
         pmRetire(stageView_);
         stageView_.clear();
         if (stage_ == Stage::done) {
@@ -201,12 +205,14 @@ private:
             page_.clear();
             chip_ = nullptr;
             bar_ = nullptr;
-            showDone();
+            QWidget* done = showDone();
+            handoff.settle(PmFocusHandoff::firstControl(done), Qt::TabFocusReason);
             return;
         }
         chip_->setText(chipText());
         bar_->setValue(progress());
         QWidget* view = nullptr;
+        stageControl_.clear();
         switch (stage_) {
         case Stage::understand:
             view = understandStage();
@@ -226,6 +232,10 @@ private:
         stageView_ = view;
         stageHolder_->addWidget(view);
         view->show();
+        QWidget* next = stageControl_ && stageControl_->isVisible() ? stageControl_.data() : PmFocusHandoff::firstControl(view);
+        // What the frame gives the keyboard when the lesson arrives.
+        setProperty(GameFrame::kArrival, next ? next->objectName() : QString());
+        handoff.settle(next ? next : PmFocusHandoff::firstControl(page_), Qt::TabFocusReason);
     }
 
     QWidget* understandStage() {
@@ -286,6 +296,7 @@ private:
             if (self) self->startSpeaking();
         });
         start->setObjectName(QStringLiteral("lesson.start"));
+        stageControl_ = start;
         fl->addWidget(start);
         col->addWidget(footer);
         return stage;
@@ -344,6 +355,7 @@ private:
             .onNext = [self, at](std::optional<int> score) { return relayPhrase(self, at, score); },
         });
         say->setObjectName(QStringLiteral("lesson.say.%1").arg(at));
+        stageControl_ = say->findChild<QWidget*>(QStringLiteral("sayPractice.mic"));
         return say;
     }
 
@@ -479,7 +491,7 @@ private:
             });
     }
 
-    void showDone() {
+    QWidget* showDone() {
         QPointer<LessonBody> self(this);
         lessonparts::DoneFacts facts;
         facts.title = title_;
@@ -498,6 +510,7 @@ private:
         QWidget* done = lessonparts::donePage(facts);
         outer_->addWidget(done);
         done->show();
+        return done;
     }
 
     // The next lesson takes this one's place; when it closes in turn, the session is
@@ -552,6 +565,7 @@ private:
     PmBar* bar_ = nullptr;
     QVBoxLayout* stageHolder_ = nullptr;
     QPointer<QWidget> stageView_;
+    QPointer<QWidget> stageControl_;  // the control a stage goes on with, when not its first
 };
 
 }  // namespace

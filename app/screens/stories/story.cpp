@@ -10,7 +10,7 @@
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/draws.h"
 #include "app/ui/kit/effects.h"
-#include "app/ui/kit/flow.h"
+#include "app/ui/kit/focus_handoff.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/icon.h"
 #include "app/ui/kit/label.h"
@@ -92,23 +92,84 @@ private:
     QString word_;
 };
 
-// A sentence's block: butter while it is the current one. The blocks are built anew at
-// each change, so a block that becomes (or stops being) current fades its background in
-// (or out) over 200 ms from what the last build showed.
+// The words of the current sentence, each where the sentence's own text puts it: the lines
+// break where they break in the text (laid out in the same width), so a sentence that
+// becomes current keeps its lines and its height.
+class SentenceWords : public QWidget {
+public:
+    SentenceWords(const PmText* text, const std::function<void(const QString&)>& onTap) : text_(text) {
+        setObjectName(QStringLiteral("story.words"));
+        QSizePolicy p(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        p.setHeightForWidth(true);
+        setSizePolicy(p);
+        for (const QString& piece : pieces(text_->text())) {
+            auto* w = new Word(piece, [onTap, piece] { onTap(piece); });
+            w->setParent(this);
+            words_ << w;
+        }
+    }
+    // The pieces between spaces (any kind of space, the unbreakable ones included).
+    static QStringList pieces(const QString& line) {
+        QStringList out;
+        qsizetype at = 0;
+        while (at < line.size()) {
+            while (at < line.size() && line[at].isSpace()) ++at;
+            qsizetype end = at;
+            while (end < line.size() && !line[end].isSpace()) ++end;
+            if (end > at) out << line.mid(at, end - at);
+            at = end;
+        }
+        return out;
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override { return text_->heightForWidth(w); }
+    QSize sizeHint() const override { return text_->sizeHint(); }
+    QSize minimumSizeHint() const override { return text_->minimumSizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        const Pm::TextStyle style = sentenceStyle();
+        const QFontMetricsF m(style.font());
+        const qreal lh = style.lineHeight();
+        qsizetype k = 0;
+        const auto lines = text_->lines(width());
+        for (qsizetype row = 0; row < lines.size(); ++row) {
+            const QString& line = lines[row].text;
+            qsizetype at = 0;
+            while (at < line.size() && k < words_.size()) {
+                while (at < line.size() && line[at].isSpace()) ++at;
+                qsizetype end = at;
+                while (end < line.size() && !line[end].isSpace()) ++end;
+                if (end == at) break;
+                const qreal x = m.horizontalAdvance(line.left(at));
+                const qreal w = m.horizontalAdvance(line.mid(at, end - at));
+                words_[k++]->setGeometry(int(std::round(x)), int(std::round(row * lh)), int(std::ceil(w)) + 1, int(std::ceil(lh)));
+                at = end;
+            }
+        }
+    }
+
+private:
+    const PmText* text_;
+    QList<Word*> words_;
+};
+
+// A sentence's block, built once: its text, the same words to look up while it is the
+// current one (lit word by word while it is read), and its meaning. The block is butter
+// while current; becoming (or no longer being) current fades the butter in (or out) over
+// 200 ms.
 class Block : public Pressable {
 public:
-    Block(bool current, bool wasCurrent) : current_(current) {
-        setProperty("current", current);
-        if (current != wasCurrent) {
-            clock_ = new PmClock(this, kLookMs);
-            connect(clock_, &PmClock::ticked, this, [this] { update(); });
-            connect(clock_, &PmClock::finished, this, [this] {
-                clock_->deleteLater();
-                clock_ = nullptr;
-                update();
-            });
-            clock_->forward();
-        }
+    Block(const QString& fr, const QString& meaning, std::function<void()> onRead, std::function<void(const QString&)> onWord)
+        : fr_(fr), onRead_(std::move(onRead)), onWord_(std::move(onWord)) {
+        setProperty("current", false);
+        col_ = new QVBoxLayout(this);
+        col_->setContentsMargins(10, 6, 10, 6);
+        col_->setSpacing(2);
+        text_ = pmText(fr, sentenceStyle(), QStringLiteral("story.text"));
+        col_->addWidget(text_);
+        meaningText_ = meaning;
+        setOnTap(onRead_);
     }
     static constexpr int kLookMs = 200;
     // How much of the butter shows now, 0 to 1.
@@ -116,6 +177,46 @@ public:
         if (!clock_) return current_ ? 1.0 : 0.0;
         const qreal v = ease::outCubic(clock_->value());
         return current_ ? v : 1.0 - v;
+    }
+    Karaoke* karaoke() const { return karaoke_; }
+
+    void render(bool current, bool playing, qreal progress, bool showMeaning) {
+        if (current != current_) {
+            current_ = current;
+            setProperty("current", current);
+            fade();
+            // The current sentence's taps go to its words.
+            setOnTap(current ? std::function<void()>() : onRead_);
+        }
+        const bool lit = current && playing;
+        if (lit && !karaoke_) {
+            auto* k = new Karaoke(fr_, progress, {.style = sentenceStyle(), .dim = Pm::alpha(Pm::ink, 0.35), .current = Pm::coral});
+            k->setObjectName(QStringLiteral("story.karaoke"));
+            karaoke_ = k;
+            col_->insertWidget(0, k);
+        } else if (!lit && karaoke_) {
+            pmRetire(karaoke_);
+            karaoke_.clear();
+        }
+        // The words are new each time the sentence becomes current to be looked up.
+        const bool looking = current && !playing;
+        if (looking && !words_) {
+            words_ = new SentenceWords(text_, onWord_);
+            col_->insertWidget(1, words_);
+        } else if (!looking && words_) {
+            pmRetire(words_);
+            words_.clear();
+        }
+        if (karaoke_) karaoke_->show();
+        if (words_) words_->show();
+        text_->setVisible(!current);
+        // The meaning is made the first time it shows, and kept.
+        const bool meaningShown = !meaningText_.isEmpty() && (showMeaning || current);
+        if (meaningShown && !meaning_) {
+            meaning_ = pmText(meaningText_, Pm::text(12.5, {.color = Pm::muted}), QStringLiteral("story.meaning"));
+            col_->addWidget(meaning_);
+        }
+        if (meaning_) meaning_->setVisible(meaningShown);
     }
 
 protected:
@@ -131,8 +232,31 @@ protected:
     }
 
 private:
-    bool current_;
+    void fade() {
+        if (clock_) clock_->deleteLater();
+        clock_ = new PmClock(this, kLookMs);
+        connect(clock_, &PmClock::ticked, this, [this] { update(); });
+        PmClock* mine = clock_;
+        connect(clock_, &PmClock::finished, this, [this, mine] {
+            if (clock_ != mine) return;
+            clock_->deleteLater();
+            clock_ = nullptr;
+            update();
+        });
+        clock_->forward();
+    }
+
+    QString fr_;
+    std::function<void()> onRead_;
+    std::function<void(const QString&)> onWord_;
+    bool current_ = false;
     PmClock* clock_ = nullptr;
+    QVBoxLayout* col_;
+    PmText* text_;
+    QString meaningText_;
+    PmText* meaning_ = nullptr;
+    QPointer<Karaoke> karaoke_;
+    QPointer<SentenceWords> words_;
 };
 
 class Story : public QWidget {
@@ -207,9 +331,12 @@ private:
 
     void showStep() {
         guardBack();
+        // The control the learner was on goes with its step: the keyboard goes on to the
+        // step that replaces it, or to the page's back arrow while nothing can be pressed.
+        const PmFocusHandoff handoff(this);
         if (step_ == Step::done) {
             pmRetire(page_);
-            showResult();
+            handoff.settle(PmFocusHandoff::firstControl(showResult()), Qt::TabFocusReason);
             return;
         }
         if (step_ == Step::read) {
@@ -240,6 +367,9 @@ private:
         case Step::done:
             break;
         }
+        QWidget* shown = step_ == Step::read ? readPage_.data() : step_ == Step::quiz ? quizPage_.data() : nullptr;
+        QWidget* next = shown ? PmFocusHandoff::firstControl(shown) : nullptr;
+        handoff.settle(next ? next : PmFocusHandoff::firstControl(page_), Qt::TabFocusReason);
     }
 
     // ---- reading ----
@@ -290,6 +420,7 @@ private:
         bottomColumn_->addWidget(ask);
         col->addWidget(bottom);
         readPage_ = pageW;
+        blocks_.clear();
         stepHolder_->addWidget(pageW);
         pageW->show();
         refreshRead();
@@ -301,54 +432,39 @@ private:
         meaningsChip_->setText(showMeanings_ ? QStringLiteral("Hide meanings") : QStringLiteral("Show meanings"));
         if (showMeanings_) meaningsChip_->setColours(Pm::amber, Pm::ink);
         else meaningsChip_->setColours(Pm::lilac, Pm::purple);
-        // The word handlers of the last build go first, so they never pile up.
-        for (QWidget* b : blocks_) pmRetire(b);
-        blocks_.clear();
+        // The blocks stay; each shows whether it is the current sentence, read or not. A
+        // word that had the focus goes with its sentence's words: its block takes it.
+        const PmFocusHandoff handoff(paperColumn_->parentWidget());
+        if (blocks_.isEmpty())
+            for (int i = 0; i < S(); ++i) {
+                QWidget* b = sentence(i);
+                blocks_ << b;
+                paperColumn_->addWidget(b);
+            }
         karaoke_.clear();
-        for (int i = 0; i < S(); ++i) {
-            QWidget* b = sentence(i);
-            blocks_ << b;
-            paperColumn_->addWidget(b);
-            b->show();
+        for (int i = 0; i < blocks_.size(); ++i) {
+            auto* block = static_cast<Block*>(blocks_[i].data());
+            block->render(i == current_, playing_, progress_, showMeanings_);
+            if (i == current_ && block->karaoke()) karaoke_ = block->karaoke();
         }
-        shownCurrent_ = current_;
+        handoff.settle(current_ >= 0 && current_ < blocks_.size() ? blocks_[current_].data() : nullptr);
         refreshCard();
     }
 
     QWidget* sentence(int i) {
         const Json& sen = s_[size_t(i)];
-        const QString fr = str(field(sen, "fr")), meaning = str(field(sen, "meaning"));
-        const bool current = i == current_;
-        auto* block = new Block(current, i == shownCurrent_);
-        block->setObjectName(QStringLiteral("story.sentence.%1").arg(i));
-        auto* col = new QVBoxLayout(block);
-        col->setContentsMargins(10, 6, 10, 6);
-        col->setSpacing(2);
         QPointer<Story> self(this);
-        if (current && playing_) {
-            auto* k = new Karaoke(fr, progress_, {.style = sentenceStyle(), .dim = Pm::alpha(Pm::ink, 0.35), .current = Pm::coral});
-            k->setObjectName(QStringLiteral("story.karaoke"));
-            karaoke_ = k;
-            col->addWidget(k);
-        } else if (current) {
-            QList<QWidget*> words;
-            for (const QString& piece : fr.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
-                words << new Word(piece, [self, piece] {
-                    if (self) self->lookUp(piece);
-                });
-            auto* flow = new PmFlow(words, {.gap = int(QFontMetricsF(sentenceStyle().font()).horizontalAdvance(QLatin1Char(' '))), .lineGap = 0});
-            flow->setObjectName(QStringLiteral("story.words"));
-            col->addWidget(flow);
-        } else {
-            col->addWidget(pmText(fr, sentenceStyle(), QStringLiteral("story.text")));
-            block->setCursor(Qt::PointingHandCursor);
-            block->setOnTap([self, i] {
+        auto* block = new Block(
+            str(field(sen, "fr")), str(field(sen, "meaning")),
+            [self, i] {
                 if (!self) return;
                 self->stop();
                 pmStart(self, self->playFrom(i, false));
+            },
+            [self](const QString& piece) {
+                if (self) self->lookUp(piece);
             });
-        }
-        if (!meaning.isEmpty() && (showMeanings_ || current)) col->addWidget(pmText(meaning, Pm::text(12.5, {.color = Pm::muted}), QStringLiteral("story.meaning")));
+        block->setObjectName(QStringLiteral("story.sentence.%1").arg(i));
         return block;
     }
 
@@ -567,7 +683,9 @@ private:
         if (question_ + 1 < N()) {
             if (right) ++right_;
             ++question_;
+            const PmFocusHandoff handoff(this);
             buildQuiz();
+            handoff.settle(PmFocusHandoff::firstControl(quizPage_), Qt::TabFocusReason);
             return;
         }
         // The last answer counts once, even when its score is sent again after a failure.
@@ -599,7 +717,7 @@ private:
             });
     }
 
-    void showResult() {
+    QWidget* showResult() {
         auto* page = new GmScreen(nullptr, {.dark = false});
         page->setObjectName(QStringLiteral("story.resultPage"));
         page->column()->addWidget(new GmTopBar(titleFr_));
@@ -619,13 +737,13 @@ private:
         page->column()->addWidget(new GameResult(o), 1);
         outer_->addWidget(page);
         page->show();
+        return page;
     }
 
     Json data_;
     std::vector<Json> s_, qs_;
     QString id_, emoji_, titleFr_, titleEn_, level_;
     int current_ = -1;
-    int shownCurrent_ = -1;  // the current sentence of the blocks on screen
     double progress_ = 1.0;
     bool playing_ = false;
     bool showMeanings_ = false;
