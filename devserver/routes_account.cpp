@@ -72,7 +72,7 @@ bool seededEmail(DevServer& s, const QString& email) {
 Routes account([](DevServer& s) {
     s.on(QStringLiteral("POST"), QStringLiteral("/api/auth/guest"), [&s](Request&) {
         Account& a = s.createAccount(true);
-        return Reply::json(Json{{"token", a.token.toStdString()}, {"user", a.user}});
+        return Reply::json(Json{{"token", s.issueToken(a).toStdString()}, {"user", a.user}});
     });
     s.authed(QStringLiteral("GET"), QStringLiteral("/api/me"), [](Request& r) {
         journal::settle(*r.account);
@@ -112,7 +112,7 @@ Routes account([](DevServer& s) {
     s.authed(QStringLiteral("DELETE"), QStringLiteral("/api/me"), [&s](Request& r) {
         Account& a = *r.account;
         journal::forget(s, a);
-        a.token.clear();
+        s.closeAccount(a);
         a.email.clear();
         a.salt.clear();
         a.passwordHash.clear();

@@ -97,7 +97,7 @@ Routes onboarding([](DevServer& s) {
         const QString password = QString::fromStdString(b["password"].get<std::string>());
         if (!a || a->passwordHash.isEmpty() || !sameBytes(DevServer::hashPassword(a->salt, password), a->passwordHash))
             return Reply::error(401, QStringLiteral("That e-mail and password do not match an account."));
-        return Reply::json(Json{{"token", a->token.toStdString()}, {"user", a->user}});
+        return Reply::json(Json{{"token", s.issueToken(*a).toStdString()}, {"user", a->user}});
     });
 });
 

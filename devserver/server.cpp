@@ -1,5 +1,7 @@
 #include "devserver/server.h"
+#include "devserver/store.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QHttpServerResponder>
@@ -40,6 +42,26 @@ QStringList segmentsOf(const QString& path) { return path.split(QLatin1Char('/')
 // Invalid sequences (a recording in a multipart body) become U+FFFD, so the log stays valid JSON.
 std::string utf8(const QByteArray& b) { return QString::fromUtf8(b).toStdString(); }
 
+QByteArray tokenHash(const QString& token) { return QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256); }
+
+// Text that a route took from elsewhere may hold broken UTF-8: it is kept with U+FFFD.
+std::string dumped(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+Store::Row rowOf(const Account& a) { return {a.id, a.guest, a.email, a.salt, a.passwordHash, a.tokenHashes, dumped(a.user), dumped(a.state)}; }
+
+// One text per row, to tell a changed account from one as it was written.
+std::string flat(const Store::Row& r) {
+    std::string out;
+    out.reserve(r.user.size() + r.state.size() + 256);
+    out += r.guest ? '1' : '0';
+    for (const QByteArray* b : {&r.salt, &r.passwordHash}) out += '\x1f' + b->toHex().toStdString();
+    for (const QByteArray& t : r.tokenHashes) out += '\x1e' + t.toHex().toStdString();
+    out += '\x1f' + r.email.toStdString();
+    out += '\x1f' + r.user;
+    out += '\x1f' + r.state;
+    return out;
+}
+
 }  // namespace
 
 QByteArray Request::header(const QByteArray& name) const {
@@ -65,6 +87,108 @@ void Routes::installAll(DevServer& server) {
 DevServer::DevServer(QObject* parent) : QObject(parent) {
     http_.setMissingHandler([this](const QHttpServerRequest& request, QHttpServerResponder&& responder) { dispatch(request, std::move(responder)); });
     Routes::installAll(*this);
+}
+
+DevServer::~DevServer() = default;
+
+std::optional<QString> DevServer::openData(const QString& path) {
+    if (path == QLatin1String(":memory:")) {
+        store_.reset();
+        return std::nullopt;
+    }
+    auto store = std::make_unique<Store>();
+    if (auto e = store->open(path)) return e;
+    store_ = std::move(store);
+    if (auto e = load()) {
+        store_.reset();
+        return e;
+    }
+    return std::nullopt;
+}
+
+QString DevServer::dataPath() const { return store_ ? store_->path() : QString(); }
+
+std::optional<QString> DevServer::load() {
+    Store::Contents kept;
+    if (auto e = store_->load(kept)) return QStringLiteral("cannot be read: %1").arg(*e);
+    accounts_.clear();
+    byToken_.clear();
+    saved_.clear();
+    touched_.clear();
+    for (Store::Row& r : kept.accounts) {
+        auto a = std::make_unique<Account>();
+        a->id = r.id;
+        a->guest = r.guest;
+        a->email = r.email;
+        a->salt = r.salt;
+        a->passwordHash = r.passwordHash;
+        a->tokenHashes = r.tokenHashes;
+        a->user = Json::parse(r.user, nullptr, false);
+        a->state = Json::parse(r.state, nullptr, false);
+        if (!a->user.is_object() || !a->state.is_object()) return QStringLiteral("is damaged: the account %1 is not readable").arg(r.id);
+        for (const QByteArray& h : a->tokenHashes) byToken_.insert(h, a.get());
+        saved_.insert(a.get(), flat(rowOf(*a)));
+        accounts_.push_back(std::move(a));
+    }
+    world = kept.world.empty() ? Json::object() : Json::parse(kept.world, nullptr, false);
+    if (!world.is_object()) return QStringLiteral("is damaged: the shared state is not readable");
+    savedWorld_ = dumped(world);
+    nextId_ = savedNextId_ = kept.nextId;
+    return std::nullopt;
+}
+
+void DevServer::touch(Account* a) {
+    if (a && std::find(touched_.begin(), touched_.end(), a) == touched_.end()) touched_.push_back(a);
+}
+
+// Writes, in one transaction, the accounts the request found or made that differ from what the
+// file holds, the shared state when it changed and the next id.
+std::optional<QString> DevServer::save() {
+    std::vector<Account*> touched;
+    touched.swap(touched_);
+    if (!store_) return std::nullopt;
+    Store::Change change;
+    std::vector<std::pair<const Account*, std::string>> written;
+    std::vector<const Account*> removed;
+    for (Account* a : touched) {
+        if (a->gone) {
+            if (saved_.contains(a)) {
+                change.removed.push_back(a->id);
+                removed.push_back(a);
+            }
+            continue;
+        }
+        Store::Row row = rowOf(*a);
+        std::string now = flat(row);
+        const auto it = saved_.constFind(a);
+        if (it != saved_.constEnd() && *it == now) continue;
+        written.emplace_back(a, std::move(now));
+        change.put.push_back(std::move(row));
+    }
+    std::string w = dumped(world);
+    if (w != savedWorld_) change.world = w;
+    if (nextId_ != savedNextId_) change.nextId = nextId_;
+    if (change.put.empty() && change.removed.isEmpty() && !change.world && !change.nextId) return std::nullopt;
+    if (auto e = store_->commit(change)) {
+        // Tried again with the next request.
+        touched_.insert(touched_.end(), touched.begin(), touched.end());
+        return e;
+    }
+    for (auto& [a, text] : written) saved_.insert(a, std::move(text));
+    for (const Account* a : removed) saved_.remove(a);
+    savedWorld_ = std::move(w);
+    savedNextId_ = nextId_;
+    return std::nullopt;
+}
+
+Reply DevServer::answer(Request& req, Reply (DevServer::*handle)(Request&)) {
+    Reply reply = (this->*handle)(req);
+    if (const auto e = save()) {
+        std::fprintf(stderr, "parlemontier-devserver: %s: could not keep what %s %s changed: %s\n", qPrintable(store_->path()), qPrintable(req.method),
+                     qPrintable(req.path), qPrintable(*e));
+        return Reply::error(500, QStringLiteral("The server could not save this. Please try again."));
+    }
+    return reply;
 }
 
 quint16 DevServer::listen(quint16 port) { return http_.listen(QHostAddress::LocalHost, port); }
@@ -100,29 +224,51 @@ Json DevServer::content(const QString& name) const {
 Account& DevServer::createAccount(bool guest) {
     auto a = std::make_unique<Account>();
     a->id = QStringLiteral("u%1").arg(nextId_++);
-    a->token = QUuid::createUuid().toString(QUuid::WithoutBraces) + QUuid::createUuid().toString(QUuid::Id128);
     a->guest = guest;
     a->user = Json{{"id", a->id.toStdString()}, {"name", "Learner"}, {"lang", "en"}, {"onboarded", false}, {"speed", 0.75}, {"streak", 0}, {"xp", 0}, {"guest", guest}};
     accounts_.push_back(std::move(a));
+    touch(accounts_.back().get());
     return *accounts_.back();
+}
+
+QString DevServer::issueToken(Account& account) {
+    const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces) + QUuid::createUuid().toString(QUuid::Id128);
+    const QByteArray hash = tokenHash(token);
+    account.tokenHashes.push_back(hash);
+    byToken_.insert(hash, &account);
+    touch(&account);
+    return token;
+}
+
+void DevServer::closeAccount(Account& account) {
+    for (const QByteArray& h : account.tokenHashes) byToken_.remove(h);
+    account.tokenHashes.clear();
+    account.gone = true;
+    touch(&account);
 }
 
 Account* DevServer::accountByToken(const QString& token) {
     if (token.isEmpty()) return nullptr;
-    for (auto& a : accounts_)
-        if (a->token == token) return a.get();
-    return nullptr;
+    Account* a = byToken_.value(tokenHash(token));
+    touch(a);
+    return a;
 }
 
 Account* DevServer::accountByEmail(const QString& email) {
     for (auto& a : accounts_)
-        if (!a->email.isEmpty() && a->email.compare(email.trimmed(), Qt::CaseInsensitive) == 0) return a.get();
+        if (!a->gone && !a->email.isEmpty() && a->email.compare(email.trimmed(), Qt::CaseInsensitive) == 0) {
+            touch(a.get());
+            return a.get();
+        }
     return nullptr;
 }
 
 Account* DevServer::accountById(const QString& id) {
     for (auto& a : accounts_)
-        if (a->id == id && !a->token.isEmpty()) return a.get();
+        if (a->id == id && !a->gone) {
+            touch(a.get());
+            return a.get();
+        }
     return nullptr;
 }
 
@@ -130,12 +276,19 @@ QByteArray DevServer::hashPassword(const QByteArray& salt, const QString& passwo
     return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, 20000, 32);
 }
 
-void DevServer::reset() {
+std::optional<QString> DevServer::reset() {
+    touched_.clear();
     accounts_.clear();
+    byToken_.clear();
+    saved_.clear();
     world = Json::object();
     faults_.clear();
     log_ = Json::array();
     held_.clear();
+    if (!store_) return std::nullopt;
+    savedWorld_ = dumped(world);
+    savedNextId_ = nextId_;
+    return store_->clear(nextId_);
 }
 
 void DevServer::respond(QHttpServerResponder& responder, const Reply& reply) {
@@ -196,7 +349,10 @@ Reply DevServer::control(Request& req) {
         return Reply::empty();
     }
     if (req.path == QLatin1String("/_dev/reset") && req.method == QLatin1String("POST")) {
-        reset();
+        if (const auto e = reset()) {
+            std::fprintf(stderr, "parlemontier-devserver: %s: could not be cleared: %s\n", qPrintable(store_->path()), qPrintable(*e));
+            return Reply::error(500, QStringLiteral("The stand-in could not clear its data file."));
+        }
         return Reply::empty();
     }
     // An account with a given record, for tests that start as a returning learner.
@@ -210,7 +366,7 @@ Reply DevServer::control(Request& req) {
             a.passwordHash = hashPassword(a.salt, QString::fromStdString(req.json.value("password", std::string())));
             a.user["email"] = a.email.toStdString();
         }
-        return Reply::json(Json{{"token", a.token.toStdString()}, {"user", a.user}});
+        return Reply::json(Json{{"token", issueToken(a).toStdString()}, {"user", a.user}});
     }
     // Controls that an area keeps in its own routes file.
     return route(req);
@@ -231,7 +387,7 @@ void DevServer::dispatch(const QHttpServerRequest& request, QHttpServerResponder
     if (auth.startsWith("Bearer ")) req.account = accountByToken(QString::fromUtf8(auth.mid(7)));
 
     if (req.path.startsWith(QLatin1String("/_dev/"))) {
-        respond(responder, control(req));
+        respond(responder, answer(req, &DevServer::control));
         return;
     }
 
@@ -257,7 +413,7 @@ void DevServer::dispatch(const QHttpServerRequest& request, QHttpServerResponder
             return;
         }
         // A fault with a status answers in place of the route; without one it only delays it.
-        Reply reply = f.status ? Reply{f.status, f.body, f.contentType} : route(req);
+        Reply reply = f.status ? Reply{f.status, f.body, f.contentType} : answer(req, &DevServer::route);
         // The client may leave before a delayed answer (a test that ends, a request given
         // up): the server then deletes the connection's socket, and writing to it would crash.
         QPointer<QTcpSocket> socket(held->socket());
@@ -267,5 +423,5 @@ void DevServer::dispatch(const QHttpServerRequest& request, QHttpServerResponder
         });
         return;
     }
-    respond(responder, route(req));
+    respond(responder, answer(req, &DevServer::route));
 }

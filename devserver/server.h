@@ -1,6 +1,10 @@
 #pragma once
-// The stand-in server: one dispatcher for every path, accounts and tokens in memory,
-// content from the JSON files compiled in, a request log and fault injection for tests.
+// The stand-in server: one dispatcher for every path, accounts and the shared state kept in
+// a data file (see store.h) or in memory alone, content from the JSON files compiled in, a
+// request log and fault injection for tests.
+//
+// The areas' routes change accounts and the shared state in memory; after each request the
+// dispatcher writes what changed in one transaction, before the reply goes out.
 //
 // Each area adds its paths in a file of its own with a Routes registrar:
 //     static Routes lessons([](DevServer& s) { s.on("GET", "/api/lessons", ...); });
@@ -15,6 +19,8 @@
 #include <QString>
 #include <QUrlQuery>
 
+class Store;
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,7 +30,8 @@ using Json = nlohmann::ordered_json;
 
 struct Account {
     QString id;
-    QString token;
+    QList<QByteArray> tokenHashes;  // SHA-256 of each token handed out; tokens are kept no other way
+    bool gone = false;              // deleted: found by no lookup
     bool guest = true;
     QString email;
     QByteArray salt;  // password kept only as a salted hash
@@ -64,6 +71,12 @@ public:
     using Handler = std::function<Reply(Request&)>;
 
     explicit DevServer(QObject* parent = nullptr);
+    ~DevServer() override;
+    // Keeps the state in that file from now on and loads what it holds (":memory:" keeps
+    // nothing); the reason when the file cannot be used, the file then left as it was.
+    std::optional<QString> openData(const QString& path);
+    // The data file, or "" when nothing is kept.
+    QString dataPath() const;
     quint16 listen(quint16 port);
 
     // A path pattern: literal segments and <name> captures, e.g. "/api/lessons/<id>/complete".
@@ -78,12 +91,19 @@ public:
     // Content files compiled in from devserver/content.
     Json content(const QString& name) const;
 
+    // Accounts are found through these alone, so that what a request can have changed is known.
     Account& createAccount(bool guest);
+    // A new token for the account, for the reply that hands it over; only its hash is kept.
+    QString issueToken(Account& account);
+    // The account is deleted: its tokens stop working and no lookup finds it.
+    void closeAccount(Account& account);
     Account* accountByToken(const QString& token);
     Account* accountByEmail(const QString& email);
     Account* accountById(const QString& id);
     static QByteArray hashPassword(const QByteArray& salt, const QString& password);
-    void reset();
+    // Forgets every account and the shared state, in the data file too; the reason when the file
+    // could not be cleared.
+    std::optional<QString> reset();
 
     QHttpServer& http() { return http_; }
 
@@ -108,6 +128,11 @@ private:
     };
 
     void dispatch(const QHttpServerRequest& request, QHttpServerResponder&& responder);
+    // The route's reply once what it changed is kept; an error when it could not be.
+    Reply answer(Request& req, Reply (DevServer::*handle)(Request&));
+    std::optional<QString> save();
+    std::optional<QString> load();
+    void touch(Account* a);
     Reply route(Request& req);
     Reply control(Request& req);
     void respond(QHttpServerResponder& responder, const Reply& reply);
@@ -123,6 +148,13 @@ private:
     std::vector<Fault> faults_;
     Json log_ = Json::array();
     std::vector<std::unique_ptr<Account>> accounts_;
+    QHash<QByteArray, Account*> byToken_;  // by the token's hash
+    // The data file and what it holds of each account (as written), of world and the next id.
+    std::unique_ptr<Store> store_;
+    QHash<const Account*, std::string> saved_;
+    std::string savedWorld_;
+    int savedNextId_ = 1;
+    std::vector<Account*> touched_;                            // found or made by the request being answered
     std::vector<std::shared_ptr<QHttpServerResponder>> held_;  // hung requests
     mutable QHash<QString, Json> contentCache_;
     int nextId_ = 1;

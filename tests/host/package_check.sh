@@ -24,7 +24,7 @@ fail() { echo "package check: FAIL: $*" >&2; exit 1; }
 say() { echo "package check: $*"; }
 
 # The stand-in server on a free port; its request log shows what the program asked.
-"$devserver" 0 >"$work/server.out" 2>&1 &
+"$devserver" 0 --data :memory: >"$work/server.out" 2>&1 &
 server=$!
 for _ in $(seq 100); do grep -q 'listening on' "$work/server.out" && break; sleep 0.1; done
 origin=$(sed -n 's/^listening on //p' "$work/server.out")

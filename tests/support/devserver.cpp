@@ -25,9 +25,23 @@ TestServer::~TestServer() {
     }
 }
 
-bool TestServer::start() {
+bool TestServer::stop() {
+    QObject::disconnect(&process_, &QProcess::finished, nullptr, nullptr);
+    if (process_.state() == QProcess::NotRunning) return true;
+    process_.terminate();
+    return process_.waitForFinished(10000);
+}
+
+bool TestServer::kill() {
+    QObject::disconnect(&process_, &QProcess::finished, nullptr, nullptr);
+    if (process_.state() == QProcess::NotRunning) return true;
+    process_.kill();
+    return process_.waitForFinished(10000);
+}
+
+bool TestServer::start(const QString& data) {
     process_.setProgram(testpaths::devserver());
-    process_.setArguments({QStringLiteral("0")});
+    process_.setArguments({QStringLiteral("0"), QStringLiteral("--data"), data});
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     harness::endWithSuite(process_);
     // A stand-in that ends during the suite fails every later request: said when it happens.

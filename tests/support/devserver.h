@@ -11,7 +11,12 @@ class TestServer {
 public:
     TestServer();
     ~TestServer();
-    bool start();
+    // Starts the stand-in keeping its state in that file (":memory:": nothing kept, as the
+    // suites want unless they are about what is kept).
+    bool start(const QString& data = QStringLiteral(":memory:"));
+    // Ends it as a learner closing it would (SIGTERM), or at once (SIGKILL); true once it ended.
+    bool stop();
+    bool kill();
     QString origin() const { return origin_; }
     quint16 port() const { return port_; }
     qint64 pid() const { return process_.processId(); }
