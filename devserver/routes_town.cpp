@@ -1,7 +1,8 @@
 // The town map: the districts and places of content/town/town.json (the same file the
 // conversation engine plays, so every place on the map can be walked into), with the
 // learner's progress from Account::state["town"] = {place id: {"times", "best_goals"}}.
-// District n + 1 opens once three places of district n are done.
+// District n + 1 opens once three places of district n are done; the districts at or below
+// the level the learner was placed at are open from the start.
 
 #include "devserver/help_language.h"
 #include "devserver/journal.h"
@@ -18,10 +19,23 @@ constexpr int kPlacesToOpen = 3;
 
 std::string idText(const Json& id) { return id.is_string() ? id.get<std::string>() : id.dump(); }
 
+// A level's place in the course, A0 first; an unknown one ranks above them all.
+int placedRank(const std::string& level) {
+    static const char* const kLevels[] = {"A0", "A1", "A2", "B1", "B2", "C1"};
+    for (int i = 0; i < int(std::size(kLevels)); ++i)
+        if (QString::fromStdString(level).compare(QLatin1String(kLevels[i]), Qt::CaseInsensitive) == 0) return i;
+    return int(std::size(kLevels));
+}
+
 Json townFor(DevServer& s, const Account& a) {
     const Json content = s.content(QStringLiteral("town/town"));
     const Json progress = a.state.contains("town") && a.state["town"].is_object() ? a.state["town"] : Json::object();
     const Json help = helpFile(s, QStringLiteral("town/town"), helpLanguage(a));
+    auto textIn = [](const Json& map, const char* key) {
+        return map.is_object() && map.contains(key) && map[key].is_string() ? map[key].get<std::string>() : std::string();
+    };
+    std::string placed = textIn(a.user, "start_level");
+    if (placed.empty()) placed = textIn(a.state.value("placement", Json()), "start_level");
     Json districts = Json::array();
     int open = 1;
     std::string hint;
@@ -33,7 +47,8 @@ Json townFor(DevServer& s, const Account& a) {
         out["id"] = d.value("id", Json(index));
         out["name"] = d.value("name", std::string());
         out["level"] = d.value("level", std::string());
-        const bool isOpen = previousDone;
+        // A district at or below the level the learner was placed at is open from the start.
+        const bool isOpen = previousDone || (!placed.empty() && placedRank(d.value("level", std::string())) <= placedRank(placed));
         out["open"] = isOpen;
         if (d.value("soon", false)) out["soon"] = true;
         Json places = Json::array();
