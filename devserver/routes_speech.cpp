@@ -289,16 +289,23 @@ Routes speech([](DevServer& s) {
     });
 
     s.authed(QStringLiteral("POST"), QStringLiteral("/api/meaning"), [&s](Request& r) {
-        Json out = Json::array();
         const Json texts = r.json.is_object() ? r.json.value("texts", Json::array()) : Json::array();
-        for (const Json& t : texts) {
-            const std::string text = t.is_string() ? t.get<std::string>() : t.dump();
-            // In the learner's language where the stand-in carries it, else in English.
-            auto gloss = meaningIn(s, helpLanguage(*r.account), text);
-            if (!gloss) gloss = glossOf(s, text);
-            // A text it cannot gloss gets the empty text, which the app shows as no meaning.
-            out.push_back(Json(gloss ? *gloss : std::string()));
-        }
+        // One language for the whole screen: the learner's when the stand-in carries every
+        // gloss in it, else English throughout.
+        const std::string lang = helpLanguage(*r.account);
+        auto glosses = [&](bool own) {
+            Json out = Json::array();
+            for (const Json& t : texts) {
+                const std::string text = t.is_string() ? t.get<std::string>() : t.dump();
+                std::optional<std::string> gloss = own ? meaningIn(s, lang, text) : glossOf(s, text);
+                if (own && !gloss && glossOf(s, text)) return Json();  // English has it, the learner's language not
+                // A text it cannot gloss gets the empty text, which the app shows as no meaning.
+                out.push_back(Json(gloss ? *gloss : std::string()));
+            }
+            return out;
+        };
+        Json out = lang == "en" ? Json() : glosses(true);
+        if (out.is_null()) out = glosses(false);
         return Reply::json(Json{{"meanings", out}});
     });
 
