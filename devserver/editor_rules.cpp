@@ -233,17 +233,16 @@ void elideQue(QString& text, Notes& notes) {
 void accentOfA(QString& text, Notes& notes) {
     static const QSet<QString> numbers{u("une"),  u("deux"), u("trois"), u("quatre"), u("cinq"),  u("six"),    u("sept"),
                                        u("huit"), u("neuf"), u("dix"),   u("onze"),   u("douze"), u("quinze"), u("vingt")};
-    static const QSet<QString> before{u("il"), u("elle"), u("on"), u("y"),   u("qui"),  u("ça"),   u("cela"),   u("n"),   u("ne"),  u("en"),
+    static const QSet<QString> before{u("il"), u("elle"), u("on"), u("y"),   u("qui"),  u("ça"),   u("cela"),   u("n"),    u("ne"),   u("en"),
                                       u("l"),  u("m"),    u("t"),  u("lui"), u("leur"), u("tout"), u("chacun"), u("ceci"), u("rien"), u("personne")};
     // Places a learner goes to or is at: after « a l' » or « a la » they show the preposition.
-    static const QSet<QString> places{u("école"),   u("hôpital"),    u("maison"),     u("banque"), u("gare"),    u("poste"),     u("mairie"), u("piscine"),
-                                      u("plage"),   u("pharmacie"),  u("boulangerie"), u("épicerie"), u("université"), u("bibliothèque"), u("église"),
-                                      u("aéroport"), u("épicerie"),   u("clinique"),   u("station"), u("campagne"), u("montagne"),  u("cafétéria"),
-                                      u("usine"),   u("entrée"),     u("sortie"),     u("caisse"), u("fin"),     u("fois")};
+    static const QSet<QString> places{u("école"),     u("hôpital"),  u("maison"),    u("banque"),      u("gare"),     u("poste"),      u("mairie"),
+                                      u("piscine"),   u("plage"),    u("pharmacie"), u("boulangerie"), u("épicerie"), u("université"), u("bibliothèque"),
+                                      u("église"),    u("aéroport"), u("épicerie"),  u("clinique"),    u("station"),  u("campagne"),   u("montagne"),
+                                      u("cafétéria"), u("usine"),    u("entrée"),    u("sortie"),      u("caisse"),   u("fin"),        u("fois")};
     static const QRegularExpression time(u("^\\s+(\\d{1,2}\\s*h(?!\\p{L})|\\d{1,2}\\s+heures?\\b|(\\p{L}+)\\s+heures?\\b)"),
                                          QRegularExpression::UseUnicodePropertiesOption);
-    static const QRegularExpression price(u("^\\s+\\d+([,.]\\d+)?\\s*(\\$|€|dollars?\\b|euros?\\b|cents?\\b|sous\\b)"),
-                                          QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression price(u("^\\s+\\d+([,.]\\d+)?\\s*(\\$|€|dollars?\\b|euros?\\b|cents?\\b|sous\\b)"), QRegularExpression::UseUnicodePropertiesOption);
     static const QRegularExpression followedBy(u("^\\s+(de|d['’])(?!\\p{L})"), QRegularExpression::UseUnicodePropertiesOption);
     const std::vector<Word> w = wordsOf(text);
     std::vector<Edit> edits;
@@ -268,8 +267,7 @@ void accentOfA(QString& text, Notes& notes) {
             if (m.hasMatch() && (m.captured(2).isEmpty() || numbers.contains(m.captured(2).toLower())) &&
                 !followedBy.match(QStringView(text).mid(w[i].end() + m.capturedLength(0))).hasMatch())
                 right = true;
-            else if (price.match(rest).hasMatch())
-                right = true;
+            else if (price.match(rest).hasMatch()) right = true;
             else if (spaced(text, w[i], following) && following.text.at(0).isUpper() && following.text.size() > 1 && !following.text.isUpper() &&
                      (!nameGender(following) || verbBefore))
                 // A place's name (« a Montréal »), or a person's after a verb (« parlé a Léa »).
@@ -278,8 +276,7 @@ void accentOfA(QString& text, Notes& notes) {
                      (following.lower == QLatin1String("l") || following.lower == QLatin1String("la")) && joined(text, following, w[i + 2]) &&
                      places.contains(w[i + 2].lower))
                 right = true;
-            else if (verbBefore && spaced(text, w[i], following) && hasReading(following.text, "po:infi"))
-                right = true;
+            else if (verbBefore && spaced(text, w[i], following) && hasReading(following.text, "po:infi")) right = true;
         }
         if (!right) continue;
         const QString to = w[i].text == QLatin1String("A") ? u("À") : u("à");
@@ -851,7 +848,8 @@ struct Rewrite {
     QString why;
 };
 std::optional<Rewrite> etreInstead(const QString& text, const std::vector<Word>& w, size_t subject, size_t aux, size_t at, const Subject& who) {
-    static const QHash<QString, QString> kEtre{{u("ai"), u("suis")}, {u("as"), u("es")}, {u("a"), u("est")}, {u("avons"), u("sommes")}, {u("avez"), u("êtes")}, {u("ont"), u("sont")}};
+    static const QHash<QString, QString> kEtre{{u("ai"), u("suis")},      {u("as"), u("es")},     {u("a"), u("est")},
+                                               {u("avons"), u("sommes")}, {u("avez"), u("êtes")}, {u("ont"), u("sont")}};
     if (!spelling::available() || w[subject].lower == QLatin1String("on")) return std::nullopt;
     // Only « ne » may stand between the subject and « avoir ».
     for (size_t k = subject + 1; k < aux; ++k)

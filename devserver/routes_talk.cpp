@@ -222,14 +222,15 @@ QString sayableFor(const Json& goal, const std::string& reg) {
 // it corrects a written piece) or a turn the partner did not hear. kinds gets the notebook's
 // kind of each (none for a turn not heard: nothing was said to keep); offTopic counts the
 // turns of clear French that met no goal.
-Json correctionsFor(const std::vector<TurnSeen>& seen, const Json& goals, const std::string& reg, const std::string& character, bool shop,
-                    QStringList* whys, std::vector<std::string>* kinds, int* offTopic = nullptr) {
+Json correctionsFor(const std::vector<TurnSeen>& seen, const Json& goals, const std::string& reg, const std::string& character, bool shop, QStringList* whys,
+                    std::vector<std::string>* kinds, int* offTopic = nullptr) {
     Json turns = Json::array();
     for (const TurnSeen& t : seen) {
         const Json goal = t.open >= 0 && size_t(t.open) < goals.size() ? goals[size_t(t.open)] : Json::object();
         if (!t.heard) {
             const QString better = sayableFor(goal, reg);
-            const QString why = QStringLiteral("%1 could not hear this turn. Speak a little closer to the microphone, and say it again.").arg(QString::fromStdString(character));
+            const QString why =
+                QStringLiteral("%1 could not hear this turn. Speak a little closer to the microphone, and say it again.").arg(QString::fromStdString(character));
             *whys << why;
             kinds->push_back({});
             turns.push_back(Json{{"said", ""}, {"better", s8(better.isEmpty() ? QStringLiteral("Pardon, je répète.") : better)}, {"why", s8(why)}, {"audio", nullptr}});
@@ -364,7 +365,8 @@ Routes talk([](DevServer& s) {
         Json out;
         size_t firstOpen = 0;
         while (firstOpen < goals.size() && ss["done"][firstOpen].get<bool>()) ++firstOpen;
-        Json logged = Json{{"said", ""}, {"spoken", upload}, {"heard", false}, {"reached", false}, {"open", firstOpen < goals.size() ? int(firstOpen) : -1}, {"goals", Json::array()}};
+        Json logged = Json{
+            {"said", ""}, {"spoken", upload}, {"heard", false}, {"reached", false}, {"open", firstOpen < goals.size() ? int(firstOpen) : -1}, {"goals", Json::array()}};
         if (upload || !r.json.is_object()) {
             // No ears for raw audio in the stand-in: a polite request to say it again.
             out = Json{{"heard", ""},

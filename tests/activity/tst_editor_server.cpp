@@ -117,9 +117,9 @@ private slots:
                                            << "" << QStringList{};
         // Two ways to accent it: the far commoner one, or nothing when neither is.
         QTest::newRow("près, not prés") << "Le parc est pres de chez moi."
-                                         << "Le parc est près de chez moi." << QStringList{"pres → près"};
+                                        << "Le parc est près de chez moi." << QStringList{"pres → près"};
         QTest::newRow("pécher or pêcher") << "Il aime pecher le dimanche."
-                                           << "" << QStringList{};
+                                          << "" << QStringList{};
         // Article contractions before a noun.
         QTest::newRow("de le travail") << "Je reste à la maison à cause de le travail."
                                        << "Je reste à la maison à cause du travail." << QStringList{"de le → du"};
@@ -264,14 +264,32 @@ private slots:
             {"Je vais a l hopital demain.", "Je vais à l'hôpital demain.", "l hopital → l'hôpital"},
             {"Il dit que c est fermé.", "Il dit que c'est fermé.", "c est → c'est"},
         };
-        for (const Irregular& c : teacher) QTest::newRow(c.text) << QString::fromUtf8(c.text) << QString::fromUtf8(c.corrected) << QStringList{QString::fromUtf8(c.change)};
+        for (const Irregular& c : teacher)
+            QTest::newRow(c.text) << QString::fromUtf8(c.text) << QString::fromUtf8(c.corrected) << QStringList{QString::fromUtf8(c.change)};
         // « a », « à », « là », « où » and participles used rightly come back as typed.
-        for (const char* right :
-             {"Il a un problème à l'école.", "Elle a vingt ans et elle habite à Laval.", "Il y a un café là-bas.", "Où est la gare ?", "Je suis allée là où tu travailles.",
-              "Il a mangé à midi.", "Elle a appris à nager.", "C'est à Montréal qu'il a vécu.", "Il a la grippe.", "J'ai sorti le chien.", "Elle est restée là.",
-              "Nous sommes arrivés à l'heure.", "Le problème a l'air grave.", "Qui a appelé ?", "Ça a commencé à huit heures.", "Tout a changé.", "Il l'a vue à la gare.",
-              "Elle a mal à la tête.", "Le train a deux heures de retard.", "Ils ont passé une semaine à Québec.", "Elles sont montées au deuxième étage.",
-              "Il achète 2 l de lait.", "Après la récréation, on a repris le cours."})
+        for (const char* right : {"Il a un problème à l'école.",
+                                  "Elle a vingt ans et elle habite à Laval.",
+                                  "Il y a un café là-bas.",
+                                  "Où est la gare ?",
+                                  "Je suis allée là où tu travailles.",
+                                  "Il a mangé à midi.",
+                                  "Elle a appris à nager.",
+                                  "C'est à Montréal qu'il a vécu.",
+                                  "Il a la grippe.",
+                                  "J'ai sorti le chien.",
+                                  "Elle est restée là.",
+                                  "Nous sommes arrivés à l'heure.",
+                                  "Le problème a l'air grave.",
+                                  "Qui a appelé ?",
+                                  "Ça a commencé à huit heures.",
+                                  "Tout a changé.",
+                                  "Il l'a vue à la gare.",
+                                  "Elle a mal à la tête.",
+                                  "Le train a deux heures de retard.",
+                                  "Ils ont passé une semaine à Québec.",
+                                  "Elles sont montées au deuxième étage.",
+                                  "Il achète 2 l de lait.",
+                                  "Après la récréation, on a repris le cours."})
             QTest::newRow(right) << QString::fromUtf8(right) << "" << QStringList{};
         // Where the editor cannot be sure, it says nothing: « il y a six heures » is a time
         // ago, « les enfants » may be girls, « Camille » a man or a woman, « a vendre » may

@@ -35,10 +35,10 @@ void linesOf(const Json& v, const std::string& path, Lines& out, const std::stri
 
 // English, not French: one of the little words English has and French has not.
 bool isEnglish(const std::string& text) {
-    static const std::set<QString> words{QStringLiteral("the"), QStringLiteral("you"), QStringLiteral("your"), QStringLiteral("is"),
-                                         QStringLiteral("and"), QStringLiteral("of"),  QStringLiteral("to"),   QStringLiteral("with"),
+    static const std::set<QString> words{QStringLiteral("the"), QStringLiteral("you"),  QStringLiteral("your"), QStringLiteral("is"),
+                                         QStringLiteral("and"), QStringLiteral("of"),   QStringLiteral("to"),   QStringLiteral("with"),
                                          QStringLiteral("for"), QStringLiteral("this"), QStringLiteral("what"), QStringLiteral("how"),
-                                         QStringLiteral("are"), QStringLiteral("it"),  QStringLiteral("my"),   QStringLiteral("at")};
+                                         QStringLiteral("are"), QStringLiteral("it"),   QStringLiteral("my"),   QStringLiteral("at")};
     static const QRegularExpression letters(QStringLiteral("[A-Za-z]+"));
     for (auto it = letters.globalMatch(qs(text)); it.hasNext();)
         if (words.count(it.next().captured().toLower())) return true;
@@ -57,9 +57,26 @@ class TestHelpWalkServer : public QObject {
     // Every reply a learner's screens read, from the same calls for each learner.
     std::vector<std::pair<QString, Json>> walk(const QString& token) {
         std::vector<std::pair<QString, Json>> out;
-        for (const char* path : {"/api/home", "/api/town", "/api/basics", "/api/lessons", "/api/dictionary", "/api/games", "/api/games/debates", "/api/games/detective",
-                                 "/api/games/listening", "/api/games/newsroom", "/api/games/runner", "/api/games/taxi", "/api/stories", "/api/verbs", "/api/review",
-                                 "/api/notebook", "/api/progress", "/api/exam", "/api/placement", "/api/schedule"})
+        for (const char* path : {"/api/home",
+                                 "/api/town",
+                                 "/api/basics",
+                                 "/api/lessons",
+                                 "/api/dictionary",
+                                 "/api/games",
+                                 "/api/games/debates",
+                                 "/api/games/detective",
+                                 "/api/games/listening",
+                                 "/api/games/newsroom",
+                                 "/api/games/runner",
+                                 "/api/games/taxi",
+                                 "/api/stories",
+                                 "/api/verbs",
+                                 "/api/review",
+                                 "/api/notebook",
+                                 "/api/progress",
+                                 "/api/exam",
+                                 "/api/placement",
+                                 "/api/schedule"})
             out.emplace_back(QString::fromLatin1(path), get(QString::fromLatin1(path), token));
         // The pages behind the lists, each list's first two.
         const std::pair<const char*, const char*> lists[] = {{"/api/basics", "topics"}, {"/api/lessons", "lessons"}, {"/api/stories", "stories"}};
@@ -77,7 +94,8 @@ class TestHelpWalkServer : public QObject {
                          post(QStringLiteral("/api/meaning"), Json{{"texts", {"17", "1980", "Bonjour", "Merci", "Je voudrais une baguette."}}}, token));
         // A conversation's start, with the tutor and at a place of the town.
         out.emplace_back(QStringLiteral("/api/sessions tutor"), post(QStringLiteral("/api/sessions"), Json{{"kind", "tutor"}, {"ref", nullptr}, {"level", 1}}, token));
-        out.emplace_back(QStringLiteral("/api/sessions scene"), post(QStringLiteral("/api/sessions"), Json{{"kind", "scene"}, {"ref", "boulangerie"}, {"level", 1}}, token));
+        out.emplace_back(QStringLiteral("/api/sessions scene"),
+                         post(QStringLiteral("/api/sessions"), Json{{"kind", "scene"}, {"ref", "boulangerie"}, {"level", 1}}, token));
         return out;
     }
 

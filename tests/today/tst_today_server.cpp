@@ -139,12 +139,18 @@ private slots:
         QTest::addColumn<QString>("level");
         QTest::addColumn<QString>("place");
         QTest::addColumn<int>("district");
-        QTest::newRow("A0") << "A0" << "boulangerie" << 0;
-        QTest::newRow("A1") << "A1" << "boulangerie" << 0;
-        QTest::newRow("A2") << "A2" << "etal-fruits" << 1;
-        QTest::newRow("B1") << "B1" << "guichet" << 2;
-        QTest::newRow("B2") << "B2" << "guichet" << 2;
-        QTest::newRow("C1") << "C1" << "guichet" << 2;
+        QTest::newRow("A0") << "A0"
+                            << "boulangerie" << 0;
+        QTest::newRow("A1") << "A1"
+                            << "boulangerie" << 0;
+        QTest::newRow("A2") << "A2"
+                            << "etal-fruits" << 1;
+        QTest::newRow("B1") << "B1"
+                            << "guichet" << 2;
+        QTest::newRow("B2") << "B2"
+                            << "guichet" << 2;
+        QTest::newRow("C1") << "C1"
+                            << "guichet" << 2;
     }
     void thePlanNeverNamesALockedPlace() {
         QFETCH(QString, level);
