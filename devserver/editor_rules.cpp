@@ -235,11 +235,12 @@ void accentOfA(QString& text, Notes& notes) {
                                        u("huit"), u("neuf"), u("dix"),   u("onze"),   u("douze"), u("quinze"), u("vingt")};
     static const QSet<QString> before{u("il"), u("elle"), u("on"), u("y"),   u("qui"),  u("ça"),   u("cela"),   u("n"),    u("ne"),   u("en"),
                                       u("l"),  u("m"),    u("t"),  u("lui"), u("leur"), u("tout"), u("chacun"), u("ceci"), u("rien"), u("personne")};
-    // Places a learner goes to or is at: after « a l' » or « a la » they show the preposition.
-    static const QSet<QString> places{u("école"),     u("hôpital"),  u("maison"),    u("banque"),      u("gare"),     u("poste"),      u("mairie"),
-                                      u("piscine"),   u("plage"),    u("pharmacie"), u("boulangerie"), u("épicerie"), u("université"), u("bibliothèque"),
-                                      u("église"),    u("aéroport"), u("épicerie"),  u("clinique"),    u("station"),  u("campagne"),   u("montagne"),
-                                      u("cafétéria"), u("usine"),    u("entrée"),    u("sortie"),      u("caisse"),   u("fin"),        u("fois")};
+    // Nouns that after « a l' » or « a la » show the preposition: the places a learner goes to
+    // or is at, and « à la fin », « à la fois ».
+    static const QSet<QString> places{u("école"),   u("hôpital"),  u("maison"),    u("banque"),      u("gare"),     u("poste"),      u("mairie"),
+                                      u("piscine"), u("plage"),    u("pharmacie"), u("boulangerie"), u("épicerie"), u("université"), u("bibliothèque"),
+                                      u("église"),  u("aéroport"), u("clinique"),  u("station"),     u("campagne"), u("montagne"),   u("cafétéria"),
+                                      u("usine"),   u("entrée"),   u("sortie"),    u("caisse"),      u("fin"),      u("fois")};
     static const QRegularExpression time(u("^\\s+(\\d{1,2}\\s*h(?!\\p{L})|\\d{1,2}\\s+heures?\\b|(\\p{L}+)\\s+heures?\\b)"),
                                          QRegularExpression::UseUnicodePropertiesOption);
     static const QRegularExpression price(u("^\\s+\\d+([,.]\\d+)?\\s*(\\$|€|dollars?\\b|euros?\\b|cents?\\b|sous\\b)"), QRegularExpression::UseUnicodePropertiesOption);

@@ -491,33 +491,28 @@ Routes talk([](DevServer& s) {
         const std::vector<TurnSeen> seen = turnsOf(ss);
         const Json turns = correctionsFor(seen, goals, reg, character, ss.value("shop", false), &whys, &kinds);
 
-        // Goals reached and turns that could be better, over all the turns or the spoken ones.
+        // The score of the turns (all of them, or the spoken ones alone): the goals they
+        // reached, the last points when every one was clear and on the subject, less for each
+        // that could be better; -1 when there was none.
         auto scoreOf = [&](bool spokenOnly) {
-            int reached = 0, better = 0, counted = 0;
-            std::vector<bool> met(goals.size(), false);
-            QStringList w;
-            std::vector<std::string> k;
             std::vector<TurnSeen> these;
             for (const TurnSeen& t : seen)
                 if (!spokenOnly || t.spoken) these.push_back(t);
-            for (size_t i = 0; i < these.size(); ++i) {
-                ++counted;
-                for (int g : these[i].goals)
+            if (these.empty()) return -1;
+            std::vector<bool> met(goals.size(), false);
+            for (const TurnSeen& t : these)
+                for (int g : t.goals)
                     if (g >= 0 && size_t(g) < met.size()) met[size_t(g)] = true;
-            }
+            const int reached = spokenOnly ? int(std::count(met.begin(), met.end(), true)) : done;
+            QStringList unusedWhys;
+            std::vector<std::string> unusedKinds;
             int off = 0;
-            better = int(correctionsFor(these, goals, reg, character, ss.value("shop", false), &w, &k, &off).size());
-            for (bool m : met) reached += m ? 1 : 0;
-            if (!spokenOnly) reached = done;
-            if (counted == 0) return -1;
+            const int better = int(correctionsFor(these, goals, reg, character, ss.value("shop", false), &unusedWhys, &unusedKinds, &off).size());
             int sc = total ? 20 + 70 * reached / total : 20;
-            // Every turn clear and on the subject earns the last points.
             if (better == 0 && off == 0) sc += 10;
             return std::clamp(sc - 5 * (better + off), 0, 100);
         };
-        const int all = scoreOf(false);
-        int score = all < 0 ? 0 : all;
-        if (ss["heard"].empty() && seen.empty()) score = 0;
+        const int score = ss["heard"].empty() ? 0 : std::max(0, scoreOf(false));
         // Typed turns are no speech: what the conversation shows of speaking rests on the spoken ones.
         const int spokenScore = scoreOf(true);
 

@@ -45,6 +45,21 @@ bool isEnglish(const std::string& text) {
     return false;
 }
 
+bool hasLatinLetters(const std::string& text) {
+    for (const QChar c : qs(text))
+        if (c.isLetter() && c.unicode() < 0x250) return true;
+    return false;
+}
+
+// Kinds of line that hold help (never French) by the name of their key.
+bool helpKind(const std::string& kind) {
+    static const std::set<std::string> names{"meaning", "meanings", "tip", "hint", "twist", "en", "objective_en", "about", "intro", "start_meaning", "why"};
+    const size_t dot = kind.rfind('.');
+    std::string last = dot == std::string::npos ? kind : kind.substr(dot + 1);
+    if (const size_t bracket = last.find('['); bracket != std::string::npos) last = last.substr(0, bracket);
+    return names.count(last) > 0;
+}
+
 }  // namespace
 
 class TestHelpWalkServer : public QObject {
@@ -132,9 +147,11 @@ private slots:
                 }
                 if (!any) continue;
                 ++translated;
-                // …is in it wherever the English reply has English of that kind.
+                // …is in it wherever the English reply has English of that kind: any line left
+                // as it was, where the kind is help by its name, else a line that reads as English.
+                const bool help = helpKind(kind);
                 for (size_t i = 0; i < lines.size(); ++i)
-                    if (!changed[i] && isEnglish(lines[i].second))
+                    if (!changed[i] && (help ? hasLatinLetters(lines[i].second) : isEnglish(lines[i].second)))
                         mixed << inEnglish[r].first + QStringLiteral(" ") + qs(lines[i].first) + QStringLiteral(": ") + qs(lines[i].second);
             }
         }
