@@ -138,6 +138,9 @@ bool hasReading(const QString& word, const char* tag) {
     return false;
 }
 
+const QSet<QString>& subjects();
+std::optional<std::optional<bool>> nameGender(const Word& w);
+
 // Without the dictionary, an ending that infinitives have will do.
 bool infinitive(const Word& w) {
     if (spelling::available()) return hasReading(w.text, "po:infi");
@@ -174,6 +177,34 @@ void elision(QString& text, Notes& notes) {
     apply(text, edits);
 }
 
+// An elided word typed with a space instead of its apostrophe: « a l hopital » → « à
+// l'hôpital », « j ai », « c est », « qu il ». Not after a figure, where a letter is a unit
+// (« 2 l de lait », « 3 m »).
+void spacedApostrophe(QString& text, Notes& notes) {
+    static const QSet<QString> elided{u("l"), u("j"), u("d"), u("c"), u("n"), u("m"), u("t"), u("s"), u("qu"), u("jusqu"), u("lorsqu"), u("puisqu")};
+    const std::vector<Word> w = wordsOf(text);
+    std::vector<Edit> edits;
+    for (size_t i = 0; i + 1 < w.size(); ++i) {
+        const Word& little = w[i];
+        const Word& next = w[i + 1];
+        if (!elided.contains(little.lower) || !spaced(text, little, next)) continue;
+        if (!startsWithVowel(next.text) && !next.lower.startsWith(QLatin1Char('h'))) continue;
+        // « s » stands only before « il » and « ils ».
+        if (little.lower == QLatin1String("s") && next.lower != QLatin1String("il") && next.lower != QLatin1String("ils")) continue;
+        qsizetype back = little.at - 1;
+        while (back >= 0 && text.at(back).isSpace()) --back;
+        if (back >= 0 && text.at(back).isDigit()) continue;
+        // The word after it, with the accents it lacks when the dictionary is sure of them.
+        const QString accented = spelling::withAccents(next.text);
+        const QString word = accented.isEmpty() ? next.text : accented;
+        const QString from = text.mid(little.at, next.end() - little.at);
+        const QString to = little.text + QLatin1Char('\'') + word;
+        notes.add(from, to, QStringLiteral("« %1' » is joined to the next word by an apostrophe: « %2 ».").arg(little.lower, to.toLower()));
+        edits.push_back({little.end(), next.end() - little.end(), QLatin1Char('\'') + word});
+    }
+    apply(text, edits);
+}
+
 // « que » before a vowel: « parce que ils » → « parce qu'ils », « ce que elle » → « ce qu'elle ».
 // Not before the few words that refuse it (« que oui », « que onze »).
 void elideQue(QString& text, Notes& notes) {
@@ -193,17 +224,26 @@ void elideQue(QString& text, Notes& notes) {
     apply(text, edits);
 }
 
-// « à » that lost its accent where « a » (the verb) cannot stand: at the start of a
-// sentence (« A midi » → « À midi »; « A-t-il » keeps its hyphen) and before a time
-// (« a six heures »), unless a subject comes before (« il y a six heures », « elle a six
-// heures de cours »).
+// « à » that lost its accent where « a » (the verb) cannot stand. The verb follows its
+// subject (« il a », « qui a », « Omar a », « il y a »); the preposition comes at the start
+// of a sentence (« A midi » → « À midi »; « A-t-il » keeps its hyphen), before an hour
+// (« a six heures »), a price (« a 5 dollars »), a city (« a Montréal »), a place (« a
+// l'école ») and, after a verb or an adjective, an infinitive (« apprendre a utiliser »).
+// After a noun, an infinitive may follow the verb's object (« une maison a vendre »): left.
 void accentOfA(QString& text, Notes& notes) {
     static const QSet<QString> numbers{u("une"),  u("deux"), u("trois"), u("quatre"), u("cinq"),  u("six"),    u("sept"),
                                        u("huit"), u("neuf"), u("dix"),   u("onze"),   u("douze"), u("quinze"), u("vingt")};
-    static const QSet<QString> before{u("il"), u("elle"), u("on"), u("y"), u("qui"), u("ça"),   u("cela"), u("n"),     u("ne"),
-                                      u("en"), u("l"),    u("m"),  u("t"), u("lui"), u("leur"), u("tout"), u("chacun")};
+    static const QSet<QString> before{u("il"), u("elle"), u("on"), u("y"),   u("qui"),  u("ça"),   u("cela"),   u("n"),    u("ne"),   u("en"),
+                                      u("l"),  u("m"),    u("t"),  u("lui"), u("leur"), u("tout"), u("chacun"), u("ceci"), u("rien"), u("personne")};
+    // Nouns that after « a l' » or « a la » show the preposition: the places a learner goes to
+    // or is at, and « à la fin », « à la fois ».
+    static const QSet<QString> places{u("école"),   u("hôpital"),  u("maison"),    u("banque"),      u("gare"),     u("poste"),      u("mairie"),
+                                      u("piscine"), u("plage"),    u("pharmacie"), u("boulangerie"), u("épicerie"), u("université"), u("bibliothèque"),
+                                      u("église"),  u("aéroport"), u("clinique"),  u("station"),     u("campagne"), u("montagne"),   u("cafétéria"),
+                                      u("usine"),   u("entrée"),   u("sortie"),    u("caisse"),      u("fin"),      u("fois")};
     static const QRegularExpression time(u("^\\s+(\\d{1,2}\\s*h(?!\\p{L})|\\d{1,2}\\s+heures?\\b|(\\p{L}+)\\s+heures?\\b)"),
                                          QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression price(u("^\\s+\\d+([,.]\\d+)?\\s*(\\$|€|dollars?\\b|euros?\\b|cents?\\b|sous\\b)"), QRegularExpression::UseUnicodePropertiesOption);
     static const QRegularExpression followedBy(u("^\\s+(de|d['’])(?!\\p{L})"), QRegularExpression::UseUnicodePropertiesOption);
     const std::vector<Word> w = wordsOf(text);
     std::vector<Edit> edits;
@@ -215,18 +255,36 @@ void accentOfA(QString& text, Notes& notes) {
         while (back >= 0 && text.at(back).isSpace()) --back;
         const bool sentenceStart = back < 0 || QStringLiteral(".!?").contains(text.at(back));
         bool right = sentenceStart && w[i].text == QLatin1String("A");
-        // After a name « a » may be the verb: « Omar a six heures ».
-        const bool subjectBefore = i > 0 && (before.contains(w[i - 1].lower) || w[i - 1].text.at(0).isUpper());
+        // After a name or a subject pronoun « a » is the verb: « Omar a six heures ».
+        const bool joinedBefore = i > 0 && joined(text, w[i - 1], w[i]);
+        const bool subjectBefore = joinedBefore && (before.contains(w[i - 1].lower) || subjects().contains(w[i - 1].lower) || w[i - 1].text.at(0).isUpper());
         if (!right && !subjectBefore) {
-            const auto m = time.match(QStringView(text).mid(w[i].end()));
+            const QStringView rest = QStringView(text).mid(w[i].end());
+            const Word& following = w[i + 1];
+            // A verb or an adjective before it that cannot be a noun, so no subject: « apprendre », « prête ».
+            const bool verbBefore = joinedBefore && spelling::available() && !hasReading(w[i - 1].text, "po:nom") && !hasReading(w[i - 1].text, "po:prn") &&
+                                    (hasReading(w[i - 1].text, "po:v") || hasReading(w[i - 1].text, "po:adj"));
+            const auto m = time.match(rest);
             if (m.hasMatch() && (m.captured(2).isEmpty() || numbers.contains(m.captured(2).toLower())) &&
                 !followedBy.match(QStringView(text).mid(w[i].end() + m.capturedLength(0))).hasMatch())
                 right = true;
+            else if (price.match(rest).hasMatch()) right = true;
+            else if (spaced(text, w[i], following) && following.text.at(0).isUpper() && following.text.size() > 1 && !following.text.isUpper() &&
+                     (!nameGender(following) || verbBefore))
+                // A place's name (« a Montréal »), or a person's after a verb (« parlé a Léa »).
+                right = true;
+            else if (joinedBefore && i + 2 < w.size() && spaced(text, w[i], following) &&
+                     (following.lower == QLatin1String("l") || following.lower == QLatin1String("la")) && joined(text, following, w[i + 2]) &&
+                     places.contains(w[i + 2].lower))
+                right = true;
+            else if (verbBefore && spaced(text, w[i], following) && hasReading(following.text, "po:infi")) right = true;
         }
         if (!right) continue;
         const QString to = w[i].text == QLatin1String("A") ? u("À") : u("à");
-        notes.add(w[i].text + text.mid(w[i].end(), w[i + 1].end() - w[i].end()), to + text.mid(w[i].end(), w[i + 1].end() - w[i].end()),
-                  QStringLiteral("The preposition is « à », with an accent."));
+        // The note shows an elided article with its noun: « a l'école → à l'école ».
+        const Word& shown = i + 2 < w.size() && w[i + 1].lower == QLatin1String("l") && joined(text, w[i + 1], w[i + 2]) ? w[i + 2] : w[i + 1];
+        notes.add(w[i].text + text.mid(w[i].end(), shown.end() - w[i].end()), to + text.mid(w[i].end(), shown.end() - w[i].end()),
+                  QStringLiteral("Here « a » is the preposition « à », with an accent: « a » without it is the verb « avoir »."));
         edits.push_back({w[i].at, 1, to});
     }
     apply(text, edits);
@@ -781,6 +839,91 @@ QString infinitiveOfPresent(const Word& w) {
     return present ? inf : QString();
 }
 
+// « avoir » where the verb takes « être »: « j'ai allé » → « je suis allé », « elle a
+// venue » → « elle est venue », « ils ont parti » → « ils sont partis ». Only the verbs that
+// never take an object (« aller », « venir », « arriver », « rester »…): « passer » or
+// « sortir » may take « avoir » (« j'ai sorti le chien »). The words from the subject to the
+// participle, rewritten, and the note's reason.
+struct Rewrite {
+    QString to;
+    QString why;
+};
+std::optional<Rewrite> etreInstead(const QString& text, const std::vector<Word>& w, size_t subject, size_t aux, size_t at, const Subject& who) {
+    static const QHash<QString, QString> kEtre{{u("ai"), u("suis")},      {u("as"), u("es")},     {u("a"), u("est")},
+                                               {u("avons"), u("sommes")}, {u("avez"), u("êtes")}, {u("ont"), u("sont")}};
+    if (!spelling::available() || w[subject].lower == QLatin1String("on")) return std::nullopt;
+    // Only « ne » may stand between the subject and « avoir ».
+    for (size_t k = subject + 1; k < aux; ++k)
+        if (w[k].lower != QLatin1String("ne") && w[k].lower != QLatin1String("n")) return std::nullopt;
+    const Word& verb = w[at];
+    QString inf;
+    for (const QString& r : spelling::readings(verb.lower))
+        if (r.contains(QLatin1String("po:ppas"))) inf = lemma(r);
+    if (inf.isEmpty()) return std::nullopt;
+    const QString code = verbCode(inf);
+    if (code.isEmpty() || !takesEtre(code) || takesAvoir(code)) return std::nullopt;
+    QString participle = participleOf(inf);
+    if (participle.isEmpty()) return std::nullopt;
+    if (who.agreement) {
+        const QString agreed = agreeingForm(participle, describing(participle), *who.agreement);
+        if (agreed.isEmpty()) return std::nullopt;
+        participle = agreed;
+    }
+    const QString etre = kEtre.value(w[aux].lower);
+    if (etre.isEmpty()) return std::nullopt;
+    // Rebuilt word by word: an elided « j' » or « n' » comes back whole before a consonant.
+    QString out;
+    for (size_t k = subject; k <= at; ++k) {
+        QString word = k == aux ? matchCase(w[k].text, etre) : k == at ? participle : w[k].text;
+        if (k == subject && w[k].lower == QLatin1String("j")) word = matchCase(w[k].text, u("je"));
+        if (k < aux && w[k].lower == QLatin1String("n")) word = u("ne");
+        out += word;
+        if (k == at) break;
+        const QString gap = text.mid(w[k].end(), w[k + 1].at - w[k].end());
+        const bool elided = std::any_of(gap.begin(), gap.end(), isApostrophe);
+        const QString nextWord = k + 1 == aux ? etre : w[k + 1].text;
+        if ((w[k].lower == QLatin1String("j") || w[k].lower == QLatin1String("n")) && elided) {
+            if (startsWithVowel(nextWord)) {
+                out.chop(1);  // « je » back to « j' », « ne » to « n' »
+                out += QLatin1Char('\'');
+            } else {
+                out += QLatin1Char(' ');
+            }
+        } else {
+            out += gap;
+        }
+    }
+    QString why = QStringLiteral("« %1 » takes « être » in the past: « %2 ».").arg(inf, out.at(0).toLower() + out.mid(1));
+    if (!who.agreement && (w[subject].lower == QLatin1String("je") || w[subject].lower == QLatin1String("j") || w[subject].lower == QLatin1String("tu"))) {
+        const QString feminine = agreeingForm(participle, describing(participle), {true, false});
+        if (!feminine.isEmpty()) why += QStringLiteral(" A woman writes « %1 ».").arg(feminine);
+    }
+    return Rewrite{out, why};
+}
+
+// A plural subject pronoun with « avoir » or « être » in the singular: « ils a » → « ils
+// ont », « elles est » → « elles sont ».
+void pronounNumber(QString& text, Notes& notes) {
+    static const QHash<QString, QString> kPlural{{u("a"), u("ont")}, {u("est"), u("sont")}, {u("va"), u("vont")}, {u("fait"), u("font")}};
+    const std::vector<Word> w = wordsOf(text);
+    std::vector<Edit> edits;
+    for (size_t i = 0; i + 1 < w.size(); ++i) {
+        if (w[i].lower != QLatin1String("ils") && w[i].lower != QLatin1String("elles")) continue;
+        // « pour elles, … »: a pronoun after a preposition is no subject.
+        if (!clauseStart(text, w, i)) continue;
+        const int at = auxiliaryAfter(text, w, i);
+        if (at < 0) continue;
+        const Word& verb = w[size_t(at)];
+        const QString plural = kPlural.value(verb.lower);
+        if (plural.isEmpty() || after(text, verb) == QLatin1Char('-')) continue;
+        const QString from = text.mid(w[i].at, verb.end() - w[i].at);
+        const QString to = text.mid(w[i].at, verb.at - w[i].at) + plural;
+        notes.add(from, to, QStringLiteral("« %1 » is plural: the verb is « %2 ».").arg(w[i].lower, plural));
+        edits.push_back({verb.at, verb.len, plural});
+    }
+    apply(text, edits);
+}
+
 // « elle a pleurer » → « elle a pleuré »; « j'ai prendre » or « j'ai prendu » → « j'ai pris »;
 // « elle est venir » → « elle est venue »; « Omar a prendu » → « Omar a pris ». After « être »
 // the participle agrees with the subject. After a noun « a » may be « à » that lost its
@@ -801,6 +944,13 @@ void participles(QString& text, Notes& notes) {
         if (at < 0) continue;
         const Word& verb = w[size_t(at)];
         if (verb.len < 2) continue;
+        if (avoir && subject->pronoun && size_t(aux) <= i + 2) {
+            if (const auto e = etreInstead(text, w, i, size_t(aux), size_t(at), *subject)) {
+                notes.add(text.mid(w[i].at, verb.end() - w[i].at), e->to, e->why);
+                edits.push_back({w[i].at, verb.end() - w[i].at, e->to});
+                continue;
+            }
+        }
         QString inf;
         if (subject->pronoun && infinitive(verb) && spelling::available()) inf = verb.lower;
         if (inf.isEmpty()) inf = infinitiveOfRegularised(verb);
@@ -889,12 +1039,14 @@ Correction correctFrench(const QString& text) {
     c.text = text;
     Notes notes(c.changes);
     table(c.text, notes, kSlips);
+    spacedApostrophe(c.text, notes);
     elision(c.text, notes);
     elideQue(c.text, notes);
     accentOfA(c.text, notes);
     contractions(c.text, notes);
     accents(c.text, notes);
     verbNumber(c.text, notes);
+    pronounNumber(c.text, notes);
     participles(c.text, notes);
     agreements(c.text, notes);
     capitals(c.text, notes);

@@ -189,7 +189,13 @@ Standing standingOf(const std::vector<Evidence>& all, double prior, double enoug
         for (const Evidence& e : all)
             if (e.source == source) v.push_back(e);
         if (v.empty()) continue;
-        if (source != Source::practice) return {v.back().level, 1};
+        // One rehearsal or one text is one assessment: the level it showed, held with the
+        // confidence of the assessments of the skill so far (rehearsals and texts), so that
+        // one of them is a third of the way, not the whole of it.
+        if (source != Source::practice) {
+            const auto assessments = std::count_if(all.begin(), all.end(), [](const Evidence& e) { return e.source != Source::practice; });
+            return {v.back().level, enough > 0 ? std::min(1.0, double(assessments) / enough) : 1.0};
+        }
         const size_t from = v.size() > 5 ? v.size() - 5 : 0;
         double sum = 0, weight = 0;
         for (size_t i = from; i < v.size(); ++i) {
@@ -239,6 +245,11 @@ void recordLesson(DevServer& s, Account& a, const std::string& lessonId, qint64 
     if (result.is_object() && result.contains("speak_score")) fields["speak_score"] = result["speak_score"];
     if (result.is_object() && result.contains("quiz")) fields["quiz"] = result["quiz"];
     record(s, a, "lesson", lessonId, xp, fields);
+}
+
+void heardVoice(Account& a, double seconds) {
+    if (!(seconds > 0)) return;
+    a.state["voice_seconds"] = a.state.value("voice_seconds", 0.0) + seconds;
 }
 
 void recordGame(DevServer& s, Account& a, const std::string& game, qint64 score, qint64 xp) { record(s, a, "game", game, xp, Json{{"score", score}}); }
@@ -302,6 +313,7 @@ void seedIfDemo(DevServer& s, Account& a) {
         e.erase("hour");
         e["at"] = at.toUTC().toString(Qt::ISODate).toStdString();
         if (e.value("kind", std::string()) == "lesson") done[e.value("ref", std::string())] = Json{{"xp", e.value("xp", 0)}};
+        e["seeded"] = true;
         list.push_back(e);
     }
     // Its missions were talked through to their reward, as a learner's are: in the journal,
@@ -329,6 +341,7 @@ void seedIfDemo(DevServer& s, Account& a) {
         e["skill"] = "speaking";
         e["spoken_seconds"] = m.value("spoken_seconds", 0.0);
         e["talk_level"] = 1;
+        e["seeded"] = true;
         list.push_back(e);
         town[id] = Json{{"times", 1}, {"best_goals", goals}, {"rewarded", true}};
         flat.push_back(flatItem(place));
@@ -410,19 +423,19 @@ Json progress(DevServer& s, Account& a) {
     for (const Json& e : entries(a)) {
         const std::string kind = e.value("kind", std::string());
         const std::string ref = e.value("ref", std::string());
-        if (e.contains("spoken_seconds") && e["spoken_seconds"].is_number()) {
-            // A conversation knows how long the learner spoke.
-            spokenSeconds += e["spoken_seconds"].get<double>();
-        } else if (kind == "lesson") {
-            if (e.contains("speak_score")) spokenSeconds += 60.0 * t.value("lesson_spoken", 3);
-        } else if (kind == "game" && games.value(ref, std::string()) == "speaking") {
-            spokenSeconds += 60.0 * t.value("game_spoken", 4);
+        // The demo's history was never heard: its time is told by its conversations and
+        // estimated for its lessons and games. What a learner does counts as heard, below.
+        if (e.value("seeded", false)) {
+            if (e.contains("spoken_seconds") && e["spoken_seconds"].is_number()) spokenSeconds += e["spoken_seconds"].get<double>();
+            else if (kind == "lesson" && e.contains("speak_score")) spokenSeconds += 60.0 * t.value("lesson_spoken", 3);
+            else if (kind == "game" && games.value(ref, std::string()) == "speaking") spokenSeconds += 60.0 * t.value("game_spoken", 4);
         }
         if (kind == "lesson") {
             ++lessons;
             if (cando.contains(ref) && std::find(lines.begin(), lines.end(), cando[ref]) == lines.end()) lines.push_back(cando[ref]);
         }
     }
+    spokenSeconds += numberIn(a.state, "voice_seconds", 0);
     const qint64 spoken = std::llround(spokenSeconds / 60.0);
     Json days = Json::array();
     const QDate today = standInToday();

@@ -18,6 +18,10 @@ void recordGame(DevServer& s, Account& a, const std::string& game, qint64 score,
 // directly, for "skill") or "levels" ({skill: level}, a rehearsal's).
 void record(DevServer& s, Account& a, const std::string& kind, const std::string& ref, qint64 xp, const Json& fields = Json::object());
 
+// Seconds of the learner's voice the stand-in received (a live transcription or a speech
+// check), which Progress counts as time spoken.
+void heardVoice(Account& a, double seconds);
+
 // Brings "xp" and "streak" up to the stand-in's day (a streak ends after a day without
 // practice); an account with no practice yet is left as it is.
 void settle(Account& a);

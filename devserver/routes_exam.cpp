@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -41,6 +42,19 @@ int targetOf(const Json& user) {
         if (ok) return std::clamp(v, 1, 12);
     }
     return 7;
+}
+
+// The score of the spoken turns of the learner's last debate, when that debate was a
+// rehearsal's speaking part: none (no such debate), or an empty value when every turn was typed.
+std::optional<std::optional<int>> spokenDebateScore(DevServer& s, const Account& a) {
+    const Json last = a.state.value("last_debate", Json());
+    if (!last.is_object()) return std::nullopt;
+    bool rehearsal = false;
+    for (const Json& p : s.content(QStringLiteral("exam/papers")).value("papers", Json::array()))
+        if (p.is_object() && p.contains("speaking") && p["speaking"].is_object() && p["speaking"].value("id", Json()) == last.value("ref", Json())) rehearsal = true;
+    if (!rehearsal) return std::nullopt;
+    const Json& score = last.contains("spoken_score") ? last["spoken_score"] : Json();
+    return score.is_number() ? std::optional<int>(int(score.get<double>())) : std::optional<int>();
 }
 
 Routes exam([](DevServer& s) {
@@ -74,7 +88,13 @@ Routes exam([](DevServer& s) {
             if (!v.is_number_integer() || v.get<qint64>() < range.low || v.get<qint64>() > range.high)
                 return Reply::error(
                     422, QStringLiteral("The score \"%1\" must be a whole number from %2 to %3, or null.").arg(QLatin1String(range.key)).arg(range.low).arg(range.high));
-            const int value = int(v.get<qint64>());
+            int value = int(v.get<qint64>());
+            if (std::string(range.key) == "speaking_score") {
+                // Typed answers are no speech: the part counts only the debate's spoken turns.
+                const auto spoken = spokenDebateScore(s, *r.account);
+                if (spoken && !*spoken) continue;
+                if (spoken) value = std::min(value, **spoken);
+            }
             const int level = std::string(range.key) == "writing_nclc" ? value : levelForPercent(value);
             nclc[kSkills[i]] = level;
             ++parts;

@@ -16,6 +16,7 @@
 
 #include "devserver/glossary.h"
 #include "devserver/help_language.h"
+#include "devserver/journal.h"
 #include "devserver/server.h"
 #include "devserver/study.h"
 
@@ -37,6 +38,7 @@ namespace {
 // One socket's recording so far.
 struct Session {
     size_t connection = 0;  // index in Stt::connections
+    QString account;        // the id of the account its token was given to
     QByteArray pcm;
     bool failed = false;  // an error or a close was sent
 };
@@ -49,7 +51,8 @@ struct Stt {
     QString errorOn;  // "audio" or "commit"
     QString closeOn;  // "audio", "commit" or empty
     std::map<const QWebSocket*, Session> sessions;
-    QSet<QString> tokens;  // issued by /api/live-token
+    QHash<QString, QString> tokens;  // issued by /api/live-token, with the account's id
+    DevServer* server = nullptr;
     Json frames = Json::array();
     Json connections = Json::array();
     Json uploads = Json::array();
@@ -83,6 +86,20 @@ double rmsOf(const QByteArray& pcm) {
 // Voice: a tenth of a second (5 windows of 20 ms) louder than a quiet room (RMS 400 of
 // 32768, about -38 dBFS). A letter said alone has 150 ms or more; silence through a
 // microphone, or a click, has none.
+// Seconds of voice in a recording: from the first window louder than a quiet room to the end
+// of the last, so the pauses between words count and the silence around them does not.
+double voicedSeconds(const QByteArray& pcm) {
+    constexpr qsizetype kWindow = 640;
+    constexpr double kVoiceRms = 400;
+    qsizetype first = -1, last = -1;
+    for (qsizetype at = 0; at + kWindow <= pcm.size(); at += kWindow)
+        if (rmsOf(pcm.mid(at, kWindow)) > kVoiceRms) {
+            if (first < 0) first = at;
+            last = at + kWindow;
+        }
+    return first < 0 ? 0.0 : double(last - first) / 32000.0;  // 16 kHz, 16-bit mono
+}
+
 bool hasVoice(const QByteArray& pcm) {
     constexpr qsizetype kWindow = 640;  // bytes: 20 ms at 16 kHz, 16-bit mono
     constexpr double kVoiceRms = 400;
@@ -134,6 +151,10 @@ void onFrame(QWebSocket* ws, const QString& text) {
     }
     const bool voice = hasVoice(session.pcm);
     if (!commit && voice && !stt().partial.isEmpty()) sendJson(ws, Json{{"message_type", "partial_transcript"}, {"text", stt().partial.toStdString()}});
+    if (commit && voice && stt().server) {
+        // What the learner said counts as spoken time once the service has heard it.
+        if (Account* a = stt().server->accountById(session.account)) journal::heardVoice(*a, voicedSeconds(session.pcm));
+    }
     if (commit && !voice) {
         session.failed = true;
         sendJson(ws, Json{{"message_type", "insufficient_audio_activity"}, {"error", "No speech was heard in the audio."}});
@@ -152,13 +173,14 @@ void acceptSockets(QWebSocketServer* server) {
         c["path"] = url.path().toStdString();
         c["query"] = url.query(QUrl::FullyEncoded).toStdString();
         const QString token = q.queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded);
-        const bool known = stt().tokens.contains(token);
+        const bool known = !token.isEmpty() && stt().tokens.contains(token);
         c["accepted"] = known && url.path() == QLatin1String("/v1/speech-to-text/realtime");
         stt().connections.push_back(c);
         if (!c["accepted"].get<bool>()) {
             ws->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("unauthorised"));
         } else {
             stt().sessions[ws].connection = stt().connections.size() - 1;
+            stt().sessions[ws].account = stt().tokens.value(token);
             QObject::connect(ws, &QWebSocket::textMessageReceived, ws, [ws](const QString& m) { onFrame(ws, m); });
             QObject::connect(ws, &QWebSocket::disconnected, ws, [ws] {
                 const auto it = stt().sessions.find(ws);
@@ -220,13 +242,14 @@ Routes speech([](DevServer& s) {
     // Qt 6.4's HTTP server hands upgrades only to requests no handler took, and the
     // dispatcher takes every request: the websocket listens on a loopback port of its own,
     // which GET /_stt/received tells.
+    stt().server = &s;
     auto* ws = new QWebSocketServer(QStringLiteral("stt"), QWebSocketServer::NonSecureMode, &s);
     ws->listen(QHostAddress::LocalHost, 0);
     QObject::connect(ws, &QWebSocketServer::newConnection, ws, [ws] { acceptSockets(ws); });
 
-    s.authed(QStringLiteral("POST"), QStringLiteral("/api/live-token"), [](Request&) {
+    s.authed(QStringLiteral("POST"), QStringLiteral("/api/live-token"), [](Request& r) {
         const QString token = newToken();
-        stt().tokens.insert(token);
+        stt().tokens.insert(token, r.account->id);
         return Reply::json(Json{{"token", token.toStdString()}});
     });
 
@@ -244,6 +267,7 @@ Routes speech([](DevServer& s) {
         stt().uploads.push_back(upload);
         if (audio.body.isEmpty()) return Reply::error(422, QStringLiteral("Please send a recording."));
         // Only a WAV can be listened to here; any other recording is taken as speech.
+        if (audio.body.startsWith("RIFF") && hasVoice(audio.body.mid(44))) journal::heardVoice(*r.account, voicedSeconds(audio.body.mid(44)));
         if (audio.body.startsWith("RIFF") && !hasVoice(audio.body.mid(44))) {
             Json words = Json::array();
             for (const QString& w : target.split(QLatin1Char(' '), Qt::SkipEmptyParts)) words.push_back(Json{{"text", w.toStdString()}, {"ok", false}});
@@ -265,16 +289,23 @@ Routes speech([](DevServer& s) {
     });
 
     s.authed(QStringLiteral("POST"), QStringLiteral("/api/meaning"), [&s](Request& r) {
-        Json out = Json::array();
         const Json texts = r.json.is_object() ? r.json.value("texts", Json::array()) : Json::array();
-        for (const Json& t : texts) {
-            const std::string text = t.is_string() ? t.get<std::string>() : t.dump();
-            // In the learner's language where the stand-in carries it, else in English.
-            auto gloss = meaningIn(s, helpLanguage(*r.account), text);
-            if (!gloss) gloss = glossOf(s, text);
-            // A text it cannot gloss gets the empty text, which the app shows as no meaning.
-            out.push_back(Json(gloss ? *gloss : std::string()));
-        }
+        // One language for the whole screen: the learner's when the stand-in carries every
+        // gloss in it, else English throughout.
+        const std::string lang = helpLanguage(*r.account);
+        auto glosses = [&](bool own) {
+            Json out = Json::array();
+            for (const Json& t : texts) {
+                const std::string text = t.is_string() ? t.get<std::string>() : t.dump();
+                std::optional<std::string> gloss = own ? meaningIn(s, lang, text) : glossOf(s, text);
+                if (own && !gloss && glossOf(s, text)) return Json();  // English has it, the learner's language not
+                // A text it cannot gloss gets the empty text, which the app shows as no meaning.
+                out.push_back(Json(gloss ? *gloss : std::string()));
+            }
+            return out;
+        };
+        Json out = lang == "en" ? Json() : glosses(true);
+        if (out.is_null()) out = glosses(false);
         return Reply::json(Json{{"meanings", out}});
     });
 

@@ -159,10 +159,20 @@ struct Slip {
 const Slip kSlips[] = {
     {R"(\bje suis (\S+) ans\b)", "j'ai \\1 ans", "Age takes avoir in French: j'ai trente ans, literally \"I have thirty years\".", false, "grammar"},
     {R"(\bje veux\b)", "je voudrais", "In a shop, je voudrais (I would like) is the polite way to ask; je veux sounds blunt.", true, "politeness"},
-    {R"(\bde le\b)", "du", "De and le always join into du: du pain, du café.", false, "grammar"},
-    {R"(\bde les\b)", "des", "De and les always join into des.", false, "grammar"},
-    {R"(\bà le\b)", "au", "À and le always join into au: au marché, au bureau.", false, "grammar"},
 };
+
+// A change the editor made is one of accents alone when only the marks differ.
+bool accentsOnly(const Json& change) {
+    const QString from = q8(change.value("from", Json("")));
+    const QString to = q8(change.value("to", Json("")));
+    auto bare = [](const QString& t) {
+        QString out;
+        for (const QChar c : t.normalized(QString::NormalizationForm_D))
+            if (c.category() != QChar::Mark_NonSpacing) out += c;
+        return out.toLower();
+    };
+    return from != to && bare(from) == bare(to);
+}
 
 QString sentenceCase(QString t) {
     t = t.trimmed();
@@ -172,14 +182,67 @@ QString sentenceCase(QString t) {
     return t;
 }
 
-// The turns corrected; kinds gets the notebook's kind of each (that of its first slip).
-Json correctionsFor(const Json& heard, bool shop, QStringList* whys, std::vector<std::string>* kinds) {
+// One turn as the finish judges it: what was said, whether it was spoken (a live transcript
+// or a recording) or typed, heard at all, and whether it reached a goal; open is the first
+// goal still open when it was said.
+struct TurnSeen {
+    QString said;
+    bool spoken = false;
+    bool heard = true;
+    bool reached = false;
+    int open = -1;
+    std::vector<int> goals;  // the goals it reached
+};
+
+std::vector<TurnSeen> turnsOf(const Json& session) {
+    std::vector<TurnSeen> out;
+    const Json& log = session.contains("log") && session["log"].is_array() ? session["log"] : Json::array();
+    if (!log.empty()) {
+        for (const Json& t : log) {
+            TurnSeen seen{q8(t.value("said", Json(""))), t.value("spoken", false), t.value("heard", true), t.value("reached", false), t.value("open", -1), {}};
+            for (const Json& g : t.value("goals", Json::array()))
+                if (g.is_number_integer()) seen.goals.push_back(g.get<int>());
+            out.push_back(seen);
+        }
+        return out;
+    }
+    // A conversation kept before turns were logged: what was heard, each typed and on its goal.
+    for (const Json& h : session.value("heard", Json::array())) out.push_back({q8(h), false, true, true, -1, {}});
+    return out;
+}
+
+// What the learner could have said toward a goal: its first idea, else the start of one.
+QString sayableFor(const Json& goal, const std::string& reg) {
+    for (const Json& idea : goal.value("ideas", Json::array()))
+        if (idea.is_object() && idea.contains("fr")) return q8(idea["fr"]);
+    return q8(pick(goal.value("start", Json::object()).value("fr", Json("")), reg));
+}
+
+// The turns that could be said better, each with its reason: a slip the editor corrects (as
+// it corrects a written piece) or a turn the partner did not hear. kinds gets the notebook's
+// kind of each (none for a turn not heard: nothing was said to keep); offTopic counts the
+// turns of clear French that met no goal.
+Json correctionsFor(const std::vector<TurnSeen>& seen, const Json& goals, const std::string& reg, const std::string& character, bool shop, QStringList* whys,
+                    std::vector<std::string>* kinds, int* offTopic = nullptr) {
     Json turns = Json::array();
-    for (const Json& h : heard) {
-        const QString said = q8(h);
-        QString better = said;
+    for (const TurnSeen& t : seen) {
+        const Json goal = t.open >= 0 && size_t(t.open) < goals.size() ? goals[size_t(t.open)] : Json::object();
+        if (!t.heard) {
+            const QString better = sayableFor(goal, reg);
+            const QString why =
+                QStringLiteral("%1 could not hear this turn. Speak a little closer to the microphone, and say it again.").arg(QString::fromStdString(character));
+            *whys << why;
+            kinds->push_back({});
+            turns.push_back(Json{{"said", ""}, {"better", s8(better.isEmpty() ? QStringLiteral("Pardon, je répète.") : better)}, {"why", s8(why)}, {"audio", nullptr}});
+            continue;
+        }
+        const QString said = t.said;
+        if (said.trimmed().isEmpty()) continue;
+        // A spoken turn comes without capitals or a final stop: those are no slips.
+        Correction c = correctFrench(sentenceCase(said));
         QStringList why;
         std::string kind;
+        QString better = c.text;
         for (const Slip& slip : kSlips) {
             if (slip.shopOnly && !shop) continue;
             const QRegularExpression re(QString::fromUtf8(slip.pattern), QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
@@ -188,14 +251,12 @@ Json correctionsFor(const Json& heard, bool shop, QStringList* whys, std::vector
             why << QString::fromUtf8(slip.why);
             if (kind.empty()) kind = slip.kind;
         }
-        // French typed without its accents (« Ca coute », « infirmiere »): the spelling
-        // dictionary gives the word back with them.
-        const Correction accented = restoreAccents(better);
-        if (!accented.changes.empty()) {
-            better = accented.text;
-            for (const Json& c : accented.changes) why << QString::fromStdString(c.value("why", std::string()));
-            if (kind.empty()) kind = "vocabulary";
+        for (const Json& change : c.changes) {
+            why << q8(change.value("why", Json("")));
+            if (kind.empty()) kind = accentsOnly(change) ? "vocabulary" : "grammar";
         }
+        // Clear French that met no goal is no slip: it costs the score, not a card.
+        if (why.isEmpty() && !t.reached && offTopic) ++*offTopic;
         if (why.isEmpty()) continue;
         *whys << why;
         kinds->push_back(kind);
@@ -220,11 +281,13 @@ bool arenaDebate(DevServer& s, const Json& ref) {
 }
 
 // A finished conversation in the journal: speaking at most at its level's ceiling.
-void recordTalk(DevServer& s, Account& a, const Json& ss, int score, qint64 xp) {
+// spokenScore is the score of the spoken turns alone; -1 when every turn was typed, and then
+// the conversation shows nothing of speaking.
+void recordTalk(DevServer& s, Account& a, const Json& ss, int spokenScore, qint64 xp) {
     const std::string kind = ss.value("kind", std::string());
     Json fields = Json::object();
-    fields["score"] = score;
-    fields["skill"] = "speaking";
+    fields["score"] = std::max(0, spokenScore);
+    fields["skill"] = spokenScore < 0 ? Json(nullptr) : Json("speaking");
     fields["spoken_seconds"] = ss.value("spoken", 0.0);
     if (kind == "debate" && arenaDebate(s, ss["ref"])) {
         journal::record(s, a, "game", "debate", xp, fields);
@@ -300,6 +363,10 @@ Routes talk([](DevServer& s) {
         const bool upload = r.header("content-type").startsWith("multipart/");
         ss["turns"] = ss.value("turns", 0) + 1;
         Json out;
+        size_t firstOpen = 0;
+        while (firstOpen < goals.size() && ss["done"][firstOpen].get<bool>()) ++firstOpen;
+        Json logged = Json{
+            {"said", ""}, {"spoken", upload}, {"heard", false}, {"reached", false}, {"open", firstOpen < goals.size() ? int(firstOpen) : -1}, {"goals", Json::array()}};
         if (upload || !r.json.is_object()) {
             // No ears for raw audio in the stand-in: a polite request to say it again.
             out = Json{{"heard", ""},
@@ -310,7 +377,12 @@ Routes talk([](DevServer& s) {
         } else {
             const QString text = q8(r.json.value("text", Json("")));
             const Json& secs = r.json.contains("spoken_seconds") ? r.json["spoken_seconds"] : Json(nullptr);
-            if (secs.is_number() && secs.get<double>() > 0 && secs.get<double>() < 600) ss["spoken"] = ss.value("spoken", 0.0) + secs.get<double>();
+            if (secs.is_number() && secs.get<double>() > 0 && secs.get<double>() < 600) {
+                ss["spoken"] = ss.value("spoken", 0.0) + secs.get<double>();
+                logged["spoken"] = true;
+            }
+            logged["said"] = s8(text);
+            logged["heard"] = !text.trimmed().isEmpty();
             ss["heard"].push_back(s8(text));
             const QString n = norm(text);
             std::optional<size_t> reached;
@@ -318,19 +390,30 @@ Routes talk([](DevServer& s) {
                 if (ss["done"][i].get<bool>()) continue;
                 if (says(n, goals[i].value("words", Json::array()))) {
                     ss["done"][i] = true;
+                    logged["goals"].push_back(int(i));
                     if (!reached) reached = i;
                 }
             }
             if (reached) {
+                logged["reached"] = true;
                 out = lineReply(goals[*reached].value("reply", Json::object()), reg, "friendly");
             } else {
-                size_t open = 0;
-                while (open < goals.size() && ss["done"][open].get<bool>()) ++open;
-                const Json ask = open < goals.size() ? goals[open].value("ask", Json::object()) : Json::object();
+                // The turn met no goal: the partner answers it (not following) before asking
+                // again toward the first open goal, rather than going on with the script.
+                const Json ask = firstOpen < goals.size() ? goals[firstOpen].value("ask", Json::object()) : Json::object();
                 out = lineReply(ask, reg, "curious");
+                const std::string said = out.value("say", std::string());
+                const std::string meant = out.value("meaning", std::string());
+                if (!text.trimmed().isEmpty()) {
+                    out["say"] = (reg == "tu" ? "Pardon, je ne te suis pas bien. " : "Pardon, je ne vous suis pas bien. ") + said;
+                    out["meaning"] = "Sorry, I am not quite following you. " + meant;
+                    out["mood"] = "confused";
+                }
             }
             out["heard"] = s8(text);
         }
+        if (!ss.contains("log") || !ss["log"].is_array()) ss["log"] = Json::array();
+        ss["log"].push_back(logged);
         bool all = !goals.empty();
         for (const Json& d : ss["done"]) all = all && d.get<bool>();
         const bool over = all || ss.value("turns", 0) >= kMaxTurns;
@@ -403,13 +486,35 @@ Routes talk([](DevServer& s) {
         const int total = int(goals.size());
         QStringList whys;
         std::vector<std::string> kinds;
-        const Json turns = correctionsFor(ss["heard"], ss.value("shop", false), &whys, &kinds);
         const std::string character = ss["meta"].value("character", std::string("your partner"));
+        const std::string reg = ss.value("register", std::string("vous"));
+        const std::vector<TurnSeen> seen = turnsOf(ss);
+        const Json turns = correctionsFor(seen, goals, reg, character, ss.value("shop", false), &whys, &kinds);
 
-        int score = total ? 20 + 70 * done / total : 20;
-        if (ss["heard"].empty()) score = 0;
-        else if (turns.empty()) score += 10;
-        score = std::clamp(score - 5 * int(turns.size()), 0, 100);
+        // The score of the turns (all of them, or the spoken ones alone): the goals they
+        // reached, the last points when every one was clear and on the subject, less for each
+        // that could be better; -1 when there was none.
+        auto scoreOf = [&](bool spokenOnly) {
+            std::vector<TurnSeen> these;
+            for (const TurnSeen& t : seen)
+                if (!spokenOnly || t.spoken) these.push_back(t);
+            if (these.empty()) return -1;
+            std::vector<bool> met(goals.size(), false);
+            for (const TurnSeen& t : these)
+                for (int g : t.goals)
+                    if (g >= 0 && size_t(g) < met.size()) met[size_t(g)] = true;
+            const int reached = spokenOnly ? int(std::count(met.begin(), met.end(), true)) : done;
+            QStringList unusedWhys;
+            std::vector<std::string> unusedKinds;
+            int off = 0;
+            const int better = int(correctionsFor(these, goals, reg, character, ss.value("shop", false), &unusedWhys, &unusedKinds, &off).size());
+            int sc = total ? 20 + 70 * reached / total : 20;
+            if (better == 0 && off == 0) sc += 10;
+            return std::clamp(sc - 5 * (better + off), 0, 100);
+        };
+        const int score = ss["heard"].empty() ? 0 : std::max(0, scoreOf(false));
+        // Typed turns are no speech: what the conversation shows of speaking rests on the spoken ones.
+        const int spokenScore = scoreOf(true);
 
         Json strengths = Json::array();
         auto lowerFirst = [](std::string t) {
@@ -468,8 +573,12 @@ Routes talk([](DevServer& s) {
         }
         // What the partner corrected goes into the notebook, where the learner meets it again.
         const std::string where = ss["meta"].value("place", Json()).is_string() ? ss["meta"]["place"].get<std::string>() : std::string("Conversation");
-        for (size_t i = 0; i < turns.size() && i < kinds.size(); ++i) notebookAddMistake(s, a, kinds[i], turns[i]["said"], turns[i]["better"], turns[i]["why"], where);
-        if (!ss["heard"].empty()) recordTalk(s, a, ss, score, xp);
+        for (size_t i = 0; i < turns.size() && i < kinds.size(); ++i)
+            if (!kinds[i].empty()) notebookAddMistake(s, a, kinds[i], turns[i]["said"], turns[i]["better"], turns[i]["why"], where);
+        if (!ss["heard"].empty()) recordTalk(s, a, ss, spokenScore, xp);
+        // What a rehearsal's speaking part may count: the spoken turns of its debate alone.
+        if (ss.value("kind", std::string()) == "debate")
+            a.state["last_debate"] = Json{{"ref", ss["ref"]}, {"spoken_score", spokenScore < 0 ? Json(nullptr) : Json(spokenScore)}};
         return Reply::json(out);
     });
 });

@@ -1,7 +1,8 @@
 // The town map: the districts and places of content/town/town.json (the same file the
 // conversation engine plays, so every place on the map can be walked into), with the
 // learner's progress from Account::state["town"] = {place id: {"times", "best_goals"}}.
-// District n + 1 opens once three places of district n are done.
+// District n + 1 opens once three places of district n are done; the districts at or below
+// the level the learner was placed at are open from the start.
 
 #include "devserver/help_language.h"
 #include "devserver/journal.h"
@@ -18,10 +19,41 @@ constexpr int kPlacesToOpen = 3;
 
 std::string idText(const Json& id) { return id.is_string() ? id.get<std::string>() : id.dump(); }
 
+// A level's place in the course, A0 first; an unknown one ranks above them all.
+int placedRank(const std::string& level) {
+    static const char* const kLevels[] = {"A0", "A1", "A2", "B1", "B2", "C1"};
+    for (int i = 0; i < int(std::size(kLevels)); ++i)
+        if (QString::fromStdString(level).compare(QLatin1String(kLevels[i]), Qt::CaseInsensitive) == 0) return i;
+    return int(std::size(kLevels));
+}
+
+// Whether the map's help is all there in a language: every place's title and role, and the
+// unlock hint. The map keeps one language: the learner's when it is, else English
+// throughout. A place's sheet (its levels' twists and goals) is a screen of its own.
+bool wholeIn(const Json& content, const Json& help) {
+    if (!help.is_object() || help.empty()) return false;
+    const Json hint = help.value("unlock_hint", Json::object());
+    if (!hint.is_object() || !hint.value("one", Json()).is_string() || !hint.value("many", Json()).is_string()) return false;
+    for (const Json& d : content.value("districts", Json::array()))
+        for (const Json& p : d.value("places", Json::array())) {
+            const Json place = help.value("places", Json::object()).value(idText(p.value("id", Json())), Json::object());
+            for (const char* key : {"title", "role"})
+                if (!place.contains(key) || !place[key].is_string()) return false;
+        }
+    return true;
+}
+
 Json townFor(DevServer& s, const Account& a) {
     const Json content = s.content(QStringLiteral("town/town"));
     const Json progress = a.state.contains("town") && a.state["town"].is_object() ? a.state["town"] : Json::object();
-    const Json help = helpFile(s, QStringLiteral("town/town"), helpLanguage(a));
+    Json help = helpFile(s, QStringLiteral("town/town"), helpLanguage(a));
+    const std::string lang = helpLanguage(a) != "en" && wholeIn(content, help) ? helpLanguage(a) : std::string("en");
+    if (lang == "en") help = Json::object();
+    auto textIn = [](const Json& map, const char* key) {
+        return map.is_object() && map.contains(key) && map[key].is_string() ? map[key].get<std::string>() : std::string();
+    };
+    std::string placed = textIn(a.user, "start_level");
+    if (placed.empty()) placed = textIn(a.state.value("placement", Json()), "start_level");
     Json districts = Json::array();
     int open = 1;
     std::string hint;
@@ -33,7 +65,8 @@ Json townFor(DevServer& s, const Account& a) {
         out["id"] = d.value("id", Json(index));
         out["name"] = d.value("name", std::string());
         out["level"] = d.value("level", std::string());
-        const bool isOpen = previousDone;
+        // A district at or below the level the learner was placed at is open from the start.
+        const bool isOpen = previousDone || (!placed.empty() && placedRank(d.value("level", std::string())) <= placedRank(placed));
         out["open"] = isOpen;
         if (d.value("soon", false)) out["soon"] = true;
         Json places = Json::array();
@@ -45,22 +78,20 @@ Json townFor(DevServer& s, const Account& a) {
             row["times"] = mine.value("times", 0);
             row["best_goals"] = mine.value("best_goals", 0);
             if (row["times"].get<int>() > 0) ++done;
-            // The place's sheet keeps one language: the learner's when every level's twist is there.
             const std::string placeId = idText(p.value("id", Json()));
             const Json twists = help.value("places", Json::object()).value(placeId, Json::object());
-            std::string lang = helpLanguage(a);
-            for (const char* key : {"title", "role"})
-                if (!twists.contains(key) || !twists[key].is_string()) lang = "en";
+            // The place's sheet keeps one language: the map's when every level's twist is there.
+            std::string sheet = lang;
             for (const Json& l : p.value("levels", Json::array())) {
                 const Json h = twists.value(std::to_string(l.value("level", 1)), Json::object());
-                if (!h.contains("twist") || !h["twist"].is_string()) lang = "en";
+                if (!h.contains("twist") || !h["twist"].is_string()) sheet = "en";
             }
             Json levels = Json::array();
             for (const Json& l : p.value("levels", Json::array())) {
                 Json goals = Json::array();
-                for (const Json& g : l.value("goals", Json::array())) goals.push_back(goalForLearner(g.value("goal", Json::object()), a, lang));
+                for (const Json& g : l.value("goals", Json::array())) goals.push_back(goalForLearner(g.value("goal", Json::object()), a, sheet));
                 const Json h = twists.value(std::to_string(l.value("level", 1)), Json::object());
-                const Json twist = lang == "en" ? l.value("twist", Json(std::string())) : h["twist"];
+                const Json twist = sheet == "en" ? l.value("twist", Json(std::string())) : h["twist"];
                 levels.push_back(Json{{"level", l.value("level", 1)}, {"twist", twist}, {"goals", goals}});
             }
             row["levels"] = levels;

@@ -6,7 +6,6 @@
 #include <hunspell.hxx>
 
 #include <algorithm>
-#include <limits>
 #include <memory>
 #include <vector>
 
@@ -29,6 +28,43 @@ Hunspell* dictionary() {
 bool usable() {
     Hunspell* h = dictionary();
     return h && QByteArray(h->get_dict_encoding().c_str()).toUpper() == "UTF-8";
+}
+
+// How often each accented word is met in French text (content/spelling/frequency.txt: a
+// word, a tab, a count, a line each).
+const QHash<QString, int>& frequencies() {
+    static const QHash<QString, int> table = [] {
+        QHash<QString, int> out;
+        QFile f(QStringLiteral(":/content/spelling/frequency.txt"));
+        if (!f.open(QIODevice::ReadOnly)) return out;
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            const qsizetype tab = line.indexOf('\t');
+            if (tab > 0) out.insert(QString::fromUtf8(line.left(tab)), line.mid(tab + 1).toInt());
+        }
+        return out;
+    }();
+    return table;
+}
+
+// Of several spellings, the one met far more often than any other; none when it is not clear.
+QString commonest(const QStringList& spellings) {
+    if (spellings.size() == 1) return spellings.first();
+    QString best;
+    int first = 0;
+    int second = 0;
+    for (const QString& s : spellings) {
+        const int n = frequencies().value(s.toLower(), 0);
+        if (n > first) {
+            second = first;
+            first = n;
+            best = s;
+        } else if (n > second) {
+            second = n;
+        }
+    }
+    // Met a few times at least, and four times as often as the next: « après » (not
+    // « âpres »), « récréation » (not « recréation »). « pécher » or « pêcher » stays unsaid.
+    return first >= 2 && first >= 4 * second ? best : QString();
 }
 
 }  // namespace
@@ -74,39 +110,23 @@ QString withAccents(const QString& word) {
         combinations *= it->size() + 1;
         if (combinations > 5000) return {};
     }
-    // Of the spellings the dictionary knows, those that add the fewest accents: « coute » is
-    // « coûte » rather than « coûté ».
-    QString found;
-    int seen = 0;
-    int fewest = std::numeric_limits<int>::max();
+    // Every spelling the dictionary knows, then the one a reader expects by how common it is.
+    QStringList found;
     QString candidate = word;
     // Odometer over the letters that can carry an accent; index 0 is the letter as typed.
     std::vector<int> choice(places.size(), 0);
-    for (qint64 n = 0; n < combinations; ++n) {
-        if (n > 0) {
-            for (size_t k = 0; k < places.size(); ++k) {
-                const QChar typed = word.at(places[k]);
-                const QString& marks = kAccented[typed.toLower()];
-                choice[k] = (choice[k] + 1) % int(marks.size() + 1);
-                const QChar c = choice[k] == 0 ? typed : marks.at(choice[k] - 1);
-                candidate[places[k]] = typed.isUpper() ? c.toUpper() : c;
-                if (choice[k] != 0) break;
-            }
-            if (dictionary()->spell(candidate.toStdString())) {
-                const int added = int(std::count_if(choice.begin(), choice.end(), [](int c) { return c != 0; }));
-                if (added < fewest) {
-                    fewest = added;
-                    seen = 0;
-                }
-                if (added > fewest) continue;
-                // Two ways to accent it alike (« pres »: « près » or « prés »): the context
-                // would have to choose, so the word is left as it is.
-                ++seen;
-                found = candidate;
-            }
+    for (qint64 n = 1; n < combinations; ++n) {
+        for (size_t k = 0; k < places.size(); ++k) {
+            const QChar typed = word.at(places[k]);
+            const QString& marks = kAccented[typed.toLower()];
+            choice[k] = (choice[k] + 1) % int(marks.size() + 1);
+            const QChar c = choice[k] == 0 ? typed : marks.at(choice[k] - 1);
+            candidate[places[k]] = typed.isUpper() ? c.toUpper() : c;
+            if (choice[k] != 0) break;
         }
+        if (dictionary()->spell(candidate.toStdString())) found << candidate;
     }
-    return seen == 1 ? found : QString();
+    return commonest(found);
 }
 
 }  // namespace spelling

@@ -115,8 +115,11 @@ private slots:
                                      << "" << QStringList{};
         QTest::newRow("apostrophe inside") << "Aujourd'hui, il fait beau à Parlemontier."
                                            << "" << QStringList{};
-        QTest::newRow("two ways to accent") << "Le parc est pres de chez moi."
-                                            << "" << QStringList{};
+        // Two ways to accent it: the far commoner one, or nothing when neither is.
+        QTest::newRow("près, not prés") << "Le parc est pres de chez moi."
+                                        << "Le parc est près de chez moi." << QStringList{"pres → près"};
+        QTest::newRow("pécher or pêcher") << "Il aime pecher le dimanche."
+                                          << "" << QStringList{};
         // Article contractions before a noun.
         QTest::newRow("de le travail") << "Je reste à la maison à cause de le travail."
                                        << "Je reste à la maison à cause du travail." << QStringList{"de le → du"};
@@ -242,6 +245,52 @@ private slots:
             {"Elle est rentre tard.", "Elle est rentrée tard.", "est rentre → est rentrée"},
         };
         for (const Irregular& c : nouns) QTest::newRow(c.text) << QString::fromUtf8(c.text) << QString::fromUtf8(c.corrected) << QStringList{QString::fromUtf8(c.change)};
+        // What a teacher writes: the accented word a reader expects, « à » before a place, a
+        // city, an infinitive or a price, « être » for the verbs of movement, the plural
+        // verb after « ils », and an elided article typed with a space.
+        const Irregular teacher[] = {
+            {"Pendant la recreation, les enfants jouent.", "Pendant la récréation, les enfants jouent.", "recreation → récréation"},
+            {"Je mange apres le travail.", "Je mange après le travail.", "apres → après"},
+            {"Il y a un problème a l'école.", "Il y a un problème à l'école.", "a l'école → à l'école"},
+            {"Je veux apprendre a utiliser l'ordinateur.", "Je veux apprendre à utiliser l'ordinateur.", "a utiliser → à utiliser"},
+            {"Nous habitons a Montréal.", "Nous habitons à Montréal.", "a Montréal → à Montréal"},
+            {"J'ai acheté un livre a 10 dollars.", "J'ai acheté un livre à 10 dollars.", "a 10 dollars → à 10 dollars"},
+            {"Hier, j'ai allé au travail.", "Hier, je suis allé au travail.", "j'ai allé → je suis allé"},
+            {"Je n'ai pas resté longtemps.", "Je ne suis pas resté longtemps.", "Je n'ai pas resté → Je ne suis pas resté"},
+            {"Elle a venue hier.", "Elle est venue hier.", "Elle a venue → Elle est venue"},
+            {"Nous avons arrivé tard.", "Nous sommes arrivés tard.", "Nous avons arrivé → Nous sommes arrivés"},
+            {"Ils a un chien.", "Ils ont un chien.", "Ils a → Ils ont"},
+            {"Je pense qu'elles est fatiguées.", "Je pense qu'elles sont fatiguées.", "elles est → elles sont"},
+            {"Je vais a l hopital demain.", "Je vais à l'hôpital demain.", "l hopital → l'hôpital"},
+            {"Il dit que c est fermé.", "Il dit que c'est fermé.", "c est → c'est"},
+        };
+        for (const Irregular& c : teacher)
+            QTest::newRow(c.text) << QString::fromUtf8(c.text) << QString::fromUtf8(c.corrected) << QStringList{QString::fromUtf8(c.change)};
+        // « a », « à », « là », « où » and participles used rightly come back as typed.
+        for (const char* right : {"Il a un problème à l'école.",
+                                  "Elle a vingt ans et elle habite à Laval.",
+                                  "Il y a un café là-bas.",
+                                  "Où est la gare ?",
+                                  "Je suis allée là où tu travailles.",
+                                  "Il a mangé à midi.",
+                                  "Elle a appris à nager.",
+                                  "C'est à Montréal qu'il a vécu.",
+                                  "Il a la grippe.",
+                                  "J'ai sorti le chien.",
+                                  "Elle est restée là.",
+                                  "Nous sommes arrivés à l'heure.",
+                                  "Le problème a l'air grave.",
+                                  "Qui a appelé ?",
+                                  "Ça a commencé à huit heures.",
+                                  "Tout a changé.",
+                                  "Il l'a vue à la gare.",
+                                  "Elle a mal à la tête.",
+                                  "Le train a deux heures de retard.",
+                                  "Ils ont passé une semaine à Québec.",
+                                  "Elles sont montées au deuxième étage.",
+                                  "Il achète 2 l de lait.",
+                                  "Après la récréation, on a repris le cours."})
+            QTest::newRow(right) << QString::fromUtf8(right) << "" << QStringList{};
         // Where the editor cannot be sure, it says nothing: « il y a six heures » is a time
         // ago, « les enfants » may be girls, « Camille » a man or a woman, « a vendre » may
         // be « à vendre », « envie » a noun, « calme » an adjective, « sur » a preposition,

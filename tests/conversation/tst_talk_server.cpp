@@ -135,10 +135,12 @@ private slots:
         const Json s = start("tutor", nullptr, 1);
         QCOMPARE(s["meta"]["character"], Json("Jules"));
         QVERIFY(s["say"].get<std::string>().find("tu t'appelles") != std::string::npos);
-        // A sentence that reaches no goal: the partner asks toward the first open one.
+        // A sentence that reaches no goal: the partner answers it (not following), then asks
+        // toward the first open one rather than going on as if a goal had been met.
         const Json r = turn(s, QStringLiteral("Il fait beau."));
         QCOMPARE(r["goals_done"], Json::parse("[false,false,false,false]"));
-        QCOMPARE(r["say"], Json("Comment tu t'appelles ?"));
+        QCOMPARE(r["say"], Json("Pardon, je ne te suis pas bien. Comment tu t'appelles ?"));
+        QCOMPARE(r["mood"], Json("confused"));
         QCOMPARE(r["over"], Json(false));
         // An upload cannot be heard.
         const Json up = harness::run(Api::I().upload(sessionPath(s, "turn"), QByteArray(2000, '\1'), QStringLiteral("audio/wav")));
@@ -238,6 +240,74 @@ private slots:
         QVERIFY(record.contains("summary") && record.contains("strengths") && record.contains("meta"));
         const Json me = harness::run(Api::I().get(QStringLiteral("/api/home")));
         QCOMPARE(me["user"]["xp"], Json(40 + 10 + 5 * done));
+    }
+
+    // A turn is corrected as the editor corrects a written piece, with its reason, and the
+    // correction is kept in the notebook with the place it was said.
+    void turnsAreCorrectedAsWritten_data() {
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("better");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("être, participle") << "Hier, j'ai allé au travail et j'ai prendu le bus."
+                                          << "Hier, je suis allé au travail et j'ai pris le bus."
+                                          << "grammar";
+        QTest::newRow("elided article") << "je vais a l hopital"
+                                        << "Je vais à l'hôpital."
+                                        << "grammar";
+        QTest::newRow("ils a") << "ils a deux enfants"
+                               << "Ils ont deux enfants."
+                               << "grammar";
+        QTest::newRow("accents") << "je travaille apres l'ecole"
+                                 << "Je travaille après l'école."
+                                 << "vocabulary";
+    }
+    void turnsAreCorrectedAsWritten() {
+        QFETCH(QString, said);
+        QFETCH(QString, better);
+        QFETCH(QString, kind);
+        use(Json::object());
+        const Json s = start("tutor", nullptr, 1);
+        turn(s, said, 2.0);
+        const Json record = post(sessionPath(s, "finish"));
+        QCOMPARE(record["turns"].size(), size_t(1));
+        QCOMPARE(record["turns"][0]["said"], Json(ss(said)));
+        QCOMPARE(qs(record["turns"][0]["better"].get<std::string>()), better);
+        QVERIFY(!record["turns"][0]["why"].get<std::string>().empty());
+        QVERIFY(record["score"].get<int>() < 100);
+        const Json book = harness::run(Api::I().get(QStringLiteral("/api/notebook")));
+        QCOMPARE(book["items"].size(), size_t(1));
+        QCOMPARE(book["items"][0]["said"], Json(ss(said)));
+        QCOMPARE(qs(book["items"][0]["better"].get<std::string>()), better);
+        QCOMPARE(book["items"][0]["kind"], Json(ss(kind)));
+    }
+
+    // A turn the partner did not hear is not clear, and a turn off the subject meets no goal:
+    // neither earns the full score, and the unheard one is a card of the replay (not a
+    // mistake of the notebook: nothing was heard to keep).
+    void unheardAndOffTopicTurnsCost() {
+        use(Json::object());
+        const Json clean = start("scene", "boulangerie", 1);
+        for (const char* line : {"Bonjour madame", "Je voudrais une baguette", "C'est combien ?", "Merci, au revoir"}) turn(clean, QString::fromUtf8(line), 1.0);
+        QCOMPARE(post(sessionPath(clean, "finish"))["score"], Json(100));
+
+        const Json s = start("scene", "boulangerie", 1);
+        turn(s, QStringLiteral("Bonjour madame"), 1.0);
+        const Json up = harness::run(Api::I().upload(sessionPath(s, "turn"), QByteArray(2000, '\1'), QStringLiteral("audio/wav")));
+        QCOMPARE(up["heard"], Json(""));
+        // Off the subject: the partner answers this turn instead of going on with the script.
+        const Json off = turn(s, QStringLiteral("Je suis soudeur depuis dix ans."), 1.0);
+        QCOMPARE(off["goals_done"], Json::parse("[true,false,false,false]"));
+        QVERIFY2(qs(off["say"].get<std::string>()).startsWith(QStringLiteral("Pardon, je ne vous suis pas bien.")), off.dump().c_str());
+        QVERIFY(!qs(off["say"].get<std::string>()).contains(QStringLiteral("voilà votre baguette")));
+        for (const char* line : {"Je voudrais une baguette", "C'est combien ?", "Merci, au revoir"}) turn(s, QString::fromUtf8(line), 1.0);
+        const Json record = post(sessionPath(s, "finish"));
+        QCOMPARE(record["goals_done"], Json::parse("[true,true,true,true]"));
+        QVERIFY2(record["score"].get<int>() <= 85, record.dump().c_str());
+        QCOMPARE(record["turns"].size(), size_t(1));
+        QCOMPARE(record["turns"][0]["said"], Json(""));
+        QVERIFY(qs(record["turns"][0]["why"].get<std::string>()).contains(QStringLiteral("could not hear")));
+        QVERIFY(!record["turns"][0]["better"].get<std::string>().empty());
+        QCOMPARE(harness::run(Api::I().get(QStringLiteral("/api/notebook")))["items"].size(), size_t(0));
     }
 
     void rewardOnceAndTownProgress() {

@@ -208,7 +208,8 @@ private slots:
         QCOMPARE(row["basics"], Json(1));
         QCOMPARE(row["missions"], Json(1));
         QCOMPARE(row["last_day"], Json("today"));
-        QVERIFY(row["spoken_minutes"].get<qint64>() > 0);
+        // The mission was typed to the stand-in: no voice reached it, so no time was spoken.
+        QCOMPARE(row["spoken_minutes"], Json(0));
     }
 
     // The rehearsal's levels are the readiness's, on Today as on the Progress tab, and the
@@ -223,7 +224,9 @@ private slots:
         const Json& areas = p["readiness"]["areas"];
         for (const char* skill : {"listening", "reading", "writing", "speaking"}) QCOMPARE(areas[skill]["nclc"], levels[skill]);
         QCOMPARE(p["readiness"]["weakest_area"], Json("writing"));
-        QVERIFY(p["readiness"]["percent"].get<double>() > 60);
+        // One rehearsal is one assessment: a third of the way at most, however well it went.
+        QVERIFY(p["readiness"]["percent"].get<double>() > 10);
+        QVERIFY(p["readiness"]["percent"].get<double>() <= 100.0 / 3);
         const Json home = get("/api/home", token);
         QCOMPARE(home["readiness"], p["readiness"]);
         bool leans = false;

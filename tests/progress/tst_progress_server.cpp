@@ -66,7 +66,8 @@ private slots:
         QCOMPARE(p["days"][0]["d"], Json(QDate::currentDate().toString(Qt::ISODate).toStdString()));
         QCOMPARE(p["days"][0]["xp"].get<qint64>(), total);
         QCOMPARE(p["cando"], Json::array({"I can greet someone at any time of day and say goodbye."}));
-        QVERIFY(p["spoken_minutes"].get<qint64>() > 0);
+        // Time spoken is the voice the stand-in heard: none reached it here.
+        QCOMPARE(p["spoken_minutes"], Json(0));
         const Json& areas = p["readiness"]["areas"];
         // A first A0 lesson shows no more than an A0 level, however well it went; one game on
         // harder material shows more, though one game is too little to claim its whole score.

@@ -293,7 +293,8 @@ private slots:
     }
 
     // Where the stand-in lacks some of a screen's help in the learner's language, the whole
-    // screen stays English rather than mixing two: a B1 lesson, a place of Le Marché, a call
+    // screen stays English rather than mixing two: a B1 lesson, the sheet of a place of Le
+    // Marché (on the map its title is in the learner's language, as every place's is), a call
     // at its second level.
     void aScreenKeepsOneLanguage() {
         const QString token = server_.accountToken(Json{{"lang", "pa"}}, true);
@@ -301,7 +302,7 @@ private slots:
         QVERIFY(!inScript(lesson["objective_en"], "pa"));
         for (const Json& p : lesson["phrases"]) QVERIFY2(!inScript(p["meaning"], "pa"), p.dump().c_str());
         const Json market = get("/api/town", token)["districts"][1]["places"][0];
-        QVERIFY(!inScript(market["title"], "pa"));
+        QVERIFY(inScript(market["title"], "pa"));
         for (const Json& level : market["levels"]) {
             QVERIFY(!inScript(level["twist"], "pa"));
             for (const Json& goal : level["goals"]) QVERIFY2(!goal.contains("pa"), goal.dump().c_str());

@@ -112,8 +112,8 @@ private slots:
     }
 
     // Placed at B1, by the record or by the level check alone: the plan and the lessons start
-    // there, with no beginners' basics; its town mission is in a district the town has open
-    // (La Gare, of its level, is still locked), the nearest to its level.
+    // there, with no beginners' basics; its town mission is in La Gare, the district of its
+    // level, which a placement opens with every district below it.
     void aPlacementStartsThePlanThere_data() {
         QTest::addColumn<bool>("byCheck");
         QTest::newRow("record") << false;
@@ -128,43 +128,58 @@ private slots:
         const Json next = get("/api/lessons", token)["next"];
         QCOMPARE(next, Json("b1-avis"));
         QCOMPARE(stepOf(plan, "lesson")["ref"], next);
-        QCOMPARE(stepOf(plan, "scene")["ref"], Json("boulangerie"));
+        QCOMPARE(stepOf(plan, "scene")["ref"], Json("guichet"));
     }
 
     // Whatever the level and however far the town has opened, the plan's mission is one the
     // town lets the learner walk into; once Le Marché opens, a B1 learner is sent there.
+    // A placement opens its level's district and those below it: the mission is in the
+    // highest of them that has places (Le Centre for beginners, La Gare from B1 up).
     void thePlanNeverNamesALockedPlace_data() {
         QTest::addColumn<QString>("level");
-        QTest::newRow("A0") << "A0";
-        QTest::newRow("A1") << "A1";
-        QTest::newRow("A2") << "A2";
-        QTest::newRow("B1") << "B1";
-        QTest::newRow("B2") << "B2";
-        QTest::newRow("C1") << "C1";
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<int>("district");
+        QTest::newRow("A0") << "A0"
+                            << "boulangerie" << 0;
+        QTest::newRow("A1") << "A1"
+                            << "boulangerie" << 0;
+        QTest::newRow("A2") << "A2"
+                            << "etal-fruits" << 1;
+        QTest::newRow("B1") << "B1"
+                            << "guichet" << 2;
+        QTest::newRow("B2") << "B2"
+                            << "guichet" << 2;
+        QTest::newRow("C1") << "C1"
+                            << "guichet" << 2;
     }
     void thePlanNeverNamesALockedPlace() {
         QFETCH(QString, level);
+        QFETCH(QString, place);
+        QFETCH(int, district);
         const QString token = learner(Json{{"start_level", ss(level)}});
         const Json scene = stepOf(steps(token), "scene");
         QVERIFY(scene.is_object());
         const std::set<std::string> open = openPlaces(token);
         QVERIFY2(open.count(scene["ref"].get<std::string>()), scene.dump().c_str());
-        QCOMPARE(scene["ref"], Json("boulangerie"));  // only Le Centre is open on a first day
+        QCOMPARE(scene["ref"], Json(ss(place)));
         // The mission done counts in the town where it is shown.
         talkAt(scene["ref"].get<std::string>(), token);
-        const Json centre = get("/api/town", token)["districts"][0];
-        QCOMPARE(centre["places"][0]["times"], Json(1));
+        const Json shown = get("/api/town", token)["districts"][size_t(district)];
+        QCOMPARE(shown["open"], Json(true));
+        QCOMPARE(shown["places"][0]["times"], Json(1));
     }
 
-    void aB1LearnerGoesWhereTheTownIsOpen() {
-        const QString token = learner(Json{{"start_level", "B1"}});
+    // An A1 learner opens Le Marché by finishing three places of Le Centre, and La Gare stays
+    // locked; the next day's plan names a place the town has open.
+    void anA1LearnerGoesWhereTheTownIsOpen() {
+        const QString token = learner(Json{{"start_level", "A1"}});
+        QVERIFY(!openPlaces(token).count("etal-fruits"));
         for (const char* place : {"boulangerie", "cafe", "pharmacie"}) talkAt(place, token);
         QVERIFY(openPlaces(token).count("etal-fruits"));
         QVERIFY(!openPlaces(token).count("guichet"));
-        // The next day's plan goes to Le Marché (the stand-in's day stays moved: the later
-        // cases make learners of their own).
+        // The stand-in's day stays moved: the later cases make learners of their own.
         QCOMPARE(post("/_dev/day", Json{{"days", 1}}, {}).status, 200);
-        QCOMPARE(stepOf(steps(token), "scene")["ref"], Json("etal-fruits"));
+        QVERIFY(openPlaces(token).count(stepOf(steps(token), "scene")["ref"].get<std::string>()));
     }
 
     // Practice of a step's kind that is not that step ticks nothing, and the plan offers the
