@@ -13,11 +13,12 @@ struct WeeklyNotification {
     QString title;
     QString body;
     QString payload;
+    // On the wall clock of the machine's local zone wherever it is when the reminder
+    // rings: a move to another zone, between runs or during one, keeps the hour.
     int weekday = 0;  // 0 = Sunday … 6 = Saturday
     int hour = 0;
     int minute = 0;
-    QString zone;         // IANA zone the time is read in; "" for the machine's zone
-    QDateTime firstFire;  // the first time it fires
+    QDateTime firstFire;  // the first time it fires, reckoned in the zone of the moment
 };
 
 class LocalNotifications : public QObject {

@@ -1,5 +1,8 @@
 #include "app/base/origins.h"
 
+#include "app/base/services.h"
+#include "platform/key_value_store.h"
+
 #include <QHostAddress>
 #include <QSettings>
 
@@ -63,4 +66,7 @@ Origins& active() {
 }  // namespace
 
 const Origins& Origins::current() { return active(); }
-void Origins::setCurrent(const Origins& origins) { active() = origins; }
+void Origins::setCurrent(const Origins& origins) {
+    active() = origins;
+    if (platform::KeyValueStore* store = services::store()) store->setTokenOrigin(origins.server);
+}

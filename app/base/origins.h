@@ -15,7 +15,8 @@ struct Origins {
     // Validates and normalises two origins; secure schemes anywhere, plain ones only for this machine.
     static Origins from(const QString& server, const QString& stt);
 
-    // The origins in force for this run, set once by the entry.
+    // The origins in force for this run, set once by the entry. The key-value store is told
+    // the server too: the token it keeps is the one that server issued.
     static const Origins& current();
     static void setCurrent(const Origins& origins);
 };

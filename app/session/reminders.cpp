@@ -59,16 +59,26 @@ QCoro::Task<bool> storeFlag(bool on) {
     co_return r && r->ok;
 }
 
-QCoro::Task<void> prepare(std::shared_ptr<QPromise<void>> done, int run) {
+// Takes the platform's zone name: the zone reminders are reckoned in is that zone, or UTC
+// when the database lacks it.
+void takeZone(const QString& name) {
+    state().zone = name;
+    const QTimeZone named(name.toUtf8());
+    state().local = named.isValid() ? named : QTimeZone::utc();
+}
+
+QCoro::Task<std::optional<QString>> askZone() {
     QPointer<platform::TimeZoneService> zones = services::timeZone();
     std::optional<QString> name;
     if (zones) name = co_await outcome(zones->localZoneName());
+    if (name && name->isEmpty()) name.reset();
+    co_return name;
+}
+
+QCoro::Task<void> prepare(std::shared_ptr<QPromise<void>> done, int run) {
+    const std::optional<QString> name = co_await askZone();
     if (state().run != run) co_return;
-    if (name && !name->isEmpty()) {
-        state().zone = *name;
-        const QTimeZone named(name->toUtf8());
-        if (named.isValid()) state().local = named;
-    }
+    if (name) takeZone(*name);
     QPointer<platform::LocalNotifications> service = services::notifications();
     bool ready = false;
     if (service) ready = co_await succeeded(service->initialize());
@@ -155,7 +165,6 @@ QCoro::Task<bool> Reminders::apply(QList<int> days, QString time, int minutes) {
         n.weekday = d;
         n.hour = at.hour();
         n.minute = at.minute();
-        n.zone = QString::fromUtf8(zone.id());
         n.firstFire = candidate;
         if (!service || !co_await succeeded(service->scheduleWeekly(n))) co_return false;
     }
@@ -176,6 +185,31 @@ QCoro::Task<bool> Reminders::isOn() {
     if (!store) co_return false;
     const std::optional<platform::StoreResult> r = co_await outcome(store->read(kOnKey));
     co_return r && r->ok && r->value && r->value->toBool();
+}
+
+QCoro::Task<void> Reminders::refresh() {
+    co_await init();
+    const int run = state().run;
+    const std::optional<QString> name = co_await askZone();
+    if (state().run != run) co_return;
+    if (name) takeZone(*name);
+    if (state().ready) co_return;
+    // No service at launch: one may have started since.
+    QPointer<platform::LocalNotifications> service = services::notifications();
+    if (!service) co_return;
+    const bool ready = co_await succeeded(service->initialize());
+    if (state().run != run) co_return;
+    if (ready) state().ready = true;
+}
+
+QCoro::Task<bool> Reminders::forgetAccount() {
+    co_await init();
+    // The service keeps the schedule of earlier runs even where it could not get ready.
+    QPointer<platform::LocalNotifications> service = services::notifications();
+    bool cancelled = true;
+    if (service) cancelled = co_await succeeded(service->cancelAll());
+    const bool cleared = co_await storeFlag(false);
+    co_return cancelled&& cleared;
 }
 
 bool Reminders::ready() { return state().ready; }

@@ -29,6 +29,13 @@ public:
     static QCoro::Task<bool> test();
     // Whether weekly reminders are set on this machine; does not wait for init.
     static QCoro::Task<bool> isOn();
+    // Asks the platform again for the local zone (the machine may have moved) and, when the
+    // notification service was not ready, whether one answers now. The schedule calls it as
+    // it opens; an answer that does not come keeps what was known.
+    static QCoro::Task<void> refresh();
+    // The reminders end with the account (sign-out, deletion): the device's are cancelled,
+    // whether or not the service got ready, and "reminders_on" is cleared. True when both held.
+    static QCoro::Task<bool> forgetAccount();
 
     static bool ready();
     static bool tried();

@@ -2,6 +2,7 @@
 
 #include "app/base/api.h"
 #include "app/base/teardown.h"
+#include "app/session/reminders.h"
 
 #include <algorithm>
 #include <iterator>
@@ -100,6 +101,8 @@ QCoro::Task<void> App::update(Json fields) {
 QCoro::Task<void> App::signOut() {
     ++gAccount;
     co_await Api::I().setToken(std::nullopt);
+    // The device's reminders were this account's: the next learner starts with none.
+    co_await Reminders::forgetAccount();
     user_.reset();
     home_.reset();
     pending_ = Change::All;

@@ -51,7 +51,7 @@ public:
     QCoro::Task<void> refreshQuietly();
     // PUT /api/me with the members to change; the reply's "user" becomes the record.
     QCoro::Task<void> update(Json fields);
-    // Forgets the token and both maps, then starts again as a new guest.
+    // Forgets the token, both maps and the device's reminders, then starts again as a new guest.
     QCoro::Task<void> signOut();
     // Replaces the record and notifies (the UI then applies its speech speed).
     void setUser(Json user);

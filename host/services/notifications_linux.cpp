@@ -51,19 +51,43 @@ bool validTime(int weekday, int hour, int minute) { return weekday >= 0 && weekd
 
 }  // namespace
 
-LinuxNotifications::LinuxNotifications(QObject* parent) : LinuxNotifications(QDBusConnection::sessionBus(), parent) {}
+LinuxNotifications::LinuxNotifications(QObject* parent) : LinuxNotifications(QDBusConnection::sessionBus(), {}, parent) {}
 
-LinuxNotifications::LinuxNotifications(const QDBusConnection& bus, QObject* parent) : LocalNotifications(parent), bus_(bus) {
+LinuxNotifications::LinuxNotifications(const QDBusConnection& bus, ZoneSource zone, QObject* parent) : LocalNotifications(parent), bus_(bus), zone_(std::move(zone)) {
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, &LinuxNotifications::fireDue);
     load();
     arm();
 }
 
-QTimeZone LinuxNotifications::zoneOf(const QString& name) {
-    if (name.isEmpty()) return QTimeZone::systemTimeZone();
-    const QTimeZone zone(name.toUtf8());
+QTimeZone LinuxNotifications::localZone() const {
+    const QTimeZone zone = zone_ ? zone_() : QTimeZone::systemTimeZone();
     return zone.isValid() ? zone : QTimeZone::utc();
+}
+
+bool LinuxNotifications::onItsTime(const WeeklyNotification& n, const QTimeZone& zone) {
+    if (!n.firstFire.isValid()) return false;
+    const QDateTime local = n.firstFire.toTimeZone(zone);
+    return local.date().dayOfWeek() % 7 == n.weekday && local.time().hour() == n.hour && local.time().minute() == n.minute;
+}
+
+bool LinuxNotifications::reckon(const QTimeZone& zone, const QDateTime& now) {
+    bool changed = false;
+    for (WeeklyNotification& n : weekly_) {
+        if (onItsTime(n, zone)) continue;
+        // Reckoned in another zone (or a time a daylight-saving change skips, which comes out the same).
+        const QDateTime next = nextFire(n.weekday, n.hour, n.minute, zone, now);
+        if (next == n.firstFire) continue;
+        n.firstFire = next;
+        changed = true;
+    }
+    weekly_.removeIf([](const WeeklyNotification& n) { return !n.firstFire.isValid(); });
+    return changed;
+}
+
+void LinuxNotifications::recheck() {
+    if (reckon(localZone(), QDateTime::currentDateTime())) save();
+    arm();
 }
 
 QDateTime LinuxNotifications::nextFire(int weekday, int hour, int minute, const QTimeZone& zone, const QDateTime& after) {
@@ -97,14 +121,17 @@ void LinuxNotifications::load() {
         n.weekday = s.value(QStringLiteral("weekday"), -1).toInt();
         n.hour = s.value(QStringLiteral("hour"), -1).toInt();
         n.minute = s.value(QStringLiteral("minute"), -1).toInt();
-        n.zone = s.value(QStringLiteral("zone")).toString();
         if (!validTime(n.weekday, n.hour, n.minute)) continue;
         n.firstFire = QDateTime::fromString(s.value(QStringLiteral("next")).toString(), Qt::ISODateWithMs);
-        // A time that passed while the program was closed is not shown late.
-        if (!n.firstFire.isValid() || n.firstFire <= now) n.firstFire = nextFire(n.weekday, n.hour, n.minute, zoneOf(n.zone), now);
+        // A time that passed while the program was closed is not shown late; one reckoned
+        // in the zone of an earlier run is reckoned again below.
+        if (!n.firstFire.isValid() || n.firstFire <= now) n.firstFire = nextFire(n.weekday, n.hour, n.minute, localZone(), now);
         if (n.firstFire.isValid()) weekly_.append(n);
     }
     s.endArray();
+    // Earlier versions kept a zone with each reminder; the time is the learner's local one.
+    const bool hadZones = s.contains(kGroup + QStringLiteral("/1/zone"));
+    if (reckon(localZone(), now) || hadZones) save();
 }
 
 bool LinuxNotifications::save() const {
@@ -121,7 +148,6 @@ bool LinuxNotifications::save() const {
         s.setValue(QStringLiteral("weekday"), n.weekday);
         s.setValue(QStringLiteral("hour"), n.hour);
         s.setValue(QStringLiteral("minute"), n.minute);
-        s.setValue(QStringLiteral("zone"), n.zone);
         s.setValue(QStringLiteral("next"), n.firstFire.toString(Qt::ISODateWithMs));
     }
     s.endArray();
@@ -140,6 +166,9 @@ void LinuxNotifications::arm() {
 
 void LinuxNotifications::fireDue() {
     const QDateTime now = QDateTime::currentDateTime();
+    const QTimeZone zone = localZone();
+    // The machine may have moved to another zone since the last wake.
+    if (reckon(zone, now)) save();
     // After a sleep several reminders may be due at once: only the latest is shown, and
     // each of them waits for its time next week.
     const WeeklyNotification* latest = nullptr;
@@ -148,7 +177,7 @@ void LinuxNotifications::fireDue() {
     if (!latest) return arm();
     const WeeklyNotification shown = *latest;
     for (WeeklyNotification& n : weekly_)
-        if (n.firstFire <= now) n.firstFire = nextFire(n.weekday, n.hour, n.minute, zoneOf(n.zone), now);
+        if (n.firstFire <= now) n.firstFire = nextFire(n.weekday, n.hour, n.minute, zone, now);
     showNow(shown.id, shown.title, shown.body, shown.payload);
     emit fired(shown.id);
     weekly_.removeIf([](const WeeklyNotification& n) { return !n.firstFire.isValid(); });
@@ -209,7 +238,8 @@ QFuture<bool> LinuxNotifications::scheduleWeekly(const WeeklyNotification& n) {
     if (!validTime(n.weekday, n.hour, n.minute)) return answer(false);
     WeeklyNotification entry = n;
     const QDateTime now = QDateTime::currentDateTime();
-    if (!entry.firstFire.isValid() || entry.firstFire <= now) entry.firstFire = nextFire(n.weekday, n.hour, n.minute, zoneOf(n.zone), now);
+    const QTimeZone zone = localZone();
+    if (!entry.firstFire.isValid() || entry.firstFire <= now || !onItsTime(entry, zone)) entry.firstFire = nextFire(n.weekday, n.hour, n.minute, zone, now);
     if (!entry.firstFire.isValid()) return answer(false);
     weekly_.removeIf([&](const WeeklyNotification& other) { return other.id == n.id; });
     weekly_.append(entry);

@@ -6,6 +6,7 @@
 #include "platform/registry.h"
 #include "tests/support/fake_time_zone.h"
 #include "tests/support/harness.h"
+#include "tests/support/private_bus.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -17,6 +18,8 @@
 #include <QThread>
 #include <QTest>
 
+#include <initializer_list>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -54,53 +57,6 @@ public slots:
         return QStringLiteral("stand-in");
     }
     QStringList GetCapabilities() { return {QStringLiteral("body")}; }
-};
-
-// A session bus of the test's own; services that start on demand only when one is named.
-class PrivateBus {
-public:
-    ~PrivateBus() {
-        if (daemon_.state() != QProcess::NotRunning) {
-            daemon_.terminate();
-            if (!daemon_.waitForFinished(3000)) daemon_.kill();
-        }
-    }
-    bool start(const QString& activatable = {}) {
-        const QString program = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (program.isEmpty() || !dir_.isValid()) return false;
-        QString services;
-        if (!activatable.isEmpty()) {
-            QFile file(dir_.filePath(activatable + QStringLiteral(".service")));
-            if (!file.open(QIODevice::WriteOnly)) return false;
-            file.write(QStringLiteral("[D-BUS Service]\nName=%1\nExec=/bin/false\n").arg(activatable).toUtf8());
-            services = QStringLiteral("<servicedir>%1</servicedir>").arg(dir_.path());
-        }
-        QFile config(dir_.filePath(QStringLiteral("bus.conf")));
-        if (!config.open(QIODevice::WriteOnly)) return false;
-        config.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-                                    "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">"
-                                    "<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>%2"
-                                    "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                                    "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>")
-                         .arg(dir_.path(), services)
-                         .toUtf8());
-        config.close();
-        daemon_.start(program, {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-        if (!daemon_.waitForStarted(5000)) return false;
-        QByteArray out;
-        for (int i = 0; i < 50 && !out.contains('\n'); ++i) {
-            daemon_.waitForReadyRead(100);
-            out += daemon_.readAllStandardOutput();
-        }
-        address_ = QString::fromUtf8(out).trimmed();
-        return !address_.isEmpty();
-    }
-    QDBusConnection connect(const QString& name) { return QDBusConnection::connectToBus(address_, name); }
-
-private:
-    QTemporaryDir dir_;
-    QProcess daemon_;
-    QString address_;
 };
 
 }  // namespace
@@ -256,18 +212,11 @@ private slots:
 
     void weeklyReminderFiresOnceThenNextWeek() {
         if (!haveBus_) QSKIP("dbus-daemon is not installed");
-        LinuxNotifications service(client());
+        LinuxNotifications service(client(), [] { return kToronto; });
         QSignalSpy fired(&service, &LinuxNotifications::fired);
         const QDateTime due = QDateTime::currentDateTime().addMSecs(800).toTimeZone(kToronto);
-        platform::WeeklyNotification n{101,
-                                       QStringLiteral("Parlemontier"),
-                                       Reminders::weeklyBody(20),
-                                       QString(),
-                                       due.date().dayOfWeek() % 7,
-                                       due.time().hour(),
-                                       due.time().minute(),
-                                       QStringLiteral("America/Toronto"),
-                                       due};
+        platform::WeeklyNotification n{
+            101, QStringLiteral("Parlemontier"), Reminders::weeklyBody(20), QString(), due.date().dayOfWeek() % 7, due.time().hour(), due.time().minute(), due};
         QVERIFY(service.scheduleWeekly(n).result());
         QVERIFY(QTest::qWaitFor([&] { return server_->calls.size() == 1; }, 5000));
         QCOMPARE(server_->calls[0].body, QStringLiteral("Bonjour ! Your 20 minutes of French are waiting."));
@@ -293,8 +242,8 @@ private slots:
         for (const auto& [id, ms] : due) {
             const QDateTime at = now.addMSecs(ms);
             QVERIFY(service
-                        .scheduleWeekly({id, QStringLiteral("Parlemontier"), QString::number(id), QString(), at.date().dayOfWeek() % 7, at.time().hour(),
-                                         at.time().minute(), QString(), at})
+                        .scheduleWeekly(
+                            {id, QStringLiteral("Parlemontier"), QString::number(id), QString(), at.date().dayOfWeek() % 7, at.time().hour(), at.time().minute(), at})
                         .result());
         }
         QThread::msleep(900);  // asleep: no timer runs
@@ -320,11 +269,11 @@ private slots:
             LinuxNotifications first(client());
             QVERIFY(first
                         .scheduleWeekly({103, QStringLiteral("Parlemontier"), QStringLiteral("soon"), QString(), soon.date().dayOfWeek() % 7, soon.time().hour(),
-                                         soon.time().minute(), QString(), soon})
+                                         soon.time().minute(), soon})
                         .result());
             QVERIFY(first
                         .scheduleWeekly({105, QStringLiteral("Parlemontier"), QStringLiteral("missed"), QString(), missed.date().dayOfWeek() % 7, missed.time().hour(),
-                                         missed.time().minute(), QString(), missed})
+                                         missed.time().minute(), missed})
                         .result());
         }
         QTest::qWait(400);
@@ -346,10 +295,57 @@ private slots:
         QVERIFY(third.pending().isEmpty());
     }
 
+    // A reminder rings at the learner's local time: after a run under another zone, a move
+    // during this one (seen at the timer's next wake), or a schedule an earlier version kept
+    // with its zone, 09:28 is 09:28 where the machine is now.
+    void remindersFollowTheLocalZone_data() {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("next run") << "next run";
+        QTest::newRow("same run") << "same run";
+        QTest::newRow("kept with a zone by an earlier version") << "earlier version";
+    }
+    void remindersFollowTheLocalZone() {
+        QFETCH(QString, when);
+        const QTimeZone vancouver("America/Vancouver");
+        QTimeZone zone = kToronto;
+        auto local = [&zone] { return zone; };
+        // Two days on: ahead in either zone, and the first time of its weekday from now.
+        const QDate day = QDateTime::currentDateTime().toTimeZone(kToronto).date().addDays(2);
+        const QDateTime inToronto(day, QTime(9, 28), kToronto), inVancouver(day, QTime(9, 28), vancouver);
+        auto service = std::make_unique<LinuxNotifications>(client(), local);
+        if (when == QLatin1String("earlier version")) {
+            QSettings s = appSettings();
+            s.beginWriteArray(QStringLiteral("scheduled_notifications"), 1);
+            s.setArrayIndex(0);
+            for (const auto& [key, value] : std::initializer_list<std::pair<const char*, QVariant>>{{"id", 103},
+                                                                                                    {"title", "Parlemontier"},
+                                                                                                    {"body", "b"},
+                                                                                                    {"weekday", day.dayOfWeek() % 7},
+                                                                                                    {"hour", 9},
+                                                                                                    {"minute", 28},
+                                                                                                    {"zone", "America/Toronto"},
+                                                                                                    {"next", inToronto.toString(Qt::ISODateWithMs)}})
+                s.setValue(QString::fromLatin1(key), value);
+            s.endArray();
+        } else {
+            QVERIFY(service->scheduleWeekly({103, QStringLiteral("Parlemontier"), QStringLiteral("b"), {}, day.dayOfWeek() % 7, 9, 28, inToronto}).result());
+            QCOMPARE(service->pending().value(0).firstFire, inToronto);
+        }
+        zone = vancouver;
+        if (when == QLatin1String("same run")) service->recheck();
+        else service = std::make_unique<LinuxNotifications>(client(), local);
+        QCOMPARE(service->pending().size(), 1);
+        QCOMPARE(service->pending()[0].firstFire, inVancouver);
+        // What is kept is the new time, and no zone.
+        LinuxNotifications again(client(), local);
+        QCOMPARE(again.pending().value(0).firstFire, inVancouver);
+        QVERIFY(!appSettings().contains(QStringLiteral("scheduled_notifications/1/zone")));
+    }
+
     void invalidScheduleRefused() {
         LinuxNotifications service(client());
-        QVERIFY(!service.scheduleWeekly({100, {}, {}, {}, 7, 18, 0, {}, {}}).result());
-        QVERIFY(!service.scheduleWeekly({100, {}, {}, {}, 0, 18, 60, {}, {}}).result());
+        QVERIFY(!service.scheduleWeekly({100, {}, {}, {}, 7, 18, 0, {}}).result());
+        QVERIFY(!service.scheduleWeekly({100, {}, {}, {}, 0, 18, 60, {}}).result());
         QVERIFY(service.pending().isEmpty());
     }
 };

@@ -97,7 +97,6 @@ private slots:
             // The wall-clock time repeats every week, also when this week's falls in a gap.
             if (QByteArray(QTest::currentDataTag()) == "a skipped time falls after the gap") QCOMPARE(QTime(n.hour, n.minute), QTime(2, 30));
             else QCOMPARE(n.firstFire.toTimeZone(kToronto).time(), QTime(n.hour, n.minute));
-            QCOMPARE(n.zone, QStringLiteral("America/Toronto"));
             QVERIFY(n.firstFire > now);
         }
         QCOMPARE(harness::store()->values.value("reminders_on"), QVariant(true));
@@ -259,7 +258,94 @@ private slots:
         QCOMPARE(Reminders::zone(), zone);
         QVERIFY(harness::run(Reminders::apply({3}, QStringLiteral("18:00"))));
         QCOMPARE(notes_->scheduled.value(0).firstFire.toString(Qt::ISODate), firstFire);
-        QCOMPARE(notes_->scheduled.value(0).zone, QString::fromUtf8(Reminders::localZone().id()));
+    }
+
+    // The learner's time is the one where they are now: under another zone at the next run,
+    // or after a move during this one (read again when the schedule opens), 09:28 is 09:28
+    // there. A zone that cannot be read again keeps the last one.
+    void aMoveToAnotherZoneKeepsTheHour_data() {
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<QString>("zone");
+        QTest::addColumn<QString>("firstFire");
+        QTest::newRow("next run") << "next run"
+                                  << "America/Vancouver"
+                                  << "2026-12-16T09:28:00-08:00";
+        QTest::newRow("same run") << "same run"
+                                  << "America/Vancouver"
+                                  << "2026-12-16T09:28:00-08:00";
+        QTest::newRow("same run, zone unreadable") << "unreadable"
+                                                   << "America/Toronto"
+                                                   << "2026-12-16T09:28:00-05:00";
+    }
+    void aMoveToAnotherZoneKeepsTheHour() {
+        QFETCH(QString, when);
+        QFETCH(QString, zone);
+        QFETCH(QString, firstFire);
+        QVERIFY(harness::run(Reminders::apply({3}, QStringLiteral("09:28"))));
+        QCOMPARE(described(notes_->scheduled), QStringList{"103 2026-12-16T09:28:00-05:00"});
+        zones_->name = QStringLiteral("America/Vancouver");
+        zones_->fail = when == QLatin1String("unreadable");
+        if (when == QLatin1String("next run")) {
+            Reminders::reset();
+            setNow(toronto(2026, 12, 16, 7, 0));
+            harness::run(Reminders::init());
+        } else {
+            harness::run(Reminders::refresh());
+        }
+        QCOMPARE(Reminders::zone(), std::optional<QString>(zone));
+        QCOMPARE(Reminders::localZone(), QTimeZone(zone.toUtf8()));
+        QVERIFY(harness::run(Reminders::isOn()));
+        QVERIFY(harness::run(Reminders::apply({3}, QStringLiteral("09:28"))));
+        QCOMPARE(described(notes_->scheduled), QStringList{QStringLiteral("103 ") + firstFire});
+        QCOMPARE(QTime(notes_->scheduled[0].hour, notes_->scheduled[0].minute), QTime(9, 28));
+    }
+
+    // No notification service at launch: one that starts later is found when asked again,
+    // and once found it is not asked again.
+    void aServiceThatStartsLaterIsFoundOnRefresh() {
+        notes_->initResult = false;
+        harness::run(Reminders::init());
+        QVERIFY(!Reminders::ready());
+        harness::run(Reminders::refresh());
+        QVERIFY(!Reminders::ready());
+        QCOMPARE(notes_->initCalls, 2);
+        notes_->initResult = true;
+        harness::run(Reminders::refresh());
+        QVERIFY(Reminders::ready());
+        QCOMPARE(notes_->initCalls, 3);
+        harness::run(Reminders::refresh());
+        QCOMPARE(notes_->initCalls, 3);
+        QVERIFY(harness::run(Reminders::apply({1}, QStringLiteral("18:00"))));
+        QCOMPARE(notes_->scheduled.size(), 1);
+    }
+
+    // An account that ends takes its reminders along: the device's are cancelled, also those
+    // an earlier run left where the service never got ready, and the flag is cleared.
+    void forgettingTheAccountClearsTheDevice_data() {
+        QTest::addColumn<bool>("ready");
+        QTest::newRow("service ready") << true;
+        QTest::newRow("service never ready") << false;
+    }
+    void forgettingTheAccountClearsTheDevice() {
+        QFETCH(bool, ready);
+        if (ready) {
+            QVERIFY(harness::run(Reminders::apply({1, 3}, QStringLiteral("18:00"))));
+        } else {
+            notes_->initResult = false;
+            notes_->scheduled.append({101, QStringLiteral("Parlemontier"), Reminders::weeklyBody(15), {}, 1, 18, 0, toronto(2026, 12, 21, 18, 0)});
+            harness::store()->values.insert("reminders_on", true);
+        }
+        QVERIFY(harness::run(Reminders::isOn()));
+        QVERIFY(harness::run(Reminders::forgetAccount()));
+        QCOMPARE(Reminders::ready(), ready);
+        QVERIFY(notes_->scheduled.isEmpty());
+        QCOMPARE(harness::store()->values.value("reminders_on"), QVariant(false));
+        QVERIFY(!harness::run(Reminders::isOn()));
+        // A service that refuses to cancel is reported; the flag is cleared all the same.
+        harness::store()->values.insert("reminders_on", true);
+        notes_->cancelResult = false;
+        QVERIFY(!harness::run(Reminders::forgetAccount()));
+        QCOMPARE(harness::store()->values.value("reminders_on"), QVariant(false));
     }
 
     void noZoneServiceStillStarts() {

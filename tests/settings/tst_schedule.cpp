@@ -6,6 +6,7 @@
 #include "app/base/async.h"
 #include "app/base/services.h"
 #include "app/screens/activity/game_frame.h"
+#include "app/screens/settings/delete_sheet.h"
 #include "app/screens/settings/schedule.h"
 #include "app/screens/settings/time_picker.h"
 #include "app/session/reminders.h"
@@ -14,6 +15,7 @@
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/navigator.h"
+#include "app/ui/theme.h"
 #include "platform/registry.h"
 #include "tests/support/devserver.h"
 #include "tests/support/fake_notifications.h"
@@ -25,6 +27,8 @@
 #include "tests/support/place_check.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimeEdit>
 
@@ -481,6 +485,146 @@ private slots:
         auto* time = shown<PmText>(box, "timeText");
         const qreal middle = time->mapTo(box, QPoint(0, 0)).y() + time->height() / 2.0;
         QVERIFY2(std::abs(middle - box->height() / 2.0) <= 1, qPrintable(QString::number(middle)));
+    }
+
+    // The study time takes typing at once: after a click into the field, or the keyboard's
+    // arrival, the digits typed replace the hours and run on into the minutes.
+    void theTimeSheetTakesTyping_data() {
+        QTest::addColumn<QString>("arrival");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("click on the hours, hour only") << "hours"
+                                                       << "19"
+                                                       << "19:00";
+        QTest::newRow("click on the hours, hour and minutes") << "hours"
+                                                              << "1930"
+                                                              << "19:30";
+        QTest::newRow("tab into the field") << "tab"
+                                            << "0715"
+                                            << "07:15";
+    }
+    void theTimeSheetTakesTyping() {
+        QFETCH(QString, arrival);
+        QFETCH(QString, typed);
+        QFETCH(QString, expected);
+        start();
+        ScheduleBody* b = open();
+        QVERIFY(tap(b, "timeBox"));
+        QTRY_VERIFY(shown<TimePicker>(nav_.get()));
+        auto* picker = shown<TimePicker>(nav_.get());
+        QTimeEdit* edit = picker->editor();
+        QLineEdit* field = edit->findChild<QLineEdit*>();
+        QVERIFY(field);
+        QTRY_VERIFY(field->isVisible() && field->width() > 0);
+        if (arrival == QLatin1String("tab")) {
+            edit->clearFocus();
+            picker->activateWindow();
+            edit->setFocus(Qt::TabFocusReason);
+        } else {
+            // On the hours, the text's first two characters.
+            const QFontMetrics fm(field->font());
+            const int left = (field->width() - fm.horizontalAdvance(field->text())) / 2;
+            QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(left + fm.horizontalAdvance(QStringLiteral("1")), field->height() / 2));
+        }
+        QTRY_VERIFY(edit->hasFocus() && !field->selectedText().isEmpty());
+        QTest::keyClicks(edit, typed);
+        QCOMPARE(edit->time().toString(QStringLiteral("HH:mm")), expected);
+        QVERIFY(tapWhenReady(picker, "timeChoose"));
+        QTRY_COMPARE(b->time(), expected);
+    }
+
+    // The toggles of the days change state at once (what a screen reader and a tap read),
+    // and their colours blend into the new ones within 180 ms, never jumping there at once.
+    void aDayToggleBlendsIntoItsNewColours() {
+        start();
+        ScheduleBody* b = open();
+        auto* saturday = shown<QWidget>(b, "day:6");
+        QVERIFY(saturday);
+        QTRY_VERIFY(saturday->isVisible());
+        const QPoint middle(saturday->width() / 2, 4);
+        const QColor before = saturday->grab().toImage().pixelColor(middle);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(tap(b, "day:6"));
+        QVERIFY(b->days().contains(6));
+        QCOMPARE(saturday->accessibleName(), QStringLiteral("sam"));
+        const QColor early = saturday->grab().toImage().pixelColor(middle);
+        if (clock.elapsed() < 120) QVERIFY2(early != QColor(Pm::purple), qPrintable(early.name()));
+        QCOMPARE(before, QColor(Pm::lilac));
+        QTRY_COMPARE_WITH_TIMEOUT(saturday->grab().toImage().pixelColor(middle), QColor(Pm::purple), 1000);
+    }
+
+    // The zone is read again as the page opens: after a move during the run, the page, the
+    // plan it saves and the reminders it sets are in the new zone.
+    void aMoveDuringTheRunShowsOnTheNextOpening() {
+        start();
+        ScheduleBody* b = open();
+        QVERIFY(textOf(b, "summary").endsWith(QStringLiteral("Time zone: America/Toronto.")));
+        zone_->name = QStringLiteral("America/Vancouver");
+        b = open();
+        QVERIFY(b);
+        QVERIFY(textOf(b, "summary").endsWith(QStringLiteral("Time zone: America/Vancouver.")));
+        QVERIFY(tap(b, "saveSchedule"));
+        QTRY_COMPARE(puts().size(), size_t(1));
+        QCOMPARE(puts()[0]["tz"], "America/Vancouver");
+    }
+
+    // No notification service when the program started: one that runs by the time the page
+    // opens is found, and the reminders are offered.
+    void aServiceThatStartsLaterIsOfferedWhenThePageOpens() {
+        start();
+        notes_->initResult = false;
+        harness::run(Reminders::init());
+        ScheduleBody* b = open();
+        QVERIFY(!b->canNotify());
+        QVERIFY(!shown<PmButton>(b, "turnOn"));
+        notes_->initResult = true;
+        b = open();
+        QVERIFY(b->canNotify());
+        QVERIFY(shown<PmButton>(b, "turnOn"));
+        QVERIFY(tap(b, "turnOn"));
+        QTRY_VERIFY(storedOn());
+        QCOMPARE(notes_->scheduled.size(), 5);
+    }
+
+    // Reminders belong to the account: signing out or deleting it turns the device's off,
+    // so the next learner's page starts with none, and so does the same account signed in again.
+    void anAccountThatEndsTakesItsRemindersAlong_data() {
+        QTest::addColumn<bool>("deleting");
+        QTest::newRow("sign out") << false;
+        QTest::newRow("delete the account") << true;
+    }
+    void anAccountThatEndsTakesItsRemindersAlong() {
+        QFETCH(bool, deleting);
+        start();
+        ScheduleBody* b = open();
+        QVERIFY(tap(b, "turnOn"));
+        QTRY_VERIFY(storedOn());
+        QVERIFY(!notes_->scheduled.isEmpty());
+        nav_.reset();
+        const QString token = harness::store()->values.value("token").toString();
+        if (deleting) {
+            DeleteSheet sheet;
+            harness::run(sheet.remove());
+            QVERIFY(!sheet.error());
+            QCOMPARE(server_.requests("/api/me", "DELETE").size(), size_t(1));
+        } else {
+            harness::run(App::I().signOut());
+        }
+        QVERIFY(harness::store()->values.value("token").toString() != token);
+        QVERIFY(notes_->scheduled.isEmpty());
+        QVERIFY(!storedOn());
+        b = open();
+        QVERIFY(b->canNotify());
+        QVERIFY(!b->remindersOn());
+        QVERIFY(shown<PmButton>(b, "turnOn"));
+        QCOMPARE(textOf(b, "remindLine"), QStringLiteral("A notification on this device at your time, on each day you chose."));
+        if (deleting) return;
+        harness::store()->values.insert("token", token);
+        harness::run(App::I().start());
+        b = open();
+        QVERIFY(!b->remindersOn());
+        QVERIFY(shown<PmButton>(b, "turnOn"));
     }
 };
 

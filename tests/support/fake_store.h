@@ -12,8 +12,10 @@ public:
     QFuture<platform::StoreResult> read(const QString& key) override;
     QFuture<platform::StoreResult> write(const QString& key, const QVariant& value) override;
     QFuture<platform::StoreResult> remove(const QString& key) override;
+    void setTokenOrigin(const QString& origin) override { tokenOrigin = origin; }
 
-    QHash<QString, QVariant> values;
+    QHash<QString, QVariant> values;  // "token" is the token of tokenOrigin
+    QString tokenOrigin;
     bool failReads = false;
     bool failWrites = false;
     int writes = 0;

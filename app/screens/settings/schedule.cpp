@@ -41,9 +41,10 @@ const int kMinuteChoices[] = {5, 10, 15, 20, 30, 45};
 
 PmText* muted(const QString& t) { return new PmText(t, Pm::text(12.5, {.color = Pm::muted})); }
 
-// Whether weekly reminders are set, once the service has tried to start.
+// Whether weekly reminders are set, once the service has tried to start (again, when it
+// was not ready: a notification service may have started since) and the zone is read anew.
 QCoro::Task<bool> remindersSet() {
-    co_await Reminders::init();
+    co_await Reminders::refresh();
     const bool on = co_await Reminders::isOn();
     co_return on;
 }
@@ -62,7 +63,8 @@ QCoro::Task<SwitchedOff> switchOff() {
 
 }  // namespace
 
-// One weekday toggle: violet when chosen, light violet otherwise.
+// One weekday toggle: violet when chosen, light violet otherwise. Its state changes at once;
+// its colours blend into the new ones over 180 ms.
 class ScheduleBody::DayToggle : public Pressable {
 public:
     DayToggle(int day, bool on, std::function<void()> onTap) : on_(on), label_(QString::fromLatin1(kDayNames[day])) {
@@ -74,23 +76,36 @@ public:
         setFixedHeight(44);
         setMinimumWidth(30);
         setOnTap(std::move(onTap));
+        blend_ = new PmClock(this, 180);
+        connect(blend_, &PmClock::ticked, this, [this] { update(); });
+        connect(blend_, &PmClock::finished, this, [this] { update(); });
     }
     bool isOn() const { return on_; }
     void setOn(bool on) {
         if (on == on_) return;
         on_ = on;
         pmSetChecked(this, on);
+        // Only a toggle the learner can see blends; one set while hidden shows its state at once.
+        if (isVisible()) blend_->forward();
         update();
     }
+    // How far the colours have gone from the last state to this one (1: there).
+    double blend() const { return blend_->isRunning() ? blend_->value() : 1.0; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
+        const double t = blend();
+        const auto mix = [t](const QColor& from, const QColor& to) {
+            return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * t), float(from.greenF() + (to.greenF() - from.greenF()) * t),
+                                    float(from.blueF() + (to.blueF() - from.blueF()) * t));
+        };
+        const QColor fill = on_ ? Pm::purple : Pm::lilac, ink = on_ ? Pm::white : Pm::purple;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(on_ ? Pm::purple : Pm::lilac);
+        p.setBrush(mix(on_ ? Pm::lilac : Pm::purple, fill));
         p.drawRoundedRect(QRectF(rect()), 13, 13);
-        p.setPen(on_ ? Pm::white : Pm::purple);
+        p.setPen(mix(on_ ? Pm::purple : Pm::white, ink));
         p.setFont(Pm::text(12.5, {.weight = 700}).font());
         p.drawText(rect(), Qt::AlignCenter, label_);
     }
@@ -98,6 +113,7 @@ protected:
 private:
     bool on_;
     QString label_;
+    PmClock* blend_;
 };
 
 // "🕕  18:00        Change"
