@@ -8,7 +8,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QTimer>
-#include <QSet>
+#include <QHash>
 #include <QVariantAnimation>
 #include <QWidget>
 #include <QWindow>
@@ -74,28 +74,26 @@ public:
         }
         // The native window exists once the widget has been shown.
         QWindow* handle = window->windowHandle();
-        if (handle && !handles_.contains(handle)) {
-            handles_.append(handle);
-            if (handle->isExposed()) exposedOnce_.insert(handle);
+        if (handle && !exposure_.contains(handle)) {
+            exposure_.insert(handle, {handle->isExposed()});
             handle->installEventFilter(this);
-            connect(handle, &QObject::destroyed, this, [this, handle] {
-                handles_.removeAll(handle);
-                exposedOnce_.remove(handle);
-            });
+            connect(handle, &QObject::destroyed, this, [this, handle] { exposure_.remove(handle); });
         }
     }
     // Shown once and no longer exposed. A window just shown and not yet exposed counts as
     // shown: its clocks start at once, as they did before the window system answered.
     bool unexposed(const QWidget* window) const {
         const QWindow* handle = window ? window->windowHandle() : nullptr;
-        return handle && exposedOnce_.contains(handle) && !handle->isExposed();
+        const auto it = handle ? exposure_.constFind(handle) : exposure_.constEnd();
+        return it != exposure_.constEnd() && it->ever && !handle->isExposed();
     }
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (e->type() == QEvent::Expose) {
-            auto* handle = static_cast<QWindow*>(watched);
-            const bool was = unexposedHandle(handle);
-            if (handle->isExposed()) exposedOnce_.insert(handle);
-            if (was != unexposedHandle(handle)) followAll();
+            // Rare (mapped, unmapped, uncovered): every clock looks again.
+            auto it = exposure_.find(static_cast<QWindow*>(watched));
+            if (it == exposure_.end()) return false;
+            it->ever = it->ever || static_cast<QWindow*>(watched)->isExposed();
+            followAll();
         } else if (e->type() == QEvent::WindowStateChange) {
             followAll();
         }
@@ -103,15 +101,16 @@ public:
     }
 
 private:
-    bool unexposedHandle(const QWindow* handle) const { return exposedOnce_.contains(handle) && !handle->isExposed(); }
+    struct Exposure {
+        bool ever = false;  // exposed at least once
+    };
     static void followAll() {
         const QList<PmClock*> clocks = loopingClocks();
         for (PmClock* c : clocks)
             if (loopingClocks().contains(c)) c->follow();
     }
     QList<const QObject*> watched_;
-    QList<const QWindow*> handles_;
-    QSet<const QWindow*> exposedOnce_;
+    QHash<const QWindow*, Exposure> exposure_;
 };
 
 WindowWatch* windowWatch() {

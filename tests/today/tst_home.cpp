@@ -87,6 +87,8 @@ class TestHome : public QObject {
         nav->resize(width, 900);
         nav->show();
         [[maybe_unused]] const bool loaded = changed.wait(5000);
+        // And once what lies below the first screenful has been built after its first paint.
+        [[maybe_unused]] const bool whole = QTest::qWaitFor([&] { return home(nav.get())->whole(); }, 5000);
         return nav;
     }
     static HomeScreen* home(Navigator* nav) { return static_cast<HomeScreen*>(nav->first()); }
@@ -422,7 +424,7 @@ private slots:
         QTest::addColumn<int>("width");
         QTest::addColumn<QString>("role");
         QTest::newRow("phone, long role") << 360 << QStringLiteral("the baker on your street");
-        QTest::newRow("phone, longer role") << 360 << QStringLiteral("the baker on the corner of your street, near the market");
+        QTest::newRow("phone, longer role") << 360 << QStringLiteral("the baker on the corner of your street, near the market, open every day");
         QTest::newRow("wide") << 1280 << QStringLiteral("the baker on your street");
         QTest::newRow("no role") << 360 << QString();
     }

@@ -660,10 +660,9 @@ public:
         who->setSpacing(2);
         who->addWidget(new PmLabel(QStringLiteral("Voice note"), Pm::coral, this));
         // Who sent it and what that person is, in one paragraph that wraps: a long role
-        // goes on to a second line instead of being cut.
+        // goes on to the next lines instead of being cut.
         who_ = new RunsText(Pm::text(15), Qt::AlignLeft, this);
         who_->setObjectName(QStringLiteral("noteWho"));
-        who_->setMaxLines(2);
         who->addWidget(who_);
         top_->addLayout(who, 1);
         play_ = new PlayButton(this);
