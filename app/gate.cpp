@@ -126,6 +126,8 @@ QWidget* Gate::splashView() {
 }
 
 void Gate::render() {
+    // Past the splash every face is needed; the start loaded only the splash's.
+    if (error_ || ready_) Pm::loadFaces();
     if (error_) {
         present(errorView(), Showing::Error);
         return;

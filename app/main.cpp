@@ -43,7 +43,8 @@ extern "C" bool parlemontier_app_main(platform::Registry* registry, QWidget* vie
 
     // 1. UI bindings: services, typefaces and palette, and where the server is.
     services::install(registry);
-    Pm::theme(*app);
+    // The splash's faces only: the others load once the start has sent its first request.
+    Pm::startTheme(*app);
     pmInstallAccessibility();
     pmTieSessionToSpeech();
     pmTakePicturesFromServer();

@@ -46,8 +46,16 @@ qint64 msSinceLaunch() {
     return nowMs - startTicks * 1000 / sysconf(_SC_CLK_TCK);
 }
 
+// Milliseconds of CPU the process (all its threads) has used so far: on a busy machine a
+// steadier figure of what the start costs than the time on the clock.
+qint64 cpuMsSoFar() {
+    timespec used{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    return qint64(used.tv_sec) * 1000 + used.tv_nsec / 1000000;
+}
+
 // PM_STARTUP_PROBE=1: prints the milliseconds from launch to the first painted Today plan
-// ("startup_ms=N") and quits. For scripts/startup-time; nothing else sets it.
+// ("startup_ms=N", and the CPU milliseconds used until then, "startup_cpu_ms=N") and quits. For scripts/startup-time; nothing else sets it.
 class StartupProbe : public QObject {
 public:
     using QObject::QObject;
@@ -56,9 +64,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (!done_ && e->type() == QEvent::Paint && watched->objectName() == QLatin1String("planCard")) {
             done_ = true;
-            const qint64 ms = msSinceLaunch();
+            const qint64 ms = msSinceLaunch(), cpu = cpuMsSoFar();
             // After this paint has reached the screen.
-            QTimer::singleShot(0, qApp, [ms] {
+            QTimer::singleShot(0, qApp, [ms, cpu] {
+                std::printf("startup_cpu_ms=%lld\n", static_cast<long long>(cpu));
                 std::printf("startup_ms=%lld\n", static_cast<long long>(ms));
                 std::fflush(stdout);
                 QCoreApplication::quit();
@@ -72,7 +81,8 @@ private:
 };
 
 // PM_BENCH_PROBE=today|lessons|first|area:<name>: for scripts/bench-screens; nothing else
-// sets it. "first" prints the milliseconds from launch to the first reply and quits.
+// sets it. "first" prints the milliseconds from launch to the first reply (and the CPU
+// milliseconds used until then) and quits.
 // "today" and "lessons" print the milliseconds from the reply of /api/home (or
 // /api/lessons, opened once Today is painted) to the first paint of its plan card (or
 // lesson list) once the event loop is idle again, then keep running so that the script can
@@ -172,7 +182,9 @@ private:
         if (!first_) {
             first_ = true;
             if (mode_ == QLatin1String("first")) {
-                std::printf("first_reply_ms=%lld\n", static_cast<long long>(msSinceLaunch()));
+                const qint64 ms = msSinceLaunch();
+                std::printf("first_reply_cpu_ms=%lld\n", static_cast<long long>(cpuMsSoFar()));
+                std::printf("first_reply_ms=%lld\n", static_cast<long long>(ms));
                 std::fflush(stdout);
                 QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
             }

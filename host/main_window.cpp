@@ -5,7 +5,12 @@
 
 #include <QGuiApplication>
 #include <QIcon>
+#include <QCoreApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QPointer>
 #include <QScreen>
+#include <QThread>
 
 QSize MainWindow::frameFor(const QSize& available) {
     if (!available.isValid() || available.isEmpty()) return kFrame;
@@ -18,10 +23,41 @@ QIcon MainWindow::icon() {
     return out;
 }
 
+void MainWindow::setIconLater() {
+    // Reading the pictures loads every picture-format plugin, some tens of milliseconds that
+    // the first request to the server and the first frame need not wait for: a thread of its
+    // own reads them while the program starts, and the window takes them when they are there.
+    QPointer<MainWindow> self(this);
+    iconReader_ = QThread::create([self] {
+        QList<QImage> pictures;
+        for (int size : {16, 24, 32, 48, 64, 128, 256, 512}) pictures << QImage(QStringLiteral(":/icons/%1x%1/" PM_APP_ID ".png").arg(size));
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, pictures] {
+                if (!self) return;
+                QIcon out;
+                for (const QImage& picture : pictures)
+                    if (!picture.isNull()) out.addPixmap(QPixmap::fromImage(picture));
+                self->setWindowIcon(out);
+            },
+            Qt::QueuedConnection);
+    });
+    iconReader_->setObjectName(QStringLiteral("pm-icon"));
+    iconReader_->start(QThread::LowPriority);
+}
+
+MainWindow::~MainWindow() {
+    // The reader holds no lock of the UI thread's and ends within its few decodes.
+    if (iconReader_) {
+        iconReader_->wait();
+        delete iconReader_;
+    }
+}
+
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Parlemontier"));
     // X11 reads the icon from the window (_NET_WM_ICON), not from the desktop entry.
-    setWindowIcon(icon());
+    setIconLater();
     setMinimumSize(kMinimum);
     const QScreen* screen = QGuiApplication::primaryScreen();
     resize(frameFor(screen ? screen->availableGeometry().size() : QSize()));

@@ -4,6 +4,8 @@
 #include <QMainWindow>
 #include <QSize>
 
+class QThread;
+
 class EngineView;
 
 class MainWindow : public QMainWindow {
@@ -13,6 +15,7 @@ public:
     static constexpr QSize kMinimum{360, 560};
 
     explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
     EngineView* engineView() const { return view_; }
 
     // The first frame's size on a screen with this much room (no larger, never below the minimum).
@@ -21,5 +24,9 @@ public:
     static QIcon icon();
 
 private:
+    // Decodes the icon's pictures off the UI thread and sets them once decoded.
+    void setIconLater();
+
     EngineView* view_;
+    QThread* iconReader_ = nullptr;
 };

@@ -8,8 +8,10 @@
 #include <QEvent>
 #include <QPointer>
 #include <QTimer>
+#include <QHash>
 #include <QVariantAnimation>
 #include <QWidget>
+#include <QWindow>
 
 #include <cmath>
 
@@ -55,29 +57,60 @@ QList<PmClock*>& loopingClocks() {
     return clocks;
 }
 
-// Watches the windows' state for the looping clocks: a minimised window shows nothing, so
-// nothing in it moves. Qt keeps its widgets "visible" meanwhile; only the state tells. It
-// filters the windows that hold a looping clock, not every event of the application.
+// Watches the windows' state for the looping clocks: a minimised window shows nothing, and
+// neither does one that the window system no longer shows at all (unmapped, on another
+// desktop, wholly covered where the system says so), so nothing in it moves. Qt keeps its
+// widgets "visible" meanwhile; only the window's state and its exposure tell. It filters the
+// windows that hold a looping clock, not every event of the application.
 class WindowWatch : public QObject {
 public:
     using QObject::QObject;
     void watch(QWidget* window) {
-        if (!window || watched_.contains(window)) return;
-        watched_.append(window);
-        window->installEventFilter(this);
-        connect(window, &QObject::destroyed, this, [this, window] { watched_.removeAll(window); });
+        if (!window) return;
+        if (!watched_.contains(window)) {
+            watched_.append(window);
+            window->installEventFilter(this);
+            connect(window, &QObject::destroyed, this, [this, window] { watched_.removeAll(window); });
+        }
+        // The native window exists once the widget has been shown.
+        QWindow* handle = window->windowHandle();
+        if (handle && !exposure_.contains(handle)) {
+            exposure_.insert(handle, {handle->isExposed()});
+            handle->installEventFilter(this);
+            connect(handle, &QObject::destroyed, this, [this, handle] { exposure_.remove(handle); });
+        }
     }
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::WindowStateChange) {
-            const QList<PmClock*> clocks = loopingClocks();
-            for (PmClock* c : clocks)
-                if (loopingClocks().contains(c)) c->follow();
+    // Shown once and no longer exposed. A window just shown and not yet exposed counts as
+    // shown: its clocks start at once, as they did before the window system answered.
+    bool unexposed(const QWidget* window) const {
+        const QWindow* handle = window ? window->windowHandle() : nullptr;
+        const auto it = handle ? exposure_.constFind(handle) : exposure_.constEnd();
+        return it != exposure_.constEnd() && it->ever && !handle->isExposed();
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Expose) {
+            // Rare (mapped, unmapped, uncovered): every clock looks again.
+            auto it = exposure_.find(static_cast<QWindow*>(watched));
+            if (it == exposure_.end()) return false;
+            it->ever = it->ever || static_cast<QWindow*>(watched)->isExposed();
+            followAll();
+        } else if (e->type() == QEvent::WindowStateChange) {
+            followAll();
         }
         return false;
     }
 
 private:
+    struct Exposure {
+        bool ever = false;  // exposed at least once
+    };
+    static void followAll() {
+        const QList<PmClock*> clocks = loopingClocks();
+        for (PmClock* c : clocks)
+            if (loopingClocks().contains(c)) c->follow();
+    }
     QList<const QObject*> watched_;
+    QHash<const QWindow*, Exposure> exposure_;
 };
 
 WindowWatch* windowWatch() {
@@ -104,7 +137,9 @@ PmClock::~PmClock() {
 
 bool PmClock::shows() const {
     const QWidget* w = owner_->window();
-    return owner_->isVisible() && !(w && w->isMinimized());
+    if (!owner_->isVisible() || (w && w->isMinimized())) return false;
+    const WindowWatch* watch = windowWatch();
+    return !(watch && watch->unexposed(w));
 }
 
 void PmClock::loop(bool on) {
@@ -347,11 +382,13 @@ void pmSlowZoom(QWidget* child) {
         };
         apply(0);
         auto* clock = new PmClock(image, 24000);
-        // Under seven frames a second at its fastest (each frame repaints the whole picture
-        // and all above it), and near the turns, where the ease barely moves, a frame only
-        // once a corner of the picture (what moves most) has gone half a pixel.
-        clock->setFrameInterval(150);
-        clock->setStep([image](double v) { return ease::inOut(v) * std::hypot(0.075 * image->width(), 0.07 * image->height()); }, 0.5);
+        // A frame once a corner of the picture (what moves most) has gone two pixels, and no
+        // more than two a second: each frame repaints the whole picture and all above it, and
+        // wakes the program, which at rest does nothing else. The zoom is slow: a corner goes
+        // 15 px a second at the fastest moment of its 24 s, the middle of the picture barely
+        // moves, and near the turns a frame comes every few seconds.
+        clock->setFrameInterval(kSlowZoomFrameMs);
+        clock->setStep([image](double v) { return ease::inOut(v) * std::hypot(0.075 * image->width(), 0.07 * image->height()); }, kSlowZoomStep);
         QObject::connect(clock, &PmClock::ticked, image, apply);
         clock->bounce();
         return;
@@ -364,7 +401,7 @@ void pmSlowZoom(QWidget* child) {
     };
     apply(0);
     auto* clock = new PmClock(child, 24000);
-    clock->setFrameInterval(100);
+    clock->setFrameInterval(kSlowZoomFrameMs);
     QObject::connect(clock, &PmClock::ticked, child, apply);
     clock->bounce();
 }

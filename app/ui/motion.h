@@ -111,3 +111,7 @@ QList<Pop*> rise(const QList<QWidget*>& children, QWidget* parent = nullptr);
 // Endless, for a backdrop picture: a slow zoom (1.03 to 1.14) and drift up and left,
 // 24 s each way, on a clock owned by child.
 void pmSlowZoom(QWidget* child);
+// The pace of a backdrop's slow zoom, for every picture that has one: at most one frame in
+// this many milliseconds, and (for a picture) only once its corners have gone this many pixels.
+inline constexpr int kSlowZoomFrameMs = 500;
+inline constexpr double kSlowZoomStep = 2.0;

@@ -91,21 +91,50 @@ TextStyle display(qreal size, const TextOptions& o) { return {displayFamily, siz
 
 TextStyle label(std::optional<QColor> color) { return {bodyFamily, 10.5, color.value_or(coral), 0, 800, 1.3}; }
 
-void theme(QApplication& app) {
-    static const char* const files[] = {
-        ":/fonts/PlusJakartaSans_400Regular.ttf",   ":/fonts/PlusJakartaSans_500Medium.ttf",
-        ":/fonts/PlusJakartaSans_600SemiBold.ttf",  ":/fonts/PlusJakartaSans_700Bold.ttf",
-        ":/fonts/PlusJakartaSans_800ExtraBold.ttf", ":/fonts/Fraunces_400Regular.ttf",
-        ":/fonts/Fraunces_600SemiBold.ttf",         ":/fonts/Fraunces_700Bold.ttf",
-        ":/fonts/Fraunces_800ExtraBold.ttf",        ":/fonts/Fraunces_900Black.ttf",
-    };
-    static bool loaded = false;
-    if (!loaded) {
-        loaded = true;
-        for (const char* f : files) QFontDatabase::addApplicationFont(QString::fromLatin1(f));
-        faces().clear();  // metrics taken before the faces were there
-    }
+namespace {
+// The faces the start's splash shows (its word and the default font), and the rest.
+const char* const kStartFaces[] = {":/fonts/PlusJakartaSans_500Medium.ttf", ":/fonts/Fraunces_800ExtraBold.ttf"};
+const char* const kOtherFaces[] = {
+    ":/fonts/PlusJakartaSans_400Regular.ttf", ":/fonts/PlusJakartaSans_600SemiBold.ttf",
+    ":/fonts/PlusJakartaSans_700Bold.ttf",    ":/fonts/PlusJakartaSans_800ExtraBold.ttf",
+    ":/fonts/Fraunces_400Regular.ttf",        ":/fonts/Fraunces_600SemiBold.ttf",
+    ":/fonts/Fraunces_700Bold.ttf",           ":/fonts/Fraunces_900Black.ttf",
+};
 
+template <size_t N>
+void addFaces(const char* const (&files)[N], bool& loaded) {
+    if (loaded) return;
+    loaded = true;
+    for (const char* f : files) QFontDatabase::addApplicationFont(QString::fromLatin1(f));
+    faces().clear();  // metrics taken before the faces were there
+}
+
+bool& startFacesLoaded() {
+    static bool loaded = false;
+    return loaded;
+}
+
+void installPalette(QApplication& app);
+}  // namespace
+
+void loadFaces() {
+    addFaces(kStartFaces, startFacesLoaded());
+    static bool others = false;
+    addFaces(kOtherFaces, others);
+}
+
+void startTheme(QApplication& app) {
+    addFaces(kStartFaces, startFacesLoaded());
+    installPalette(app);
+}
+
+void theme(QApplication& app) {
+    loadFaces();
+    installPalette(app);
+}
+
+namespace {
+void installPalette(QApplication& app) {
     // A light palette seeded from purple, cream as surface and page colour.
     QPalette p;
     p.setColor(QPalette::Window, cream);
@@ -124,5 +153,6 @@ void theme(QApplication& app) {
     app.setPalette(p);
     app.setFont(text(14).font());
 }
+}  // namespace
 
 }  // namespace Pm

@@ -87,5 +87,10 @@ TextStyle label(std::optional<QColor> color = {});         // Plus Jakarta Sans 
 
 // Loads the two typefaces from the resources and installs palette and default font.
 void theme(QApplication& app);
+// The same for the program's start: only the faces its splash shows are loaded, so that its
+// first request to the server does not wait for the others; loadFaces() loads them all
+// (once), before anything else is built.
+void startTheme(QApplication& app);
+void loadFaces();
 
 }  // namespace Pm

@@ -127,7 +127,8 @@ private slots:
         QVERIFY(label);
         QVERIFY(label->text().startsWith(QStringLiteral("Parlemontier could not start: ")));
         QCOMPARE(label->textFormat(), Qt::PlainText);
-        // The icon is there at the sizes a panel asks for.
+        // The icon is there at the sizes a panel asks for (read while the window starts).
+        QTRY_COMPARE(window.windowIcon().availableSizes().size(), qsizetype(8));
         for (int size : {16, 32, 48, 256}) QVERIFY(!window.windowIcon().pixmap(size, size).isNull());
         QCOMPARE(window.windowIcon().availableSizes().size(), qsizetype(8));
         QCOMPARE(QGuiApplication::desktopFileName(), kId);

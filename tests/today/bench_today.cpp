@@ -4,8 +4,8 @@
 // ten times the share of a core that Today keeps busy.
 //  - todayAtRest: the event loop with the screen's own clocks (what the app does; the
 //    app's whole process is measured by scripts/bench-screens);
-//  - todayRestFrames: the same second drawn frame by frame by hand, 30 frames of the
-//    leaves and every fifth one a frame of the zoom, as their shared timer paces them;
+//  - todayRestFrames: the same second drawn frame by frame by hand, 10 frames of the
+//    leaves and every third one a frame of the zoom, as their shared timer paces them;
 //    no timer runs, so an instruction profile counts the same frames every time:
 //        valgrind --tool=callgrind --toggle-collect='*restFrame*'
 //            build/tests/bench_today --benchmark_filter=todayRestFrames
@@ -40,9 +40,9 @@ void wait(int ms) {
 
 // Paints what a frame changed, as the window's update request does.
 [[gnu::noinline]] void restFrame(QWidget* window, PmLeaves* leaves, PmImage* zoom, int frame) {
-    leaves->setSeconds(3.0 + frame / 30.0);
-    if (frame % 5 == 0) {
-        const double e = ease::inOut(0.5 + frame / (30.0 * 24));  // its fastest: every frame repaints
+    leaves->setSeconds(3.0 + frame / 10.0);
+    if (frame % 3 == 0) {
+        const double e = ease::inOut(0.5 + frame / (10.0 * 24));  // its fastest: every frame repaints
         zoom->setZoom(1.03 + 0.11 * e, {-0.02 * e * zoom->width(), -0.015 * e * zoom->height()});
     }
     QEvent update(QEvent::UpdateRequest);
@@ -100,7 +100,7 @@ void todayRestFrames(benchmark::State& state) {
     today.leaves->installEventFilter(&counter);
     today.zoom->installEventFilter(&counter);
     for (auto _ : state)
-        for (int frame = 0; frame < 30; ++frame) restFrame(today.nav.get(), today.leaves, today.zoom, frame);
+        for (int frame = 0; frame < 10; ++frame) restFrame(today.nav.get(), today.leaves, today.zoom, frame);
     state.counters["paints"] = counter.n;
 }
 BENCHMARK(todayRestFrames)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();

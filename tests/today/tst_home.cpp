@@ -13,6 +13,7 @@
 #include "app/ui/kit/tile.h"
 #include "app/ui/kit/voice_display.h"
 #include "app/ui/navigator.h"
+#include "app/ui/runs_text.h"
 #include "app/session/state.h"
 #include "app/screens/today/home.h"
 #include "app/screens/frame/links.h"
@@ -86,6 +87,8 @@ class TestHome : public QObject {
         nav->resize(width, 900);
         nav->show();
         [[maybe_unused]] const bool loaded = changed.wait(5000);
+        // And once what lies below the first screenful has been built after its first paint.
+        [[maybe_unused]] const bool whole = QTest::qWaitFor([&] { return home(nav.get())->whole(); }, 5000);
         return nav;
     }
     static HomeScreen* home(Navigator* nav) { return static_cast<HomeScreen*>(nav->first()); }
@@ -387,6 +390,101 @@ private slots:
         QVERIFY(shown(nav.get(), "noteInvite"));
     }
 
+    // The play button's glow comes and goes over 250 ms: when the note ends and the card
+    // shows its invitation again, the glow is still there, and it fades to nothing.
+    void playButtonGlowFadesOut() {
+        serve(Json{{"note", Json{{"from", "Madame Roux"}, {"text", "Le pain est chaud."}}}});
+        auto nav = screen();
+        HomeScreen* h = home(nav.get());
+        auto* play = nav->findChild<QWidget*>(QStringLiteral("notePlay"));
+        auto* invite = shown(nav.get(), "noteInvite");
+        QVERIFY(play && invite);
+        QCOMPARE(play->property("glow").toDouble(), 0.0);
+        shown<PmCard>(nav.get(), "noteCard")->tap();
+        QVERIFY(QTest::qWaitFor([&] { return speech_->spoken.size() == 1; }, 3000));
+        QTRY_COMPARE(play->property("glow").toDouble(), 1.0);  // risen while it plays
+        struct AtShow : QObject {
+            QWidget* play = nullptr;
+            double glow = -1;
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::Show && glow < 0) glow = play->property("glow").toDouble();
+                return false;
+            }
+        } atShow;
+        atShow.play = play;
+        invite->installEventFilter(&atShow);
+        speech_->finish();
+        QVERIFY(QTest::qWaitFor([&] { return !h->isPlaying(); }, 3000));
+        QVERIFY2(atShow.glow > 0.5, qPrintable(QString::number(atShow.glow)));  // not cut off as the playback ends
+        QTRY_COMPARE(play->property("glow").toDouble(), 0.0);
+    }
+
+    // The sender's line keeps the whole role, on a second line where one is too short for it.
+    void voiceNoteSenderIsNotCut_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("role");
+        QTest::newRow("phone, long role") << 360 << QStringLiteral("the baker on your street");
+        QTest::newRow("phone, longer role") << 360 << QStringLiteral("the baker on the corner of your street, near the market, open every day");
+        QTest::newRow("wide") << 1280 << QStringLiteral("the baker on your street");
+        QTest::newRow("no role") << 360 << QString();
+    }
+    void voiceNoteSenderIsNotCut() {
+        QFETCH(int, width);
+        QFETCH(QString, role);
+        Json note = Json{{"from", "Madame Roux"}, {"text", "Le pain est chaud."}};
+        if (!role.isEmpty()) note["role"] = role.toStdString();
+        serve(Json{{"note", note}});
+        auto nav = screen(width);
+        auto* who = shown<RunsText>(nav.get(), "noteWho");
+        QVERIFY(who);
+        QTRY_VERIFY(who->width() > 0);
+        const QString full = QStringLiteral("Madame Roux · ") + role;
+        QCOMPARE(who->plainText(), full);
+        QString drawn;
+        for (const RunsText::Run& r : who->shownRuns(who->width())) drawn += r.text;
+        QCOMPARE(drawn, full);
+        QVERIFY(who->height() >= who->heightForWidth(who->width()));  // every line it needs is there
+    }
+
+    // Today paints its first screenful first: the link grid below it and the hero's picture
+    // come once the plan has been painted, and the screen says so once.
+    void restComesAfterTheFirstPaint() {
+        serve(Json{{"steps", Json::array({Json{{"title", "Écouter"}, {"sub", "Un dialogue"}, {"minutes", 5}}})}});
+        struct FirstPaint : QObject {
+            bool seen = false, gridThen = true, pictureThen = true;
+            QWidget* root = nullptr;
+            bool eventFilter(QObject* o, QEvent* e) override {
+                if (!seen && e->type() == QEvent::Paint && o->objectName() == QLatin1String("planCard")) {
+                    seen = true;
+                    QWidget* top = static_cast<QWidget*>(o)->window();
+                    gridThen = top->findChild<LinkGrid*>() != nullptr;
+                    auto* picture = top->findChild<PmImage*>(QStringLiteral("heroPicture"));
+                    pictureThen = !picture || !picture->path().isEmpty();
+                }
+                return false;
+            }
+        } first;
+        qApp->installEventFilter(&first);
+        auto nav = std::make_unique<Navigator>(new HomeScreen);
+        QSignalSpy painted(home(nav.get()), &HomeScreen::painted);
+        nav->resize(390, 900);
+        nav->show();
+        QTRY_VERIFY(first.seen);
+        qApp->removeEventFilter(&first);
+        QVERIFY(!first.gridThen);
+        QVERIFY(!first.pictureThen);
+        QTRY_COMPARE(painted.count(), 1);
+        QVERIFY(home(nav.get())->whole());
+        QVERIFY(shown<LinkGrid>(nav.get(), "linkGrid"));
+        auto* picture = nav->findChild<PmImage*>(QStringLiteral("heroPicture"));
+        QCOMPARE(picture->path(), QStringLiteral("/img/town_hero.jpg"));
+        QVERIFY(picture->isVisibleTo(nav.get()));
+        // A new plan later is no second first paint.
+        serve(Json{{"steps", Json::array()}});
+        QTest::qWait(100);
+        QCOMPARE(painted.count(), 1);
+    }
+
     // A recorded note whose length the player learns only once it plays (Ogg): the words
     // still light up with the player's position, and the card comes back at the end.
     void voiceNoteFromARecordingWithLateLength() {
@@ -524,6 +622,7 @@ private slots:
         QFETCH(bool, grid);
         serve(Json{{"steps", Json::array()}});
         auto nav = screen(width);
+        QTRY_VERIFY(home(nav.get())->whole());  // the grid is built after the first screenful
         QCOMPARE(shown(nav.get(), "moreToExplore") != nullptr, grid);
         QList<LinkGrid*> grids;
         for (auto* g : nav->findChildren<LinkGrid*>())

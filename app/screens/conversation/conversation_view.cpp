@@ -271,12 +271,13 @@ void ConversationView::makePicture(QWidget* stage, const QString& path, const QS
     picture_->show();
     // The picture zooms itself from a copy scaled once, a few frames a second: an effect
     // would render it, and repaint the whole page over it, at every frame. A frame comes
-    // once its corners (what moves most) have gone half a pixel.
+    // once its corners (what moves most) have gone a step, at the pace of every backdrop's
+    // slow zoom.
     PmImage* picture = picture_;
     picture->setZoom(1.03, {});
     auto* zoom = new PmClock(picture, 24000);
-    zoom->setFrameInterval(150);
-    zoom->setStep([picture](double z) { return 0.09 * z * 0.5 * std::hypot(picture->width(), picture->height()); }, 0.5);
+    zoom->setFrameInterval(kSlowZoomFrameMs);
+    zoom->setStep([picture](double z) { return 0.09 * z * 0.5 * std::hypot(picture->width(), picture->height()); }, kSlowZoomStep);
     connect(zoom, &PmClock::ticked, picture, [picture](double z) { picture->setZoom(1.03 + 0.09 * z, {}); });
     zoom->bounce();
 }

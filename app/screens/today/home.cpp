@@ -24,6 +24,7 @@
 #include "app/ui/kit/voice_display.h"
 #include "app/ui/speech/meaning.h"
 #include "app/ui/motion.h"
+#include "app/ui/runs_text.h"
 #include "app/screens/frame/nav.h"
 #include "app/session/dates.h"
 #include "app/session/state.h"
@@ -37,6 +38,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -225,9 +227,11 @@ public:
         setObjectName(QStringLiteral("hero"));
         // It covers its box: nothing behind it repaints at each frame of the leaves.
         setAttribute(Qt::WA_OpaquePaintEvent);
-        // The hero picture with its slow zoom.
-        zoom_ = new PmImage(QStringLiteral("/img/town_hero.jpg"), {.emoji = QStringLiteral("🏘️")}, this);
+        // The hero picture with its slow zoom: fetched once the first screenful has been
+        // painted (showPicture), over the night fill that it fades in from.
+        zoom_ = new PmImage(QString(), {.emoji = QStringLiteral("🏘️")}, this);
         zoom_->setObjectName(QStringLiteral("heroPicture"));
+        zoom_->hide();
         pmSlowZoom(zoom_);
         zoom_->setCovered([this] { return covered(); });
         leaves_ = new Leaves(this);
@@ -278,6 +282,13 @@ public:
 
     // The card that overlaps the bottom of the hero.
     void setCover(PmCard* card) { cover_ = card; }
+
+    void showPicture() {
+        if (!zoom_->isHidden()) return;
+        zoom_->setPath(QStringLiteral("/img/town_hero.jpg"));
+        zoom_->show();
+        zoom_->lower();
+    }
 
 protected:
     void resizeEvent(QResizeEvent*) override {
@@ -427,24 +438,21 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
         glow_ = new QVariantAnimation(this);
         glow_->setDuration(250);
-        glow_->setStartValue(0.0);
-        glow_->setEndValue(1.0);
         connect(glow_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
             if (glow_->state() == QAbstractAnimation::Running) setGlow(v.toReal());
         });
+        connect(glow_, &QVariantAnimation::finished, this, [this] { setGlow(glow_->endValue().toReal()); });
     }
 
     void setPlaying(bool playing) {
         if (playing == playing_) return;
         playing_ = playing;
-        if (playing) {
-            glow_->stop();
-            glow_->start();
-        } else {
-            // Back to idle at once: a card at rest needs no fading glow.
-            glow_->stop();
-            setGlow(0);
-        }
+        // The glow comes and goes over 250 ms, from where it stands.
+        glow_->stop();
+        glow_->setStartValue(level_);
+        glow_->setEndValue(playing ? 1.0 : 0.0);
+        glow_->setDuration(qMax(1, int(std::lround(250 * std::abs((playing ? 1.0 : 0.0) - level_)))));
+        glow_->start();
         update();
     }
 
@@ -464,6 +472,7 @@ protected:
 private:
     void setGlow(qreal v) {
         level_ = v;
+        setProperty("glow", v);  // for the suites
         update();
     }
 
@@ -650,18 +659,11 @@ public:
         auto* who = new QVBoxLayout;
         who->setSpacing(2);
         who->addWidget(new PmLabel(QStringLiteral("Voice note"), Pm::coral, this));
-        auto* fromRow = new QHBoxLayout;
-        fromRow->setSpacing(0);
-        from_ = new PmText({}, Pm::text(15, {.weight = 800}), this);
-        from_->setWrap(false);
-        from_->setMaxLines(1);
-        fromRow->addWidget(from_);
-        // One line cut with an ellipsis, on purpose: the line limit elides, not a lack of width.
-        role_ = new PmText({}, Pm::text(15, {.color = Pm::muted, .weight = 600}), this);
-        role_->setMaxLines(1);
-        role_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        fromRow->addWidget(role_, 1);
-        who->addLayout(fromRow);
+        // Who sent it and what that person is, in one paragraph that wraps: a long role
+        // goes on to the next lines instead of being cut.
+        who_ = new RunsText(Pm::text(15), Qt::AlignLeft, this);
+        who_->setObjectName(QStringLiteral("noteWho"));
+        who->addWidget(who_);
         top_->addLayout(who, 1);
         play_ = new PlayButton(this);
         top_->addWidget(play_, 0, Qt::AlignVCenter);
@@ -683,8 +685,9 @@ public:
             emoji_ = emoji;
         }
         const bool hasFrom = !field(note, "from").is_null();
-        from_->setText(str(field(note, "from")) + QStringLiteral(" · "));
-        role_->setText(str(field(note, "role")));
+        // The separator shows even without a role.
+        who_->setRuns({{str(field(note, "from")) + QStringLiteral(" · "), Pm::ink, false, 800}, {str(field(note, "role")), Pm::muted, false, 600}});
+        who_->setAccessibleName(who_->plainText());
         play_->setPlaying(playing);
         const bool resting = !playing && progress >= 1;
         invite_->setText(QStringLiteral("Tap to listen. Can you catch what %1 says?").arg(hasFrom ? str(field(note, "from")) : QStringLiteral("your neighbour")));
@@ -717,8 +720,7 @@ private:
     QHBoxLayout* top_;
     QPointer<PmTile> tile_;
     QString emoji_;
-    PmText* from_;
-    PmText* role_;
+    RunsText* who_;
     PlayButton* play_;
     PmText* invite_;
     Karaoke* karaoke_ = nullptr;
@@ -818,7 +820,25 @@ bool HomeScreen::event(QEvent* e) {
 
 bool HomeScreen::eventFilter(QObject* watched, QEvent* e) {
     if (watched == content_ && e->type() == QEvent::Resize) hero_->setGeometry(0, 0, content_->width(), kHeroHeight);
+    // The first paint of the plan, or of the failure that kept it: the rest is built after
+    // it has reached the screen.
+    if (!paintSeen_ && e->type() == QEvent::Paint && (watched->objectName() == QLatin1String("planCard") || watched->objectName() == QLatin1String("homeError"))) {
+        watched->removeEventFilter(this);
+        paintSeen_ = true;
+        QPointer<HomeScreen> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self) self->buildRest();
+        });
+    }
     return QWidget::eventFilter(watched, e);
+}
+
+void HomeScreen::buildRest() {
+    if (whole_) return;
+    whole_ = true;
+    static_cast<Hero*>(hero_)->showPicture();
+    render(App::Change::None);
+    emit painted();
 }
 
 void HomeScreen::resizeEvent(QResizeEvent* e) {
@@ -894,6 +914,7 @@ QWidget* HomeScreen::pop(Slot slot, int index, QWidget* card) {
     auto* pop = new HomePop(index, card, !popped_.contains(index), cards_);
     popped_.insert(index);
     place(slot, pop);
+    if (slot == Slot::Plan) card->installEventFilter(this);
     return pop;
 }
 
@@ -934,6 +955,7 @@ void HomeScreen::render(App::Changes what) {
         problem_ = problem;
         auto* card = whiteCard(problem);
         card->setObjectName(QStringLiteral("homeError"));
+        if (!paintSeen_) card->installEventFilter(this);
         place(Slot::Error, card);
     }
     if (QWidget* failed = slots_[size_t(Slot::Error)]) failed->setVisible(!home && error_);
@@ -989,7 +1011,8 @@ void HomeScreen::render(App::Changes what) {
         }
         if (QWidget* w = slots_[size_t(Slot::Note)]) w->setVisible(note.is_object());
     }
-    if (narrowShown_ && !slots_[size_t(Slot::More)]) {
+    // The link grid lies below the first screenful: built once that has been painted.
+    if (whole_ && narrowShown_ && !slots_[size_t(Slot::More)]) {
         auto* more = new PmLabel(QStringLiteral("More to explore"), Pm::coral);
         more->setObjectName(QStringLiteral("moreToExplore"));
         pop(Slot::More, 4, more);

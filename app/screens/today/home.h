@@ -51,6 +51,14 @@ public:
     void hush();
     QCoro::Task<void> playNote(Json note);
     QCoro::Task<void> open(Json step);
+    // Whether the first screenful has been painted and the rest (the link grid, the hero's
+    // picture) built after it.
+    bool whole() const { return whole_; }
+
+signals:
+    // Once, after the first paint of the plan (or of the failure that kept it) has reached
+    // the screen: work that must not delay Today's first frame starts from here.
+    void painted();
 
 protected:
     void resizeEvent(QResizeEvent*) override;
@@ -62,6 +70,8 @@ private:
     enum class Slot { Loading, Error, Plan, Readiness, Note, More, Links, Count };
 
     void render(App::Changes what);
+    // After the first screenful has been painted: what lies below it, and the pictures.
+    void buildRest();
     void renderNote();
     void place(Slot slot, QWidget* w);
     QWidget* pop(Slot slot, int index, QWidget* card);
@@ -72,6 +82,8 @@ private:
     double progress_ = 1;
     int token_ = 0;
     bool narrowShown_ = true;
+    bool whole_ = false;
+    bool paintSeen_ = false;
 
     QScrollArea* scroll_;
     QWidget* content_;

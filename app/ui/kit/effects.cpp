@@ -138,12 +138,12 @@ void Fx::showEvent(QShowEvent* e) {
 
 Bob::Bob(QWidget* child, QWidget* parent) : PmWrapper(child, parent) {
     clock_ = new PmClock(this, 1700);
-    // At its fastest the float moves about a third of a pixel in 40 ms: 25 frames a second
-    // look as smooth as every display frame, and each renders the child again.
-    clock_->setFrameInterval(40);
-    // Near the turns it barely moves: a frame only once it has gone as far as one at its
-    // fastest does.
-    clock_->setStep([](double v) { return 5 * ease::inOut(v); }, 0.35);
+    // A frame once the float has gone a whole pixel, no more than ten a second: it rises
+    // 5 px in 1.7 s, so that is a frame at each pixel even at its fastest, and a page at
+    // rest that holds one wakes a handful of times a second, not at every display frame
+    // (each frame renders the child again and, under X, costs a round trip).
+    clock_->setFrameInterval(100);
+    clock_->setStep([](double v) { return 5 * ease::inOut(v); }, 1.0);
     connect(clock_, &PmClock::ticked, this, [this](double) { PmEffect::of(this)->setOffset({0, -lift()}); });
 }
 

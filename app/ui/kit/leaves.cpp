@@ -11,6 +11,7 @@
 #include <cmath>
 
 namespace {
+constexpr int kFrameMs = 100;
 const QString kMaple = QStringLiteral("🍁");
 const QString kFallen = QStringLiteral("🍂");
 }  // namespace
@@ -20,9 +21,11 @@ PmLeaves::PmLeaves(int count, QWidget* parent) : QWidget(parent), count_(qMax(1,
     setAttribute(Qt::WA_NoSystemBackground);
     setObjectName(QStringLiteral("leaves"));
     connect(clock_, &PmClock::ticked, this, [this](double v) { setSeconds(v * 3600); });
-    // 30 frames a second: a leaf moves a few pixels a frame, and every frame repaints what
-    // lies under it.
-    clock_->setFrameInterval(33);
+    // At the pace the fall needs, not the display's: every frame wakes the program and
+    // repaints what lies under each leaf, and at rest those frames are all it does. The
+    // fastest leaf falls a tall window's height in 8 s, some 110 px a second: at 10 frames a
+    // second it moves about its own size from one frame to the next, the slowest half that.
+    clock_->setFrameInterval(kFrameMs);
     clock_->repeat();
 }
 
