@@ -125,17 +125,17 @@ private slots:
         QTest::addColumn<QString>("note");
         const QString locked = QStringLiteral(R"({"unlock_hint": "Finish 2 more.", "districts": [{"id": 1, "open": true}, {"id": 2}, {"id": 3, "places": [{}, {}]}]})");
         QTest::newRow("soon, no places") << R"({"id": 4, "soon": true})" << locked << "Opening soon";
-        QTest::newRow("soon as a text is not soon") << R"({"id": 5, "soon": "true"})" << locked << "0 places waiting for you. Finish the district before to open it.";
+        QTest::newRow("soon as a text is not soon") << R"({"id": 5, "soon": "true"})" << locked << "0 places waiting for you. Finish the district before this one to open it.";
         QTest::newRow("first locked: the hint") << R"({"id": 2})" << locked << "Finish 2 more.";
-        QTest::newRow("second locked: its count") << R"({"id": 3, "places": [{}, {}]})" << locked << "2 places waiting for you. Finish the district before to open it.";
+        QTest::newRow("second locked: its count") << R"({"id": 3, "places": [{}, {}]})" << locked << "2 places waiting for you. Finish the district before this one to open it.";
         QTest::newRow("found by text of a numeric id") << R"({"id": "2"})" << locked << "Finish 2 more.";
         QTest::newRow("no hint") << R"({"id": 2, "places": [{}]})"
                                  << R"({"districts": [{"id": 2}]})"
-                                 << "1 places waiting for you. Finish the district before to open it.";
+                                 << "1 places waiting for you. Finish the district before this one to open it.";
         QTest::newRow("open without places") << R"({"id": 1, "open": true})" << locked << "Opening soon";
         QTest::newRow("without an id") << R"({"places": [{}]})"
                                        << R"({"unlock_hint": "H", "districts": [{"open": true}, {"id": 9}]})"
-                                       << "1 places waiting for you. Finish the district before to open it.";
+                                       << "1 places waiting for you. Finish the district before this one to open it.";
     }
     void districtNotes() {
         QFETCH(QString, district);
@@ -265,7 +265,7 @@ private slots:
         QVERIFY(!find(find(centre, "town.place.cafe"), "town.done"));
         QCOMPARE(find<PmText>(find(nav.get(), "town.district.2"), "town.note")->text(), QStringLiteral("Finish 2 more places in Le Centre to open Le Marché."));
         QCOMPARE(find<PmText>(find(nav.get(), "town.district.3"), "town.note")->text(),
-                 QStringLiteral("1 places waiting for you. Finish the district before to open it."));
+                 QStringLiteral("1 places waiting for you. Finish the district before this one to open it."));
         QCOMPARE(find<PmText>(find(nav.get(), "town.district.4"), "town.note")->text(), QStringLiteral("Opening soon"));
         QCOMPARE(find<PmText>(find(nav.get(), "town.district.4"), "town.lockSign")->text(), QStringLiteral("🔒"));
         pictures::shoot(nav.get(), "town-districts");

@@ -167,7 +167,7 @@ QString TownScreen::districtNote(const Json& d, const Json& town) {
     }
     const Json& open = field(d, "open");
     if (open.is_boolean() && open.get<bool>()) return QStringLiteral("Opening soon");
-    return QStringLiteral("%1 places waiting for you. Finish the district before to open it.").arg(places.size());
+    return QStringLiteral("%1 places waiting for you. Finish the district before this one to open it.").arg(places.size());
 }
 
 int TownScreen::startLevel(const Json& place) {
