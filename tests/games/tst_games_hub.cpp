@@ -8,6 +8,7 @@
 #include "app/screens/games/games.h"
 #include "app/screens/games/live_badge.h"
 #include "app/screens/games/registry.h"
+#include "app/session/state.h"
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/effects.h"
 #include "app/ui/kit/problem.h"
@@ -106,7 +107,12 @@ class TestGamesHub : public QObject {
 
 private slots:
     void initTestCase() { QVERIFY(server_.start()); }
-    void init() { fakes_ = startSession(server_); }
+    void init() {
+        fakes_ = startSession(server_);
+        // The session's record as the frame knows it once the learner is in: a refresh that
+        // brings nothing new is no news to the hub.
+        harness::run(App::I().refreshQuietly());
+    }
     void cleanup() { nav_.reset(); }
 
     // In the phone layout the list's end leaves room for the floating tab bar: scrolled to
@@ -380,6 +386,39 @@ private slots:
             if (c->isVisible() && c->property("gameId") == id) again = c;
         QVERIFY(again);
         QVERIFY(qAbs(again->mapTo(viewport, QPoint(0, 0)).y() - cardY) <= 2);
+    }
+
+    // A game played elsewhere (from Today's plan) changes the learner's record: the hub
+    // reloads by itself into the widgets that stay, focus and scroll kept, and counts the
+    // play. A record that comes back the same loads nothing.
+    void reloadsWhenThePracticeChanges() {
+        QVERIFY(open());
+        QVERIFY(QTest::qWaitFor([&] { return !nav_->isAnimating(); }, 2000));
+        QTest::qWait(Pop::kDurationMs + 400);
+        QVERIFY(!hub_->reloadPending());
+        QCOMPARE(GamesScreen::playedCount(*hub_->games()), 0);
+        QScrollBar* bar = hub_->scrollArea()->verticalScrollBar();
+        QVERIFY(QTest::qWaitFor([&] { return bar->maximum() > 300; }, 3000));
+        bar->setValue(bar->maximum() / 2);
+        QWidget* viewport = hub_->scrollArea()->viewport();
+        QWidget* card = nullptr;
+        for (QWidget* c : hub_->findChildren<QWidget*>("gameCard"))
+            if (viewport->rect().contains(QRect(c->mapTo(viewport, QPoint(0, 0)), c->size()))) card = c;
+        QVERIFY(card);
+        QVERIFY(keepcheck::focus(card));
+        const size_t loads = gets(kGames);
+        server_.call(QStringLiteral("POST"), QStringLiteral("/api/games/result"), Json{{"game", "gender"}, {"score", 85}}, *Api::I().token());
+        const int generation = hub_->generation();
+        const keepcheck::Report r = keepcheck::watch(
+            hub_, [&] { pmStart(hub_, App::I().refreshQuietly()); },
+            [&] { return hub_->generation() > generation && !hub_->reloadPending() && GamesScreen::playedCount(*hub_->games()) == 1; });
+        QVERIFY2(r.kept(), qPrintable(r.describe()));
+        QCOMPARE(gets(kGames), loads + 1);
+        QCOMPARE(chipText(hub_, "playedChip"), GamesScreen::playedChip(*hub_->games()));
+
+        harness::run(App::I().refreshQuietly());
+        QVERIFY(!hub_->reloadPending());
+        QCOMPARE(gets(kGames), loads + 1);
     }
 
     // A reload with the same games keeps every widget of the hub, the focused card focused

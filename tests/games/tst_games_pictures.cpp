@@ -17,6 +17,7 @@
 #include "app/screens/games/sniper/sniper.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/effects.h"
+#include "app/ui/kit/game.h"
 #include "tests/games/game_driver.h"
 #include "tests/support/pictures.h"
 
@@ -71,6 +72,34 @@ private slots:
         QVERIFY(hub);
         QVERIFY(QTest::qWaitFor([&] { return hub->games().has_value(); }, 5000));
         shoot(shell.get(), QStringLiteral("hub"));
+    }
+
+    // As at start-up: the frame opens on Today and the Games tab loads and lays itself out
+    // unseen; shown later, its chips are pills of one line (or of the lines their width
+    // needs), never the tall ovals of a height asked for while it was laid out hidden.
+    void hubFirstShow_data() { hub_data(); }
+    void hubFirstShow() {
+        QFETCH(int, width);
+        auto shell = std::make_unique<Shell>();
+        shell->resize(width, 860);
+        shell->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shell.get()));
+        auto* hub = qobject_cast<GamesScreen*>(shell->tabScreen(2));
+        QVERIFY(hub);
+        QVERIFY(QTest::qWaitFor([&] { return hub->games().has_value(); }, 5000));
+        QVERIFY(!hub->isVisible());
+        QVERIFY(pictures::settle(shell.get(), 200));
+        shell->goTo(2);
+        shoot(shell.get(), QStringLiteral("hub-first-show"));
+        int chips = 0;
+        for (GmChip* c : hub->findChildren<GmChip*>()) {
+            if (!c->isVisibleTo(hub)) continue;
+            ++chips;
+            const int fits = c->heightForWidth(c->width());
+            QVERIFY2(c->height() <= fits + 1 && c->height() < c->width(),
+                     qPrintable(QStringLiteral("%1 \"%2\" is %3x%4, its text needs %5 px").arg(c->objectName(), c->text()).arg(c->width()).arg(c->height()).arg(fits)));
+        }
+        QVERIFY(chips > 3);
     }
 
     void sniper_data() { hub_data(); }

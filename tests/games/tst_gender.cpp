@@ -223,6 +223,36 @@ private slots:
         QVERIFY(arrow.isAccepted());
     }
 
+    // The keyboard alone, in the phone layout: "Start" has the focus and Return starts; the
+    // named play area has it while the sprint runs and the arrows answer; on the result the
+    // first button has it. No stop on the way is nameless, and none is the page's back.
+    void keyboardAlone() {
+        open(threeNouns());
+        QApplication::setActiveWindow(nav_.get());
+        QVERIFY(QTest::qWaitForWindowActive(nav_.get()));
+        auto focusIs = [](const char* name) { return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == QLatin1String(name); };
+        QVERIFY(QTest::qWaitFor([&] { return focusIs("start"); }, 2000));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(play_->phase(), GenderPlay::Phase::play);
+        QVERIFY(play_->hasFocus());
+        QVERIFY(!play_->accessibleName().isEmpty());
+        for (const auto& [k, right] : {std::pair{Qt::Key_Right, 1}, std::pair{Qt::Key_Left, 2}, std::pair{Qt::Key_Right, 2}}) {
+            QTest::keyClick(play_, k);
+            QCOMPARE(play_->right(), right);
+            play_->nextTimer()->fire();
+        }
+        QCOMPARE(play_->played(), 3);
+        advance(GenderPlay::kSeconds * 1000);
+        QCOMPARE(play_->phase(), GenderPlay::Phase::over);
+        QVERIFY(focusIs("playAgain"));
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* f = QApplication::focusWidget();
+            QVERIFY(f && f != play_.data());
+            QVERIFY2(!f->accessibleName().isEmpty(), qPrintable(f->objectName() + QLatin1Char(' ') + QString::fromLatin1(f->metaObject()->className())));
+        }
+    }
+
     // A key held down, as platforms deliver it through the window: repeats flagged as such,
     // repeats as release-and-press pairs of one moment with no flag, or presses without
     // releases. It answers once; the next press after letting go answers again.

@@ -4,6 +4,7 @@
 #include "app/base/async.h"
 #include "app/screens/frame/nav.h"
 #include "app/screens/games/live_badge.h"
+#include "app/session/state.h"
 #include "app/ui/start.h"
 #include "app/ui/start_order.h"
 #include "app/ui/kit/focus_handoff.h"
@@ -25,6 +26,7 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QSpacerItem>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -258,10 +260,24 @@ private:
 
 GamesScreen::GamesScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("gamesScreen"));
+    reload_ = new QTimer(this);
+    reload_->setSingleShot(true);
+    reload_->setInterval(kReloadMs);
+    connect(reload_, &QTimer::timeout, this, [this] {
+        // The first load, still waiting for Today's first frame, will read the news.
+        if (!PmStart::waits(this)) pmStart(this, load());
+    });
+    // A game played from Today or a lesson finished changes the plays and best scores this
+    // page shows; a record that came back the same changes nothing.
+    connect(&App::I(), &App::changed, this, [this](App::Changes what) {
+        if (what != App::Change::None) reloadSoon();
+    });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName(QStringLiteral("gamesScroll"));
+    // No Tab stop of its own: Tab goes to the cards, and the list scrolls to show them.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -308,6 +324,15 @@ GamesScreen::GamesScreen(QWidget* parent) : QWidget(parent) {
     // Today first: a tab not shown loads after Today's first frame.
     PmStart::whenFree(this, [this] { pmStart(this, load()); });
 }
+
+GamesScreen::~GamesScreen() {
+    disconnect(&App::I(), nullptr, this, nullptr);
+    reload_->stop();
+}
+
+void GamesScreen::reloadSoon() { reload_->start(); }
+
+bool GamesScreen::reloadPending() const { return reload_->isActive(); }
 
 void GamesScreen::paintEvent(QPaintEvent*) {
     QPainter p(this);

@@ -2,8 +2,10 @@
 // The Games tab: the games the server offers this learner, one put forward as the hero
 // card, the others in a two-column grid, and the exam rehearsal last. Built once with
 // the main frame, so it loads then; it reloads after each game opened from it closes,
-// after "Try again" and when the list is pulled down. A reload renders into the widgets
-// that stay: the grid's cards are kept by game id, so focus, scroll and entrances survive.
+// after "Try again", when the list is pulled down and, quietly, when the learner's
+// session changes (a game played from elsewhere counts here too). A reload renders into
+// the widgets that stay: the grid's cards are kept by game id, so focus, scroll and
+// entrances survive.
 
 #include "app/base/json.h"
 
@@ -21,16 +23,21 @@ class PmPullRefresh;
 class Pop;
 class QScrollArea;
 class QSpacerItem;
+class QTimer;
 class QVBoxLayout;
 
 class GamesScreen : public QWidget {
     Q_OBJECT
 public:
     explicit GamesScreen(QWidget* parent = nullptr);
+    ~GamesScreen() override;
 
     QCoro::Task<void> load();
     // Opens the game; the list reloads when it closes.
     void play(const QString& id);
+    // A quiet reload shortly, once: several changes in a row make one load.
+    void reloadSoon();
+    bool reloadPending() const;
 
     // The game put forward: the first never played, else the first; -1 for none.
     static int heroIndex(const std::vector<Json>& games);
@@ -51,6 +58,7 @@ public:
     QScrollArea* scrollArea() const { return scroll_; }
 
     static const QString kLoadFailed;
+    static constexpr int kReloadMs = 80;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -78,6 +86,7 @@ private:
     std::optional<QString> error_;
     int generation_ = 0;
     bool opening_ = false;
+    QTimer* reload_;
     QScrollArea* scroll_;
     PmPullRefresh* pull_;
     QVBoxLayout* column_;

@@ -1,6 +1,7 @@
 #include "app/screens/games/play_page.h"
 
 #include "app/ui/kit/button.h"
+#include "app/ui/kit/focus_handoff.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/theme.h"
 
@@ -59,6 +60,8 @@ void PlayPage::offerNext(bool last, std::function<void()> next) {
 }
 
 void PlayPage::handOver(PlayPage*& page, QVBoxLayout* outer, GameResultOptions options) {
+    // The page's button goes with it: a keyboard player goes on from the result's first button.
+    const PmFocusHandoff handoff(page);
     if (page) {
         page->hide();
         page->deleteLater();
@@ -67,4 +70,5 @@ void PlayPage::handOver(PlayPage*& page, QVBoxLayout* outer, GameResultOptions o
     auto* result = new GameResult(std::move(options));
     outer->addWidget(result, 1);
     result->show();
+    handoff.settle(PmFocusHandoff::firstControl(result), Qt::TabFocusReason);
 }

@@ -174,8 +174,16 @@ void GmChip::resizeEvent(QResizeEvent*) {
     const QRect inner = rect().marginsRemoved(options_.padding);
     const int h = label_->heightForWidth(inner.width());
     label_->setGeometry(inner.left(), inner.top() + qMax(0, (inner.height() - h) / 2), inner.width(), h);
-    // A wrapped text needs the height its width gives; ask for it when the layout gave less.
-    if (height() < heightForWidth(width())) setMinimumHeight(heightForWidth(width()));
+    // A wrapped text needs the height its width gives, which a row that does not ask for
+    // height-for-width never gives: ask for it as a minimum. The minimum follows the width,
+    // so a chip laid out narrow (a page laid out while hidden) is a pill again once it has
+    // its room.
+    const int need = heightForWidth(width());
+    const int wanted = need > sizeHint().height() ? need : 0;
+    if (minimumHeight() == askedHeight_ && wanted != askedHeight_) {
+        askedHeight_ = wanted;
+        setMinimumHeight(wanted);
+    }
 }
 
 void GmChip::paintEvent(QPaintEvent*) {
@@ -542,6 +550,8 @@ void CountUp::showEvent(QShowEvent* e) {
 
 FillScroll::FillScroll(const QList<QWidget*>& children, FillScrollOptions options, QWidget* parent) : QScrollArea(parent) {
     setObjectName(QStringLiteral("fillScroll"));
+    // No Tab stop of its own: Tab goes to its controls, and the area scrolls to show them.
+    setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
     // Its pages may be cream or night: a grey thumb reads on both.
     pmThinScrollBars(this, QColor(128, 128, 140, 110));

@@ -105,6 +105,7 @@ private:
     void refresh();
     GmChipOptions options_;
     PmText* label_;
+    int askedHeight_ = 0;  // the minimum height the chip set itself for a wrapped text
 };
 
 struct GmTopBarOptions {

@@ -17,6 +17,7 @@
 #include "tests/support/fake_recorder.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
+#include "tests/support/keep_check.h"
 
 #include <QCoroTimer>
 #include <QPointer>
@@ -138,6 +139,16 @@ private slots:
         QVERIFY(qAbs(pose.dy - dy) < 1e-6);
         if (degrees >= 0) QVERIFY(qAbs(pose.degrees - degrees) < 1e-6);
         QVERIFY2(qAbs(RunnerScene::obstacleX(RunnerPhase(phase), t) - obstacle) < 1e-6, qPrintable(QString::number(RunnerScene::obstacleX(RunnerPhase(phase), t))));
+    }
+
+    // A miss shows what was heard under the word; the scene, the counters, the microphone
+    // and the word's chip are the widgets that were there.
+    void aMissKeepsThePage() {
+        RunnerPlay* p = open(3);
+        toWait(p);
+        const keepcheck::Report r = keepcheck::watch(
+            p, [&] { say(p, 40); }, [&] { return p->check().has_value(); });
+        QVERIFY2(r.kept(), qPrintable(r.describe()));
     }
 
     void jumpPeaksHigh() {

@@ -12,6 +12,7 @@
 #include "app/ui/motion.h"
 #include "app/ui/theme.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -64,6 +65,16 @@ AccuseSheet::AccuseSheet(QWidget* parent, Actions actions) : QWidget(parent), ac
     ll->setSpacing(10);
     scroll_->setWidget(list_);
     list_->setAutoFillBackground(false);
+    auto* title = new PmText(QStringLiteral("Who did it?"), Pm::display(22));
+    title->setObjectName(QStringLiteral("detective.sheetTitle"));
+    ll->addWidget(title);
+    ll->addWidget(new PmText(QStringLiteral("Choose carefully. You only get one accusation."), Pm::text(13.5, {.color = Pm::muted})));
+    ll->addSpacing(4);
+    cardBox_ = new QVBoxLayout;
+    cardBox_->setContentsMargins(0, 0, 0, 0);
+    cardBox_->setSpacing(10);
+    ll->addLayout(cardBox_);
+    ll->addStretch(1);
     col->addWidget(scroll_);
     // The content's height decides the sheet's; the panel follows it.
     list_->installEventFilter(this);
@@ -77,17 +88,15 @@ AccuseSheet::AccuseSheet(QWidget* parent, Actions actions) : QWidget(parent), ac
 }
 
 void AccuseSheet::setSuspects(const std::vector<Json>& suspects) {
-    auto* ll = static_cast<QVBoxLayout*>(list_->layout());
-    while (QLayoutItem* item = ll->takeAt(0)) {
+    // The same suspects keep their cards.
+    if (suspects == suspects_) return;
+    suspects_ = suspects;
+    // The title and its line stay; the cards go.
+    while (QLayoutItem* item = cardBox_->takeAt(0)) {
         if (QWidget* w = item->widget()) w->deleteLater();
         delete item;
     }
     cards_.clear();
-    auto* title = new PmText(QStringLiteral("Who did it?"), Pm::display(22));
-    title->setObjectName(QStringLiteral("detective.sheetTitle"));
-    ll->addWidget(title);
-    ll->addWidget(new PmText(QStringLiteral("Choose carefully. You only get one accusation."), Pm::text(13.5, {.color = Pm::muted})));
-    ll->addSpacing(4);
     for (int pos = 0; pos < int(suspects.size()); ++pos) {
         const Json& s = suspects[size_t(pos)];
         const qint64 i = asInt(field(s, "i"));
@@ -98,6 +107,7 @@ void AccuseSheet::setSuspects(const std::vector<Json>& suspects) {
                                               },
                                           .radius = 18});
         card->setObjectName(QStringLiteral("detective.accuse.%1").arg(pos));
+        card->setAccessibleName(QStringLiteral("Accuse ") + str(field(s, "name")));
         auto* row = new QHBoxLayout;
         row->setSpacing(12);
         auto* avatar = new PmText(Detective::avatarFor(i), Pm::text(26, {.height = 1.0}));
@@ -117,19 +127,25 @@ void AccuseSheet::setSuspects(const std::vector<Json>& suspects) {
         spinner->hide();
         row->addWidget(spinner, 0, Qt::AlignVCenter);
         card->column()->addLayout(row);
-        ll->addWidget(card);
+        cardBox_->addWidget(card);
         cards_.push_back({card, chip, spinner, i});
     }
-    ll->addStretch(1);
     place();
 }
 
 void AccuseSheet::present(bool shown) {
     if (shown == isVisible()) return;
+    QWidget* focused = QApplication::focusWidget();
     if (!shown) {
+        const bool held = focused && isAncestorOf(focused);
+        if (held) focused->clearFocus();
         hide();
+        // Back where the learner was before the sheet.
+        if (held && opener_ && opener_->isVisible()) opener_->setFocus(Qt::OtherFocusReason);
+        opener_.clear();
         return;
     }
+    opener_ = focused && parentWidget()->isAncestorOf(focused) ? focused : nullptr;
     setGeometry(area());
     raise();
     show();
@@ -137,6 +153,22 @@ void AccuseSheet::present(bool shown) {
     dim_->forward();
     rise_->forward();
     place();
+    // The first suspect takes the keys: Tab goes on to the others.
+    if (!cards_.empty() && cards_.front().card) cards_.front().card->setFocus(Qt::TabFocusReason);
+}
+
+bool AccuseSheet::focusNextPrevChild(bool next) {
+    // Tab goes round the cards and never to the page under the dim layer.
+    QList<QWidget*> stops;
+    for (const Card& c : cards_)
+        if (c.card && c.card->isVisibleTo(this) && (c.card->focusPolicy() & Qt::TabFocus)) stops << c.card;
+    if (stops.isEmpty()) return true;
+    const qsizetype n = stops.size();
+    const qsizetype at = stops.indexOf(QApplication::focusWidget());
+    const qsizetype to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
+    stops[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    scroll_->ensureWidgetVisible(stops[to]);
+    return true;
 }
 
 double AccuseSheet::shownShare() const { return isVisible() ? ease::outCubic(rise_->value()) : 0.0; }

@@ -1,7 +1,9 @@
 #pragma once
 // The accusation sheet of the detective: a dim layer over the whole case page and a sheet
 // rising from the bottom with one card per suspect. While an accusation is under way the
-// cards take no taps, the accused one shows a spinner and the others are dimmed.
+// cards take no taps, the accused one shows a spinner and the others are dimmed. While it
+// is shown Tab goes round its cards; when it goes, the control that opened it has the
+// focus again.
 
 #include "app/base/json.h"
 
@@ -16,6 +18,7 @@ class PhoneFrame;
 class PmClock;
 class PmCard;
 class QScrollArea;
+class QVBoxLayout;
 
 class AccuseSheet : public QWidget {
     Q_OBJECT
@@ -46,6 +49,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
+    bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
@@ -64,7 +68,10 @@ private:
     QWidget* panel_;
     QScrollArea* scroll_;
     QWidget* list_;
+    QVBoxLayout* cardBox_;  // the suspects' cards, under the title
     std::vector<Card> cards_;
+    std::vector<Json> suspects_;
+    QPointer<QWidget> opener_;
     PmClock* dim_;
     PmClock* rise_;
     mutable QPointer<PhoneFrame> frame_;

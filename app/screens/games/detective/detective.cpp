@@ -9,6 +9,7 @@
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/effects.h"
+#include "app/ui/kit/focus_handoff.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/glass.h"
 #include "app/ui/kit/label.h"
@@ -22,6 +23,7 @@
 #include "app/ui/start.h"
 #include "app/ui/theme.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -87,6 +89,13 @@ void Detective::showEvent(QShowEvent* e) {
     Navigator::refuseBack(this, [self = QPointer<Detective>(this)] {
         if (self) self->back();
     });
+    // This body replaces the loading page, and the focus went with that page: the first case
+    // takes it, so the keyboard starts here.
+    if (!focusGiven_) {
+        focusGiven_ = true;
+        QWidget* first = findChild<QWidget*>(QStringLiteral("detective.case.0"));
+        if (first && first->isVisible() && !(QApplication::focusWidget() && isAncestorOf(QApplication::focusWidget()))) first->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 // ---- Rules.
@@ -275,14 +284,30 @@ void Detective::question(int position) {
 // ---- Pages.
 
 void Detective::rebuild() {
-    pmRetire(shown_);
+    // A keyboard player goes on from the new page's main control: the briefing of a case,
+    // "Another case" after a verdict, the case that was opened back on the list.
+    const PmFocusHandoff handoff(this);
+    if (shown_ && shown_ == list_) {
+        // The list stays under the case, hidden: back shows it as it was, scrolled and
+        // focused on the case that was opened. A focus left on a hidden control would wander.
+        QWidget* f = QApplication::focusWidget();
+        listFocus_ = f && list_->isAncestorOf(f) ? f : nullptr;
+        if (listFocus_) listFocus_->clearFocus();
+        list_->hide();
+    } else {
+        pmRetire(shown_);
+    }
     hear_ = nullptr;
     hearIcon_ = hearSpinner_ = nullptr;
     QWidget* content = nullptr;
     const Json* c = openCase();
     switch (page()) {
     case Page::list:
-        content = listPage();
+        if (!list_) {
+            list_ = listPage();
+            slot_->addWidget(list_);
+        }
+        content = list_;
         break;
     case Page::caseFile:
         content = casePage(*c);
@@ -292,11 +317,17 @@ void Detective::rebuild() {
         break;
     }
     shown_ = content;
-    slot_->addWidget(content);
+    if (content != list_) slot_->addWidget(content);
     content->show();
-    sheet_->setSuspects(c ? asMaps(field(*c, "suspects")) : std::vector<Json>{});
+    QWidget* next = nullptr;
+    if (content == list_) next = listFocus_ ? listFocus_.data() : content->findChild<QWidget*>(QStringLiteral("detective.case.0"));
+    else next = hear_ ? static_cast<QWidget*>(hear_.data()) : content->findChild<QWidget*>(QStringLiteral("detective.another"));
+    if (content == list_) listFocus_.clear();
+    // The list shows no sheet: the last case's suspects wait there for the next case.
+    if (c) sheet_->setSuspects(asMaps(field(*c, "suspects")));
     sheet_->present(sheetShown_);
     sheet_->raise();
+    handoff.settle(next ? next : PmFocusHandoff::firstControl(content), Qt::TabFocusReason);
 }
 
 QWidget* Detective::listPage() {

@@ -5,12 +5,14 @@
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/effect.h"
 #include "app/ui/kit/effects.h"
+#include "app/ui/kit/focus_handoff.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/motion.h"
 #include "app/ui/runs_text.h"
 #include "app/ui/theme.h"
 
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -277,7 +279,9 @@ int GenderPlay::shownSeconds(double secondsLeft) { return int(std::ceil(qMax(0.0
 GenderPlay::GenderPlay(std::vector<Json> nouns, std::function<void()> onAgain, QWidget* parent)
     : QWidget(parent), nouns_(std::move(nouns)), onAgain_(std::move(onAgain)), tick_(new QTimer(this)), nextTimer_(new PlayTimer(this)) {
     setObjectName(QStringLiteral("genderPlay"));
-    setFocusPolicy(Qt::StrongFocus);
+    // The play area takes the arrows while a sprint runs; before and after, its buttons take the keys.
+    setAccessibleName(QStringLiteral("Le or la? Left arrow: masculine, right arrow: feminine"));
+    setFocusPolicy(Qt::NoFocus);
     tick_->setInterval(100);
     connect(tick_, &QTimer::timeout, this, &GenderPlay::tick);
     outer_ = new QVBoxLayout(this);
@@ -287,7 +291,15 @@ GenderPlay::GenderPlay(std::vector<Json> nouns, std::function<void()> onAgain, Q
         return;
     }
     showReady();
-    setFocus();
+}
+
+void GenderPlay::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    // The game opens ready to start: Return or Space on "Start" begins the sprint.
+    if (!focusGiven_ && start_ && start_->isVisible()) {
+        focusGiven_ = true;
+        start_->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 qint64 GenderPlay::now() const { return clock_ ? clock_() : QDeadlineTimer::current(Qt::PreciseTimer).deadline(); }
@@ -326,7 +338,7 @@ void GenderPlay::showReady() {
                             },
                             {.warm = true});
     go->setObjectName(QStringLiteral("start"));
-    go->setFocusPolicy(Qt::NoFocus);
+    start_ = go;
     col->addWidget(go);
     view_ = view;
     outer_->addWidget(view, 1);
@@ -337,12 +349,15 @@ void GenderPlay::start() {
     if (phase_ != Phase::ready || nouns_.empty()) return;
     endsAt_ = now() + kSeconds * 1000;
     phase_ = Phase::play;
+    // "Start" goes with the ready view: the arrows answer from here on, also after a tap.
+    setFocusPolicy(Qt::StrongFocus);
     if (view_) {
         view_->hide();
         view_->deleteLater();
     }
+    start_ = nullptr;
     showPlay();
-    setFocus();
+    setFocus(Qt::OtherFocusReason);
     tick_->start();
 }
 
@@ -365,6 +380,7 @@ void GenderPlay::showPlay() {
     auto* counters = new QHBoxLayout;
     rightChip_ = new GmChip({}, {.background = Pm::alpha(Pm::white, 0.12), .ink = Pm::white, .bordered = true});
     rightChip_->setObjectName(QStringLiteral("rightChip"));
+    rightChip_->setFocusPolicy(Qt::NoFocus);  // a counter, not a control
     counters->addWidget(rightChip_);
     counters->addStretch(1);
     playedText_ = new PmText({}, Pm::text(13, {.color = Pm::alpha(Pm::white, 0.75), .weight = 700}));
@@ -373,6 +389,7 @@ void GenderPlay::showPlay() {
     counters->addWidget(playedText_, 0, Qt::AlignVCenter);
     streakChip_ = new GmChip({}, {.background = Pm::amber, .ink = Pm::ink});
     streakChip_->setObjectName(QStringLiteral("streakChip"));
+    streakChip_->setFocusPolicy(Qt::NoFocus);  // a counter, not a control
     streakFx_ = new Fx(FxKind::streak, QVariant(), streakChip_);
     counters->addWidget(streakFx_);
     col->addLayout(counters);
@@ -502,6 +519,9 @@ QString GenderPlay::cardText() const { return word_ ? word_->wordText() : QStrin
 QString GenderPlay::lineText() const { return word_ ? word_->lineText() : QString(); }
 
 void GenderPlay::finish() {
+    // The sprint's play area takes no keys now: the result's first button takes the focus.
+    const bool held = hasFocus() || (QApplication::focusWidget() && isAncestorOf(QApplication::focusWidget()));
+    setFocusPolicy(Qt::NoFocus);
     if (view_) {
         view_->hide();
         view_->deleteLater();
@@ -521,6 +541,7 @@ void GenderPlay::finish() {
     view_ = result;
     outer_->addWidget(result, 1);
     result->show();
+    if (QWidget* first = PmFocusHandoff::firstControl(result); held && first) first->setFocus(Qt::TabFocusReason);
 }
 
 namespace {

@@ -73,6 +73,7 @@ public:
     static const QString kNoNouns;
 
 protected:
+    void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
@@ -107,6 +108,8 @@ private:
 
     QVBoxLayout* outer_;
     QPointer<QWidget> view_;
+    QPointer<QWidget> start_;
+    bool focusGiven_ = false;
     class ClockBar;
     ClockBar* bar_ = nullptr;
     PmText* seconds_ = nullptr;

@@ -10,6 +10,7 @@
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/effects.h"
+#include "app/ui/kit/focus_handoff.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/label.h"
 #include "app/ui/kit/scroll.h"
@@ -270,10 +271,12 @@ ListeningPlay::ListeningPlay(std::vector<Json> items, std::function<void()> onAg
     auto* chips = new QHBoxLayout;
     recordingChip_ = new GmChip({});
     recordingChip_->setObjectName(QStringLiteral("recordingChip"));
+    recordingChip_->setFocusPolicy(Qt::NoFocus);  // a counter, not a control
     chips->addWidget(recordingChip_);
     chips->addStretch(1);
     rightChip_ = new GmChip({}, {.background = Pm::mint, .ink = Pm::deepGreen});
     rightChip_->setObjectName(QStringLiteral("rightChip"));
+    rightChip_->setFocusPolicy(Qt::NoFocus);  // a counter, not a control
     chips->addWidget(rightChip_);
     column_->addLayout(chips);
     column_->addSpacing(14);
@@ -395,6 +398,8 @@ void ListeningPlay::answer(bool right) {
 
 void ListeningPlay::nextItem() {
     if (!review_ || over_) return;
+    // The recording's card and panel go: the keyboard goes on from the next one's play button.
+    const PmFocusHandoff handoff(this);
     ++playToken_;
     pmDetach(Voice::I().stop());
     if (at_ + 1 < int(items_.size())) {
@@ -407,10 +412,12 @@ void ListeningPlay::nextItem() {
         showText_ = false;
         newItem();
         scroll_->verticalScrollBar()->setValue(0);
+        handoff.settle(button_, Qt::TabFocusReason);
     } else {
         playing_ = false;
         over_ = true;
         finish();
+        handoff.settle(result_ ? PmFocusHandoff::firstControl(result_) : nullptr, Qt::TabFocusReason);
     }
 }
 
@@ -437,6 +444,8 @@ void ListeningPlay::rebuildPanel() {
                                       : QStringLiteral("question:%1:%2").arg(at_).arg(question_);
     if (key == panelKey_) return;
     panelKey_ = key;
+    // A control of the panel that goes hands the keyboard on to the new panel.
+    const PmFocusHandoff handoff(this);
     if (panel_) {
         panel_->hide();
         panel_->deleteLater();
@@ -516,6 +525,11 @@ void ListeningPlay::rebuildPanel() {
     panel_ = shown;
     panelSlot_->addWidget(shown);
     shown->show();
+    // What goes on: a question's first answer, the text once the recording is done, then the next recording.
+    QWidget* next = !review_    ? shown->findChild<QWidget*>(QStringLiteral("quiz.option.0"))
+                    : showText_ ? shown->findChild<QWidget*>(QStringLiteral("nextRecording"))
+                                : shown->findChild<QWidget*>(QStringLiteral("showText"));
+    handoff.settle(next, Qt::TabFocusReason);
 }
 
 void ListeningPlay::finish() {
@@ -525,6 +539,7 @@ void ListeningPlay::finish() {
     GameResultOptions o = GameResultOptions::answers(QStringLiteral("listening"), right_, total_, QStringLiteral("📻"));
     o.onAgain = onAgain_;
     auto* result = new GameResult(std::move(o));
+    result_ = result;
     outer_->addWidget(result, 1);
     result->show();
 }

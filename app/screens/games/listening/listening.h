@@ -120,4 +120,5 @@ private:
     QPointer<QWidget> panel_;
     QPointer<Quiz> quiz_;
     QString panelKey_;
+    QPointer<QWidget> result_;
 };

@@ -20,6 +20,7 @@
 #include "app/ui/start.h"
 #include "app/ui/theme.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QAbstractTextDocumentLayout>
@@ -237,6 +238,13 @@ void Newsroom::showEvent(QShowEvent* e) {
     Navigator::refuseBack(this, [self = QPointer<Newsroom>(this)] {
         if (self) self->back();
     });
+    // This body replaces the loading page, and the focus went with that page: the first task
+    // takes it, so the keyboard starts here.
+    if (!focusGiven_) {
+        focusGiven_ = true;
+        QWidget* first = findChild<QWidget*>(QStringLiteral("newsroom.task.0"));
+        if (first && first->isVisible() && !(QApplication::focusWidget() && isAncestorOf(QApplication::focusWidget()))) first->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 Newsroom::Page Newsroom::page() const {
@@ -284,7 +292,16 @@ void Newsroom::closeGame() {
 }
 
 void Newsroom::rebuild() {
-    pmRetire(shown_);
+    if (shown_ && shown_ == list_) {
+        // The list stays under the task, hidden: back shows it as it was, scrolled and
+        // focused on the task that was opened. A focus left on a hidden control would wander.
+        QWidget* f = QApplication::focusWidget();
+        listFocus_ = f && list_->isAncestorOf(f) ? f : nullptr;
+        if (listFocus_) listFocus_->clearFocus();
+        list_->hide();
+    } else {
+        pmRetire(shown_);
+    }
     field_ = nullptr;
     count_ = hint_ = nullptr;
     bar_ = nullptr;
@@ -292,8 +309,15 @@ void Newsroom::rebuild() {
     QWidget* content = nullptr;
     switch (page()) {
     case Page::list:
-        content = listPage();
-        break;
+        if (!list_) {
+            list_ = listPage();
+            slot_->addWidget(list_);
+        }
+        shown_ = list_;
+        list_->show();
+        if (listFocus_ && listFocus_->isVisible()) listFocus_->setFocus(Qt::OtherFocusReason);
+        listFocus_.clear();
+        return;
     case Page::writing:
         content = writingPage();
         break;
@@ -306,6 +330,9 @@ void Newsroom::rebuild() {
     }
     shown_ = content;
     slot_->addWidget(content);
+    content->show();
+    // What is typed at once goes into the text.
+    if (field_) field_->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget* Newsroom::listPage() {
@@ -496,8 +523,6 @@ QString Newsroom::firstGrapheme(const QString& s) {
 }
 
 QWidget* Newsroom::correctedPage() {
-    const Json& t = task();
-    const Json& r = *result_;
     auto* screen = new GmScreen(nullptr, {.dark = false});
     screen->setObjectName(QStringLiteral("newsroom.corrected"));
     screen->column()->addWidget(new GmTopBar(QStringLiteral("From the editor"), {.onBack = [this] { back(); }}));
@@ -505,6 +530,20 @@ QWidget* Newsroom::correctedPage() {
     auto* col = scroll->column();
     col->setSpacing(12);
 
+    correctedScores(col, scroll->content());
+    correctedChanges(col);
+    correctedPrint(col);
+    col->addStretch(1);
+    screen->column()->addWidget(scroll, 1);
+
+    screen->column()->addWidget(correctedFooter());
+    return screen;
+}
+
+// The editor's comment, the four scores and the estimated level.
+void Newsroom::correctedScores(QVBoxLayout* col, QWidget* content) {
+    const Json& t = task();
+    const Json& r = *result_;
     auto* comment = new PmCard;
     auto* crow = new QHBoxLayout;
     auto* who = pmText(QStringLiteral("🧑‍💼"), Pm::text(28));
@@ -541,8 +580,12 @@ QWidget* Newsroom::correctedPage() {
     const qint64 m = minWords.is_null() ? asInt(field(t, "min_words")) : asInt(minWords);
     sl->addWidget(
         pmText(QStringLiteral("You wrote %1 words. The task asks for at least %2.").arg(w).arg(m), Pm::text(13, {.color = Pm::muted}), QStringLiteral("newsroom.words")));
-    for (Pop* p : rise({comment, scores}, scroll->content())) col->addWidget(p);
+    for (Pop* p : rise({comment, scores}, content)) col->addWidget(p);
+}
 
+// What the editor changed, one card per change.
+void Newsroom::correctedChanges(QVBoxLayout* col) {
+    const Json& r = *result_;
     const auto changes = asMaps(field(r, "changes"));
     if (!changes.empty()) {
         col->addWidget(new PmLabel(QStringLiteral("What the editor changed")));
@@ -556,7 +599,12 @@ QWidget* Newsroom::correctedPage() {
             col->addWidget(card);
         }
     }
+}
 
+// The corrected text printed in the paper, after the story's start or with a drop capital.
+void Newsroom::correctedPrint(QVBoxLayout* col) {
+    const Json& t = task();
+    const Json& r = *result_;
     col->addWidget(new PmLabel(QStringLiteral("Your text, ready to print")));
     auto* sheet = new Sheet;
     sheet->setObjectName(QStringLiteral("newsroom.printed"));
@@ -582,9 +630,10 @@ QWidget* Newsroom::correctedPage() {
         sheet->column()->addWidget(pmText(corrected, body(), QStringLiteral("newsroom.printedText")));
     }
     col->addWidget(sheet);
-    col->addStretch(1);
-    screen->column()->addWidget(scroll, 1);
+}
 
+// "Write another" and "Done".
+QWidget* Newsroom::correctedFooter() {
     auto* footer = new QWidget;
     auto* fl = new QHBoxLayout(footer);
     fl->setContentsMargins(16, 8, 16, 14);
@@ -595,6 +644,5 @@ QWidget* Newsroom::correctedPage() {
     done->setObjectName(QStringLiteral("newsroom.done"));
     fl->addWidget(another, 1);
     fl->addWidget(done, 1);
-    screen->column()->addWidget(footer);
-    return screen;
+    return footer;
 }

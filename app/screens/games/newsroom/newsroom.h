@@ -61,6 +61,11 @@ private:
     QWidget* writingPage();
     QWidget* readingPage();
     QWidget* correctedPage();
+    // The corrected page's parts, from the top down.
+    void correctedScores(QVBoxLayout* col, QWidget* content);
+    void correctedChanges(QVBoxLayout* col);
+    void correctedPrint(QVBoxLayout* col);
+    QWidget* correctedFooter();
     const Json& task() const { return tasks_[size_t(*open_)]; }
     bool article() const;
     void closeGame();
@@ -73,6 +78,10 @@ private:
 
     QVBoxLayout* slot_ = nullptr;
     QPointer<QWidget> shown_;
+    // The task list, built once and kept under a task; the control it had the focus on.
+    QPointer<QWidget> list_;
+    QPointer<QWidget> listFocus_;
+    bool focusGiven_ = false;
     QPlainTextEdit* field_ = nullptr;
     PmText* count_ = nullptr;
     PmText* hint_ = nullptr;

@@ -8,6 +8,7 @@
 #include "app/ui/kit/effect.h"
 #include "app/ui/kit/effects.h"
 #include "app/ui/kit/blur.h"
+#include "app/ui/kit/focus_handoff.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/glyphs.h"
 #include "app/ui/kit/label.h"
@@ -168,14 +169,17 @@ ReadingPlay::ReadingPlay(std::vector<Json> items, std::function<void()> onAgain,
     chips->setSpacing(6);
     noticeChip_ = new GmChip({});
     noticeChip_->setObjectName(QStringLiteral("noticeChip"));
+    noticeChip_->setFocusPolicy(Qt::NoFocus);  // a counter, not a control
     chips->addWidget(noticeChip_);
     chips->addStretch(1);
     streakChip_ = new GmChip({}, {.background = Pm::amber, .ink = Pm::ink});
     streakChip_->setObjectName(QStringLiteral("streakChip"));
+    streakChip_->setFocusPolicy(Qt::NoFocus);  // a counter, not a control
     streakFx_ = new Fx(FxKind::streak, QVariant(), streakChip_);
     chips->addWidget(streakFx_);
     rightChip_ = new GmChip({}, {.background = Pm::mint, .ink = Pm::deepGreen});
     rightChip_->setObjectName(QStringLiteral("rightChip"));
+    rightChip_->setFocusPolicy(Qt::NoFocus);  // a counter, not a control
     chips->addWidget(rightChip_);
     column_->addLayout(chips);
     column_->addSpacing(16);
@@ -261,6 +265,8 @@ void ReadingPlay::showQuestion() {
 
 void ReadingPlay::next(bool right) {
     if (over_) return;
+    // The question answered goes: a keyboard player goes on from the next one's first option.
+    const PmFocusHandoff handoff(this);
     const bool lastQuestion = question_ + 1 >= int(questionsOf(at_).size());
     const bool lastNotice = at_ + 1 >= int(items_.size());
     if (right) {
@@ -274,6 +280,7 @@ void ReadingPlay::next(bool right) {
     } else if (lastNotice) {
         over_ = true;
         finish();
+        handoff.settle(result_ ? PmFocusHandoff::firstControl(result_) : nullptr, Qt::TabFocusReason);
         return;
     } else {
         ++at_;
@@ -283,6 +290,7 @@ void ReadingPlay::next(bool right) {
     showQuestion();
     refresh();
     if (lastQuestion && scroll_) scroll_->verticalScrollBar()->setValue(0);
+    handoff.settle(quiz_ ? quiz_->findChild<QWidget*>(QStringLiteral("quiz.option.0")) : nullptr, Qt::TabFocusReason);
 }
 
 void ReadingPlay::refresh() {
@@ -301,6 +309,7 @@ void ReadingPlay::finish() {
     GameResultOptions o = GameResultOptions::answers(QStringLiteral("reading"), right_, total_, QStringLiteral("📌"));
     o.onAgain = onAgain_;
     auto* result = new GameResult(std::move(o));
+    result_ = result;
     outer_->addWidget(result, 1);
     result->show();
 }

@@ -82,4 +82,5 @@ private:
     QVBoxLayout* quizSlot_ = nullptr;
     QPointer<QWidget> quizBox_;
     QPointer<Quiz> quiz_;
+    QPointer<QWidget> result_;
 };

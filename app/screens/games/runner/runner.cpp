@@ -73,7 +73,7 @@ RunnerPlay::RunnerPlay(std::vector<Json> words, Options options, QWidget* parent
         outer->addWidget(note);
         return;
     }
-    ui_ = new Ui;
+    ui_ = std::make_unique<Ui>();
     ui_->play = new QWidget;
     ui_->play->setObjectName(QStringLiteral("runner.page"));
     outer->addWidget(ui_->play);
@@ -81,6 +81,19 @@ RunnerPlay::RunnerPlay(std::vector<Json> words, Options options, QWidget* parent
     col->setContentsMargins(16, 8, 16, 18);
     col->setSpacing(10);
 
+    buildCounters(col);
+    buildScene(col);
+    buildControls(col);
+    startTicker();
+    const Json& w = words_[0];
+    scene_->setWord(str(field(w, "fr")), str(field(w, "en")), 0);
+    refresh();
+    rollIn();
+}
+
+// The dots, one per word, over the word's chip and the streak and jump counters.
+void RunnerPlay::buildCounters(QVBoxLayout* col) {
+    QPointer<RunnerPlay> self(this);
     ui_->dots = new SegDots(
         wordCount(),
         [self](int i) {
@@ -104,7 +117,10 @@ RunnerPlay::RunnerPlay(std::vector<Json> words, Options options, QWidget* parent
     ui_->jumps->setObjectName(QStringLiteral("runner.jumps"));
     chips->addWidget(ui_->jumps);
     col->addLayout(chips);
+}
 
+// The scene, and under it the status, what is heard, what was heard and the microphone's trouble.
+void RunnerPlay::buildScene(QVBoxLayout* col) {
     scene_ = new RunnerScene;
     col->addWidget(scene_);
 
@@ -122,7 +138,11 @@ RunnerPlay::RunnerPlay(std::vector<Json> words, Options options, QWidget* parent
                         Pm::text(13, {.color = Pm::alpha(Pm::white, 0.8)}), QStringLiteral("runner.blocked"));
     col->addWidget(ui_->blocked);
     col->addStretch(1);
+}
 
+// "Hear it", the level over the microphone, and "Skip word".
+void RunnerPlay::buildControls(QVBoxLayout* col) {
+    QPointer<RunnerPlay> self(this);
     auto* controls = new QHBoxLayout;
     ui_->hear = new GmChip(QStringLiteral("🔊 Hear it"), {.background = Pm::alpha(Pm::white, 0.16), .ink = Pm::white, .onTap = [self] {
                                                              if (self) self->say();
@@ -154,9 +174,11 @@ RunnerPlay::RunnerPlay(std::vector<Json> words, Options options, QWidget* parent
     sl->addWidget(ui_->skip);
     controls->addWidget(skipHolder, 1);
     col->addLayout(controls);
+}
 
-    // Every frame comes from the kit's clock on Qt's animation driver: it pauses while the
-    // page is hidden, and stops for good on the result.
+// Every frame comes from the kit's clock on Qt's animation driver: it pauses while the
+// page is hidden, and stops for good on the result.
+void RunnerPlay::startTicker() {
     ticker_ = new PmClock(this, kPeriodMs);
     connect(ticker_, &PmClock::ticked, this, [this](double v) {
         if (v < lastValue_) ++loops_;
@@ -164,16 +186,9 @@ RunnerPlay::RunnerPlay(std::vector<Json> words, Options options, QWidget* parent
         frame((double(loops_) + v) * (kPeriodMs / 1000.0));
     });
     ticker_->repeat();
-    const Json& w = words_[0];
-    scene_->setWord(str(field(w, "fr")), str(field(w, "en")), 0);
-    refresh();
-    rollIn();
 }
 
-RunnerPlay::~RunnerPlay() {
-    sp_->dispose();
-    delete ui_;
-}
+RunnerPlay::~RunnerPlay() { sp_->dispose(); }
 
 bool RunnerPlay::ticking() const { return ticker_ && ticker_->isRunning(); }
 
@@ -337,8 +352,7 @@ void RunnerPlay::showResult() {
     result->setObjectName(QStringLiteral("runner.result"));
     ui_->play->hide();
     ui_->play->deleteLater();
-    delete ui_;
-    ui_ = nullptr;
+    ui_.reset();
     scene_ = nullptr;
     layout()->addWidget(result);
     result->show();

@@ -12,11 +12,13 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class GameFrame;
 class PmClock;
+class QVBoxLayout;
 
 class RunnerGame : public QWidget {
     Q_OBJECT
@@ -65,6 +67,11 @@ public:
     void advance(bool jumped);
 
 private:
+    // The page's parts, built once from the top down; the clock that drives every frame.
+    void buildCounters(QVBoxLayout* col);
+    void buildScene(QVBoxLayout* col);
+    void buildControls(QVBoxLayout* col);
+    void startTicker();
     void frame(double seconds);
     void go(RunnerPhase phase);
     void rollIn();
@@ -90,5 +97,5 @@ private:
 
     RunnerScene* scene_ = nullptr;
     struct Ui;
-    Ui* ui_ = nullptr;
+    std::unique_ptr<Ui> ui_;
 };

@@ -6,6 +6,7 @@
 #include "app/speech/voice.h"
 #include "app/ui/kit/effect.h"
 #include "app/ui/kit/effects.h"
+#include "app/ui/kit/focus_handoff.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/motion.h"
@@ -36,44 +37,45 @@ GmChip* darkChip(const QString& text, const char* name) {
     auto* c = new GmChip(text, {.background = Pm::alpha(Pm::white, 0.12), .ink = Pm::white, .bordered = true});
     c->setObjectName(QString::fromLatin1(name));
     c->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    c->setFocusPolicy(Qt::NoFocus);  // a counter, not a control
     return c;
 }
 
-// The status line: plain parts, the word that was said in the display face.
+// The status line: plain parts, the word that was said in the display face. Its three
+// parts are kept and shown when they hold text.
 class StatusLine : public QWidget {
 public:
     StatusLine() {
         setObjectName(QStringLiteral("status"));
         setMinimumHeight(24);
-        row_ = new QHBoxLayout(this);
-        row_->setContentsMargins(0, 0, 0, 0);
-        row_->setSpacing(0);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        row->addStretch(1);
+        const Pm::TextStyle body = Pm::text(15, {.color = Pm::alpha(Pm::white, 0.85), .weight = 700});
+        const Pm::TextStyle styles[] = {body, Pm::display(19, {.color = Pm::white}), body};
+        for (int i = 0; i < 3; ++i) {
+            parts_[i] = new PmText(QString(), styles[i], this);
+            parts_[i]->setWrap(false);
+            parts_[i]->hide();
+            row->addWidget(parts_[i], 0, Qt::AlignVCenter);
+        }
+        row->addStretch(1);
     }
     void set(const QString& before, const QString& said = {}, const QString& after = {}) {
         const QString whole = before + said + after;
         if (whole == text_) return;
         text_ = whole;
-        while (QLayoutItem* item = row_->takeAt(0)) {
-            delete item->widget();
-            delete item;
+        const QString texts[] = {before, said, after};
+        for (int i = 0; i < 3; ++i) {
+            parts_[i]->setText(texts[i]);
+            parts_[i]->setVisible(!texts[i].isEmpty());
         }
-        row_->addStretch(1);
-        auto add = [this](const QString& t, const Pm::TextStyle& s) {
-            if (t.isEmpty()) return;
-            auto* part = new PmText(t, s, this);
-            part->setWrap(false);
-            row_->addWidget(part, 0, Qt::AlignVCenter);
-        };
-        const Pm::TextStyle body = Pm::text(15, {.color = Pm::alpha(Pm::white, 0.85), .weight = 700});
-        add(before, body);
-        add(said, Pm::display(19, {.color = Pm::white}));
-        add(after, body);
-        row_->addStretch(1);
     }
     QString text() const { return text_; }
 
 private:
-    QHBoxLayout* row_;
+    PmText* parts_[3];
     QString text_;
 };
 
@@ -214,6 +216,7 @@ SniperPlay::SniperPlay(std::vector<Json> rounds, std::function<void()> onAgain, 
     chips->addStretch(1);
     streakChip_ = new GmChip({}, {.background = kGold, .ink = Pm::ink});
     streakChip_->setObjectName(QStringLiteral("streakChip"));
+    streakChip_->setFocusPolicy(Qt::NoFocus);  // a counter, not a control
     streakFx_ = new Fx(FxKind::streak, QVariant(), streakChip_);
     chips->addWidget(streakFx_);
     hitsChip_ = darkChip({}, "hitsChip");
@@ -323,16 +326,20 @@ void SniperPlay::pick(const QString& side) {
 }
 
 void SniperPlay::next() {
+    // The round's cards go: a keyboard player goes on from the new round's first card.
+    const PmFocusHandoff handoff(this);
     if (at_ + 1 < int(rounds_.size())) {
         picked_.reset();
         ++at_;
         newRound();
         refresh();
         queue();
+        handoff.settle(cards_[0], Qt::TabFocusReason);
     } else {
         picked_.reset();
         over_ = true;
         finish();
+        handoff.settle(result_ ? PmFocusHandoff::firstControl(result_) : nullptr, Qt::TabFocusReason);
     }
 }
 
@@ -425,6 +432,7 @@ void SniperPlay::finish() {
     o.onAgain = onAgain_;
     o.rows = {new ResultRow(QStringLiteral("🎯  Hits"), {.value = QStringLiteral("%1 of %2").arg(hits_).arg(n), .dark = true})};
     auto* result = new GameResult(std::move(o));
+    result_ = result;
     outer_->addWidget(result, 1);
     result->show();
 }

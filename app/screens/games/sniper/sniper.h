@@ -102,4 +102,5 @@ private:
     class Card;
     Card* cards_[2] = {nullptr, nullptr};
     Fx* flashes_[2] = {nullptr, nullptr};
+    QPointer<QWidget> result_;
 };

@@ -221,10 +221,7 @@ TaxiRide::TaxiRide(const Json& data, Options options, QWidget* parent) : QWidget
     refresh();
 }
 
-TaxiRide::~TaxiRide() {
-    sp_->dispose();
-    delete ui_;
-}
+TaxiRide::~TaxiRide() { sp_->dispose(); }
 
 QString TaxiRide::want() const { return at_ < stepCount() ? str(field(steps_[size_t(at_)], "want")) : QString(); }
 QString TaxiRide::sayText() const { return at_ < stepCount() ? str(field(steps_[size_t(at_)], "say")) : QString(); }
@@ -238,17 +235,29 @@ QString TaxiRide::statusLine() const {
 }
 
 void TaxiRide::build() {
-    ui_ = new Ui;
+    ui_ = std::make_unique<Ui>();
     auto* screen = new GmScreen(nullptr, {.dark = true});
     screen->setObjectName(QStringLiteral("taxi.page"));
     layout()->addWidget(screen);
     ui_->stage = new QWidget;
     ui_->stage->setObjectName(QStringLiteral("taxi.stage"));
     screen->column()->addWidget(ui_->stage, 1);
+    buildStreet(ui_->stage);
 
-    // Behind everything: the street, moved by the camera and the bump, under its shade (which
-    // stays put, and is kept with the street's frame while the camera rests).
-    ui_->street = new QWidget(ui_->stage);
+    auto* col = new QVBoxLayout(ui_->stage);
+    col->setContentsMargins(16, 12, 16, 18);
+    col->setSpacing(10);
+    buildTop(col);
+    buildDestination(col);
+    buildTalkArea(col);
+    buildControls(col);
+    buildMotion();
+}
+
+// Behind everything: the street, moved by the camera and the bump, under its shade (which
+// stays put, and is kept with the street's frame while the camera rests).
+void TaxiRide::buildStreet(QWidget* stage) {
+    ui_->street = new QWidget(stage);
     ui_->street->setObjectName(QStringLiteral("taxi.street"));
     QPointer<TaxiRide> self(this);
     PmImageOptions streetLook{.emoji = QStringLiteral("🚕"), .over = [self](QPainter& p, const QRectF& box) {
@@ -256,13 +265,12 @@ void TaxiRide::build() {
                               }};
     ui_->picture = new PmImage(QStringLiteral("/img/taxi.jpg"), std::move(streetLook), ui_->street);
     ui_->picture->setObjectName(QStringLiteral("taxi.picture"));
-    ui_->stage->installEventFilter(this);
+    stage->installEventFilter(this);
+}
 
-    auto* col = new QVBoxLayout(ui_->stage);
-    col->setContentsMargins(16, 12, 16, 18);
-    col->setSpacing(10);
-
-    // 1. Leave, points, words.
+// 1. Leave, points, words.
+void TaxiRide::buildTop(QVBoxLayout* col) {
+    QPointer<TaxiRide> self(this);
     auto* top = new QHBoxLayout;
     auto* leave = new GmIconButton(QStringLiteral("✕"), {.onTap =
                                                              [self] {
@@ -283,8 +291,11 @@ void TaxiRide::build() {
     ui_->words->setObjectName(QStringLiteral("taxi.words"));
     top->addWidget(ui_->words);
     col->addLayout(top);
+}
 
-    // 2. The destination.
+// 2. The destination.
+void TaxiRide::buildDestination(QVBoxLayout* col) {
+    QPointer<TaxiRide> self(this);
     auto* dest = new Glass(nullptr, {.padding = {14, 12, 14, 12}, .backdrop = frostFor()});
     dest->setObjectName(QStringLiteral("taxi.destination"));
     dest->column()->setSpacing(4);
@@ -304,9 +315,11 @@ void TaxiRide::build() {
     ui_->dots->setObjectName(QStringLiteral("taxi.dots"));
     dest->column()->addWidget(ui_->dots);
     col->addWidget(dest);
+}
 
-    // 3. The talk area, bottom-aligned; when it holds more than there is room for, it
-    // scrolls and keeps its newest lines (at the bottom) in view.
+// 3. The talk area, bottom-aligned; when it holds more than there is room for, it
+// scrolls and keeps its newest lines (at the bottom) in view.
+void TaxiRide::buildTalkArea(QVBoxLayout* col) {
     auto* talkScroll = new QScrollArea;
     talkScroll->setObjectName(QStringLiteral("taxi.talkScroll"));
     talkScroll->setFrameShape(QFrame::NoFrame);
@@ -324,15 +337,17 @@ void TaxiRide::build() {
     talkScroll->viewport()->setAutoFillBackground(false);
     connect(talkScroll->verticalScrollBar(), &QScrollBar::rangeChanged, talkScroll, [talkScroll](int, int max) { talkScroll->verticalScrollBar()->setValue(max); });
     col->addWidget(talkScroll, 1);
+}
 
-    // 4. What is heard while recording.
+// 4. What is heard while recording, 5. the status line, 6. the level, 7. the microphone, 8. the skip.
+void TaxiRide::buildControls(QVBoxLayout* col) {
+    QPointer<TaxiRide> self(this);
     ui_->live = new LiveText([](QWidget*, const QString& t) -> QWidget* {
         if (t.isEmpty()) return nullptr;
         return line(QStringLiteral("We hear: « ") + t + QStringLiteral(" »"), Pm::text(14, {.color = Pm::white, .weight = 600}), QStringLiteral("taxi.live"),
                     Qt::AlignHCenter);
     });
     col->addWidget(ui_->live);
-    // 5. The status line, 6. the level, 7. the microphone, 8. the skip.
     ui_->status = line({}, Pm::text(13.5, {.color = Pm::alpha(Pm::white, 0.85), .weight = 700}), QStringLiteral("taxi.status"), Qt::AlignHCenter);
     col->addWidget(ui_->status);
     ui_->bars = new WaveBars(0, {.colour = Pm::white, .count = 22});
@@ -352,8 +367,10 @@ void TaxiRide::build() {
                              {.dark = true});
     ui_->skip->setObjectName(QStringLiteral("taxi.skip"));
     col->addWidget(ui_->skip);
+}
 
-    // The motion, all on the kit's clock: camera tween, bump while moving, the drive itself.
+// The motion, all on the kit's clock: camera tween, bump while moving, the drive itself.
+void TaxiRide::buildMotion() {
     camera_ = new PmClock(ui_->street, kCameraMs);
     connect(camera_, &PmClock::ticked, this, [this](double v) {
         if (!ui_) return;
@@ -699,8 +716,7 @@ void TaxiRide::showResult() {
         ride->hide();
         ride->deleteLater();
     }
-    delete ui_;
-    ui_ = nullptr;
+    ui_.reset();
     drive_ = camera_ = bump_ = nullptr;
     layout()->addWidget(page);
     page->show();

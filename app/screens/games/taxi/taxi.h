@@ -13,12 +13,14 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class GameFrame;
 class Glass;
 class PmClock;
 class QPainter;
+class QVBoxLayout;
 
 namespace taxi {
 
@@ -106,7 +108,14 @@ private:
     void arrive(int gain);
     void driven();
     void toastError(const QString& message);
+    // The ride's page, built once, in its parts from the top down.
     void build();
+    void buildStreet(QWidget* stage);
+    void buildTop(QVBoxLayout* col);
+    void buildDestination(QVBoxLayout* col);
+    void buildTalkArea(QVBoxLayout* col);
+    void buildControls(QVBoxLayout* col);
+    void buildMotion();
     void refresh();
     void refreshTalk();
     void buildTalk();
@@ -137,5 +146,5 @@ private:
     PmClock* camera_ = nullptr;
     PmClock* bump_ = nullptr;
     struct Ui;
-    Ui* ui_ = nullptr;
+    std::unique_ptr<Ui> ui_;
 };

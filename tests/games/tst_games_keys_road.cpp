@@ -1,0 +1,299 @@
+// The games with the keyboard alone, in the wide frame beside the sidebar, against the
+// stand-in: the sidebar opens the Games tab, Tab and Return open each game from the hub,
+// its main control is a few Tabs from where the page arrives, and after each round,
+// question or sheet the focus is on the control that goes on, never back on the page's
+// first control or the window's. Le or la? is played to its result with the arrows.
+
+#include "app/screens/frame/shell.h"
+#include "app/screens/games/detective/accuse_sheet.h"
+#include "app/screens/games/detective/detective.h"
+#include "app/screens/games/games.h"
+#include "app/screens/games/gender/gender.h"
+#include "app/screens/games/listening/listening.h"
+#include "app/screens/games/newsroom/newsroom.h"
+#include "app/screens/games/play_timer.h"
+#include "app/screens/games/reading/reading.h"
+#include "app/screens/games/sniper/sniper.h"
+#include "app/screens/activity/game_frame.h"
+#include "app/screens/activity/quiz.h"
+#include "app/ui/navigator.h"
+#include "tests/support/fake_speech.h"
+#include "tests/support/road.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTest>
+
+using road::find;
+
+namespace {
+
+constexpr int kMaxTabs = 120;
+// From where a page arrives, its main control is at most this many Tabs away.
+constexpr int kArrivalTabs = 3;
+
+QWidget* focused() { return QApplication::focusWidget(); }
+QString focusName() {
+    QWidget* f = focused();
+    if (!f) return QStringLiteral("(nothing)");
+    return f->objectName().isEmpty() ? QString::fromLatin1(f->metaObject()->className()) : f->objectName();
+}
+
+}  // namespace
+
+class TestGamesKeysRoad : public QObject {
+    Q_OBJECT
+    Road road_;
+    std::unique_ptr<Shell> shell_;
+    QStringList trail_;
+
+    void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(focused() ? focused() : shell_.get(), Qt::Key(k), mods);
+        QCoreApplication::processEvents();
+    }
+    static bool isFocused(const QWidget* within, const QString& name) {
+        QWidget* f = focused();
+        return f && f->objectName() == name && (!within || within->isAncestorOf(f)) && f->isVisible();
+    }
+    // Tabs until the control of that name inside within has the focus: how many Tabs it
+    // took, -1 when the keyboard never reaches it.
+    int tabTo(const QWidget* within, const QString& name, int most = kMaxTabs) {
+        trail_.clear();
+        for (int i = 0; i <= most; ++i) {
+            if (isFocused(within, name)) return i;
+            key(Qt::Key_Tab);
+            trail_ << focusName();
+        }
+        return -1;
+    }
+    QByteArray missed(const QString& name) const {
+        return (name + QStringLiteral(" not reached; Tab went through: ") + trail_.mid(0, 40).join(QStringLiteral(", "))).toUtf8();
+    }
+    QByteArray lost(const QString& want) const { return (QStringLiteral("the focus is on ") + focusName() + QStringLiteral(", not ") + want).toUtf8(); }
+    bool settled() {
+        return QTest::qWaitFor([&] { return !shell_->navigator()->isAnimating(); }, 5000);
+    }
+    GamesScreen* hub() const { return qobject_cast<GamesScreen*>(shell_->tabScreen(2)); }
+
+    // From the hub, Tab to the game's card and Return; the game's body once it is there.
+    template <class Body>
+    Body* openFromHub(const QString& id, const QString& bodyName) {
+        // A game an earlier case left open goes first.
+        Navigator* nav = shell_->navigator();
+        while (nav->depth() > 1) nav->close(nav->top());
+        if (!QTest::qWaitFor([&] { return !nav->isAnimating() && hub()->isVisible(); }, 5000)) return nullptr;
+        GamesScreen* games = hub();
+        QWidget* card = nullptr;
+        for (QWidget* c : games->findChildren<QWidget*>())
+            if ((c->objectName() == QLatin1String("gameCard") || c->objectName() == QLatin1String("gameHero")) && c->property("gameId").toString() == id && c->isVisible())
+                card = c;
+        if (!card) return nullptr;
+        trail_.clear();
+        for (int i = 0; i < kMaxTabs && focused() != card; ++i) {
+            key(Qt::Key_Tab);
+            trail_ << focusName();
+        }
+        if (focused() != card) return nullptr;
+        key(Qt::Key_Return);
+        QPointer<Body> body;
+        const bool arrived = QTest::qWaitFor(
+            [&] { return (body = shell_->navigator()->findChild<Body*>(bodyName)) && body->isVisible() && !shell_->navigator()->isAnimating(); }, 10000);
+        return arrived ? body.data() : nullptr;
+    }
+    // Leaves a game's result with Return on "Done"; the hub is shown again.
+    bool leaveResult(QWidget* within) {
+        if (tabTo(within, QStringLiteral("resultDone")) < 0) return false;
+        key(Qt::Key_Return);
+        return QTest::qWaitFor([&] { return shell_->navigator()->depth() == 1 && !shell_->navigator()->isAnimating(); }, 5000);
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(road_.start({.speechFinishMs = 20, .microphone = false}), qPrintable(road_.error()));
+        shell_ = road_.openShell(1280, 820);
+        QVERIFY(shell_);
+        QApplication::setActiveWindow(shell_.get());
+        QVERIFY(QTest::qWaitForWindowActive(shell_.get()));
+        // The sidebar's "Games", with the keyboard.
+        QVERIFY(QTest::qWaitFor([&] { return find(shell_.get(), QStringLiteral("sideTabGames")) != nullptr; }, 10000));
+        QVERIFY2(tabTo(shell_.get(), QStringLiteral("sideTabGames")) >= 0, missed(QStringLiteral("sideTabGames")).constData());
+        key(Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([&] { return hub()->isVisible() && hub()->games().has_value(); }, 10000));
+    }
+    void cleanupTestCase() {
+        shell_.reset();
+        road_.stop();
+    }
+
+    // The hub's hero, the game put forward, is the first control of the tab.
+    void hubsMainControlIsNear() {
+        QWidget* hero = find(hub(), QStringLiteral("gameHero"));
+        QVERIFY(hero && hero->isVisible());
+        QVERIFY2(tabTo(shell_.get(), QStringLiteral("sideTabGames")) >= 0, missed(QStringLiteral("sideTabGames")).constData());
+        // Past the sidebar's last row, the first stop in the tab is the hero: no scroll area
+        // or label takes a Tab before it.
+        trail_.clear();
+        for (int i = 0; i < kMaxTabs && !(focused() && hub()->isAncestorOf(focused())); ++i) {
+            key(Qt::Key_Tab);
+            trail_ << focusName();
+        }
+        QVERIFY2(isFocused(hub(), QStringLiteral("gameHero")), missed(QStringLiteral("gameHero")).constData());
+    }
+
+    // Each round's cards go; the next round's first card has the focus, then the result's
+    // first button.
+    void soundSniper() {
+        SniperPlay* play = openFromHub<SniperPlay>(QStringLiteral("sniper"), QStringLiteral("sniperPlay"));
+        QVERIFY2(play, missed(QStringLiteral("sniper")).constData());
+        const int tabs = tabTo(play, QStringLiteral("card.a"));
+        QVERIFY2(tabs >= 0 && tabs <= kArrivalTabs, missed(QStringLiteral("card.a")).constData());
+        const int rounds = int(asMaps(field(*qobject_cast<GameFrame*>(shell_->navigator()->top())->data(), "rounds")).size());
+        QVERIFY(rounds >= 2);
+        for (int i = 0; i < rounds; ++i) {
+            QVERIFY2(isFocused(play, QStringLiteral("card.a")), lost(QStringLiteral("card.a")).constData());
+            key(Qt::Key_Space);
+            QVERIFY(QTest::qWaitFor([&] { return play->picked().has_value(); }, 2000));
+            play->nextTimer()->fire();
+        }
+        QVERIFY(QTest::qWaitFor([&] { return play->isOver(); }, 2000));
+        QVERIFY2(isFocused(play, QStringLiteral("playAgain")), lost(QStringLiteral("playAgain")).constData());
+        QVERIFY(leaveResult(play));
+    }
+
+    // After each question the next one's first answer has the focus; after the last, the
+    // result's first button.
+    void noticeboard() {
+        ReadingPlay* play = openFromHub<ReadingPlay>(QStringLiteral("reading"), QStringLiteral("readingPlay"));
+        QVERIFY2(play, missed(QStringLiteral("reading")).constData());
+        const int tabs = tabTo(play, QStringLiteral("quiz.option.0"));
+        QVERIFY2(tabs >= 0 && tabs <= kArrivalTabs, missed(QStringLiteral("quiz.option.0")).constData());
+        while (!play->isOver()) {
+            QVERIFY2(isFocused(play->quiz(), QStringLiteral("quiz.option.0")), lost(QStringLiteral("quiz.option.0")).constData());
+            key(Qt::Key_Space);
+            QVERIFY2(tabTo(play->quiz(), QStringLiteral("quiz.next"), 6) >= 0, missed(QStringLiteral("quiz.next")).constData());
+            key(Qt::Key_Return);
+        }
+        QVERIFY2(isFocused(play, QStringLiteral("playAgain")), lost(QStringLiteral("playAgain")).constData());
+        QVERIFY(leaveResult(play));
+    }
+
+    // The play button, each question's first answer, "Show the text", the next recording,
+    // the next recording's play button, and at the end the result's first button.
+    void radio() {
+        ListeningPlay* play = openFromHub<ListeningPlay>(QStringLiteral("listening"), QString());
+        QVERIFY2(play, missed(QStringLiteral("listening")).constData());
+        const int tabs = tabTo(play, QStringLiteral("radioPlay"));
+        QVERIFY2(tabs >= 0 && tabs <= kArrivalTabs, missed(QStringLiteral("radioPlay")).constData());
+        while (!play->isOver()) {
+            QVERIFY2(isFocused(play, QStringLiteral("radioPlay")), lost(QStringLiteral("radioPlay")).constData());
+            key(Qt::Key_Space);
+            QVERIFY(QTest::qWaitFor([&] { return play->quiz() != nullptr && play->quiz()->isVisible(); }, 3000));
+            QVERIFY(QTest::qWaitFor([&] { return !play->isPlaying(); }, 5000));
+            // The play button keeps the focus while the recording plays; the first answer is near.
+            QVERIFY2(isFocused(play, QStringLiteral("radioPlay")), lost(QStringLiteral("radioPlay")).constData());
+            const int toAnswer = tabTo(play->quiz(), QStringLiteral("quiz.option.0"));
+            QVERIFY2(toAnswer >= 0 && toAnswer <= kArrivalTabs, missed(QStringLiteral("quiz.option.0")).constData());
+            while (!play->inReview()) {
+                QVERIFY2(isFocused(play->quiz(), QStringLiteral("quiz.option.0")), lost(QStringLiteral("quiz.option.0")).constData());
+                key(Qt::Key_Space);
+                QVERIFY2(tabTo(play->quiz(), QStringLiteral("quiz.next"), 6) >= 0, missed(QStringLiteral("quiz.next")).constData());
+                key(Qt::Key_Return);
+            }
+            QVERIFY2(isFocused(play, QStringLiteral("showText")), lost(QStringLiteral("showText")).constData());
+            key(Qt::Key_Return);
+            QVERIFY2(isFocused(play, QStringLiteral("nextRecording")), lost(QStringLiteral("nextRecording")).constData());
+            key(Qt::Key_Return);
+        }
+        QVERIFY2(isFocused(play, QStringLiteral("playAgain")), lost(QStringLiteral("playAgain")).constData());
+        QVERIFY(leaveResult(play));
+    }
+
+    // "Start" has the focus when the game opens and Return starts the sprint; the arrows
+    // answer every word until the clock runs out, and the result's first button has the focus.
+    void leOrLaWithTheArrows() {
+        GenderPlay* play = openFromHub<GenderPlay>(QStringLiteral("gender"), QStringLiteral("genderPlay"));
+        QVERIFY2(play, missed(QStringLiteral("gender")).constData());
+        qint64 now = 0;
+        play->setClock([&now] { return now; });
+        QVERIFY2(isFocused(play, QStringLiteral("start")), lost(QStringLiteral("start")).constData());
+        QVERIFY(!find(play, QStringLiteral("start"))->accessibleName().isEmpty());
+        key(Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([&] { return play->phase() == GenderPlay::Phase::play; }, 2000));
+        QVERIFY2(focused() == play, lost(QStringLiteral("the play area")).constData());
+        QVERIFY(!play->accessibleName().isEmpty());
+        for (int i = 0; i < 6; ++i) {
+            const bool masculine = str(play->current()["gender"]) == QLatin1String("m");
+            key(masculine ? Qt::Key_Left : Qt::Key_Right);
+            QCOMPARE(play->played(), i + 1);
+            play->nextTimer()->fire();
+            now += 1000;
+        }
+        QCOMPARE(play->right(), 6);
+        now += GenderPlay::kSeconds * 1000;
+        play->tick();
+        QCOMPARE(play->phase(), GenderPlay::Phase::over);
+        QVERIFY2(isFocused(play, QStringLiteral("playAgain")), lost(QStringLiteral("playAgain")).constData());
+        // The next stop is the result's other button: the play area is no stop any more.
+        key(Qt::Key_Tab);
+        QVERIFY2(isFocused(play, QStringLiteral("resultDone")), lost(QStringLiteral("resultDone")).constData());
+        QVERIFY(leaveResult(play));
+    }
+
+    // A task opens with its text field focused: what is typed at once is in the draft.
+    // Back, the list is the same and its task has the focus again.
+    void newsroomTypesAtOnce() {
+        Newsroom* room = openFromHub<Newsroom>(QStringLiteral("newsroom"), QStringLiteral("newsroom"));
+        QVERIFY2(room, missed(QStringLiteral("newsroom")).constData());
+        QPointer<QWidget> list = find(room, QStringLiteral("newsroom.list"));
+        const int tabs = tabTo(room, QStringLiteral("newsroom.task.0"));
+        QVERIFY2(tabs >= 0 && tabs <= kArrivalTabs, missed(QStringLiteral("newsroom.task.0")).constData());
+        key(Qt::Key_Return);
+        QCOMPARE(room->page(), Newsroom::Page::writing);
+        QVERIFY2(isFocused(room, QStringLiteral("newsroom.text")), lost(QStringLiteral("newsroom.text")).constData());
+        QTest::keyClicks(focused(), QStringLiteral("Bonjour"));
+        QCOMPARE(room->draft(), QStringLiteral("Bonjour"));
+        key(Qt::Key_Escape);
+        QCOMPARE(room->page(), Newsroom::Page::list);
+        QCOMPARE(find(room, QStringLiteral("newsroom.list")), list.data());
+        QVERIFY2(isFocused(room, QStringLiteral("newsroom.task.0")), lost(QStringLiteral("newsroom.task.0")).constData());
+        key(Qt::Key_Escape);
+        QVERIFY(QTest::qWaitFor([&] { return shell_->navigator()->depth() == 1 && !shell_->navigator()->isAnimating(); }, 5000));
+    }
+
+    // A case opens on its briefing; the accusation sheet takes the focus on its first
+    // suspect and keeps Tab among its suspects; Esc closes it and "I know who did it" has
+    // the focus again; Esc again goes back to the list, on the case that was opened.
+    void detectiveSheetKeepsTab() {
+        Detective* d = openFromHub<Detective>(QStringLiteral("detective"), QStringLiteral("detective"));
+        QVERIFY2(d, missed(QStringLiteral("detective")).constData());
+        const int tabs = tabTo(d, QStringLiteral("detective.case.0"));
+        QVERIFY2(tabs >= 0 && tabs <= kArrivalTabs, missed(QStringLiteral("detective.case.0")).constData());
+        key(Qt::Key_Return);
+        QCOMPARE(d->page(), Detective::Page::caseFile);
+        QVERIFY2(isFocused(d, QStringLiteral("detective.hear")), lost(QStringLiteral("detective.hear")).constData());
+        QVERIFY2(tabTo(d, QStringLiteral("detective.know")) >= 0, missed(QStringLiteral("detective.know")).constData());
+        key(Qt::Key_Return);
+        QVERIFY(d->sheetShown());
+        QVERIFY2(isFocused(d->sheet(), QStringLiteral("detective.accuse.0")), lost(QStringLiteral("detective.accuse.0")).constData());
+        QStringList visited;
+        for (int i = 0; i < 2 * d->sheet()->cardCount() + 1; ++i) {
+            key(i % 3 == 2 ? Qt::Key_Backtab : Qt::Key_Tab, i % 3 == 2 ? Qt::ShiftModifier : Qt::NoModifier);
+            QVERIFY2(focused() && d->sheet()->isAncestorOf(focused()), lost(QStringLiteral("a suspect of the sheet")).constData());
+            QVERIFY(!focused()->accessibleName().isEmpty());
+            visited << focusName();
+        }
+        for (int i = 0; i < d->sheet()->cardCount(); ++i) QVERIFY2(visited.contains(QStringLiteral("detective.accuse.%1").arg(i)), qPrintable(visited.join(", ")));
+        key(Qt::Key_Escape);
+        QVERIFY(!d->sheetShown());
+        QVERIFY2(isFocused(d, QStringLiteral("detective.know")), lost(QStringLiteral("detective.know")).constData());
+        key(Qt::Key_Escape);
+        QCOMPARE(d->page(), Detective::Page::list);
+        QVERIFY2(isFocused(d, QStringLiteral("detective.case.0")), lost(QStringLiteral("detective.case.0")).constData());
+        key(Qt::Key_Escape);
+        QVERIFY(QTest::qWaitFor([&] { return shell_->navigator()->depth() == 1 && !shell_->navigator()->isAnimating(); }, 5000));
+    }
+};
+
+PM_TEST_MAIN(TestGamesKeysRoad)
+#include "tst_games_keys_road.moc"
