@@ -195,8 +195,10 @@ private slots:
         QApplication::setActiveWindow(shell.get());
         QVERIFY(QTest::qWaitForWindowActive(shell.get()));
         auto* today = pressable(shell.get(), "barTabToday");
+        // An activated window focuses its first control itself; the keyboard reaches it here.
+        if (QWidget* f = QApplication::focusWidget()) f->clearFocus();
         today->setFocus(Qt::TabFocusReason);
-        QVERIFY(pmFocusRing(today));
+        QVERIFY2(pmFocusRing(today), qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QStringLiteral("nothing")));
         for (const char* name : {"barTabGames", "barTabProgress"}) {
             auto* chosen = pressable(shell.get(), name);
             QTest::mouseClick(chosen, Qt::LeftButton);

@@ -221,6 +221,9 @@ ConversationView::ConversationView(ConversationScreen* screen) : QWidget(screen)
     layout->setSpacing(0);
     stage_ = buildStage();
     layout->addWidget(stage_);
+    // The microphone, the page's main control, is the next stop after Close, where the
+    // keyboard arrives: the chips and the rest follow it.
+    if (auto* close = stage_->findChild<QWidget*>(QStringLiteral("talk.close"))) QWidget::setTabOrder(close, mic_);
 
     errorPage_ = new QWidget;
     errorPage_->setObjectName(QStringLiteral("talk.errorPage"));
