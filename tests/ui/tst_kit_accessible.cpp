@@ -479,8 +479,8 @@ private slots:
     }
 
     // A scroll area is no Tab stop, nested or not: Tab goes from the control before it to its
-    // first control and on through them, and each focused control is brought into view,
-    // whichever way (Tab, Shift+Tab, the program handing the focus on) it came.
+    // first control and on through them, and each control Tab or Shift+Tab reaches is
+    // brought into view; the program handing the focus on scrolls nothing.
     void scrollAreasAreNoStopsAndShowTheFocus() {
         QWidget window;
         auto* layout = new QVBoxLayout(&window);
@@ -537,13 +537,12 @@ private slots:
             QCOMPARE(QApplication::focusWidget(), *it);
             QVERIFY2(wholeInView(*it), qPrintable(static_cast<PmButton*>(*it)->label()));
         }
-        // The program hands the focus on to a control out of sight: it comes into view.
-        rows.back()->setFocus(Qt::OtherFocusReason);
-        QVERIFY(wholeInView(rows.back()));
-        // A control already in sight is not scrolled to.
+        // The program giving the focus back (after a reload) leaves the page where it is, out
+        // of sight or not.
         const int outerAt = outer->verticalScrollBar()->value(), innerAt = inner->verticalScrollBar()->value();
-        after->setFocus(Qt::OtherFocusReason);
         rows.back()->setFocus(Qt::OtherFocusReason);
+        rows.back()->clearFocus();
+        rows.back()->setFocus(Qt::TabFocusReason);
         QCOMPARE(outer->verticalScrollBar()->value(), outerAt);
         QCOMPARE(inner->verticalScrollBar()->value(), innerAt);
     }

@@ -166,6 +166,12 @@ TextLink::TextLink(const QString& text, bool onDark, QWidget* parent) : Pressabl
     text_ = onDark ? new UnderlinedText(text, style, this) : new PmText(text, style, this);
     text_->setAlignment(Qt::AlignHCenter);
     text_->setWrap(false);
+    if (onDark) {
+        // Said on the widget too, for whoever reads its font.
+        QFont f = style.font();
+        f.setUnderline(true);
+        text_->setFont(f);
+    }
     layout->addWidget(text_, 0, Qt::AlignHCenter);
     setAccessibleName(text);
 }

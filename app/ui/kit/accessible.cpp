@@ -84,9 +84,20 @@ protected:
             if (auto* area = qobject_cast<QScrollArea*>(watched); area && (area->focusPolicy() & Qt::TabFocus)) area->setFocusPolicy(Qt::ClickFocus);
             return false;
         }
+        if (type == QEvent::KeyPress) {
+            // A Tab key's focus change happens while it is delivered: noted until then.
+            const int key = static_cast<QKeyEvent*>(e)->key();
+            if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && !tabKey_) {
+                tabKey_ = true;
+                QTimer::singleShot(0, this, [this] { tabKey_ = false; });
+            }
+            return false;
+        }
         if (type != QEvent::FocusIn && type != QEvent::FocusOut) return false;
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
-        if (type == QEvent::FocusIn && watched->isWidgetType() && reason != Qt::MouseFocusReason && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        // Only the keyboard's own moves scroll: a control given the focus back by the program
+        // (a reload, a step) leaves the page where the learner had it.
+        if (type == QEvent::FocusIn && tabKey_ && watched->isWidgetType() && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason))
             bringIntoView(static_cast<QWidget*>(watched));
         auto* p = qobject_cast<Pressable*>(watched);
         if (!p) {
@@ -119,8 +130,8 @@ protected:
     }
 
 private:
-    // The focus moved by the keyboard or by the program: every scroll area around the
-    // focused control scrolls just enough to show it whole (one already in sight stays put).
+    // The focus moved by Tab: every scroll area around the focused control scrolls just
+    // enough to show it whole (one already in sight stays put).
     static void bringIntoView(QWidget* w) {
         for (QWidget* up = w->parentWidget(); up; up = up->parentWidget()) {
             auto* area = qobject_cast<QScrollArea*>(up);
@@ -132,6 +143,7 @@ private:
 
     static constexpr int kMaxSkips = 200;
     int skipped_ = 0;
+    bool tabKey_ = false;
 };
 
 // Display-face text this large is a title.
