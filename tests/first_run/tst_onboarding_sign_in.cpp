@@ -156,7 +156,7 @@ private slots:
             for (int y = 0; y < drawn.height(); ++y) {
                 int run = 0;
                 for (int x = 0; x < drawn.width(); ++x) {
-                    run = qGray(drawn.pixel(x, y)) > 170 ? run + 1 : 0;
+                    run = qGray(drawn.pixel(x, y)) > 90 ? run + 1 : 0;  // the night behind is near 30
                     longest = std::max(longest, run);
                 }
             }
