@@ -3,6 +3,8 @@
 #include "host/engine_view.h"
 #include "host/platform_services.h"
 
+#include <QAction>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QCoreApplication>
@@ -68,6 +70,20 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setCentralWidget(view_);
     setGeometry(frame);
     update();
+
+    // The platform's quit key (Ctrl+Q on Linux) ends the program from anywhere in the window: the
+    // window closes as by its close button, then the loop ends.
+    auto* quit = new QAction(QStringLiteral("Quit"), this);
+    quit->setObjectName(QStringLiteral("quitAction"));
+    // Where the platform names no quit key (a bare X11 session, offscreen), it is Ctrl+Q.
+    QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
+    if (quitKeys.isEmpty()) quitKeys << QKeySequence(Qt::CTRL | Qt::Key_Q);
+    quit->setShortcuts(quitKeys);
+    quit->setShortcutContext(Qt::WindowShortcut);
+    connect(quit, &QAction::triggered, this, [this] {
+        if (close()) QCoreApplication::quit();
+    });
+    addAction(quit);
 
     registerPlatformServices(view_);
     view_->run();

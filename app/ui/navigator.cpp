@@ -16,6 +16,8 @@
 #include <QShortcut>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 void navdetail::RouteEnd::finish(Json value) {
     if (done) return;
     done = true;
@@ -315,10 +317,15 @@ std::shared_ptr<navdetail::RouteEnd> Navigator::addRoute(QWidget* page, RouteOpt
     else if (host->isSheet()) hostOf(host)->setShown(1);
     updateVisibility();
     // The keyboard moves into the new route (from the stack or beside it, as from the
-    // sidebar) and comes back to the same control after it.
-    if (Pressable* from = keyboardPlace(); from && from->window() == window() && !page->isAncestorOf(from)) {
+    // sidebar) and comes back to the same control after it. A sheet opened from the
+    // keyboard takes the place of any control (a field too).
+    QWidget* from = keyboardPlace();
+    if (!from && host->isSheet() && gKeyboardHand) from = QApplication::focusWidget();
+    const bool besideHere = from && std::any_of(besides_.begin(), besides_.end(), [from](const QPointer<QWidget>& b) { return b && b->isAncestorOf(from); });
+    if (from && (isAncestorOf(from) || besideHere) && !page->isAncestorOf(from)) {
         hostOf(host)->returnFocus = from;
         if (QWidget* to = tabStopIn(page, nullptr, true)) to->setFocus(Qt::TabFocusReason);
+        else host->setFocus(Qt::TabFocusReason);  // Tab then finds nothing to leave to
     } else if (QWidget* focused = QApplication::focusWidget(); !gKeyboardHand && !host->isSheet() && focused && isAncestorOf(focused) && !page->isAncestorOf(focused)) {
         // Opened with the pointer: the focus left on the page beneath goes, or hiding that
         // page would pass it on as Tab does (a ring in the new page, and again in the old
@@ -384,8 +391,12 @@ void Navigator::removeRoute(int index, Json result, bool animate) {
     routes_.erase(routes_.begin() + index);
     const bool wasTop = index == int(routes_.size());
     QPointer<QWidget> back = r.host ? hostOf(r.host)->returnFocus : nullptr;
-    const QWidget* focused = QApplication::focusWidget();
-    const bool focusInside = r.host && (!focused || r.host->isAncestorOf(focused));
+    QWidget* focused = QApplication::focusWidget();
+    const bool focusInside = r.host && (!focused || r.host == focused || r.host->isAncestorOf(focused));
+    // Nothing to give the focus back to: it leaves the route now, before the route is
+    // hidden, or hiding would pass it on as Tab does (a ring, and a scroll to it, on the
+    // page under).
+    if (focused && r.host && (r.host == focused || r.host->isAncestorOf(focused)) && !(back && back->isVisible())) focused->clearFocus();
     if (r.host) {
         if (animate && wasTop && isVisible() && r.options.transition != Transition::None) {
             leaving_.push_back(r.host);
@@ -397,7 +408,8 @@ void Navigator::removeRoute(int index, Json result, bool animate) {
         }
     }
     updateVisibility();
-    if (back && back->isVisible() && (focusInside || !isAncestorOf(focused) || !focused->isVisible())) back->setFocus(Qt::TabFocusReason);
+    focused = QApplication::focusWidget();
+    if (back && back->isVisible() && (focusInside || !focused || !isAncestorOf(focused) || !focused->isVisible())) back->setFocus(Qt::TabFocusReason);
     emit routeEnded(r.page, RouteEnding::Popped, result);
     r.end->finish(std::move(result));
     emit routesChanged();
@@ -480,6 +492,22 @@ bool Navigator::handleBack() {
         }
     }
     return maybePop();
+}
+
+void Navigator::takeKeyboardFrom(QWidget* beside) {
+    if (beside) besides_.emplace_back(beside);
+}
+
+QWidget* Navigator::openSheet() const {
+    if (routes_.empty()) return nullptr;
+    auto* host = hostOf(routes_.back().host);
+    if (!host || !host->isVisible()) return nullptr;
+    // A stack inside the top page shows its own sheets over part of it.
+    for (Navigator* inner : host->findChildren<Navigator*>()) {
+        if (of(inner->parentWidget()) != this || !inner->isVisibleTo(host)) continue;
+        if (QWidget* sheet = inner->openSheet()) return sheet;
+    }
+    return host->isSheet() && host->page() ? host : nullptr;
 }
 
 bool Navigator::isAnimating() const {
@@ -607,9 +635,26 @@ bool Navigator::arriving(const QWidget* w) const {
 bool Navigator::eventFilter(QObject* watched, QEvent* e) {
     const QEvent::Type type = e->type();
     switch (type) {
-    case QEvent::KeyPress:
+    case QEvent::KeyPress: {
         gKeyboardHand = true;
+        // Tab stays inside an open sheet, wherever the focus was left (a sheet opened with
+        // the pointer leaves it on the page under, or on nothing).
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        const bool ctrl = static_cast<QKeyEvent*>(e)->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && !ctrl && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == window()) {
+            if (QWidget* sheet = openSheet()) {
+                QWidget* focused = QApplication::focusWidget();
+                if (!focused || (focused != sheet && !sheet->isAncestorOf(focused))) {
+                    const bool next = key == Qt::Key_Tab && !(static_cast<QKeyEvent*>(e)->modifiers() & Qt::ShiftModifier);
+                    if (QWidget* to = tabStopIn(hostOf(sheet)->page(), nullptr, next)) to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+                    else sheet->setFocus(Qt::TabFocusReason);
+                    e->accept();
+                    return true;
+                }
+            }
+        }
         break;
+    }
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::TouchBegin:

@@ -113,6 +113,14 @@ public:
     static void allowBack(QWidget* page);
     static bool refusesBack(const QWidget* page);
 
+    // A part of the window beside the stack (a sidebar) whose controls open its routes: the
+    // keyboard goes from there into a new route and back to the same control after it.
+    void takeKeyboardFrom(QWidget* beside);
+
+    // The route of the innermost sheet open on top (in this stack or one inside its top
+    // page), or null.
+    QWidget* openSheet() const;
+
     // True while a page is coming in or going out.
     bool isAnimating() const;
     // True while the route holding w is still coming in: it takes no presses yet.
@@ -149,6 +157,7 @@ private:
 
     std::vector<Route> routes_;
     std::vector<QPointer<QWidget>> leaving_;  // hosts playing their exit
+    std::vector<QPointer<QWidget>> besides_;  // see takeKeyboardFrom
     bool filtering_ = false;
     QPointer<QWidget> pressed_;  // what the last press landed on
     quint64 pressAt_ = 0;

@@ -22,8 +22,10 @@
 #include "tests/support/fake_recorder.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
+#include "tests/support/keep_check.h"
 #include "tests/support/talk_fakes.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
@@ -471,6 +473,71 @@ private slots:
         type(QStringLiteral("Bonjour"));
         QTRY_COMPARE(page_->status(), kUnreachableText);
         QCOMPARE(page_->micState(), MicState::ready);
+    }
+
+    // A turn answered is shown by the page's widgets that stay: none is thrown away, the
+    // keyboard stays on the microphone, the ideas list keeps its place.
+    void aTurnKeepsThePage() {
+        open();
+        QApplication::setActiveWindow(nav_.get());
+        QVERIFY(QTest::qWaitForWindowActive(nav_.get()));
+        QVERIFY(ready());
+        QTRY_VERIFY(!nav_->isAnimating());
+        auto* mic = find<Pressable>(nav_.get(), "talk.mic");
+        QVERIFY(mic);
+        QVERIFY(keepcheck::focus(mic));
+        server_.fault(turnPath(), fault(200, R"({"heard": "bonjour madame", "say": "Bonjour ! Vous désirez ?", "mood": "happy"})"));
+        const keepcheck::Report r = keepcheck::watch(
+            page_, [&] { type(QStringLiteral("Bonjour madame")); },
+            [&] { return page_->micState() == MicState::ready && page_->partnerLine() == QStringLiteral("Bonjour ! Vous désirez ?"); });
+        QVERIFY2(r.kept(), qPrintable(r.describe()));
+        QCOMPARE(page_->heard(), QStringLiteral("bonjour madame"));
+    }
+
+    // A typed turn the server does not take is not lost: the field is empty while the turn
+    // is on its way, and the text comes back to it (with the keyboard) when the turn fails,
+    // unless the learner has typed something new meanwhile. A turn taken leaves it empty.
+    void aFailedTypedTurnGivesItsTextBack_data() {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<int>("limitMs");
+        QTest::addColumn<QString>("meanwhile");
+        const std::string refused = R"({"message": "The baker went home."})";
+        QTest::newRow("server message") << qs(fault(500, refused).dump()) << 0 << QString();
+        QTest::newRow("broken reply") << qs(fault(200, "[1]").dump()) << 0 << QString();
+        QTest::newRow("server silent") << QStringLiteral(R"({"hang": true, "times": 1})") << 300 << QString();
+        QTest::newRow("typed meanwhile") << qs(fault(500, refused, 1, 300).dump()) << 0 << QStringLiteral("Merci");
+    }
+    void aFailedTypedTurnGivesItsTextBack() {
+        QFETCH(QString, failure);
+        QFETCH(int, limitMs);
+        QFETCH(QString, meanwhile);
+        open();
+        QApplication::setActiveWindow(nav_.get());
+        QVERIFY(QTest::qWaitForWindowActive(nav_.get()));
+        QVERIFY(ready());
+        if (limitMs) Api::I().setTimeLimit(std::chrono::milliseconds(limitMs));
+        server_.fault(turnPath(), Json::parse(failure.toStdString()));
+        page_->setTyping(true);
+        QLineEdit* field = nullptr;
+        QTRY_VERIFY((field = find<QLineEdit>(nav_.get(), "talk.input")));
+        QVERIFY(keepcheck::focus(field));
+        type(QStringLiteral("Une baguette, s'il vous plaît"));
+        QCOMPARE(page_->micState(), MicState::thinking);
+        QCOMPARE(page_->typedText(), QString());
+        if (!meanwhile.isEmpty()) page_->setTypedText(meanwhile);
+        QTRY_COMPARE(page_->micState(), MicState::ready);
+        QCOMPARE(page_->typedText(), meanwhile.isEmpty() ? QStringLiteral("Une baguette, s'il vous plaît") : meanwhile);
+        QVERIFY(field->hasFocus());
+        // Sent again and taken: the field stays empty.
+        Api::I().setTimeLimit(std::chrono::seconds(60));
+        server_.fault(turnPath(), fault(200, R"({"heard": "une baguette", "say": "Voilà !"})"));
+        page_->sendTyped();
+        QCOMPARE(page_->typedText(), QString());
+        QVERIFY(ready());
+        QCOMPARE(page_->partnerLine(), QStringLiteral("Voilà !"));
+        QCOMPARE(page_->typedText(), QString());
+        // The next turn is typed in the same field: the keyboard is back in it.
+        QVERIFY(field->hasFocus());
     }
 
     void hintsAndIdeas() {

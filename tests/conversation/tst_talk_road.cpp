@@ -3,7 +3,8 @@
 // the idea aloud (espeak-ng into a virtual microphone, heard by the stand-in speech-to-text
 // service); the replay shows the mission done and Today's session holds the experience.
 // Then the tutor call: one spoken turn, leaving by the sheet, and the replay. Without
-// PulseAudio or espeak-ng a recorder fed from a PCM fixture stands in.
+// PulseAudio or espeak-ng a recorder fed from a PCM fixture stands in. Last, the tutor
+// call with the keyboard alone in the wide frame.
 
 #include "app/base/api.h"
 #include "app/screens/conversation/conversation.h"
@@ -19,6 +20,7 @@
 #include "tests/support/devserver.h"
 #include "tests/support/road.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QTest>
 
@@ -134,7 +136,78 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return nav->depth() == 1; }, 5000));
     }
 
+    // The tutor call with the keyboard alone, in the wide frame: the microphone is at most
+    // three Tabs from the page's arrival; "Type" opens the field, a typed turn is answered
+    // and the keyboard is back in the field for the next; Esc asks before leaving, the
+    // sheet holds the keyboard and its "Stay" gives it back to the page.
+    void tutorCallByKeyboard() {
+        const auto owned = road_.openShell(1280, 820);
+        QVERIFY(owned);
+        Shell& shell = *owned;
+        QApplication::setActiveWindow(&shell);
+        QVERIFY(QTest::qWaitForWindowActive(&shell));
+        Navigator* nav = shell.navigator();
+        auto* call = shown<Pressable>(&shell, QStringLiteral("sidebarTutor"));
+        QVERIFY(call);
+        call->setFocus(Qt::TabFocusReason);  // where Tab through the sidebar ends
+        key(&shell, Qt::Key_Return);
+        QPointer<ConversationScreen> page;
+        QVERIFY(QTest::qWaitFor([&] { return (page = qobject_cast<ConversationScreen*>(nav->top())) && page->micState() == MicState::ready; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return !nav->isAnimating(); }, 5000));
+        QVERIFY2(page->isAncestorOf(QApplication::focusWidget()), qPrintable(focusName()));
+        QVERIFY2(tabTo(&shell, page, QStringLiteral("talk.mic"), 3), qPrintable(trail_.join(", ")));
+        QVERIFY2(tabTo(&shell, page, QStringLiteral("talk.type"), 12), qPrintable(trail_.join(", ")));
+        key(&shell, Qt::Key_Space);
+        QVERIFY(QTest::qWaitFor([&] { return shown<QWidget>(page, QStringLiteral("talk.input")) != nullptr; }, 3000));
+        QVERIFY2(tabTo(&shell, page, QStringLiteral("talk.input"), 12, true) || tabTo(&shell, page, QStringLiteral("talk.input"), 12), qPrintable(trail_.join(", ")));
+        const QString turnPath = QStringLiteral("/api/sessions/%1/turn").arg(*page->sessionId());
+        const size_t before = server_.requests(turnPath, QStringLiteral("POST")).size();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Je m'appelle Sam."));
+        key(&shell, Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([&] { return server_.requests(turnPath, QStringLiteral("POST")).size() > before; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return page->micState() == MicState::ready; }, 10000));
+        QCOMPARE(page->heard().isEmpty(), false);
+        QCOMPARE(focusName(), QStringLiteral("talk.input"));
+        // Leaving asks first; the question keeps Tab, and staying gives the page the keyboard.
+        key(&shell, Qt::Key_Escape);
+        QWidget* sheet = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (sheet = shown(nav, QStringLiteral("talk.leaveSheet"))) != nullptr && !nav->isAnimating(); }, 5000));
+        for (int i = 0; i < 6; ++i) {
+            key(&shell, Qt::Key_Tab);
+            QVERIFY2(sheet->isAncestorOf(QApplication::focusWidget()), qPrintable(focusName()));
+        }
+        QVERIFY2(tabTo(&shell, sheet, QStringLiteral("talk.leaveStay"), 6), qPrintable(trail_.join(", ")));
+        key(&shell, Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([&] { return !shown(nav, QStringLiteral("talk.leaveSheet")) && !nav->isAnimating(); }, 5000));
+        QCOMPARE(nav->top(), page.data());
+        QVERIFY2(page->isAncestorOf(QApplication::focusWidget()), qPrintable(focusName()));
+        nav->pop();
+        QVERIFY(QTest::qWaitFor([&] { return nav->depth() == 1; }, 5000));
+    }
+
 private:
+    QStringList trail_;
+    static QString focusName() { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QStringLiteral("nothing"); }
+    // Sends a key where the keyboard would: to the focused widget, else the window.
+    static void key(QWidget* window, int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QWidget* at = QApplication::focusWidget();
+        QTest::keyClick(at ? at : window, Qt::Key(k), mods);
+        QCoreApplication::processEvents();  // a control that takes no press passes the focus on
+    }
+    // Tabs (backwards when told) at most `most` times until the control of that name inside
+    // within has the focus.
+    bool tabTo(QWidget* window, const QWidget* within, const QString& name, int most, bool backwards = false) {
+        trail_.clear();
+        for (int i = 0;; ++i) {
+            QWidget* at = QApplication::focusWidget();
+            if (at && at->objectName() == name && within->isAncestorOf(at) && at->isVisible()) return true;
+            if (i == most) return false;
+            if (backwards) key(window, Qt::Key_Backtab, Qt::ShiftModifier);
+            else key(window, Qt::Key_Tab);
+            trail_ << focusName();
+        }
+    }
+
     static QString goalTextFor(const Json& goal) { return str(field(goal, "en")); }
 };
 

@@ -3,6 +3,7 @@
 // greeting cache, dates, back requests and a failed save.
 
 #include "app/base/api.h"
+#include "app/ui/kit/accessible.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/image.h"
 #include "app/ui/kit/problem.h"
@@ -21,8 +22,10 @@
 #include "platform/registry.h"
 #include "tests/support/devserver.h"
 #include "tests/support/fake_speech.h"
+#include "tests/support/keep_check.h"
 #include "tests/support/onboarding_driver.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QGraphicsEffect>
 #include <QGuiApplication>
@@ -48,6 +51,25 @@ class TestOnboarding : public QObject {
         auto* field = shown<QLineEdit>(f.window.get(), QStringLiteral("nameField"));
         QVERIFY(field);
         field->setText(text);
+    }
+
+    // Sends a key where the keyboard would: to the focused widget, else the window.
+    static void key(QWidget* window, int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QWidget* at = QApplication::focusWidget();
+        QTest::keyClick(at ? at : window, Qt::Key(k), mods);
+        QCoreApplication::processEvents();  // a control that takes no press passes the focus on
+    }
+    static QString focusName() { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QStringLiteral("nothing"); }
+    // Tabs at most `most` times until the shown control of that name has the focus.
+    static bool tabTo(QWidget* window, const QString& name, int most, QStringList* trail) {
+        trail->clear();
+        for (int i = 0;; ++i) {
+            QWidget* at = QApplication::focusWidget();
+            if (at && at->objectName() == name && at->isVisible()) return true;
+            if (i == most) return false;
+            key(window, Qt::Key_Tab);
+            *trail << focusName();
+        }
     }
 
 private slots:
@@ -359,14 +381,93 @@ private slots:
         QCOMPARE(r.initial, QDate(2026, 12, 14));
     }
 
-    void portraitShowsTheWholeHead_data() {
+    // The whole flow with the keyboard alone in the wide window: each page's main control is
+    // at most three Tabs from where the keyboard arrives, and after each step the keyboard
+    // is on the control that goes on (the field to type in, the button that goes on).
+    void theFlowByKeyboard() {
+        Flow f = open(server_, {}, QSize(1280, 820));
+        QWidget* w = f.window.get();
+        QApplication::setActiveWindow(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        if (QWidget* at = QApplication::focusWidget()) at->clearFocus();
+        QStringList trail;
+        QVERIFY2(tabTo(w, QStringLiteral("commencer"), 3, &trail), qPrintable(trail.join(", ")));
+        key(w, Qt::Key_Return);
+        QVERIFY(waitForStep(f, 1));
+        // Typed at once: the name field has the keyboard.
+        QTRY_COMPARE(focusName(), QStringLiteral("nameField"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Lou"));
+        // The language is one stop, moved by the arrows.
+        QVERIFY2(tabTo(w, QStringLiteral("seg-en"), 3, &trail), qPrintable(trail.join(", ")));
+        key(w, Qt::Key_Right);
+        QCOMPARE(focusName(), QStringLiteral("seg-hi"));
+        QVERIFY2(tabTo(w, QStringLiteral("next"), 3, &trail), qPrintable(trail.join(", ")));
+        key(w, Qt::Key_Return);
+        QVERIFY(waitForStep(f, 2));
+        QVERIFY(waitForTutors(f));
+        // The button that goes on keeps the keyboard through the steps it serves.
+        QTRY_COMPARE(focusName(), QStringLiteral("next"));
+        QTRY_VERIFY(f.next()->label().startsWith(QLatin1String("Learn with")));
+        key(w, Qt::Key_Return);
+        QVERIFY(waitForStep(f, 3));
+        QCOMPARE(focusName(), QStringLiteral("next"));
+        key(w, Qt::Key_Return);
+        QVERIFY(waitForStep(f, 4));
+        QVERIFY2(tabTo(w, QStringLiteral("startFromZero"), 3, &trail), qPrintable(trail.join(", ")));
+        key(w, Qt::Key_Return);
+        QVERIFY(waitForStep(f, 5));
+        // The speeds, the step's own choice, have it; the last button is a few Tabs on.
+        QVERIFY2(QApplication::focusWidget() && f.screen()->isAncestorOf(QApplication::focusWidget()), qPrintable(focusName()));
+        QVERIFY2(tabTo(w, QStringLiteral("next"), 8, &trail), qPrintable(trail.join(", ")));
+        key(w, Qt::Key_Return);
+        QVERIFY(waitForShell(f));
+        QCOMPARE(str(field(*App::I().user(), "name")), QStringLiteral("Lou"));
+        QCOMPARE(str(field(*App::I().user(), "lang")), QStringLiteral("hi"));
+    }
+
+    // A choice that keeps a step's shape changes it in place: the step's widgets stay, and
+    // the keyboard and the scroll with them.
+    void choicesKeepTheStep_data() {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<QString>("choice");
+        QTest::newRow("language") << 1 << "nameField"
+                                  << "seg-pa";
+        QTest::newRow("exam") << 3 << "jobField"
+                              << "seg-tcf";
+        QTest::newRow("target") << 3 << "jobField"
+                                << "target9";
+    }
+    void choicesKeepTheStep() {
+        QFETCH(int, step);
+        QFETCH(QString, focused);
+        QFETCH(QString, choice);
+        Flow f = open(server_);
+        QWidget* w = f.window.get();
+        QApplication::setActiveWindow(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(walkTo(f, step));
+        QTest::qWait(700);  // the entrances
+        auto* control = shown<QWidget>(w, focused);
+        QVERIFY(control);
+        QVERIFY(keepcheck::focus(control));
+        auto* picked = shown<Pressable>(w, choice);
+        QVERIFY(picked);
+        const keepcheck::Report r = keepcheck::watch(
+            f.screen(), [&] { picked->tap(); }, [&] { return pmChecked(picked); });
+        QVERIFY2(r.kept(), qPrintable(r.describe()));
+        QVERIFY(pmChecked(picked));
+    }
+
+    void portraitShowsTheFace_data() {
         QTest::addColumn<int>("width");
         QTest::newRow("narrow") << 420;
         QTest::newRow("wide") << 1280;
     }
-    void portraitShowsTheWholeHead() {
-        // The stand-in's portraits (4:5) draw the top of the highest head (a bun) at 14 % of
-        // their height and the face's middle at 43 %.
+    void portraitShowsTheFace() {
+        // The stand-in's portraits (4:5) draw the face from 25 % to 61 % of their height, the
+        // eyes at 42 % and the mouth from 47 % to 54 %: the card shows them, a little above
+        // the picture's centre, in both layouts.
         QFETCH(int, width);
         Flow f = open(server_);
         f.window->resize(width, 820);
@@ -380,9 +481,11 @@ private slots:
         const qreal scale = std::max(picture->width() / pic.width(), picture->height() / pic.height());
         const qreal shownTop = -picture->y() / (pic.height() * scale);
         const qreal shownBottom = (portrait->height() - picture->y()) / (pic.height() * scale);
-        QVERIFY2(shownTop < 0.12, qPrintable(QString::number(shownTop)));
-        QVERIFY2((shownTop + shownBottom) / 2 < 0.5, "the portrait is not above the centre");
-        QVERIFY2(shownBottom > 0.43, "the face's middle is not in view");
+        const QString band = QStringLiteral("%1..%2").arg(shownTop, 0, 'f', 3).arg(shownBottom, 0, 'f', 3);
+        QVERIFY2(shownTop < 0.38, qPrintable(QStringLiteral("the eyes are not in view: ") + band));
+        QVERIFY2(shownBottom > 0.56, qPrintable(QStringLiteral("the mouth is not in view: ") + band));
+        const qreal middle = (shownTop + shownBottom) / 2;
+        QVERIFY2(middle < 0.5 && middle > 0.36, qPrintable(QStringLiteral("not a little above the centre: ") + band));
     }
 
     void lastTutorCanBeScrolledIntoView_data() {

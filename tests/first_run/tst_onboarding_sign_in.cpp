@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace onbtest;
@@ -145,6 +146,22 @@ private slots:
         QVERIFY(link);
         auto* linkText = link->findChild<PmText*>();
         QVERIFY(linkText && linkText->font().underline());
+        // And it shows: one row of the drawn text is a light line along most of its width
+        // (the glyphs alone leave gaps in every row).
+        {
+            QTRY_VERIFY(linkText->isVisible() && linkText->width() > 0);
+            QTest::qWait(900);  // the entrances
+            const QImage drawn = f.window->grab(QRect(linkText->mapTo(f.window.get(), QPoint(0, 0)), linkText->size())).toImage();
+            int longest = 0;
+            for (int y = 0; y < drawn.height(); ++y) {
+                int run = 0;
+                for (int x = 0; x < drawn.width(); ++x) {
+                    run = qGray(drawn.pixel(x, y)) > 90 ? run + 1 : 0;  // the night behind is near 30
+                    longest = std::max(longest, run);
+                }
+            }
+            QVERIFY2(longest > drawn.width() * 0.7, qPrintable(QStringLiteral("longest light run %1 of %2").arg(longest).arg(drawn.width())));
+        }
         SignInSheet* sheet = openSheet(f);
         QVERIFY(sheet);
         auto* password = sheet->findChild<QLineEdit*>("password");

@@ -3,6 +3,7 @@
 
 #include "app/base/api.h"
 #include "app/base/async.h"
+#include "app/ui/kit/accessible.h"
 #include "app/ui/kit/pressable.h"
 #include "app/ui/kit/text.h"
 #include "app/screens/frame/nav.h"
@@ -16,6 +17,8 @@
 #include "tests/support/harness.h"
 #include "tests/support/pictures.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -156,6 +159,56 @@ private slots:
         QCOMPARE(litRows(*shell), QStringList{"sideLink_schedule"});
         shell->navigator()->pop();
         QVERIFY(QTest::qWaitFor([&] { return litRows(*shell) == QStringList{"sideTabTown"}; }));
+    }
+
+    // The lit row is the open page's, also when the same row is chosen again while its page
+    // is open, and the reader is told which row that is.
+    void theLitRowIsTheOpenPages() {
+        auto shell = shown(1200);
+        auto selectedRows = [&] {
+            QStringList selected;
+            for (auto* p : shell->findChild<QWidget*>("sidebar")->findChildren<Pressable*>()) {
+                QAccessibleInterface* a = QAccessible::queryAccessibleInterface(p);
+                if (a && a->role() == QAccessible::PageTab && a->state().selected) selected << p->objectName();
+            }
+            return selected;
+        };
+        QCOMPARE(selectedRows(), QStringList{"sideTabToday"});
+        pressable(shell.get(), "sideLink_lessons")->tap();
+        QVERIFY(QTest::qWaitFor([&] { return shell->navigator()->depth() == 2; }));
+        QPointer<QWidget> first = shell->navigator()->top();
+        pressable(shell.get(), "sideLink_lessons")->tap();
+        // The first page is deleted once its exit has played, after its open has ended.
+        QVERIFY(QTest::qWaitFor([&] { return first.isNull(); }));
+        QVERIFY(QTest::qWaitFor([&] { return shell->navigator()->depth() == 2; }));
+        QCOMPARE(shell->openId().value_or(""), QStringLiteral("lessons"));
+        QCOMPARE(litRows(*shell), QStringList{"sideLink_lessons"});
+        QCOMPARE(selectedRows(), QStringList{"sideLink_lessons"});
+        shell->navigator()->pop();
+        QVERIFY(QTest::qWaitFor([&] { return litRows(*shell) == QStringList{"sideTabToday"}; }));
+        QCOMPARE(selectedRows(), QStringList{"sideTabToday"});
+    }
+
+    // In the phone layout the keyboard's ring never stays on a tab that is not the chosen one.
+    void theBarsRingFollowsTheChosenTab() {
+        auto shell = shown(800);
+        QApplication::setActiveWindow(shell.get());
+        QVERIFY(QTest::qWaitForWindowActive(shell.get()));
+        auto* today = pressable(shell.get(), "barTabToday");
+        // An activated window focuses its first control itself; the keyboard reaches it here.
+        if (QWidget* f = QApplication::focusWidget()) f->clearFocus();
+        today->setFocus(Qt::TabFocusReason);
+        QVERIFY2(pmFocusRing(today), qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QStringLiteral("nothing")));
+        for (const char* name : {"barTabGames", "barTabProgress"}) {
+            auto* chosen = pressable(shell.get(), name);
+            QTest::mouseClick(chosen, Qt::LeftButton);
+            QVERIFY(chosen->property("selected").toBool());
+            for (auto* tab : shell->findChildren<Pressable*>())
+                if (tab->objectName().startsWith(QLatin1String("barTab")) && tab != chosen) QVERIFY2(!pmFocusRing(tab), qPrintable(tab->objectName()));
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(chosen);
+            QVERIFY(a->state().selected);
+            QVERIFY(!QAccessible::queryAccessibleInterface(today)->state().selected);
+        }
     }
 
     // A page that fails to open puts the light back on the tab and its failure reaches the

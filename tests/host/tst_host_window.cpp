@@ -1,6 +1,6 @@
 // The desktop host: the services in their fixed order, the window's first frame and
 // minimum kept across making the engine view its content (also when App cannot be
-// loaded), closing the window ending the loop with 0, and the macOS bundle's property
+// loaded), closing the window or the quit key ending the loop with 0, and the macOS bundle's property
 // lists (the sandbox rights and the bundle's information).
 
 #include "host/app_delegate.h"
@@ -10,6 +10,7 @@
 #include "host/services/host_services.h"
 #include "platform/registry.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -175,6 +176,28 @@ private slots:
         const auto mic = plist->find(QStringLiteral("NSMicrophoneUsageDescription"));
         QVERIFY(mic != plist->end());
         QVERIFY(mic->second.text.contains(QStringLiteral("microphone")) && mic->second.text.contains(QStringLiteral("French")));
+    }
+
+    // The platform's quit key closes the window and ends the loop, wherever the focus is.
+    void theQuitKeyEndsTheLoop() {
+        AppDelegate delegate(*qApp);
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto* action = window.findChild<QAction*>(QStringLiteral("quitAction"));
+        QVERIFY(action);
+        QVERIFY(action->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Q)));
+        const QKeySequence quit = action->shortcut();
+        QTimer::singleShot(0, &window, [&] {
+            QWidget* at = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+            QTest::keyClick(at, Qt::Key(quit[0].key()), quit[0].keyboardModifiers());
+        });
+        // A quit key that did nothing ends the loop with another code.
+        QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(3); });
+        QCOMPARE(qApp->exec(), 0);
+        QVERIFY(!window.isVisible());
     }
 
     // Last: it runs the application's own loop.

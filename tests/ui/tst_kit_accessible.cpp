@@ -7,12 +7,14 @@
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/chip.h"
+#include "app/ui/kit/date_picker.h"
 #include "app/ui/kit/effects.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/label.h"
 #include "app/ui/kit/lazy.h"
 #include "app/ui/kit/pressable.h"
 #include "app/ui/kit/progress.h"
+#include "app/ui/kit/seg.h"
 #include "app/ui/kit/sheet_panel.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/kit/voice_display.h"
@@ -23,7 +25,10 @@
 #include <QApplication>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
+#include <QCalendarWidget>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -357,6 +362,94 @@ private slots:
         delete panel;
     }
 
+    // The segmented choice is one radio group: one Tab stop, the chosen cell; the arrows move
+    // the choice round the cells and the keyboard goes with it; a choice made otherwise (a
+    // click, new choices) keeps the keyboard in the group, on the chosen cell.
+    void segmentedChoiceIsOneRadioGroup() {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* before = new PmButton(QStringLiteral("Before"), [] {});
+        QStringList told;
+        PmSeg* seg = nullptr;
+        seg = new PmSeg({{"en", "English"}, {"hi", "हिंदी"}, {"pa", "ਪੰਜਾਬੀ"}}, QStringLiteral("en"), [&](const QString& v) {
+            told << v;
+            seg->setSelected(v);
+        });
+        auto* after = new PmButton(QStringLiteral("After"), [] {});
+        for (QWidget* w : {static_cast<QWidget*>(before), static_cast<QWidget*>(seg), static_cast<QWidget*>(after)}) layout->addWidget(w);
+        QVERIFY(showWindow(&window));
+        auto checked = [&] {
+            QStringList on;
+            for (const char* v : {"en", "hi", "pa"}) {
+                QAccessibleInterface* cell = face(seg->cellOf(QString::fromLatin1(v)));
+                if (cell->role() != QAccessible::RadioButton) return QStringList{QStringLiteral("not a radio button")};
+                if (cell->state().checked) on << QString::fromLatin1(v);
+            }
+            return on;
+        };
+        QCOMPARE(checked(), QStringList{"en"});
+
+        before->setFocus(Qt::TabFocusReason);
+        key(&window, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), seg->cellOf("en"));
+        key(&window, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), after);
+        key(&window, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), seg->cellOf("en"));
+
+        struct Step {
+            Qt::Key key;
+            const char* to;
+        };
+        for (const Step& step : {Step{Qt::Key_Right, "hi"}, Step{Qt::Key_Down, "pa"}, Step{Qt::Key_Right, "en"}, Step{Qt::Key_Left, "pa"}, Step{Qt::Key_Up, "hi"}}) {
+            key(&window, step.key);
+            QCOMPARE(seg->selected(), QString::fromLatin1(step.to));
+            QCOMPARE(QApplication::focusWidget(), seg->cellOf(step.to));
+            QVERIFY(pmFocusRing(seg->cellOf(step.to)));
+            QCOMPARE(checked(), QStringList{step.to});
+        }
+        QCOMPARE(told, (QStringList{"hi", "pa", "en", "pa", "hi"}));
+        // Still one stop, now the chosen cell, both ways.
+        key(&window, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), after);
+        key(&window, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), seg->cellOf("hi"));
+        key(&window, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), before);
+        key(&window, Qt::Key_Tab);
+
+        // A click on another cell: the keyboard follows the choice.
+        QTest::mouseClick(seg->cellOf("pa"), Qt::LeftButton);
+        QCOMPARE(seg->selected(), QStringLiteral("pa"));
+        QCOMPARE(QApplication::focusWidget(), seg->cellOf("pa"));
+        // New choices: the keyboard is on the new chosen cell.
+        seg->setItems({{"5", "NCLC 5"}, {"7", "NCLC 7"}}, QStringLiteral("7"));
+        QCOMPARE(QApplication::focusWidget(), seg->cellOf("7"));
+        key(&window, Qt::Key_Left);
+        QCOMPARE(seg->selected(), QStringLiteral("5"));
+        QCOMPARE(QApplication::focusWidget(), seg->cellOf("5"));
+    }
+
+    // Every button of the date sheet says what it does: the month arrows too.
+    void dateSheetButtonsAreNamed() {
+        DatePicker picker(examDateRange(QDate(2026, 3, 10), std::nullopt));
+        QVERIFY(showWindow(&picker, {400, 560}));
+        QStringList names;
+        for (auto* b : picker.findChildren<QToolButton*>()) {
+            if (!b->isVisibleTo(&picker)) continue;
+            const QString name = face(b)->text(QAccessible::Name);
+            QVERIFY2(!name.trimmed().isEmpty(), qPrintable(b->objectName()));
+            names << name;
+        }
+        QVERIFY2(names.contains(QStringLiteral("Previous month")) && names.contains(QStringLiteral("Next month")), qPrintable(names.join(", ")));
+        // The names are those of the arrows, which move the month as they say.
+        auto* next = picker.calendar()->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"));
+        QCOMPARE(face(next)->text(QAccessible::Name), QStringLiteral("Next month"));
+        const int month = picker.calendar()->monthShown();
+        next->click();
+        QCOMPARE(picker.calendar()->monthShown(), month % 12 + 1);
+    }
+
     // A page pushed from the keyboard takes it; the page still coming in takes no key press.
     void pushedPageTakesTheKeyboard() {
         auto* first = new QWidget;
@@ -383,6 +476,75 @@ private slots:
         key(&nav, Qt::Key_Left, Qt::AltModifier);
         QTRY_COMPARE(nav.depth(), 1);
         QCOMPARE(QApplication::focusWidget(), opener);
+    }
+
+    // A scroll area is no Tab stop, nested or not: Tab goes from the control before it to its
+    // first control and on through them, and each control Tab or Shift+Tab reaches is
+    // brought into view; the program handing the focus on scrolls nothing.
+    void scrollAreasAreNoStopsAndShowTheFocus() {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* before = new PmButton(QStringLiteral("Before"), [] {});
+        layout->addWidget(before);
+        auto* outer = new QScrollArea;
+        outer->setWidgetResizable(true);
+        outer->setFixedHeight(260);
+        auto* content = new QWidget;
+        auto* col = new QVBoxLayout(content);
+        std::vector<QWidget*> rows;
+        for (int i = 0; i < 6; ++i) {
+            auto* b = new PmButton(QStringLiteral("Row %1").arg(i), [] {});
+            b->setFixedHeight(90);
+            col->addWidget(b);
+            rows.push_back(b);
+        }
+        auto* inner = new QScrollArea;
+        inner->setWidgetResizable(true);
+        inner->setFixedHeight(120);
+        auto* innerContent = new QWidget;
+        auto* innerCol = new QVBoxLayout(innerContent);
+        for (int i = 0; i < 3; ++i) {
+            auto* b = new PmButton(QStringLiteral("Inner %1").arg(i), [] {});
+            b->setFixedHeight(90);
+            innerCol->addWidget(b);
+            rows.push_back(b);
+        }
+        inner->setWidget(innerContent);
+        col->addWidget(inner);
+        outer->setWidget(content);
+        layout->addWidget(outer);
+        auto* after = new PmButton(QStringLiteral("After"), [] {});
+        layout->addWidget(after);
+        QVERIFY(showWindow(&window, {360, 420}));
+        for (auto* area : {outer, inner}) QVERIFY(!(area->focusPolicy() & Qt::TabFocus));
+
+        auto wholeInView = [](QWidget* w) {
+            for (QWidget* up = w->parentWidget(); up; up = up->parentWidget())
+                if (auto* area = qobject_cast<QScrollArea*>(up))
+                    if (!area->viewport()->rect().contains(QRect(w->mapTo(area->viewport(), QPoint(0, 0)), w->size()))) return false;
+            return true;
+        };
+        before->setFocus(Qt::TabFocusReason);
+        std::vector<QWidget*> order = rows;
+        order.push_back(after);
+        for (QWidget* expected : order) {
+            key(&window, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), expected);
+            QVERIFY2(wholeInView(expected), qPrintable(static_cast<PmButton*>(expected)->label()));
+        }
+        for (auto it = std::next(order.rbegin()); it != order.rend(); ++it) {
+            key(&window, Qt::Key_Backtab, Qt::ShiftModifier);
+            QCOMPARE(QApplication::focusWidget(), *it);
+            QVERIFY2(wholeInView(*it), qPrintable(static_cast<PmButton*>(*it)->label()));
+        }
+        // The program giving the focus back (after a reload) leaves the page where it is, out
+        // of sight or not.
+        const int outerAt = outer->verticalScrollBar()->value(), innerAt = inner->verticalScrollBar()->value();
+        rows.back()->setFocus(Qt::OtherFocusReason);
+        rows.back()->clearFocus();
+        rows.back()->setFocus(Qt::TabFocusReason);
+        QCOMPARE(outer->verticalScrollBar()->value(), outerAt);
+        QCOMPARE(inner->verticalScrollBar()->value(), innerAt);
     }
 
     // Tab and Shift+Tab go through the controls in order, skipping what takes no press;

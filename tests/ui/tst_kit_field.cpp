@@ -5,6 +5,7 @@
 #include "tests/support/harness.h"
 
 #include <QApplication>
+#include <QAccessible>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -43,6 +44,38 @@ private slots:
         QVERIFY2(distance(focused, Pm::purple) < distance(rest, Pm::purple), qPrintable(focused.name() + " / " + rest.name()));
         QVERIFY2(distance(rest, Pm::line) < distance(rest, Pm::purple), qPrintable(rest.name()));
         QCOMPARE(field->accessibleName(), QStringLiteral("Name"));
+    }
+
+    // A reader hears what the field is for, before and after typing: the label when it has
+    // one, the hint only for a field with nothing else to name it.
+    void namedByItsLabel_data() {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("labelled") << QStringLiteral("Your job") << QStringLiteral("Your job");
+        QTest::newRow("hint only") << QString() << QStringLiteral("Nurse, driver, engineer…");
+    }
+    void namedByItsLabel() {
+        QFETCH(QString, label);
+        QFETCH(QString, name);
+        const QString hint = QStringLiteral("Nurse, driver, engineer…");
+        QWidget page;
+        auto* l = new QVBoxLayout(&page);
+        auto* field = new PmField({.hint = hint, .label = label});
+        auto* area = new PmTextArea({.hint = hint, .label = label});
+        l->addWidget(field);
+        l->addWidget(area);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        for (QWidget* w : {static_cast<QWidget*>(field), static_cast<QWidget*>(area)}) {
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w);
+            QVERIFY(face);
+            QCOMPARE(face->text(QAccessible::Name), name);
+            w->setFocus();
+            QTest::keyClicks(w, QStringLiteral("nurse"));
+            QCOMPARE(face->text(QAccessible::Name), name);
+            QVERIFY(!face->text(QAccessible::Name).contains(QStringLiteral("nurse")));
+        }
+        QCOMPARE(field->text(), QStringLiteral("nurse"));
     }
 
     void passwordAndLimit() {

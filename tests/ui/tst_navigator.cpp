@@ -11,6 +11,7 @@
 #include <QCoroTask>
 #include <QMouseEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
@@ -330,6 +331,81 @@ private slots:
         } else {
             QVERIFY(!pmFocusRing(reached));
             QVERIFY(!pmFocusRing(opener));
+        }
+    }
+
+    // A sheet keeps Tab among its own controls however it was opened, and when it closes
+    // (by its own button, the back key or a tap beside it) the keyboard is back on what
+    // opened it; one opened with the mouse leaves no ring and no focus under a hidden route.
+    void sheetsKeepTabAndGiveTheFocusBack_data() {
+        QTest::addColumn<bool>("byKey");
+        QTest::addColumn<QString>("closeBy");
+        for (bool byKey : {true, false})
+            for (const char* closeBy : {"button", "escape", "beside"})
+                QTest::addRow("%s, closed by %s", byKey ? "keyboard" : "mouse", closeBy) << byKey << QString::fromLatin1(closeBy);
+    }
+    void sheetsKeepTabAndGiveTheFocusBack() {
+        QFETCH(bool, byKey);
+        QFETCH(QString, closeBy);
+        pmInstallAccessibility();
+        auto* first = new QWidget;
+        auto* col = new QVBoxLayout(first);
+        Navigator nav(first);
+        QPointer<QWidget> sheet;
+        auto* before = new PmButton(QStringLiteral("Before"), [] {});
+        auto* opener = new PmButton(QStringLiteral("Accuse"), [&] {
+            auto* content = new QWidget;
+            content->setFixedHeight(220);
+            auto* l = new QVBoxLayout(content);
+            l->addWidget(new PmButton(QStringLiteral("Nina"), [] {}));
+            auto* field = new QLineEdit;
+            field->setObjectName(QStringLiteral("note"));
+            l->addWidget(field);
+            l->addWidget(new PmButton(QStringLiteral("Close"), [&nav, content] { nav.close(content); }));
+            sheet = content;
+            pmDetach([](Navigator* n, QWidget* c) -> QCoro::Task<void> { co_await n->sheet(c); }(&nav, content));
+        });
+        auto* after = new PmButton(QStringLiteral("After"), [] {});
+        col->addWidget(before);
+        col->addWidget(opener);
+        col->addWidget(after);
+        col->addStretch(1);
+        nav.resize(360, 640);
+        nav.show();
+        QApplication::setActiveWindow(&nav);
+        QVERIFY(QTest::qWaitForWindowActive(&nav));
+        if (QWidget* f = QApplication::focusWidget()) f->clearFocus();
+        opener->setFocus(Qt::TabFocusReason);
+        if (byKey) QTest::keyClick(opener, Qt::Key_Return);
+        else QTest::mouseClick(opener, Qt::LeftButton);
+        QTRY_VERIFY(sheet && !nav.isAnimating());
+        auto inSheet = [&] { return sheet && sheet->isAncestorOf(QApplication::focusWidget()); };
+        QCOMPARE(inSheet(), byKey);
+        // Round the sheet's three controls twice, both ways: never out of it.
+        for (int i = 0; i < 6; ++i) {
+            QWidget* at = QApplication::focusWidget();
+            QTest::keyClick(at ? at : static_cast<QWidget*>(&nav), i % 2 ? Qt::Key_Tab : Qt::Key_Backtab, i % 2 ? Qt::NoModifier : Qt::ShiftModifier);
+            QApplication::processEvents();
+            QVERIFY2(inSheet(), qPrintable(QStringLiteral("Tab %1 left the sheet for %2")
+                                               .arg(i)
+                                               .arg(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QStringLiteral("nothing"))));
+        }
+        if (closeBy == QLatin1String("button")) {
+            auto* close = sheet->findChildren<PmButton*>().last();
+            close->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(close, Qt::Key_Space);
+        } else if (closeBy == QLatin1String("escape")) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(nav.findChild<QWidget*>(QStringLiteral("pmSheetRoute")), Qt::LeftButton, {}, QPoint(20, 20));
+        }
+        QTRY_VERIFY(nav.depth() == 1 && !nav.isAnimating());
+        QApplication::processEvents();
+        if (byKey) {
+            QCOMPARE(QApplication::focusWidget(), opener);
+            QVERIFY(pmFocusRing(opener));
+        } else {
+            for (auto* control : {before, opener, after}) QVERIFY2(!pmFocusRing(control), qPrintable(control->label()));
         }
     }
 

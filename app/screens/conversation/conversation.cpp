@@ -12,11 +12,13 @@
 #include "app/ui/start.h"
 #include "app/ui/theme.h"
 
+#include <QApplication>
 #include <QHash>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 const QString ConversationScreen::kGeneric = QStringLiteral("Something went wrong. Please try again.");
 
@@ -337,7 +339,13 @@ void ConversationScreen::sendTyped() {
         stopLevel();
         pmDetach(dropRecording());
     }
+    // The field is cleared for the next turn; the text stays here until the turn is taken,
+    // and comes back to the field when it fails.
+    unsent_ = typedText();
     setTypedText({});
+    // The keyboard leaves the field while the turn is on its way, and comes back to it with
+    // the reply when it was there (the next turn is typed there too).
+    typedHadFocus_ = view_ && view_->typedHasFocus();
     if (view_) view_->dropFocus();
     send(text, std::nullopt, std::nullopt);
 }
@@ -356,14 +364,32 @@ void ConversationScreen::send(std::optional<QString> text, std::optional<double>
     pmStart<Json>(
         this, turnReply(path("turn"), text, seconds, std::move(audio)),
         [this, epoch](Json reply) {
-            if (!finishing_ && epoch == epoch_) answered(reply);
+            if (finishing_ || epoch != epoch_) return;
+            unsent_.reset();
+            answered(reply);
+            if (std::exchange(typedHadFocus_, false) && view_) {
+                const QWidget* focused = QApplication::focusWidget();
+                if (!focused || !isAncestorOf(focused) || !focused->isVisible()) view_->focusTyped();
+            }
         },
         [this, epoch](const QString& message) {
             if (finishing_ || epoch != epoch_) return;
             mic_ = MicState::ready;
             status_ = message;
             changed();
+            giveBackUnsent();
         });
+}
+
+void ConversationScreen::giveBackUnsent() {
+    typedHadFocus_ = false;
+    const std::optional<QString> text = std::exchange(unsent_, std::nullopt);
+    if (!text || !view_) return;
+    // What the learner has typed since stays; the keyboard comes back to the field unless
+    // it went somewhere else on the page meanwhile.
+    if (typedText().trimmed().isEmpty()) setTypedText(*text);
+    const QWidget* focused = QApplication::focusWidget();
+    if (!focused || !isAncestorOf(focused) || !focused->isVisible()) view_->focusTyped();
 }
 
 void ConversationScreen::answered(const Json& reply) {

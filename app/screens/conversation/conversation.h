@@ -118,6 +118,8 @@ signals:
     void stateChanged();
 
 private:
+    // A typed turn that failed: its text back in the field.
+    void giveBackUnsent();
     friend class ConversationView;
     void changed();
     void start();
@@ -138,7 +140,10 @@ private:
     // Moves on each time finishing begins: whatever was still on its way for the turn
     // before (a reply, a spoken line, the microphone) changes nothing once it has.
     int epoch_ = 0;
-    bool micOpening_ = false;  // a start of the microphone is under way
+    // A typed turn on its way: the learner's text until the server takes the turn.
+    std::optional<QString> unsent_;
+    bool typedHadFocus_ = false;  // the field had the keyboard when the turn was sent
+    bool micOpening_ = false;     // a start of the microphone is under way
     std::optional<qint64> sessionId_;
     Json meta_ = Json::object();
     std::vector<Json> goals_;

@@ -221,6 +221,9 @@ ConversationView::ConversationView(ConversationScreen* screen) : QWidget(screen)
     layout->setSpacing(0);
     stage_ = buildStage();
     layout->addWidget(stage_);
+    // The microphone, the page's main control, is the next stop after Close, where the
+    // keyboard arrives: the chips and the rest follow it.
+    if (auto* close = stage_->findChild<QWidget*>(QStringLiteral("talk.close"))) QWidget::setTabOrder(close, mic_);
 
     errorPage_ = new QWidget;
     errorPage_->setObjectName(QStringLiteral("talk.errorPage"));
@@ -534,6 +537,10 @@ void ConversationView::paintEvent(QPaintEvent*) {}
 QString ConversationView::typed() const { return input_->text(); }
 void ConversationView::setTyped(const QString& t) { input_->setText(t); }
 void ConversationView::dropFocus() { input_->clearFocus(); }
+bool ConversationView::typedHasFocus() const { return input_->hasFocus(); }
+void ConversationView::focusTyped() {
+    if (input_->isVisible()) input_->setFocus(Qt::OtherFocusReason);
+}
 
 void ConversationView::placeToast(QWidget* toast) const {
     if (!toast || !frame_ || !frame_->page() || !mic_ || !mic_->isVisible()) return;
@@ -620,22 +627,32 @@ void ConversationView::renderIdeas() {
 }
 
 void ConversationView::render() {
+    if (renderFailure()) return;
+    const bool recording = s_->micState() == MicState::recording;
+    renderHead();
+    renderPartner();
+    renderHint();
+    renderHelp(recording);
+    renderFoot(recording);
+    renderPage();
+}
+
+bool ConversationView::renderFailure() {
     const bool failed = s_->startError().has_value();
     stage_->setVisible(!failed);
     errorPage_->setVisible(failed);
-    if (failed) {
-        delete problem_;
-        problem_ = new PmProblem(*s_->startError(), [this] { s_->retryStart(); });
-        problem_->setObjectName(QStringLiteral("talk.problem"));
-        static_cast<QVBoxLayout*>(errorPage_->layout())->insertWidget(2, problem_);
-        problem_->show();
-        return;
-    }
-    const bool tutor = s_->kind == QLatin1String("tutor");
-    const Json& meta = s_->meta();
-    const MicState m = s_->micState();
-    const bool recording = m == MicState::recording;
+    if (!failed) return false;
+    delete problem_;
+    problem_ = new PmProblem(*s_->startError(), [this] { s_->retryStart(); });
+    problem_->setObjectName(QStringLiteral("talk.problem"));
+    static_cast<QVBoxLayout*>(errorPage_->layout())->insertWidget(2, problem_);
+    problem_->show();
+    return true;
+}
 
+// The picture, the place and title, the captions switch and the goal bars.
+void ConversationView::renderHead() {
+    const Json& meta = s_->meta();
     const QString image = str(field(meta, "image"));
     const QString emoji = str(field(meta, "emoji"), QStringLiteral("🍁"));
     if (picture_->path() != image || picture_->property("emoji").toString() != emoji) makePicture(stage_, image, emoji);
@@ -643,7 +660,11 @@ void ConversationView::render() {
     title_->setText(str(field(meta, "title")));
     captionsChip_->setText(s_->captions() ? QStringLiteral("CC") : QStringLiteral("cc"));
     bars_->set(int(s_->goals().size()), s_->done());
+}
 
+// The partner's card: who speaks, the mood, the line with its captions or "listen".
+void ConversationView::renderPartner() {
+    const Json& meta = s_->meta();
     partner_->setVisible(!s_->partnerLine().isEmpty());
     character_->setLabel(str(field(meta, "character")));
     moodLine_->setText(ConversationScreen::moodSign(s_->mood()) + QStringLiteral(" ") + s_->mood());
@@ -656,20 +677,24 @@ void ConversationView::render() {
         gloss_->setMeaning(s_->lineGloss());
     }
     listen_->setVisible(!s_->captions());
+}
 
+void ConversationView::renderHint() {
     hintPanel_->setVisible(s_->hint().has_value());
-    if (s_->hint()) {
-        hintText_->setText(*s_->hint());
-        const QString start = s_->hintStart().value_or(QString());
-        hintStart_->setVisible(!start.isEmpty());
-        hintGloss_->setVisible(!start.isEmpty());
-        if (!start.isEmpty()) {
-            hintStart_->setText(start + QStringLiteral(" …"));
-            hintGloss_->setText(start);
-            hintGloss_->setMeaning(s_->hintStartGloss().value_or(QString()));
-        }
+    if (!s_->hint()) return;
+    hintText_->setText(*s_->hint());
+    const QString start = s_->hintStart().value_or(QString());
+    hintStart_->setVisible(!start.isEmpty());
+    hintGloss_->setVisible(!start.isEmpty());
+    if (!start.isEmpty()) {
+        hintStart_->setText(start + QStringLiteral(" …"));
+        hintGloss_->setText(start);
+        hintGloss_->setMeaning(s_->hintStartGloss().value_or(QString()));
     }
+}
 
+// What the learner said, the ideas, the sentence being practised and the recording.
+void ConversationView::renderHelp(bool recording) {
     learner_->setVisible(!s_->heard().isEmpty() && !recording);
     learnerText_->setText(QStringLiteral("« ") + s_->heard() + QStringLiteral(" »"));
     learnerGloss_->setText(s_->heard());
@@ -690,7 +715,10 @@ void ConversationView::render() {
     recHolder_->setVisible(recording);
     wave_->setLevel(s_->micLevel());
     renderGuideHeard();
+}
 
+// The next goal, the status, the typed answer, the chips and the microphone.
+void ConversationView::renderFoot(bool recording) {
     int open = -1;
     for (int i = 0; i < int(s_->goals().size()); ++i)
         if (i >= s_->done().size() || !s_->done()[i]) {
@@ -705,6 +733,7 @@ void ConversationView::render() {
     status_->setVisible(!s_->status().isEmpty());
     typingRow_->setVisible(s_->typing());
 
+    const MicState m = s_->micState();
     const auto c = ConversationScreen::controlsFor(m, s_->ideasBusy());
     ideasChip_->setText(s_->ideasBusy() ? QStringLiteral("…") : QStringLiteral("💬 Ideas"));
     ideasChip_->setChipEnabled(c.ideas);
@@ -712,8 +741,11 @@ void ConversationView::render() {
     againChip_->setChipEnabled(c.again);
     typeChip_->setText(s_->typing() ? QStringLiteral("🎤 Speak") : QStringLiteral("⌨️ Type"));
     mic_->setState(m);
+}
 
-    // Below every layer: the page's own colour, seen while the picture loads.
+// Below every layer: the page's own colour, seen while the picture loads.
+void ConversationView::renderPage() {
+    const bool tutor = s_->kind == QLatin1String("tutor");
     QPalette pal = stage_->palette();
     pal.setColor(QPalette::Window, tutor ? kTutorPage : kScenePage);
     stage_->setPalette(pal);

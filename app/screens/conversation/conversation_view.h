@@ -50,6 +50,9 @@ public:
     QString typed() const;
     void setTyped(const QString& text);
     void dropFocus();
+    // The keyboard in the typed answer's field (when it shows).
+    void focusTyped();
+    bool typedHasFocus() const;
     // Moves a toast of this page into the phone frame's page, its foot above the microphone
     // and the chips beside it (which it would otherwise cover while it shows).
     void placeToast(QWidget* toast) const;
@@ -58,6 +61,15 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    // The parts of render(), top to bottom; renderFailure() is true while the start failed
+    // (the error page is all there is).
+    bool renderFailure();
+    void renderHead();
+    void renderPartner();
+    void renderHint();
+    void renderHelp(bool recording);
+    void renderFoot(bool recording);
+    void renderPage();
     QWidget* buildStage();
     void makePicture(QWidget* stage, const QString& path, const QString& emoji);
     QWidget* buildColumn(QWidget* parent);

@@ -8,6 +8,7 @@
 #include "app/session/dates.h"
 #include "app/session/state.h"
 #include "app/speech/voice.h"
+#include "app/ui/kit/accessible.h"
 #include "app/ui/kit/blur.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/card.h"
@@ -24,6 +25,7 @@
 #include "app/ui/kit/problem.h"
 #include "app/ui/kit/progress.h"
 #include "app/ui/kit/scroll.h"
+#include "app/ui/kit/seg.h"
 #include "app/ui/kit/spinner.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/kit/tile.h"
@@ -48,6 +50,9 @@
 
 namespace {
 
+// The first run's segmented choices: the white cell slides, the labels are bold.
+const PmSegOptions kSegLook{.namePrefix = QStringLiteral("seg-"), .slide = true, .labelWeight = 800};
+
 const QString kWelcomeBack = QStringLiteral("Welcome back! Let us finish setting up.");
 
 // ---- Pieces of this screen
@@ -60,6 +65,7 @@ public:
         setFixedHeight(230);
         picture_ = new PmImage(str(tutors::imageOf(tutor)), {.emoji = QStringLiteral("🧑‍🏫"), .alignment = Qt::AlignTop | Qt::AlignHCenter}, this);
         picture_->setObjectName(QStringLiteral("tutorPicture"));
+        connect(picture_, &PmImage::loaded, this, [this] { place(); });
         auto* shade = new Shade(this);
         shade->setAttribute(Qt::WA_TransparentForMouseEvents);
         auto* layout = new QVBoxLayout(shade);
@@ -74,15 +80,19 @@ public:
         shade_ = shade;
     }
 
-protected:
-    void resizeEvent(QResizeEvent*) override {
-        // A little above the centre: the picture's top lies kLift of the width above the
-        // box, so that a portrait (taller than wide) shows from a tenth of its height down,
-        // the whole head in view, whatever the card's width.
-        const int lift = int(std::lround(kLift * width()));
-        picture_->setGeometry(0, -lift, width(), height() + lift);
-        shade_->setGeometry(rect());
+    // Where the picture lies over the box: covering it, a little above the centre (of what
+    // does not fit, a share kAbove lies above the box and the rest below), so that the
+    // face of a portrait taller than the box shows, whatever the card's width.
+    static QRect placement(QSize image, QSize box) {
+        if (image.isEmpty() || box.isEmpty()) return QRect(QPoint(0, 0), box);
+        const qreal scale = qMax(qreal(box.width()) / image.width(), qreal(box.height()) / image.height());
+        const qreal over = image.height() * scale - box.height();
+        const int lift = over > 0 ? int(std::lround(over * kAbove)) : 0;
+        return QRect(0, -lift, box.width(), box.height() + lift);
     }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { place(); }
 
 private:
     class Shade : public QWidget {
@@ -108,7 +118,14 @@ private:
     private:
         Portrait* portrait_;
     };
-    static constexpr qreal kLift = 0.13;
+    // The picture, drawn from its top in a box as wide as this one, is moved up so that
+    // the part of it that shows is the one placement() says.
+    void place() {
+        picture_->setGeometry(placement(picture_->hasPicture() ? picture_->picture().size() : QSize(), size()));
+        shade_->setGeometry(rect());
+    }
+
+    static constexpr qreal kAbove = 0.4;
     qreal radius_;
     PmImage* picture_;
     QWidget* shade_;
@@ -280,6 +297,18 @@ private:
     QScrollArea* scroll_;
 };
 
+// The first control under root that Tab stops at (a field, or a pressable that takes
+// taps), or null.
+QWidget* firstStop(QWidget* root) {
+    if (!root) return nullptr;
+    for (QWidget* w = root->nextInFocusChain(); w && w != root && root->isAncestorOf(w); w = w->nextInFocusChain()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() || !w->isVisibleTo(root) || qobject_cast<QScrollArea*>(w)) continue;
+        if (auto* p = qobject_cast<Pressable*>(w); p && !(p->hasTap() && p->tapEnabled())) continue;
+        return w;
+    }
+    return nullptr;
+}
+
 // A card with a small label on top, for the grouped settings of steps 1 and 3.
 PmCard* labelledCard(const QString& label, const QList<QWidget*>& children) {
     auto* card = new PmCard;
@@ -298,9 +327,9 @@ OnboardingScreen::OnboardingScreen(QWidget* parent) : QWidget(parent), voices_(n
     setProperty("pmPage", true);
     seedFrom(App::I().user().value_or(Json::object()));
 
-    connect(voices_, &TutorVoices::changed, this, &OnboardingScreen::rebuild);
+    connect(voices_, &TutorVoices::changed, this, &OnboardingScreen::render);
     connect(voices_, &TutorVoices::toast, this, [this](const QString& t) { toast(t, true); });
-    connect(check_, &LevelCheck::changed, this, &OnboardingScreen::rebuild);
+    connect(check_, &LevelCheck::changed, this, &OnboardingScreen::render);
     connect(check_, &LevelCheck::toast, this, [this](const QString& t) { toast(t, true); });
 
     welcome_ = buildWelcome();
@@ -309,7 +338,7 @@ OnboardingScreen::OnboardingScreen(QWidget* parent) : QWidget(parent), voices_(n
     welcome_->show();
 
     pmStart(voices_, voices_->loadTutors());
-    rebuild();
+    render();
 }
 
 OnboardingScreen::~OnboardingScreen() {
@@ -367,11 +396,23 @@ QString OnboardingScreen::contentKey() const {
 void OnboardingScreen::toast(const QString& text, bool error) { pmToast(this, text, error); }
 
 void OnboardingScreen::go(int step) {
-    if (QWidget* f = QApplication::focusWidget(); f && isAncestorOf(f)) f->clearFocus();
+    // The keyboard goes on with the flow: a control of the steps frame that stays (its Next
+    // and back) keeps it; one of the part that goes (the welcome page, the step's body)
+    // hands it to the first control of what comes. It leaves the old part first, or hiding
+    // that part would pass it on along the chain (a ring and a scroll where nothing goes on).
+    QWidget* had = QApplication::focusWidget();
+    if (had && !isAncestorOf(had)) had = nullptr;
+    const Qt::FocusReason why = had && pmFocusRing(had) ? Qt::TabFocusReason : Qt::OtherFocusReason;
+    const bool inBody = had && scroll_->widget() && scroll_->widget()->isAncestorOf(had);
+    const QPointer<QWidget> stays = step > 0 && had && frame_->isAncestorOf(had) && !inBody ? had : nullptr;
+    if (had) had->clearFocus();
     const QSignalBlocker quietly(voices_);
     voices_->quiet();
     step_ = step;
-    rebuild();
+    render();
+    if (!had) return;
+    if (stays && stays->isVisible()) stays->setFocus(why);
+    else if (QWidget* to = firstStop(step_ > 0 ? scroll_->widget() : welcome_)) to->setFocus(why);
 }
 
 void OnboardingScreen::back() {
@@ -467,7 +508,7 @@ QWidget* OnboardingScreen::buildFrame() {
     return frame;
 }
 
-void OnboardingScreen::rebuild() {
+void OnboardingScreen::render() {
     const bool steps = step_ > 0;
     if (steps != showingSteps_) showPage(steps);
     // The system back leaves the welcome page alone; on the steps it is the flow's own back.
@@ -523,7 +564,12 @@ QWidget* OnboardingScreen::buildStep() {
 
 QWidget* OnboardingScreen::stepName() {
     auto* wave = new PmText(QStringLiteral("👋"), Pm::text(40, {.height = 1.2}));
-    auto* name = new PmField({.hint = QStringLiteral("Your first name"), .maxLength = 40, .style = Pm::text(18, {.weight = 600}), .height = 56, .focusColour = Pm::violet});
+    auto* name = new PmField({.hint = QStringLiteral("Your first name"),
+                              .label = QStringLiteral("Your first name"),
+                              .maxLength = 40,
+                              .style = Pm::text(18, {.weight = 600}),
+                              .height = 56,
+                              .focusColour = Pm::violet});
     name->setObjectName(QStringLiteral("nameField"));
     name->setText(name_);
     connect(name, &QLineEdit::textChanged, this, [this](const QString& t) {
@@ -533,12 +579,15 @@ QWidget* OnboardingScreen::stepName() {
     connect(name, &QLineEdit::returnPressed, this, [this] {
         if (!name_.trimmed().isEmpty()) go(2);
     });
-    QVector<onb::Seg::Item> langs;
+    QVector<PmSeg::Item> langs;
     for (const auto& c : choices::languages()) langs.push_back({c.value, c.label});
-    auto* seg = new onb::Seg(langs, lang_, [this](const QString& v) {
-        lang_ = v;
-        rebuild();
-    });
+    auto* seg = new PmSeg(
+        langs, lang_,
+        [this](const QString& v) {
+            lang_ = v;
+            render();
+        },
+        kSegLook);
     seg->setObjectName(QStringLiteral("langSeg"));
     auto* card = labelledCard(QStringLiteral("Explain things to me in"),
                               {seg, onb::small(QStringLiteral("The French stays French. Tips, translations and corrections "
@@ -652,7 +701,7 @@ QWidget* OnboardingScreen::stepTutor() {
                         voices_->quiet();
                         voices_->clearShown();
                         tutor_ = id;
-                        rebuild();
+                        render();
                     }));
                 }
             grid->setItems(dots);
@@ -667,12 +716,15 @@ QWidget* OnboardingScreen::stepTutor() {
 }
 
 QWidget* OnboardingScreen::stepGoal() {
-    QVector<onb::Seg::Item> exams;
+    QVector<PmSeg::Item> exams;
     for (const auto& c : choices::exams()) exams.push_back({c.value, c.label});
-    auto* seg = new onb::Seg(exams, exam_, [this](const QString& v) {
-        exam_ = v;
-        rebuild();
-    });
+    auto* seg = new PmSeg(
+        exams, exam_,
+        [this](const QString& v) {
+            exam_ = v;
+            render();
+        },
+        kSegLook);
     seg->setObjectName(QStringLiteral("examSeg"));
     auto* examCard = labelledCard(QStringLiteral("Your exam"), {seg, onb::small(QStringLiteral("Not sure yet? Keep TEF. You can change it later."))});
 
@@ -707,7 +759,7 @@ QWidget* OnboardingScreen::stepGoal() {
         const int value = t.value;
         option->setOnTap([this, value] {
             target_ = value;
-            rebuild();
+            render();
         });
         row->addWidget(option, 1);
         cards.push_back({t.value, option, number});
@@ -728,7 +780,7 @@ QWidget* OnboardingScreen::stepGoal() {
     clear->setAccessibleName(QStringLiteral("Clear the date"));
     clear->setOnTap([this] {
         date_.reset();
-        rebuild();
+        render();
     });
     // Its room is kept while no date is chosen: the box keeps its height when one is.
     QSizePolicy keep = clear->sizePolicy();
@@ -739,7 +791,7 @@ QWidget* OnboardingScreen::stepGoal() {
     dateBox->setObjectName(QStringLiteral("dateBox"));
     dateBox->setOnTap([this] { pickDate(); });
 
-    auto* job = new PmField({.hint = QStringLiteral("Nurse, driver, engineer…"), .maxLength = 80, .focusColour = Pm::violet});
+    auto* job = new PmField({.hint = QStringLiteral("Nurse, driver, engineer…"), .label = QStringLiteral("Your job"), .maxLength = 80, .focusColour = Pm::violet});
     job->setObjectName(QStringLiteral("jobField"));
     job->setText(job_);
     connect(job, &QLineEdit::textChanged, this, [this](const QString& t) { job_ = t; });
@@ -899,7 +951,7 @@ void OnboardingScreen::updateBottom() {
 
 void OnboardingScreen::chooseSpeed(double speed) {
     speed_ = speed;
-    rebuild();
+    render();
     Voice::I().setSpeed(speed);
     pmStart(voices_, voices_->hello(tutor_, speed));
 }
@@ -925,18 +977,18 @@ void OnboardingScreen::finish() {
         const QSignalBlocker quietly(voices_);
         voices_->quiet();
     }
-    rebuild();
+    render();
     pmStart(
         this, saveProfile(profile()),
         [this] {
             if (App::I().onboarded()) return;  // the gate replaces this screen
             // A saved record that is still not onboarded must not leave the button spinning for good.
             finishing_ = false;
-            rebuild();
+            render();
         },
         [this](const QString& message) {
             finishing_ = false;
-            rebuild();
+            render();
             toast(message, true);
         });
 }
@@ -954,7 +1006,7 @@ void OnboardingScreen::openSignIn() {
 }
 
 void OnboardingScreen::pickDate() {
-    if (QWidget* f = QApplication::focusWidget(); f && isAncestorOf(f)) f->clearFocus();
+    // The sheet takes the keyboard and gives it back to the date when it closes.
     Navigator* nav = Navigator::of(this);
     if (!nav) return;
     pmStart<Json>(this, nav->sheet(new DatePicker(examDateRange(QDate::currentDate(), date_))), [this](const Json& picked) {
@@ -962,6 +1014,6 @@ void OnboardingScreen::pickDate() {
         const QDate day = QDate::fromString(qs(picked.get<std::string>()), Qt::ISODate);
         if (!day.isValid()) return;
         date_ = day;
-        rebuild();
+        render();
     });
 }

@@ -58,9 +58,9 @@ private:
     void chooseSpeed(double speed);
     void toast(const QString& text, bool error = false);
 
-    // Follows every state change: builds the content afresh when its key changed,
-    // otherwise updates what is shown in place.
-    void rebuild();
+    // Shows the state after every change: builds the step's content once for its key (a
+    // new step, a new phase of the level check) and otherwise sets what changed in place.
+    void render();
     void showPage(bool steps);
     QWidget* buildWelcome();
     QWidget* buildFrame();

@@ -87,82 +87,6 @@ void shake(QWidget* child) {
     clock->forward();
 }
 
-// ---- Seg
-
-Seg::Seg(QVector<Item> items, const QString& selected, std::function<void(const QString&)> onChange, QWidget* parent)
-    : QWidget(parent), items_(std::move(items)), selected_(selected), move_(new PmClock(this, 200)) {
-    setFixedHeight(44);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(move_, &PmClock::ticked, this, [this](double v) {
-        pos_ = from_ + (to_ - from_) * ease::outCubic(v);
-        update();
-    });
-    for (const Item& item : items_) {
-        auto* b = new Pressable(this);
-        b->setObjectName(QStringLiteral("seg-") + item.value);
-        b->setAccessibleName(item.label);
-        pmSetRole(b, PmRole::Choice);
-        pmSetChecked(b, item.value == selected_);
-        pmSetFocusRadius(b, 11);
-        const QString value = item.value;
-        b->setOnTap([onChange, value] { onChange(value); });
-        buttons_.push_back(b);
-    }
-    for (int i = 0; i < items_.size(); ++i)
-        if (items_[i].value == selected_) pos_ = i;
-}
-
-QRectF Seg::segmentRect(qreal index) const {
-    const qreal w = (width() - 8.0) / std::max<qsizetype>(1, items_.size());
-    return {4 + index * w, 4, w, height() - 8.0};
-}
-
-void Seg::place() {
-    for (int i = 0; i < buttons_.size(); ++i) buttons_[i]->setGeometry(segmentRect(i).toRect());
-}
-
-void Seg::resizeEvent(QResizeEvent*) { place(); }
-
-void Seg::setSelected(const QString& value) {
-    if (value == selected_) return;
-    selected_ = value;
-    for (int i = 0; i < items_.size() && i < buttons_.size(); ++i) pmSetChecked(buttons_[i], items_[i].value == value);
-    qreal target = -1;
-    for (int i = 0; i < items_.size(); ++i)
-        if (items_[i].value == value) target = i;
-    move_->stop();
-    if (target >= 0 && pos_ >= 0) {
-        from_ = pos_;
-        to_ = target;
-        move_->forward();
-    } else {
-        pos_ = target;
-    }
-    update();
-}
-
-void Seg::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Pm::lilac);
-    p.drawRoundedRect(QRectF(rect()), 14, 14);
-    if (pos_ >= 0) {
-        const QRectF thumb = segmentRect(pos_);
-        pmPaintShadow(p, thumb, 11, Pm::alpha(Pm::ink, 0.10), 8, -1, {0, 2});
-        p.setBrush(Pm::white);
-        p.drawRoundedRect(thumb, 11, 11);
-    }
-    const QFont font = Pm::text(13.5, {.weight = 800}).font();
-    p.setFont(font);
-    const QFontMetricsF fm(font);
-    for (int i = 0; i < items_.size(); ++i) {
-        const QRectF r = segmentRect(i).adjusted(6, 0, -6, 0);
-        p.setPen(items_[i].value == selected_ ? Pm::ink : Pm::purple);
-        p.drawText(r, Qt::AlignCenter, fm.elidedText(items_[i].label, Qt::ElideRight, r.width()));
-    }
-}
-
 // ---- Option
 
 Option::Option(QWidget* child, bool selected, QWidget* parent, int padding) : Pressable(parent), selected_(selected), anim_(new PmClock(this, 200)) {
@@ -209,14 +133,41 @@ void Option::paintEvent(QPaintEvent*) {
 
 // ---- TextLink
 
+namespace {
+// One line of text with a line under it, in the text's colour, at the face's underline
+// place (the text draws its own glyphs: a font's underline never reaches them).
+class UnderlinedText : public PmText {
+public:
+    using PmText::PmText;
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        PmText::paintEvent(e);
+        if (text().isEmpty()) return;
+        const QFont font = style().font();
+        const QFontMetricsF fm(font);
+        const qreal lh = style().lineHeight();
+        const qreal baseline = (lh - (fm.ascent() + fm.descent())) / 2 + fm.ascent();
+        const qreal w = qMin<qreal>(width(), fm.horizontalAdvance(text()));
+        const qreal x = (width() - w) / 2;
+        const qreal thick = qMax<qreal>(1, fm.lineWidth());
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillRect(QRectF(x, baseline + fm.underlinePos(), w, thick), style().color);
+    }
+};
+}  // namespace
+
 TextLink::TextLink(const QString& text, bool onDark, QWidget* parent) : Pressable(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     Pm::TextStyle style = onDark ? Pm::text(14, {.color = Pm::alpha(Pm::white, 0.9), .weight = 700}) : Pm::text(13, {.color = Pm::muted, .weight = 700});
-    text_ = new PmText(text, style, this);
+    // The link on the dark welcome page is underlined.
+    text_ = onDark ? new UnderlinedText(text, style, this) : new PmText(text, style, this);
     text_->setAlignment(Qt::AlignHCenter);
     text_->setWrap(false);
     if (onDark) {
+        // Said on the widget too, for whoever reads its font.
         QFont f = style.font();
         f.setUnderline(true);
         text_->setFont(f);

@@ -1,7 +1,7 @@
 #pragma once
 // The small pieces the first-run flow's files share: text styles, its own entrance,
-// shake and drift, the falling leaves, the text field, the segmented choice, option
-// cards, tiles and avatars. Everything else comes from the kit.
+// shake and drift, the falling leaves, the text field, option cards, tiles and
+// avatars. Everything else comes from the kit.
 
 #include "app/base/json.h"
 #include "app/ui/kit/pressable.h"
@@ -33,34 +33,6 @@ QWidget* rise(const QList<QWidget*>& children, bool centred, QWidget* parent = n
 void pop(QWidget* child, int index);
 // Plays once: 400 ms of a fading horizontal shake.
 void shake(QWidget* child);
-
-// A lilac track with one equal segment per choice; the selected one is white.
-class Seg : public QWidget {
-    Q_OBJECT
-public:
-    struct Item {
-        QString value;
-        QString label;
-    };
-    Seg(QVector<Item> items, const QString& selected, std::function<void(const QString&)> onChange, QWidget* parent = nullptr);
-    void setSelected(const QString& value);
-    QString selected() const { return selected_; }
-    QSize sizeHint() const override { return {200, 44}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void resizeEvent(QResizeEvent*) override;
-
-private:
-    QRectF segmentRect(qreal index) const;
-    void place();
-    QVector<Item> items_;
-    QString selected_;
-    QList<Pressable*> buttons_;
-    qreal pos_ = -1;  // animated index of the white segment
-    qreal from_ = -1, to_ = -1;
-    PmClock* move_;
-};
 
 // A card with a 1.5 border; colours animate over 200 ms. Tappable when given an action.
 class Option : public Pressable {

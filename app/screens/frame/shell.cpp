@@ -219,6 +219,12 @@ public:
     QWidget* slot() const { return slot_; }
     void select(int tab) {
         for (int i = 0; i < 4; ++i) items_[size_t(i)]->setSelected(i == tab);
+        // The keyboard's place in the bar follows the chosen tab: a tab chosen with the
+        // pointer leaves no ring on the one the keyboard was on.
+        TabItem* chosen = tab >= 0 && tab < 4 ? items_[size_t(tab)] : nullptr;
+        if (!chosen || chosen->hasFocus()) return;
+        for (TabItem* item : items_)
+            if (item->hasFocus()) chosen->setFocus(Qt::OtherFocusReason);
     }
     QRectF barRect() const { return QRectF(kBarSide, height() - kBarBottom - kBarHeight, width() - 2 * kBarSide, kBarHeight); }
 
@@ -413,6 +419,8 @@ public:
         // Low enough that every row fits above the footer in a window 820 px high.
         setFixedHeight(34);
         pmSetFocusRadius(this, 12);
+        // Announced as a tab whose selection is the open page.
+        pmSetRole(this, PmRole::Tab);
         setProperty("lit", false);
         setOnTap(std::move(onTap));
     }
@@ -420,6 +428,7 @@ public:
         if (lit == lit_) return;
         lit_ = lit;
         setProperty("lit", lit);
+        pmSetChecked(this, lit);
         update();
     }
     bool lit() const { return lit_; }
@@ -601,6 +610,8 @@ Shell::Shell(QWidget* parent) : QWidget(parent) {
     // Pages opened beside the sidebar are the current page: their toasts stay in this column.
     nav_->setProperty("pmPage", true);
     sidebar_ = new Sidebar(this, this);
+    // A page opened from the sidebar takes the keyboard, and gives it back to its row.
+    nav_->takeKeyboardFrom(sidebar_);
 
     connect(&App::I(), &App::changed, this, [this] { static_cast<Sidebar*>(sidebar_)->refresh(); });
     relayout();
@@ -698,6 +709,9 @@ QCoro::Task<void> Shell::go(QString id, std::function<QCoro::Task<void>(QWidget*
     QPointer<Shell> self(this);
     QPointer<QWidget> context(wideBody_);
     if (!leaveToFirst(nav_)) co_return;
+    // Each open has its own token: an earlier open of the same row that ends later must not
+    // put out the light this one lit.
+    const quint64 token = ++openToken_;
     openId_ = id;
     refreshLighting();
     // The light goes out also when the page failed; the failure goes on to the starter.
@@ -707,7 +721,7 @@ QCoro::Task<void> Shell::go(QString id, std::function<QCoro::Task<void>(QWidget*
     } catch (...) {
         failure = std::current_exception();
     }
-    if (self && openId_ == id) {
+    if (self && openToken_ == token) {
         openId_.reset();
         refreshLighting();
     }

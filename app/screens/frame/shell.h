@@ -57,6 +57,7 @@ private:
 
     int tab_ = 0;
     std::optional<QString> openId_;
+    quint64 openToken_ = 0;  // the newest open beside the sidebar
     bool wide_ = false;
     bool laidOut_ = false;
     QStackedWidget* tabs_;

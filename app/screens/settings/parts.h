@@ -34,39 +34,6 @@ void popIn(QWidget* w, int index, qint64 elapsedMs = 0);
 // "Your name", or "Your job (optional)".
 QWidget* fieldLabel(const QString& text, bool optional = false);
 
-// A light violet track with one equal cell per choice; the chosen one is white.
-class Seg : public QWidget {
-    Q_OBJECT
-public:
-    struct Item {
-        QString value;
-        QString label;
-    };
-    Seg(QVector<Item> items, const QString& selected, std::function<void(const QString&)> onChange, const QString& namePrefix, QWidget* parent = nullptr);
-    QString selected() const { return selected_; }
-    // Moves the white cell to a new choice, fading to it.
-    void setSelected(const QString& value);
-    // Another set of choices: the cells are made again only when their values differ.
-    void setItems(QVector<Item> items, const QString& selected);
-    QSize sizeHint() const override { return {240, 44}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void resizeEvent(QResizeEvent*) override;
-
-private:
-    QRectF cell(qreal index) const;
-    void makeCells();
-    void showSelected();
-    QVector<Item> items_;
-    QString selected_;
-    std::function<void(const QString&)> onChange_;
-    QString namePrefix_;
-    QList<Pressable*> cells_;
-    QList<PmText*> labels_;
-    qreal pos_ = 0;
-};
-
 // A card with a 1.5 px border: violet on light violet when selected, beige on white otherwise.
 class Option : public Pressable {
     Q_OBJECT

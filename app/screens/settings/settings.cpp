@@ -21,6 +21,7 @@
 #include "app/ui/kit/phone_frame.h"
 #include "app/ui/kit/problem.h"
 #include "app/ui/kit/scroll.h"
+#include "app/ui/kit/seg.h"
 #include "app/ui/kit/spinner.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/kit/toast.h"
@@ -209,7 +210,7 @@ struct SettingsScreen::View {
     PmText* style = nullptr;
     SmallButton* hear = nullptr;
     // Language and speed.
-    Seg* lang = nullptr;
+    PmSeg* lang = nullptr;
     struct Speed {
         double value;
         Option* option;
@@ -217,8 +218,8 @@ struct SettingsScreen::View {
     };
     std::vector<Speed> speeds;
     // Exam.
-    Seg* exam = nullptr;
-    Seg* target = nullptr;
+    PmSeg* exam = nullptr;
+    PmSeg* target = nullptr;
     Pressable* dateBox = nullptr;  // a DateBox
     SmallButton* saveDate = nullptr;
     QWidget* bookedRow = nullptr;
@@ -564,19 +565,18 @@ void SettingsScreen::renderTutors(const Json& user) {
 }
 
 QWidget* SettingsScreen::languageSection() {
-    QVector<Seg::Item> items;
+    QVector<PmSeg::Item> items;
     for (const auto& c : choices::languages()) items.append({c.value, c.label});
-    auto* seg = new Seg(
-        items, QString(),
-        [this](const QString& code) {
-            const Json record = userOrEmpty();
-            const Json& now = field(record, "lang");
-            if (!now.is_null() && str(now) == code) return;
-            Json f = Json::object();
-            f["lang"] = ss(code);
-            saveLater(QStringLiteral("lang"), std::move(f));
-        },
-        QStringLiteral("lang:"));
+    auto* seg = new PmSeg(items, QString(),
+                          [this](const QString& code) {
+                              const Json record = userOrEmpty();
+                              const Json& now = field(record, "lang");
+                              if (!now.is_null() && str(now) == code) return;
+                              Json f = Json::object();
+                              f["lang"] = ss(code);
+                              saveLater(QStringLiteral("lang"), std::move(f));
+                          },
+                          {.namePrefix = QStringLiteral("lang:")});
     view_->lang = seg;
     return section(QStringLiteral("Explanation language"), QStringLiteral("French stays French. Tips and translations use this language."), seg);
 }
@@ -617,32 +617,30 @@ QWidget* SettingsScreen::examSection() {
     View& v = *view_;
     QWidget* body = column();
     QVBoxLayout* l = lay(body);
-    QVector<Seg::Item> exams;
+    QVector<PmSeg::Item> exams;
     for (const auto& c : choices::exams()) exams.append({c.value, c.label});
-    v.exam = new Seg(
-        exams, QString(),
-        [this](const QString& code) {
-            const Json stored = userOrEmpty();
-            const Json& now = field(stored, "exam");
-            if (!now.is_null() && str(now) == code) return;
-            Json f = Json::object();
-            f["exam"] = ss(code);
-            saveLater(QStringLiteral("exam"), std::move(f));
-        },
-        QStringLiteral("exam:"));
+    v.exam = new PmSeg(exams, QString(),
+                       [this](const QString& code) {
+                           const Json stored = userOrEmpty();
+                           const Json& now = field(stored, "exam");
+                           if (!now.is_null() && str(now) == code) return;
+                           Json f = Json::object();
+                           f["exam"] = ss(code);
+                           saveLater(QStringLiteral("exam"), std::move(f));
+                       },
+                       {.namePrefix = QStringLiteral("exam:")});
     l->addWidget(v.exam);
     l->addSpacing(14);
     l->addWidget(fieldLabel(QStringLiteral("Target level")));
-    v.target = new Seg(
-        {}, QString(),
-        [this](const QString& value) {
-            const int n = value.toInt();
-            if (n == targetLevel(field(userOrEmpty(), "target_nclc"))) return;
-            Json f = Json::object();
-            f["target_nclc"] = n;
-            saveLater(QStringLiteral("target"), std::move(f));
-        },
-        QStringLiteral("target:"));
+    v.target = new PmSeg({}, QString(),
+                         [this](const QString& value) {
+                             const int n = value.toInt();
+                             if (n == targetLevel(field(userOrEmpty(), "target_nclc"))) return;
+                             Json f = Json::object();
+                             f["target_nclc"] = n;
+                             saveLater(QStringLiteral("target"), std::move(f));
+                         },
+                         {.namePrefix = QStringLiteral("target:")});
     l->addWidget(v.target);
     l->addSpacing(14);
     l->addWidget(fieldLabel(QStringLiteral("Exam date"), true));
@@ -668,7 +666,7 @@ void SettingsScreen::renderExam(const Json& user) {
     const Json& exam = field(user, "exam");
     v.exam->setSelected(exam.is_null() ? QStringLiteral("tef") : str(exam));
     const int t = targetLevel(field(user, "target_nclc"));
-    QVector<Seg::Item> cells;
+    QVector<PmSeg::Item> cells;
     for (int n : targetCells(t)) cells.append({QString::number(n), QStringLiteral("NCLC %1").arg(n)});
     v.target->setItems(cells, QString::number(t));
     static_cast<DateBox*>(v.dateBox)->setDay(date_);

@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTimer>
 
 #include <cmath>
@@ -77,13 +78,32 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
         const QEvent::Type type = e->type();
+        if (type == QEvent::Polish) {
+            // A scroll area is no stop of its own: Tab goes through it to its controls (a
+            // click still gives it the keys, for the arrows and Page Down).
+            if (auto* area = qobject_cast<QScrollArea*>(watched); area && (area->focusPolicy() & Qt::TabFocus)) area->setFocusPolicy(Qt::ClickFocus);
+            return false;
+        }
+        if (type == QEvent::KeyPress) {
+            // A Tab key's focus change happens while it is delivered: noted until then.
+            const int key = static_cast<QKeyEvent*>(e)->key();
+            if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && !tabKey_) {
+                tabKey_ = true;
+                QTimer::singleShot(0, this, [this] { tabKey_ = false; });
+            }
+            return false;
+        }
         if (type != QEvent::FocusIn && type != QEvent::FocusOut) return false;
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
+        // Only the keyboard's own moves scroll: a control given the focus back by the program
+        // (a reload, a step) leaves the page where the learner had it.
+        if (type == QEvent::FocusIn && tabKey_ && watched->isWidgetType() && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason))
+            bringIntoView(static_cast<QWidget*>(watched));
         auto* p = qobject_cast<Pressable*>(watched);
         if (!p) {
             if (type == QEvent::FocusIn) skipped_ = 0;
             return false;
         }
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
         QWidget* ring = pmFocusRing(p);
         if (type == QEvent::FocusOut) {
             // The window going to the background keeps the ring for when it comes back.
@@ -110,8 +130,20 @@ protected:
     }
 
 private:
+    // The focus moved by Tab: every scroll area around the focused control scrolls just
+    // enough to show it whole (one already in sight stays put).
+    static void bringIntoView(QWidget* w) {
+        for (QWidget* up = w->parentWidget(); up; up = up->parentWidget()) {
+            auto* area = qobject_cast<QScrollArea*>(up);
+            if (!area || !area->isVisible() || !area->widget() || !area->widget()->isAncestorOf(w)) continue;
+            const QRect at(w->mapTo(area->viewport(), QPoint(0, 0)), w->size());
+            if (!area->viewport()->rect().contains(at)) area->ensureWidgetVisible(w, 0, 16);
+        }
+    }
+
     static constexpr int kMaxSkips = 200;
     int skipped_ = 0;
+    bool tabKey_ = false;
 };
 
 // Display-face text this large is a title.

@@ -52,8 +52,15 @@ void styleCalendar(QCalendarWidget* c, const DateRange& range) {
                                     " selection-background-color: %3; selection-color: white; }"
                                     "QCalendarWidget QAbstractItemView:disabled { color: %2; }")
                          .arg(ink, muted, purple, lilac));
-    if (auto* prev = c->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"))) prev->setIcon(arrow(false));
-    if (auto* next = c->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"))) next->setIcon(arrow(true));
+    // Drawn arrows say nothing to a reader: each is named for where it goes.
+    if (auto* prev = c->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"))) {
+        prev->setIcon(arrow(false));
+        prev->setAccessibleName(QStringLiteral("Previous month"));
+    }
+    if (auto* next = c->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"))) {
+        next->setIcon(arrow(true));
+        next->setAccessibleName(QStringLiteral("Next month"));
+    }
     QTextCharFormat header;
     header.setForeground(Pm::muted);
     header.setFontWeight(QFont::Bold);

@@ -5,7 +5,10 @@
 
 PmField::PmField(const PmFieldOptions& o, QWidget* parent) : QLineEdit(parent), options_(o) {
     setPlaceholderText(o.hint);
-    setAccessibleName(o.hint);
+    // A reader names the field by what it is for, whatever is typed in it; the hint names
+    // it only when nothing else does.
+    setAccessibleName(o.label.isEmpty() ? o.hint : o.label);
+    if (!o.label.isEmpty()) setAccessibleDescription(o.hint);
     if (o.maxLength > 0) setMaxLength(o.maxLength);
     setFrame(false);
     setFont(o.style.font());
@@ -53,7 +56,8 @@ void PmField::focusOutEvent(QFocusEvent* e) {
 
 PmTextArea::PmTextArea(const PmTextAreaOptions& o, QWidget* parent) : QPlainTextEdit(parent) {
     setPlaceholderText(o.hint);
-    setAccessibleName(o.hint);
+    setAccessibleName(o.label.isEmpty() ? o.hint : o.label);
+    if (!o.label.isEmpty()) setAccessibleDescription(o.hint);
     setFont(o.style.font());
     setTabChangesFocus(true);
     const QColor ink = o.style.color.isValid() ? o.style.color : Pm::ink;

@@ -11,7 +11,8 @@
 #include <QPlainTextEdit>
 
 struct PmFieldOptions {
-    QString hint;          // placeholder, and the accessible name when there is none
+    QString hint;          // placeholder, gone once something is typed
+    QString label;         // the field's name (the label shown with it); the hint when empty
     int maxLength = 0;     // 0: no limit
     bool obscure = false;  // a password: every letter as "•"
     Pm::TextStyle style = Pm::text(15, {.weight = 600});
@@ -41,6 +42,7 @@ private:
 
 struct PmTextAreaOptions {
     QString hint;
+    QString label;  // as a one-line field's
     Pm::TextStyle style = Pm::text(15);
     int minLines = 0;  // 0: no bound
     int maxLines = 0;
