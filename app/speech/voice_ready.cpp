@@ -2,6 +2,7 @@
 
 #include "app/base/services.h"
 #include "platform/audio_player.h"
+#include "platform/speech_synthesis.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -19,4 +20,14 @@ void readyVoice() {
         std::unique_ptr<platform::AudioPlayer> warm(f->createPlayer(nullptr));
         if (warm) warm->prepare();
     });
+}
+
+void readySpeech() {
+    static QPointer<platform::SpeechSynthesis> readied;
+    platform::SpeechSynthesis* engine = services::speech();
+    if (!engine || engine == readied) return;
+    readied = engine;
+    // Choosing the language opens the engine; its answer is not needed here, and a sentence
+    // spoken later chooses it again.
+    QTimer::singleShot(0, engine, [engine] { engine->setLanguage(QStringLiteral("fr-FR")); });
 }
