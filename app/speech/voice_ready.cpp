@@ -27,7 +27,6 @@ void readySpeech() {
     platform::SpeechSynthesis* engine = services::speech();
     if (!engine || engine == readied) return;
     readied = engine;
-    // Choosing the language opens the engine; its answer is not needed here, and a sentence
-    // spoken later chooses it again.
-    QTimer::singleShot(0, engine, [engine] { engine->setLanguage(QStringLiteral("fr-FR")); });
+    // A sentence spoken later chooses the language again.
+    QTimer::singleShot(0, engine, [engine] { engine->prepare(QStringLiteral("fr-FR")); });
 }

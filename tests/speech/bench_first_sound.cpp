@@ -7,7 +7,7 @@
 //  - firstSound/ahead: the voice opened once Today is painted, as the app does;
 //  - firstSound/cold: nothing opened ahead, the first tap opens the voice itself.
 // Counters: first_ms and second_ms (tap to first sound), open_ms (Today painted to the
-// voice open, ahead only), words_lead_ms (how long before its first sound the first
+// voice open, ahead only, -1 when the first tap came first), words_lead_ms (how long before its first sound the first
 // sentence's words began to light; 0 or less is right). The manual time is first_ms.
 // scripts/bench-first-sound runs it; without PM_FIRST_SOUND (as under CTest) it only says so.
 
@@ -56,6 +56,7 @@ void wait(int ms) {
 class Ear : public QObject {
 public:
     bool start() {
+        bytes_ = 0;
         rec_.setProgram(QStandardPaths::findExecutable(QStringLiteral("parec")));
         rec_.setArguments({QStringLiteral("-d"), QString::fromLatin1(VirtualMic::kSink) + QStringLiteral(".monitor"), QStringLiteral("--raw"),
                            QStringLiteral("--format=s16le"), QStringLiteral("--rate=16000"), QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=10")});
@@ -103,7 +104,7 @@ private:
 
 struct World {
     VirtualMic speaker;
-    Ear ear;
+    std::unique_ptr<Ear> ear;  // one per launch
     platform::Registry* registry = nullptr;
     bool ready = false;
     QString problem;
@@ -117,8 +118,6 @@ World& world() {
             made->problem = QStringLiteral("speech-dispatcher or parec is not installed");
         } else if (!made->speaker.start()) {
             made->problem = made->speaker.reason();
-        } else if (!made->ear.start()) {
-            made->problem = QStringLiteral("parec does not read the sink's monitor");
         } else {
             made->registry = harness::installFakes();
             made->registry->add(QString::fromLatin1(platform::kPlayer), new FakePlayers);
@@ -137,7 +136,7 @@ struct Tap {
 Tap tap(const QString& text) {
     World& w = world();
     Tap out;
-    w.ear.arm();
+    w.ear->arm();
     const qint64 at = gClock.elapsed();
     qint64 litAt = -1;
     harness::run(Voice::I().speak(text, {.onProgress =
@@ -146,8 +145,8 @@ Tap tap(const QString& text) {
                                              }}),
                  kSoundLimitMs + 10000);
     // The sound may still be on its way through the sink.
-    (void)QTest::qWaitFor([&w] { return w.ear.heardAt() >= 0; }, 1000);
-    if (w.ear.heardAt() >= 0) out.soundMs = w.ear.heardAt() - at;
+    (void)QTest::qWaitFor([&w] { return w.ear->heardAt() >= 0; }, 1000);
+    if (w.ear->heardAt() >= 0) out.soundMs = w.ear->heardAt() - at;
     if (litAt >= 0) out.litMs = litAt - at;
 
     return out;
@@ -162,29 +161,33 @@ void firstSound(benchmark::State& state, bool ahead) {
     }
     const int tapAfter = qEnvironmentVariableIntValue("PM_TAP_AFTER_MS") > 0 ? qEnvironmentVariableIntValue("PM_TAP_AFTER_MS") : 3000;
     for (auto _ : state) {
+        w.ear = std::make_unique<Ear>();
+        if (!w.ear->start()) {
+            state.SkipWithError("parec does not read the sink's monitor");
+            return;
+        }
         QTemporaryDir runtime(QStringLiteral("/tmp/pm-fs-XXXXXX"));
         qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
         auto* engine = new QtSpeechSynthesis;
         w.registry->add(QString::fromLatin1(platform::kSpeech), engine);
         Voice::I().forgetPace();
+        int began = 0, failed = 0;
+        QObject::connect(engine, &platform::SpeechSynthesis::started, engine, [&began] { ++began; });
+        QObject::connect(engine, &platform::SpeechSynthesis::failed, engine, [&failed](const QString& why) {
+            ++failed;
+            std::fprintf(stderr, "  the engine failed after %lld ms: %s\n", static_cast<long long>(gClock.elapsed()), qPrintable(why));
+        });
 
         // Today is painted now.
         const qint64 painted = gClock.elapsed();
         qint64 openMs = -1;
-        QFuture<bool> opened;
-        if (ahead) {
-            readySpeech();
-            wait(0);
-            // Answered once the opening ahead has ended: a call queued behind it.
-            opened = engine->setLanguage(QStringLiteral("fr-FR"));
-        }
+        if (ahead) readySpeech();
         const qint64 until = painted + tapAfter;
         while (gClock.elapsed() < until) {
             wait(int(std::min<qint64>(20, until - gClock.elapsed())));
-            if (ahead && openMs < 0 && opened.isFinished()) openMs = gClock.elapsed() - painted;
+            if (ahead && openMs < 0 && engine->answeredOnce()) openMs = gClock.elapsed() - painted;
         }
         const Tap first = tap(QStringLiteral("A"));
-        if (ahead && openMs < 0 && opened.isFinished()) openMs = gClock.elapsed() - painted;
         wait(1000);
         const Tap second = tap(QStringLiteral("B"));
 
@@ -193,8 +196,9 @@ void firstSound(benchmark::State& state, bool ahead) {
         state.counters["second_ms"] = double(second.soundMs);
         state.counters["words_lead_ms"] = first.litMs >= 0 && first.soundMs >= 0 ? double(first.soundMs - first.litMs) : 0;
         if (ahead) state.counters["open_ms"] = double(openMs);
-        std::fprintf(stderr, "%s: first %lld ms, second %lld ms, words lit %lld ms after the tap, opened %lld ms after Today\n", ahead ? "ahead" : "cold",
-                     static_cast<long long>(first.soundMs), static_cast<long long>(second.soundMs), static_cast<long long>(first.litMs), static_cast<long long>(openMs));
+        std::fprintf(stderr, "%s: first %lld ms, second %lld ms, words lit %lld ms after the tap, opened %lld ms after Today (engine began %d, failed %d)\n",
+                     ahead ? "ahead" : "cold", static_cast<long long>(first.soundMs), static_cast<long long>(second.soundMs), static_cast<long long>(first.litMs),
+                     static_cast<long long>(openMs), began, failed);
 
         // The launch ends: its engine, then its speech-dispatcher.
         w.registry->add(QString::fromLatin1(platform::kSpeech), new QtSpeechSynthesis);
@@ -203,6 +207,7 @@ void firstSound(benchmark::State& state, bool ahead) {
         if (pid.open(QIODevice::ReadOnly))
             if (const qint64 p = pid.readAll().trimmed().toLongLong(); p > 0) ::kill(pid_t(p), SIGTERM);
         wait(300);
+        w.ear->stop();
     }
 }
 
@@ -220,7 +225,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("firstSound/ahead", [](benchmark::State& s) { firstSound(s, true); })->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    world().ear.stop();
+    world().ear.reset();
     world().speaker.stop();
     return 0;
 }
