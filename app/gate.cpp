@@ -7,6 +7,7 @@
 #include "app/ui/kit/spinner.h"
 #include "app/ui/kit/text.h"
 #include "app/session/state.h"
+#include "app/speech/voice_ready.h"
 #include "app/ui/theme.h"
 #include "app/screens/first_run/onboarding.h"
 #include "app/screens/frame/shell.h"
@@ -152,6 +153,7 @@ void Gate::render() {
     }
     if (!onboarding_) onboarding_ = new PhoneFrame(new OnboardingScreen);
     present(onboarding_, Showing::Onboarding);
+    readySpeech();  // the first run speaks before any Today is painted
     // Started: the splash and the error page are not shown again.
     dropStartPages();
 }

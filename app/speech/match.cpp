@@ -2,11 +2,13 @@
 
 #include "app/session/french.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -108,15 +110,18 @@ QStringList splitWords(const QString& text) {
 }
 
 // A piece of one written word: a run of letters, a run of digits (with the decimals of
-// "3,5"), or a currency sign. glued: nothing stood between it and the piece before.
+// "3,5"), a currency sign, or the sign of a unit (%, °). glued: nothing stood between it
+// and the piece before.
 struct Piece {
-    enum Kind { letters, number, currency } kind = letters;
-    QString text;      // the letters, the whole part's digits, or "euro"/"dollar"
+    enum Kind { letters, number, currency, sign } kind = letters;
+    QString text;      // the letters, the whole part's digits, "euro"/"dollar", or the sign ("%", "°", "°c")
     QString decimals;  // digits after the comma
     int word = 0;      // index of the written word
     bool glued = false;
-    bool first = false;  // first piece of its written word
-    bool last = false;   // last piece of its written word
+    bool first = false;     // first piece of its written word
+    bool last = false;      // last piece of its written word
+    bool negative = false;  // a number written with a minus before it: "-5"
+    bool colon = false;     // a number right after "digits:", the minutes of "7:15"
 };
 
 // Forms of address as transcribers abbreviate them; the "M." of monsieur needs its capital
@@ -141,12 +146,16 @@ void scan(const QString& raw, int index, std::vector<Piece>& out) {
     const QString s = foldOnly(raw);
     const size_t begin = out.size();
     bool glued = false;
+    bool negative = false, colon = false;
     for (qsizetype i = 0; i < s.size();) {
         const QChar c = s[i];
+        const bool digitNext = i + 1 < s.size() && isAsciiDigit(s[i + 1]);
         if (isAsciiDigit(c)) {
             qsizetype j = i;
             while (j < s.size() && isAsciiDigit(s[j])) ++j;
             Piece p{Piece::number, s.mid(i, j - i), {}, index, glued};
+            p.negative = std::exchange(negative, false);
+            p.colon = std::exchange(colon, false);
             if (j + 1 < s.size() && s[j] == QLatin1Char(',') && isAsciiDigit(s[j + 1])) {
                 qsizetype k = j + 1;
                 while (k < s.size() && isAsciiDigit(s[k])) ++k;
@@ -166,6 +175,22 @@ void scan(const QString& raw, int index, std::vector<Piece>& out) {
             out.push_back({Piece::currency, c == QLatin1Char('$') ? QStringLiteral("dollar") : QStringLiteral("euro"), {}, index, glued});
             glued = true;
             ++i;
+        } else if (c == QLatin1Char('%') || c == QChar(0x00B0) || c == QChar(0x2103)) {
+            // "°C" and "℃" are degrees Celsius; a "c" that begins a word ("°ce") is not.
+            const bool celsius = c == QChar(0x2103) ||
+                                 (c == QChar(0x00B0) && i + 1 < s.size() && s[i + 1] == QLatin1Char('c') && !(i + 2 < s.size() && isWordLetter(s[i + 2])));
+            const QString sign = c == QLatin1Char('%') ? QStringLiteral("%") : celsius ? QStringLiteral("°c") : QStringLiteral("°");
+            out.push_back({Piece::sign, sign, {}, index, glued});
+            glued = true;
+            i += c == QChar(0x00B0) && celsius ? 2 : 1;
+        } else if ((c == QLatin1Char('-') || c == QChar(0x2212)) && !glued && digitNext) {
+            // A minus that opens a number ("-5", "(-5"); between pieces it is a hyphen.
+            negative = true;
+            ++i;
+        } else if (c == QLatin1Char(':') && glued && out.size() > begin && out.back().kind == Piece::number && out.back().decimals.isEmpty() && digitNext) {
+            // "7:15": the minutes follow the hour, glued to it.
+            colon = true;
+            ++i;
         } else {
             // A hyphen joins the pieces of a compound, which are compared one by one, so
             // "est-ce" and "est ce" agree; any other sign is a break.
@@ -182,12 +207,82 @@ void scan(const QString& raw, int index, std::vector<Piece>& out) {
 // One unit of comparison, and the written words it stands for.
 struct Atom {
     QString text;
-    int from = 0, to = 0;  // written words covered, inclusive
-    bool digits = false;   // came from a number written in digits
+    int from = 0, to = 0;   // written words covered, inclusive
+    bool digits = false;    // came from a number written in digits
+    QStringList others;     // other words said for the same thing ("kilos", "kilogrammes")
+    bool optional = false;  // may be left unsaid ("celsius" after "degrés")
 };
 
+// The plural s of vingts and cents is not heard: « quatre-vingt » is « quatre-vingts ».
+QString said(const QString& word) {
+    if (word == QLatin1String("vingts") || word == QLatin1String("cents")) return word.chopped(1);
+    return word;
+}
+
 void addWords(const QString& words, int from, int to, bool digits, std::vector<Atom>& out) {
-    for (const QString& w : norm(words).split(QRegularExpression(QStringLiteral("[ -]")), Qt::SkipEmptyParts)) out.push_back({w, from, to, digits});
+    static const QRegularExpression apart(QStringLiteral("[ -]"));
+    for (const QString& w : norm(words).split(apart, Qt::SkipEmptyParts)) out.push_back({said(w), from, to, digits});
+}
+
+// What a unit written after a number is said as: the word after 0 and 1, the word after 2
+// and more (each with the other words said for it), and a word that may follow or not.
+struct UnitWords {
+    QStringList one, many;
+    QString tail;
+};
+
+const UnitWords* unitWords(const Piece& p) {
+    static const QHash<QString, UnitWords> signs = {
+        {QStringLiteral("%"), {{QStringLiteral("pour cent")}, {QStringLiteral("pour cent")}, {}}},
+        {QStringLiteral("°"), {{QStringLiteral("degre")}, {QStringLiteral("degres")}, {}}},
+        {QStringLiteral("°c"), {{QStringLiteral("degre")}, {QStringLiteral("degres")}, QStringLiteral("celsius")}},
+    };
+    static const QHash<QString, UnitWords> letters = {
+        {QStringLiteral("km"), {{QStringLiteral("kilometre")}, {QStringLiteral("kilometres")}, {}}},
+        {QStringLiteral("m"), {{QStringLiteral("metre")}, {QStringLiteral("metres")}, {}}},
+        {QStringLiteral("cm"), {{QStringLiteral("centimetre")}, {QStringLiteral("centimetres")}, {}}},
+        {QStringLiteral("mm"), {{QStringLiteral("millimetre")}, {QStringLiteral("millimetres")}, {}}},
+        {QStringLiteral("kg"), {{QStringLiteral("kilo"), QStringLiteral("kilogramme")}, {QStringLiteral("kilos"), QStringLiteral("kilogrammes")}, {}}},
+        {QStringLiteral("g"), {{QStringLiteral("gramme")}, {QStringLiteral("grammes")}, {}}},
+        {QStringLiteral("l"), {{QStringLiteral("litre")}, {QStringLiteral("litres")}, {}}},
+        {QStringLiteral("cl"), {{QStringLiteral("centilitre")}, {QStringLiteral("centilitres")}, {}}},
+        {QStringLiteral("ml"), {{QStringLiteral("millilitre")}, {QStringLiteral("millilitres")}, {}}},
+        {QStringLiteral("min"), {{QStringLiteral("minute")}, {QStringLiteral("minutes")}, {}}},
+    };
+    if (p.kind != Piece::sign && p.kind != Piece::letters) return nullptr;
+    const auto& table = p.kind == Piece::sign ? signs : letters;
+    const auto it = table.constFind(p.text);
+    return it == table.constEnd() ? nullptr : &*it;
+}
+
+// The unit that follows the number ending at pieces[at], when one does: glued to it
+// ("5kg", "50%") or the whole next written word ("5 kg", "20 °C").
+const UnitWords* unitAfter(const std::vector<Piece>& pieces, size_t at) {
+    if (at + 1 >= pieces.size()) return nullptr;
+    const Piece& n = pieces[at];
+    const Piece& u = pieces[at + 1];
+    const bool glued = u.glued && u.word == n.word;
+    const bool apart = n.last && u.first && u.word == n.word + 1;
+    if (!(glued || apart) || (u.kind == Piece::letters && !u.last)) return nullptr;
+    return unitWords(u);
+}
+
+void addUnit(const UnitWords& unit, int value, bool decimals, int word, std::vector<Atom>& out) {
+    // From 2 the unit is plural; below 2 a decimal is heard either way.
+    QStringList forms = value >= 2 ? unit.many : unit.one;
+    if (decimals && value < 2) forms += unit.many;
+    if (unit.many.size() == 1 && unit.one == unit.many) {
+        addWords(forms.first(), word, word, false, out);
+    } else {
+        Atom a{forms.first(), word, word, false};
+        for (qsizetype k = 1; k < forms.size(); ++k) a.others << forms[k];
+        out.push_back(a);
+    }
+    if (!unit.tail.isEmpty()) {
+        Atom tail{unit.tail, word, word, false};
+        tail.optional = true;
+        out.push_back(tail);
+    }
 }
 
 bool wholeNumber(const QString& digits, int limit, int* value) {
@@ -227,23 +322,32 @@ std::vector<Atom> atomsOf(const QStringList& written) {
             addWords(p.text, p.word, p.word, false, atoms);
             continue;
         }
-        if (p.kind == Piece::currency) continue;  // a sign with no amount before it is not said
+        if (p.kind == Piece::currency || p.kind == Piece::sign) continue;  // a sign with no amount before it is not said
         int n = 0;
         const bool whole = p.decimals.isEmpty() && wholeNumber(p.text, 999999, &n);
         // "1er", "2e", "21e": glued endings make an ordinal.
         bool feminine = false;
-        if (whole && n >= 1 && next && next->kind == Piece::letters && next->glued && isOrdinalEnding(next->text, &feminine)) {
+        if (whole && !p.negative && n >= 1 && next && next->kind == Piece::letters && next->glued && isOrdinalEnding(next->text, &feminine)) {
             addWords(ordinalFr(n, feminine), p.word, p.word, true, atoms);
             ++i;
             continue;
         }
         // "8 h", "8h12", "10 h 30": the hour, "heure(s)", then the minutes if any.
-        if (whole && n <= 24 && next && next->kind == Piece::letters && next->text == QLatin1String("h")) {
+        // "7:15", "08:30": the same, the minutes written with two digits.
+        int m = 0;
+        if (whole && !p.negative && n <= 24 && next && next->kind == Piece::number && next->colon && next->decimals.isEmpty() && next->text.size() == 2 &&
+            wholeNumber(next->text, 59, &m)) {
+            addWords(numberFr(n), p.word, p.word, true, atoms);
+            addWords(n <= 1 ? QStringLiteral("heure") : QStringLiteral("heures"), p.word, p.word, false, atoms);
+            if (m > 0) addWords(numberFr(m), next->word, next->word, true, atoms);
+            ++i;
+            continue;
+        }
+        if (whole && !p.negative && n <= 24 && next && next->kind == Piece::letters && next->text == QLatin1String("h")) {
             int to = next->word;
             addWords(numberFr(n), p.word, p.word, true, atoms);
             addWords(n <= 1 ? QStringLiteral("heure") : QStringLiteral("heures"), next->word, next->word, false, atoms);
             ++i;
-            int m = 0;
             if (i + 1 < pieces.size() && pieces[i + 1].kind == Piece::number && pieces[i + 1].decimals.isEmpty() && pieces[i + 1].text.size() == 2 &&
                 wholeNumber(pieces[i + 1].text, 59, &m)) {
                 ++i;
@@ -266,6 +370,7 @@ std::vector<Atom> atomsOf(const QStringList& written) {
         }
         next = i + 1 < pieces.size() ? &pieces[i + 1] : nullptr;
         const bool amount = next && next->kind == Piece::currency;
+        if (p.negative) addWords(QStringLiteral("moins"), p.word, to, true, atoms);
         int value = 0;
         if (!wholeNumber(digits, 999999, &value)) {
             atoms.push_back({digits, p.word, to, true});  // beyond the wording of numbers: compared as written
@@ -286,6 +391,10 @@ std::vector<Atom> atomsOf(const QStringList& written) {
         if (amount) {
             const bool plural = value >= 2 || !p.decimals.isEmpty();
             addWords(next->text + (plural ? QStringLiteral("s") : QString()), next->word, next->word, false, atoms);
+            ++i;
+        } else if (const UnitWords* unit = unitAfter(pieces, i)) {
+            // "2 km", "50 %", "-5 °C": the unit in words after the number.
+            addUnit(*unit, digits.size() > 6 ? 2 : value, !p.decimals.isEmpty(), pieces[i + 1].word, atoms);
             ++i;
         }
     }
@@ -311,11 +420,18 @@ std::vector<Atom> atomsOf(const QStringList& written) {
     return atoms;
 }
 
-// The "1" of a number written in digits is "un" or "une" as the sentence needs.
+// The "1" of a number written in digits is "un" or "une" as the sentence needs; a unit
+// said in another word ("kilos" for "kilogrammes") is the same unit.
 bool same(const Atom& a, const Atom& b) {
     if (a.text == b.text) return true;
     const auto one = [](const Atom& x, const Atom& y) { return x.digits && x.text == QLatin1String("un") && y.text == QLatin1String("une"); };
-    return one(a, b) || one(b, a);
+    if (one(a, b) || one(b, a)) return true;
+    if (a.others.isEmpty() && b.others.isEmpty()) return false;
+    const auto either = [](const Atom& x, const QString& w) { return x.text == w || x.others.contains(w); };
+    if (either(a, b.text) || either(b, a.text)) return true;
+    for (const QString& w : b.others)
+        if (either(a, w)) return true;
+    return false;
 }
 
 }  // namespace
@@ -360,7 +476,7 @@ WordMatch compareWords(const QString& target, const QString& heard) {
     for (size_t i = 0; i < nk; ++i) {
         for (int d = keys[i].from; d <= keys[i].to; ++d) {
             takesPart[size_t(d)] = true;
-            if (!keyMatched[i]) result.marks[d].ok = false;
+            if (!keyMatched[i] && !keys[i].optional) result.marks[d].ok = false;
         }
     }
     int parts = 0, matched = 0;

@@ -20,6 +20,8 @@ namespace {
 constexpr qint64 kUnknownLengthLimitMs = 120000;
 constexpr qint64 kAudioMarginMs = 5000;
 constexpr qint64 kSpeechMarginMs = 4000;
+// How long an accepted sentence may take to be heard before the voice is given up on.
+constexpr qint64 kSpeechStartLimitMs = 5000;
 constexpr int kProgressTickMs = 80;
 // An utterance teaches the voice's pace only when it is a sentence and was really heard.
 constexpr int kPaceMinLength = 10;
@@ -149,8 +151,10 @@ QCoro::Task<void> Voice::speakWithEngine(QString text, double rate, std::functio
     }
     const double engineRate = kEngineRateFactor * rate;
     engine->setRate(engineRate);
-    // The engine holds one pair of handlers: this call's replace the previous call's.
+    // The engine holds one pair of handlers: this call's replace the previous call's, which
+    // then no longer waits for its sound to begin.
     if (speechShot_) QObject::disconnect(engine, nullptr, speechShot_, nullptr);
+    if (speechBegun_) speechBegun_->fire();
     speechShot_ = &done;
     bool finished = false, failed = false;
     QObject::connect(engine, &platform::SpeechSynthesis::finished, &done, [&done, &finished] {
@@ -164,9 +168,13 @@ QCoro::Task<void> Voice::speakWithEngine(QString text, double rate, std::functio
     // The words light with the voice: the clock runs from the moment it is heard, at the
     // pace it showed for the sentences it finished before.
     QElapsedTimer heard;
-    QObject::connect(engine, &platform::SpeechSynthesis::started, &done, [&heard] {
+    OneShot begun;
+    speechBegun_ = &begun;
+    QObject::connect(engine, &platform::SpeechSynthesis::started, &done, [&heard, &begun] {
         if (!heard.isValid()) heard.start();
+        begun.fire();
     });
+    QObject::connect(&done, &OneShot::fired, &begun, &OneShot::fire);
     const quint64 stops = speechStops_;
     engine->speak(text);
 
@@ -181,7 +189,10 @@ QCoro::Task<void> Voice::speakWithEngine(QString text, double rate, std::functio
         });
         tick.start();
     }
-    // The limit keeps to the estimate: a pace learned from a quick voice must not cut a slow one.
+    // A voice that is slow to begin (its engine still starting) holds the words unlit, and
+    // its time runs from its first sound: the words never run ahead of it. The limit keeps
+    // to the estimate: a pace learned from a quick voice must not cut a slow one.
+    co_await waitFor(&begun, kSpeechStartLimitMs);
     const bool ended = co_await waitFor(&done, std::max(estimate, expected) + kSpeechMarginMs);
     tick.stop();
     // A sentence the voice spoke to its end, from first sound to last, teaches its pace.

@@ -22,6 +22,7 @@ class AudioPlayerFactory;
 class SpeechSynthesis;
 class AudioRecorder;
 }  // namespace platform
+class OneShot;
 
 class Voice : public QObject {
     Q_OBJECT
@@ -80,9 +81,10 @@ private:
     double speed_ = 0.75;
     QPointer<platform::AudioPlayer> player_;
     QPointer<platform::AudioPlayerFactory> playerFactory_;
-    QPointer<QObject> speechShot_;  // the completion signal of the call whose handlers the engine holds
-    quint64 speechStops_ = 0;       // raised by every stop: an utterance cut short teaches no pace
-    std::map<int, double> paces_;   // ms per UTF-16 unit at rate 1, by engine rate in thousandths
+    QPointer<QObject> speechShot_;   // the completion signal of the call whose handlers the engine holds
+    QPointer<OneShot> speechBegun_;  // that call's "the voice is heard" signal
+    quint64 speechStops_ = 0;        // raised by every stop: an utterance cut short teaches no pace
+    std::map<int, double> paces_;    // ms per UTF-16 unit at rate 1, by engine rate in thousandths
 
     // Recording
     QElapsedTimer recordingSince_;   // valid exactly while a recording runs

@@ -2,6 +2,7 @@
 
 #include "app/base/services.h"
 #include "platform/audio_player.h"
+#include "platform/speech_synthesis.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -19,4 +20,13 @@ void readyVoice() {
         std::unique_ptr<platform::AudioPlayer> warm(f->createPlayer(nullptr));
         if (warm) warm->prepare();
     });
+}
+
+void readySpeech() {
+    static QPointer<platform::SpeechSynthesis> readied;
+    platform::SpeechSynthesis* engine = services::speech();
+    if (!engine || engine == readied) return;
+    readied = engine;
+    // A sentence spoken later chooses the language again.
+    QTimer::singleShot(0, engine, [engine] { engine->prepare(QStringLiteral("fr-FR")); });
 }

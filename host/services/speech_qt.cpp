@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 void finishPromise(const std::shared_ptr<QPromise<bool>>& p, bool value) {
@@ -53,13 +54,14 @@ SpeechWorker* QtSpeechSynthesis::worker() {
     return w;
 }
 
-int QtSpeechSynthesis::post(const char* method, std::shared_ptr<QPromise<bool>> promise, bool utterance, QGenericArgument a) {
+int QtSpeechSynthesis::post(const char* method, std::shared_ptr<QPromise<bool>> promise, bool utterance, QGenericArgument a, int limitMs) {
     SpeechWorker* w = worker();
     const int id = ++nextId_;
     Pending& p = pending_[id];
     p.since.start();
     p.promise = std::move(promise);
     p.utterance = utterance;
+    p.limitMs = limitMs;
     QMetaObject::invokeMethod(w, method, Qt::QueuedConnection, Q_ARG(int, id), a);
     armWatchdog();
     return id;
@@ -70,13 +72,20 @@ void QtSpeechSynthesis::armWatchdog() {
         watchdog_.stop();
         return;
     }
-    const qint64 left = limit() - pending_.begin()->second.since.elapsed();
-    watchdog_.start(int(std::max<qint64>(0, left)));
+    watchdog_.start(int(std::max<qint64>(0, timeLeft())));
+}
+
+qint64 QtSpeechSynthesis::timeLeft() const {
+    qint64 left = std::numeric_limits<qint64>::max();
+    for (const auto& [id, p] : pending_) left = std::min(left, (p.limitMs > 0 ? p.limitMs : limit()) - p.since.elapsed());
+    return left;
 }
 
 void QtSpeechSynthesis::onAnswered(int generation, int id, bool ok) {
     if (generation != generation_) return;  // an engine given up earlier
-    opened_ = true;
+    // An engine that could not be opened is opened afresh by the next call, which then gets
+    // an opening's time.
+    opened_ = ok;
     auto it = pending_.find(id);
     if (it == pending_.end()) return;
     auto promise = std::move(it->second.promise);
@@ -106,7 +115,7 @@ int QtSpeechSynthesis::limit() const { return opened_ ? callLimitMs_ : openLimit
 
 void QtSpeechSynthesis::checkPending() {
     if (pending_.empty()) return;
-    if (pending_.begin()->second.since.elapsed() < limit()) {
+    if (timeLeft() > 0) {
         armWatchdog();
         return;
     }
@@ -143,6 +152,8 @@ QFuture<bool> QtSpeechSynthesis::setLanguage(const QString& bcp47) {
     post("setLanguage", promise, false, Q_ARG(QString, bcp47));
     return future;
 }
+
+void QtSpeechSynthesis::prepare(const QString& bcp47) { post("open", nullptr, false, Q_ARG(QString, bcp47), std::max(kPrepareLimitMs, limit())); }
 
 void QtSpeechSynthesis::setRate(double rate) { post("setRate", nullptr, false, Q_ARG(double, engineRate(rate))); }
 

@@ -25,6 +25,9 @@ public:
     ~QtSpeechSynthesis() override;
 
     QFuture<bool> setLanguage(const QString& bcp47) override;
+    // Opens the engine as setLanguage does, within kPrepareLimitMs: a call queued behind it
+    // still gives up at its own limit.
+    void prepare(const QString& bcp47) override;
     void setRate(double rate) override;
     void speak(const QString& text) override;
     void stop() override;
@@ -36,7 +39,11 @@ public:
     static constexpr int kCallLimitMs = 5000;
     // Opening an engine may first start speech-dispatcher itself: it is given longer.
     static constexpr int kOpenLimitMs = 10000;
+    // Nobody waits on an opening ahead: on a busy machine it may take longer.
+    static constexpr int kPrepareLimitMs = 30000;
     void setCallLimitMs(int ms) { callLimitMs_ = openLimitMs_ = ms; }
+    // The current engine has answered a call (it is open, or could not be opened).
+    bool answeredOnce() const { return opened_; }
     // Engines given up so far because they did not answer.
     int abandoned() const { return abandoned_; }
 
@@ -45,10 +52,13 @@ private:
         QElapsedTimer since;
         std::shared_ptr<QPromise<bool>> promise;  // setLanguage only
         bool utterance = false;                   // speak: a refusal is a failed speech
+        int limitMs = 0;                          // its own limit, else the engine's
     };
 
     SpeechWorker* worker();
-    int post(const char* method, std::shared_ptr<QPromise<bool>> promise, bool utterance, QGenericArgument a = QGenericArgument());
+    int post(const char* method, std::shared_ptr<QPromise<bool>> promise, bool utterance, QGenericArgument a = QGenericArgument(), int limitMs = 0);
+    // Milliseconds until the first pending call runs out of time (≤ 0: one has).
+    qint64 timeLeft() const;
     void onAnswered(int generation, int id, bool ok);
     void onState(int generation, int state, const QString& error);
     void checkPending();

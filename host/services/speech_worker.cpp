@@ -5,6 +5,9 @@
 #include <QVoice>
 
 QTextToSpeech* SpeechWorker::engine() {
+    // An engine that could not reach the speech service (it was still starting on a busy
+    // machine) would stay silent for the whole run: the next call opens a fresh one.
+    if (tts_ && tts_->state() == QTextToSpeech::Error) delete tts_.data();
     if (tts_) return tts_;
     // Opening speechd connects to speech-dispatcher: this is where a silent service blocks.
     const QString preferred = QStringLiteral("speechd");
@@ -26,6 +29,11 @@ void SpeechWorker::setLanguage(int id, const QString& bcp47) {
                 break;
             }
     emit answered(generation_, id, t->state() != QTextToSpeech::Error && t->locale().language() == wanted.language());
+}
+
+void SpeechWorker::open(int id, const QString& bcp47) {
+    engine();
+    setLanguage(id, bcp47);  // a fresh engine again if that one could not connect
 }
 
 void SpeechWorker::setRate(int id, double engineRate) {

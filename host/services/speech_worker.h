@@ -17,6 +17,9 @@ public:
 
     // Run on the worker's thread, through queued calls.
     Q_INVOKABLE void setLanguage(int id, const QString& bcp47);
+    // setLanguage ahead of any utterance, opening the engine a second time when the first
+    // opening started the speech service but gave up before it listened.
+    Q_INVOKABLE void open(int id, const QString& bcp47);
     Q_INVOKABLE void setRate(int id, double engineRate);
     Q_INVOKABLE void speak(int id, const QString& text);
     Q_INVOKABLE void stop(int id);

@@ -135,6 +135,44 @@ private slots:
         row("backtick and acute apostrophes", "C'est l'heure", "C`est l\u00B4heure");
         row("prime apostrophe", "j'arrive", "j\u2032arrive");
         row("lone dashes take no part", "Oui - non – peut-être", "oui non peut-être");
+        row("a colon time", "Il est sept heures quinze.", "Il est 7:15.");
+        row("a colon time said with et quart", "Il est sept heures et quart.", "Il est 7:15.");
+        row("half past with a colon", "Le train part à huit heures et demie.", "Le train part à 8:30.");
+        row("thirty with a colon", "à huit heures trente", "à 8:30");
+        row("a colon time on the hour", "à neuf heures", "à 9:00");
+        row("a colon time with a leading zero", "à sept heures cinq", "à 07:05");
+        row("one o'clock with a colon", "à une heure dix", "à 1:10");
+        row("an evening time with a colon", "à vingt heures quarante-cinq", "à 20:45");
+        row("a percentage", "cinquante pour cent", "50 %");
+        row("a percentage glued", "cinquante pour cent des élèves", "50% des élèves");
+        row("a percentage after a no-break space", "cent pour cent", "100\u00A0%");
+        row("a decimal percentage", "deux virgule cinq pour cent", "2,5 %");
+        row("kilometres", "Il habite à deux kilomètres.", "Il habite à 2 km.");
+        row("kilos", "cinq kilos de pommes", "5 kg de pommes");
+        row("kilogrammes", "cinq kilogrammes", "5 kg");
+        row("one kilo", "un kilo", "1 kg");
+        row("metres", "trois mètres", "3 m");
+        row("metres glued", "trois mètres", "3m");
+        row("centimetres", "dix centimètres", "10 cm");
+        row("grams", "deux cents grammes", "200 g");
+        row("litres", "deux litres d'eau", "2 l d'eau");
+        row("minutes", "dans dix minutes", "dans 10 min");
+        row("a decimal below two, singular", "un virgule cinq kilomètre", "1,5 km");
+        row("a decimal below two, plural", "un virgule cinq kilomètres", "1,5 km");
+        row("degrees", "Il fait vingt degrés.", "Il fait 20 °C.");
+        row("degrees Celsius", "Il fait vingt degrés Celsius.", "Il fait 20 °C.");
+        row("degrees glued", "vingt degrés", "20°C");
+        row("degrees without the C", "vingt degrés", "20°");
+        row("the degree Celsius sign", "vingt degrés Celsius", "20 \u2103");
+        row("a negative number", "moins cinq", "-5");
+        row("a minus sign", "moins cinq", "\u22125");
+        row("a negative temperature", "Il fait moins cinq degrés.", "Il fait -5 °C.");
+        row("a negative decimal", "moins zéro virgule cinq", "-0,5");
+        row("quatre-vingt for quatre-vingts", "quatre-vingts", "quatre-vingt");
+        row("deux cent for deux cents", "deux cents", "deux cent");
+        row("quatre-vingt in a price", "Ça coûte quatre-vingts euros.", "Ça coûte quatre-vingt euros.");
+        row("deux cent for the digits", "deux cent", "200");
+        row("quatre-vingt for the digits", "quatre-vingt", "80");
     }
     void writtenOtherwise() {
         QFETCH(QString, target);
@@ -147,73 +185,63 @@ private slots:
     }
 
     // Real mistakes stay mistakes, whatever the writing; each written word keeps its mark.
+    // back: the marks with target and heard swapped, empty where the swap is no mistake
+    // (the heard side then says all of the target and more).
     void realMistakes_data() {
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("heard");
         QTest::addColumn<QString>("oks");
-        QTest::newRow("the wrong number") << "seize"
-                                          << "17"
-                                          << "n";
-        QTest::newRow("a neighbour number") << "soixante-dix"
-                                            << "60"
-                                            << "n";
-        QTest::newRow("half a compound") << "soixante-dix euros"
-                                         << "soixante euros"
-                                         << "ny";
-        QTest::newRow("soixante et onze is not soixante-dix") << "71"
-                                                              << "soixante dix"
-                                                              << "n";
-        QTest::newRow("a missing word") << "Il est huit heures."
-                                        << "Il est 8."
-                                        << "yyyn";
-        QTest::newRow("the minutes left out") << "Il est dix heures et demie."
-                                              << "Il est 10 h."
-                                              << "yyyynn";
-        QTest::newRow("the minutes left out of digits") << "Le train part à 8 h 12."
-                                                        << "Le train part à huit heures."
-                                                        << "yyyyyyn";
-        QTest::newRow("the wrong minutes") << "Il est 10 h 30."
-                                           << "Il est dix heures et quart."
-                                           << "yyyyn";
-        QTest::newRow("the wrong hour") << "Il est huit heures."
-                                        << "Il est 9 h."
-                                        << "yyny";
-        QTest::newRow("the wrong price") << "Ça coûte vingt euros."
-                                         << "Ça coûte 30 €."
-                                         << "yyny";
-        QTest::newRow("the wrong ordinal") << "C'est le premier mai."
-                                           << "C'est le 2e mai."
-                                           << "yyny";
-        QTest::newRow("a decimal without its comma") << "Il mesure 3,5 mètres."
-                                                     << "Il mesure trois cinq mètres."
-                                                     << "yyny";
-        QTest::newRow("half of a hyphenated word") << "Est-ce que tu viens ?"
-                                                   << "est que tu viens"
-                                                   << "nyyyy";
-        QTest::newRow("madame is not mademoiselle") << "Bonjour, Madame Roux."
-                                                    << "Bonjour Mlle Roux."
-                                                    << "yny";
-        QTest::newRow("a lone m is no monsieur") << "monsieur"
-                                                 << "m"
-                                                 << "n";
-        QTest::newRow("English") << "Il est huit heures."
-                                 << "It is eight o'clock."
-                                 << "nnnn";
-        QTest::newRow("English numbers") << "seize"
-                                         << "sixteen"
-                                         << "n";
-        QTest::newRow("une is not un in words") << "une pomme"
-                                                << "un pomme"
-                                                << "ny";
+        QTest::addColumn<QString>("back");
+        const auto row = [](const char* name, const QString& target, const QString& heard, const QString& oks, const QString& back) {
+            QTest::newRow(name) << target << heard << oks << back;
+        };
+        row("the wrong number", "seize", "17", "n", "n");
+        row("a neighbour number", "soixante-dix", "60", "n", "");
+        row("half a compound", "soixante-dix euros", "soixante euros", "ny", "");
+        row("soixante et onze is not soixante-dix", "71", "soixante dix", "n", "yn");
+        row("a missing word", "Il est huit heures.", "Il est 8.", "yyyn", "");
+        row("the minutes left out", "Il est dix heures et demie.", "Il est 10 h.", "yyyynn", "");
+        row("the minutes left out of digits", "Le train part à 8 h 12.", "Le train part à huit heures.", "yyyyyyn", "");
+        row("the wrong minutes", "Il est 10 h 30.", "Il est dix heures et quart.", "yyyyn", "yyyyyn");
+        row("the wrong hour", "Il est huit heures.", "Il est 9 h.", "yyny", "yyny");
+        row("the wrong price", "Ça coûte vingt euros.", "Ça coûte 30 €.", "yyny", "yyny");
+        row("the wrong ordinal", "C'est le premier mai.", "C'est le 2e mai.", "yyny", "yyny");
+        row("a decimal without its comma", "Il mesure 3,5 mètres.", "Il mesure trois cinq mètres.", "yyny", "");
+        row("half of a hyphenated word", "Est-ce que tu viens ?", "est que tu viens", "nyyyy", "");
+        row("madame is not mademoiselle", "Bonjour, Madame Roux.", "Bonjour Mlle Roux.", "yny", "yny");
+        row("a lone m is no monsieur", "monsieur", "m", "n", "n");
+        row("English", "Il est huit heures.", "It is eight o'clock.", "nnnn", "nnnn");
+        row("English numbers", "seize", "sixteen", "n", "n");
+        row("une is not un in words", "une pomme", "un pomme", "ny", "ny");
+        row("the wrong gender of an article", "la maison", "le maison", "ny", "ny");
+        row("a dropped ne", "Je ne parle pas anglais.", "Je parle pas anglais.", "ynyyy", "");
+        row("the wrong person", "Nous allons au marché.", "Nous allez au marché.", "ynyy", "ynyy");
+        row("the wrong grammatical number", "Les chats dorment.", "Le chat dort.", "nnn", "nnn");
+        row("the wrong count", "Il a 3 ans.", "Il a quatre ans.", "yyny", "yyny");
+        row("the wrong minutes of a colon time", "Il est 7:15.", "Il est sept heures vingt.", "yyn", "yyyyn");
+        row("the wrong hour of a colon time", "Il est 8:30.", "Il est neuf heures et demie.", "yyn", "yynyyy");
+        row("the minutes left out of a colon time", "Il est 7:15.", "Il est sept heures.", "yyn", "");
+        row("a percentage without its pour cent", "50 %", "cinquante", "yn", "");
+        row("the wrong unit", "Il habite à 2 km.", "Il habite à deux mètres.", "yyyyn", "yyyyn");
+        row("grams are not kilos", "5 kg", "cinq grammes", "yn", "yn");
+        row("a unit in the singular from two", "3 m", "trois mètre", "yn", "yn");
+        row("the minus left out", "Il fait -5 °C.", "Il fait cinq degrés.", "yyny", "");
+        row("the wrong negative number", "-5", "moins six", "n", "yn");
+        row("quatre-vingts is not quatre-vingt-un", "quatre-vingt-un", "quatre-vingts", "n", "");
+        row("deux cents is not trois cents", "deux cents euros", "trois cents euros", "nyy", "nyy");
     }
     void realMistakes() {
         QFETCH(QString, target);
         QFETCH(QString, heard);
         QFETCH(QString, oks);
-        const WordMatch m = compareWords(target, heard);
-        QVERIFY(m.score < 100);
-        QCOMPARE(m.marks.size(), oks.size());
-        for (qsizetype i = 0; i < m.marks.size(); ++i) QVERIFY2(m.marks[i].ok == (oks[i] == QLatin1Char('y')), qPrintable(m.marks[i].text));
+        QFETCH(QString, back);
+        const auto check = [](const WordMatch& m, const QString& marks) {
+            QVERIFY(m.score < 100);
+            QCOMPARE(m.marks.size(), marks.size());
+            for (qsizetype i = 0; i < m.marks.size(); ++i) QVERIFY2(m.marks[i].ok == (marks[i] == QLatin1Char('y')), qPrintable(m.marks[i].text));
+        };
+        check(compareWords(target, heard), oks);
+        if (!back.isEmpty()) check(compareWords(heard, target), back);
     }
 
     // One mark per word as the learner sees it, even where a time or a number spans words.

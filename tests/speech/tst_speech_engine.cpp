@@ -3,6 +3,7 @@
 // spawned by its client library into a runtime folder of this suite and stopped at the end.
 
 #include "app/speech/voice.h"
+#include "app/speech/voice_ready.h"
 #include "host/services/speech_qt.h"
 #include "platform/registry.h"
 #include "tests/support/fake_player.h"
@@ -69,6 +70,26 @@ private slots:
     void cleanupTestCase() {
         if (const qint64 pid = dispatcherPid(); pid > 0) ::kill(pid_t(pid), SIGTERM);
         speaker.stop();
+    }
+
+    // Readied ahead (the app does so once Today is painted), the engine starts the speech
+    // service on its own thread: the UI thread keeps turning meanwhile and nothing is said.
+    // First of the suite: no speech-dispatcher runs before it.
+    void readyingStartsTheServiceAheadInSilence() {
+        QCOMPARE(dispatcherPid(), qint64(0));
+        QSignalSpy started(engine, &platform::SpeechSynthesis::started);
+        int ticks = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        tick.start(50);
+        QElapsedTimer clock;
+        clock.start();
+        readySpeech();
+        if (!QTest::qWaitFor([this] { return dispatcherPid() > 0; }, 30000)) QSKIP("speech-dispatcher did not start in this sandbox");
+        const qint64 took = clock.elapsed();
+        QVERIFY2(ticks >= took / 50 / 3, qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks).arg(took)));
+        if (!languageSet(engine)) QSKIP("speech-dispatcher did not start in this sandbox or offers no French voice");
+        QCOMPARE(started.count(), 0);
     }
 
     void frenchIsSpokenThenReady() {

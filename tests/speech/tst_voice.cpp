@@ -21,6 +21,32 @@
 #include <QTest>
 #include <QTimer>
 
+// An engine that takes its time before it is heard (a speech service still starting), then
+// speaks for lengthMs.
+class LateSpeech : public FakeSpeech {
+public:
+    int startAfterMs = 0;
+    int lengthMs = 0;
+    QElapsedTimer since;  // from the last speak
+    qint64 heardAtMs = -1;
+    qint64 endedAtMs = -1;
+
+    void speak(const QString& text) override {
+        spoken << text;
+        since.start();
+        heardAtMs = endedAtMs = -1;
+        QTimer::singleShot(startAfterMs, Qt::PreciseTimer, this, [this] {
+            heardAtMs = since.elapsed();
+            emit started();
+            QTimer::singleShot(lengthMs, Qt::PreciseTimer, this, [this] {
+                endedAtMs = since.elapsed();
+                finish();
+            });
+        });
+    }
+    void stop() override { ++stops; }
+};
+
 class TestVoice : public QObject {
     Q_OBJECT
     FakeSpeech* speech = nullptr;
@@ -241,6 +267,48 @@ private slots:
         readyVoice();
         QTest::qWait(20);
         QVERIFY(mute->made.isEmpty());
+    }
+
+    // The speech voice opened ahead: once per engine, after the caller's turn, saying nothing.
+    void readyingOpensTheSpeechVoiceAhead() {
+        readySpeech();
+        QVERIFY(speech->languages.isEmpty());
+        QTRY_COMPARE(speech->languages, QStringList{QStringLiteral("fr-FR")});
+        readySpeech();
+        QTest::qWait(20);
+        QCOMPARE(speech->languages.size(), 1);
+        QVERIFY(speech->spoken.isEmpty());
+        auto* other = new FakeSpeech;
+        services::registry()->add(QString::fromLatin1(platform::kSpeech), other);
+        readySpeech();
+        QTRY_COMPARE(other->languages, QStringList{QStringLiteral("fr-FR")});
+        QVERIFY(other->spoken.isEmpty());
+    }
+
+    // A voice slow to be heard (its service still starting) holds the words: nothing is lit
+    // before its first sound, and the call lasts until it has spoken, however late it began,
+    // instead of ending at the estimate's limit while the voice is still to come.
+    void aVoiceSlowToBeginHoldsTheWords() {
+        Voice::I().forgetPace();
+        auto* late = new LateSpeech;
+        late->startAfterMs = 4500;  // beyond a short sentence's estimate and its margin
+        late->lengthMs = 600;
+        services::registry()->add(QString::fromLatin1(platform::kSpeech), late);
+        QElapsedTimer clock;
+        QVector<QPair<qint64, double>> progress;
+        clock.start();
+        harness::run(Voice::I().speak(QStringLiteral("Oui"), {.onProgress = [&](double v) { progress.append({clock.elapsed(), v}); }}), 20000);
+        const qint64 took = clock.elapsed();
+        QVERIFY(late->heardAtMs >= late->startAfterMs);
+        QVERIFY2(late->endedAtMs >= 0 && took >= late->endedAtMs, qPrintable(QStringLiteral("ended after %1 ms, spoken %2 ms").arg(took).arg(late->endedAtMs)));
+        QVERIFY(!progress.isEmpty());
+        QCOMPARE(progress.last().second, 1.0);
+        bool litAfterSound = false;
+        for (const auto& [at, v] : progress) {
+            if (at < late->heardAtMs) QVERIFY2(v == 0, qPrintable(QStringLiteral("%1 lit at %2 ms, heard at %3").arg(v).arg(at).arg(late->heardAtMs)));
+            else if (v > 0 && v < 1) litAfterSound = true;
+        }
+        QVERIFY(litAfterSound);
     }
 
     void aSilentEngineDoesNotHoldForEver() {

@@ -15,6 +15,7 @@
 #include "app/ui/navigator.h"
 #include "app/ui/start_order.h"
 #include "app/session/state.h"
+#include "app/speech/voice_ready.h"
 #include "app/ui/theme.h"
 #include "app/screens/today/home.h"
 #include "app/screens/frame/links.h"
@@ -563,7 +564,10 @@ protected:
         if (watched == home_ && e->type() == QEvent::Paint && (App::I().home() || home_->error())) {
             home_->removeEventFilter(this);
             // After this paint has reached the screen.
-            QTimer::singleShot(0, this, [] { PmStart::release(); });
+            QTimer::singleShot(0, this, [] {
+                PmStart::release();
+                readySpeech();
+            });
         }
         return false;
     }
