@@ -230,6 +230,9 @@ private slots:
         name->setText(QStringLiteral("   "));
         QVERIFY(!shown<PmButton>(p.screen, "saveProfile")->enabledLook());
         job->setText(QStringLiteral(" Chef "));
+        // A reader hears each field by its label, not by its hint, also once it holds text.
+        QCOMPARE(name->accessibleName(), QStringLiteral("Your name"));
+        QCOMPARE(job->accessibleName(), QStringLiteral("Your job"));
         QVERIFY(shown<PmButton>(p.screen, "saveProfile")->enabledLook());
         QVERIFY(tap(p.screen, "saveProfile"));
         QTRY_VERIFY(idle(p));

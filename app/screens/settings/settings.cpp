@@ -238,10 +238,10 @@ SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent), view_(std::ma
     busy_ = new PmBusyKey(this);
     const Json user = userOrEmpty();
     const QString stored = text(user, "name");
-    name_ = new PmField({.hint = QStringLiteral("What should we call you?"), .maxLength = 40}, this);
+    name_ = new PmField({.hint = QStringLiteral("What should we call you?"), .label = QStringLiteral("Your name"), .maxLength = 40}, this);
     name_->setObjectName(QStringLiteral("nameField"));
     name_->setText(stored == QLatin1String("Learner") ? QString() : stored);
-    job_ = new PmField({.hint = QStringLiteral("Nurse, driver, engineer…"), .maxLength = 80}, this);
+    job_ = new PmField({.hint = QStringLiteral("Nurse, driver, engineer…"), .label = QStringLiteral("Your job"), .maxLength = 80}, this);
     job_->setObjectName(QStringLiteral("jobField"));
     job_->setText(text(user, "job"));
     email_ = new PmField({.hint = QStringLiteral("Email")}, this);
