@@ -52,7 +52,7 @@ private slots:
         QVERIFY(shell);
         Navigator* nav = shell->navigator();
         Pressable* link = nullptr;
-        QVERIFY(QTest::qWaitFor([&] { return (link = find<Pressable>(shell.get(), QStringLiteral("link_basics"))) != nullptr; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return (link = road::shown<Pressable>(shell.get(), QStringLiteral("link_basics"))) != nullptr; }, 10000));
         link->tap();
         QPointer<BasicsHubScreen> hub;
         QVERIFY(QTest::qWaitFor([&] { return (hub = qobject_cast<BasicsHubScreen*>(nav->top())) && find(hub, "basics.heroButton"); }, 10000));

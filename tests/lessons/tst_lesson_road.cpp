@@ -43,9 +43,9 @@ private slots:
         QVERIFY(nav);
         const qint64 xpBefore = asInt(field(*App::I().user(), "xp"));
 
-        // Today → the link grid's "Lessons".
+        // Today → the link grid's "Lessons", once it shows (it is built after the first screenful).
         Pressable* link = nullptr;
-        QVERIFY(QTest::qWaitFor([&] { return (link = find<Pressable>(shell.get(), QStringLiteral("link_lessons"))) != nullptr; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return (link = road::shown<Pressable>(shell.get(), QStringLiteral("link_lessons"))) != nullptr; }, 10000));
         link->tap();
         QPointer<LessonsScreen> list;
         QVERIFY(QTest::qWaitFor([&] { return (list = qobject_cast<LessonsScreen*>(nav->top())) && list->frame()->data(); }, 10000));

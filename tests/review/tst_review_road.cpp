@@ -74,7 +74,7 @@ private slots:
         QVERIFY(owned);
         Shell& shell = *owned;
         Navigator* nav = shell.navigator();
-        QVERIFY(QTest::qWaitFor([&] { return find(&shell, QStringLiteral("link_review")) != nullptr; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return road::shown(&shell, QStringLiteral("link_review")) != nullptr; }, 10000));
         QPointer<ReviewScreen> review = openLink<ReviewScreen>(shell, nav, "link_review");
         QVERIFY(review);
         const Json due = field(*review->frame()->data(), "items");
