@@ -117,6 +117,9 @@ private slots:
         QTest::newRow("dictionary") << "dictionary" << QStringList{"dictionary.search", "dictionary.tile.*"};
         QTest::newRow("notebook") << "notebook" << QStringList{"notebook.practise", "notebook.talk", "notebook.card.*"};
         QTest::newRow("exam") << "exam" << QStringList{"exam.start"};
+        QTest::newRow("schedule") << "schedule" << QStringList{"day:*", "minutes:*", "saveSchedule"};
+        QTest::newRow("class") << "class" << QStringList{"codeField", "codePill", "classCard"};
+        QTest::newRow("settings") << "settings" << QStringList{"nameField", "tutor*", "lang*", "seg*"};
     }
     void mainControlNearArrival() {
         QFETCH(QString, area);

@@ -42,7 +42,8 @@ private slots:
         Flow second = open(server_, token);
         QVERIFY(waitForShell(second));
         QTRY_VERIFY(shown<PmText>(second.window.get(), QStringLiteral("homeGreeting")));
-        QTRY_COMPARE(shown<PmText>(second.window.get(), QStringLiteral("homeGreeting"))->text(), QStringLiteral("Bonjour, Noémie"));
+        // "Bonjour" by day, "Bonsoir" in the evening: the name is what the first evening left.
+        QTRY_VERIFY(shown<PmText>(second.window.get(), QStringLiteral("homeGreeting"))->text().endsWith(QStringLiteral(", Noémie")));
         // The same account, not a new guest made for a token the server no longer knew.
         QVERIFY(server_.requests(QStringLiteral("/api/auth/guest")).empty());
         QCOMPARE(harness::store()->values.value(QStringLiteral("token")).toString(), token);
