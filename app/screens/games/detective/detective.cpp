@@ -1,5 +1,6 @@
 #include "app/screens/games/detective/detective.h"
 
+#include "app/screens/games/list_under.h"
 #include "app/base/api.h"
 #include "app/base/async.h"
 #include "app/screens/frame/nav.h"
@@ -288,12 +289,8 @@ void Detective::rebuild() {
     // "Another case" after a verdict, the case that was opened back on the list.
     const PmFocusHandoff handoff(this);
     if (shown_ && shown_ == list_) {
-        // The list stays under the case, hidden: back shows it as it was, scrolled and
-        // focused on the case that was opened. A focus left on a hidden control would wander.
-        QWidget* f = QApplication::focusWidget();
-        listFocus_ = f && list_->isAncestorOf(f) ? f : nullptr;
-        if (listFocus_) listFocus_->clearFocus();
-        list_->hide();
+        // The list stays under the case: back shows it as it was.
+        listFocus_ = hideListUnder(list_);
     } else {
         pmRetire(shown_);
     }

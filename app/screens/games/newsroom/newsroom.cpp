@@ -1,5 +1,6 @@
 #include "app/screens/games/newsroom/newsroom.h"
 
+#include "app/screens/games/list_under.h"
 #include "app/base/api.h"
 #include "app/base/async.h"
 #include "app/screens/activity/editor.h"
@@ -293,12 +294,8 @@ void Newsroom::closeGame() {
 
 void Newsroom::rebuild() {
     if (shown_ && shown_ == list_) {
-        // The list stays under the task, hidden: back shows it as it was, scrolled and
-        // focused on the task that was opened. A focus left on a hidden control would wander.
-        QWidget* f = QApplication::focusWidget();
-        listFocus_ = f && list_->isAncestorOf(f) ? f : nullptr;
-        if (listFocus_) listFocus_->clearFocus();
-        list_->hide();
+        // The list stays under the task: back shows it as it was.
+        listFocus_ = hideListUnder(list_);
     } else {
         pmRetire(shown_);
     }
