@@ -283,6 +283,7 @@ public:
         none_ = text(QString(), 13, Pm::muted);
         none_->setObjectName(QStringLiteral("noStudents"));
         column_->addWidget(none_);
+        rows_ = PmKeyedRows<StudentRow>(column_, none_);
         del_ = new GmChip(QStringLiteral("Delete this class"), {.background = kPaleRed, .ink = Pm::red, .onTap = [this] { body_->remove(data_); }});
         del_->setObjectName(QStringLiteral("deleteClass"));
         auto* row = new QHBoxLayout;
@@ -301,17 +302,16 @@ public:
         none_->setText(QStringLiteral("No one has joined yet. Students open Parlemontier → My class and type the code ") + code + QStringLiteral("."));
         showIf(none_, students.empty());
         // Rows sit between the top (with the empty note) and the deletion.
-        for (size_t i = 0; i < students.size(); ++i) {
-            if (i == rows_.size()) {
-                rows_.push_back(new StudentRow);
-                column_->insertWidget(2 + int(i), rows_.back());
-            }
-            rows_[i]->render(students[i]);
-        }
-        while (rows_.size() > students.size()) {
-            retire(rows_.back());
-            rows_.pop_back();
-        }
+        QStringList places;
+        for (size_t i = 0; i < students.size(); ++i) places << QString::number(i);
+        rows_.sync(
+            places,
+            [&](qsizetype i) {
+                auto* row = new StudentRow;
+                row->render(students[size_t(i)]);
+                return row;
+            },
+            [&](StudentRow* row, qsizetype i) { row->render(students[size_t(i)]); });
         // A class the server gave no id cannot be named in a deletion.
         const Json& id = field(c, "id");
         showIf(del_, !id.is_null() && !str(id).isEmpty());
@@ -325,7 +325,7 @@ private:
     PmText* count_;
     CodePill* pill_;
     PmText* none_;
-    std::vector<StudentRow*> rows_;
+    PmKeyedRows<StudentRow> rows_;  // by place, between the top and the deletion
     GmChip* del_;
 };
 
@@ -360,7 +360,8 @@ ClassBody::ClassBody(const Json& data, std::function<void()> reload, QWidget* pa
     column_->setSpacing(12);
     buildLearner(column_);
     buildTeacher(column_);
-    column_->addStretch(1);  // the class cards go in before it
+    column_->addStretch(1);                  // the class cards go in before it
+    cards_ = PmKeyedRows<Card>(column_, 2);  // after the two role cards
     scroll->setWidget(content);
     content->setAutoFillBackground(false);
     render();
@@ -465,35 +466,23 @@ void ClassBody::render() {
 }
 
 // Cards are kept by the class's id (by place for a class without one): a class that stays
-// keeps its card, a new one gets a card in its place, a card whose class went goes.
+// keeps its card, a new one gets a card in its place, a card whose class went goes; an id
+// given twice names two cards.
 void ClassBody::renderClasses() {
-    std::vector<std::pair<QString, Card*>> next;
     const std::vector<Json> classes = asMaps(field(data_, "classes"));
+    QStringList keys;
     for (size_t i = 0; i < classes.size(); ++i) {
         const Json& id = field(classes[i], "id");
-        const QString base = !id.is_null() && !str(id).isEmpty() ? QStringLiteral("id:") + str(id) : QStringLiteral("at:%1").arg(i);
-        // An id given twice names two cards.
-        QString key = base;
-        for (int n = 2; std::any_of(next.begin(), next.end(), [&](const auto& k) { return k.first == key; }); ++n) key = base + QStringLiteral("#%1").arg(n);
-        Card* card = nullptr;
-        for (auto& kept : cards_)
-            if (kept.second && kept.first == key) {
-                card = std::exchange(kept.second, nullptr);
-                break;
-            }
-        if (!card) card = new Card(this);
-        card->render(classes[i]);
-        // The role cards come first.
-        const int at = 2 + int(i);
-        if (column_->indexOf(card) != at) {
-            column_->removeWidget(card);
-            column_->insertWidget(at, card);
-        }
-        next.emplace_back(std::move(key), card);
+        keys << (!id.is_null() && !str(id).isEmpty() ? QStringLiteral("id:") + str(id) : QStringLiteral("at:%1").arg(i));
     }
-    for (auto& gone : cards_)
-        if (gone.second) retire(gone.second);
-    cards_ = std::move(next);
+    cards_.sync(
+        keys,
+        [&](qsizetype i) {
+            auto* card = new Card(this);
+            card->render(classes[size_t(i)]);
+            return card;
+        },
+        [&](Card* card, qsizetype i) { card->render(classes[size_t(i)]); });
 }
 
 bool ClassBody::codeReady() const { return code_->text().trimmed().size() >= CodeValidator::kCodeLength; }

@@ -6,6 +6,7 @@
 
 #include "app/base/json.h"
 #include "app/ui/kit/field.h"
+#include "app/ui/kit/keyed_rows.h"
 
 #include <QCoroTask>
 #include <QLineEdit>
@@ -101,5 +102,5 @@ private:
     PmButton* createButton_;
     PmText* teachNote_;
     // The taught classes' cards in the reply's order, each under its key.
-    std::vector<std::pair<QString, Card*>> cards_;
+    PmKeyedRows<Card> cards_;  // by the class's id, after the role cards
 };

@@ -12,6 +12,7 @@
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/game.h"
+#include "app/ui/kit/keyed_rows.h"
 #include "app/ui/kit/label.h"
 #include "app/ui/kit/shadow.h"
 #include "app/ui/kit/scroll.h"
@@ -189,9 +190,9 @@ private:
         int shown = 0;
         for (size_t i = 0; i < all_.size(); ++i) {
             const bool in = !filter_ || str(field(all_[i], "kind")) == *filter_;
-            if (in) cards_[i]->setObjectName(QStringLiteral("notebook.card.%1").arg(shown++));
-            else cards_[i]->setObjectName(QStringLiteral("notebook.card"));
-            cards_[i]->setVisible(in);
+            if (in) cards_.at(qsizetype(i))->setObjectName(QStringLiteral("notebook.card.%1").arg(shown++));
+            else cards_.at(qsizetype(i))->setObjectName(QStringLiteral("notebook.card"));
+            cards_.at(qsizetype(i))->setVisible(in);
         }
         // The button and the empty card come and go with the filtered items.
         if (shown > 0) {
@@ -297,25 +298,8 @@ private:
     // it now, a new one gets a card, and the card of one that went goes; then the cards
     // stand in the reply's order.
     void renewCards() {
-        const QStringList keys = keysOf(all_);
-        QHash<QString, Card*> old;
-        for (size_t i = 0; i < cards_.size(); ++i) old.insert(cardKeys_[qsizetype(i)], cards_[i]);
-        std::vector<Card*> cards;
-        cards.reserve(all_.size());
-        for (size_t i = 0; i < all_.size(); ++i) {
-            Card* card = old.take(keys[qsizetype(i)]);
-            if (card) card->render(all_[i]);
-            else card = new Card(all_[i]);
-            cards.push_back(card);
-        }
-        for (Card* gone : std::as_const(old)) delete gone;
-        if (cards != cards_) {
-            for (Card* card : cards) column_->removeWidget(card);
-            int at = column_->indexOf(gap_) + 1;
-            for (Card* card : cards) column_->insertWidget(at++, card);
-        }
-        cards_ = std::move(cards);
-        cardKeys_ = keys;
+        cards_.sync(
+            keysOf(all_), [&](qsizetype i) { return new Card(all_[size_t(i)]); }, [&](Card* card, qsizetype i) { card->render(all_[size_t(i)]); });
     }
 
     QWidget* emptyCard() {
@@ -368,6 +352,7 @@ private:
         column_->addStretch(0);
         gap_ = new QSpacerItem(0, 4, QSizePolicy::Minimum, QSizePolicy::Fixed);
         column_->addSpacerItem(gap_);
+        cards_ = PmKeyedRows<Card>(column_, gap_);
         column_->addStretch(1);
         scroll->setWidget(content);
         content->setAutoFillBackground(false);
@@ -495,8 +480,7 @@ private:
     QPointer<PmChipRow> filters_;
     QStringList chipKeys_;           // the kinds of the chips, "" for "All" first
     QHash<QString, GmChip*> chips_;  // by kind; "" for "All"
-    std::vector<Card*> cards_;       // one per item, in the reply's order
-    QStringList cardKeys_;           // their keys (keysOf)
+    PmKeyedRows<Card> cards_;        // one per item, in the reply's order, under gap_
     QVBoxLayout* column_ = nullptr;
     QSpacerItem* gap_ = nullptr;
     QPointer<PmButton> practise_;

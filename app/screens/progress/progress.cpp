@@ -12,6 +12,7 @@
 #include "app/ui/kit/chip.h"
 #include "app/ui/kit/effect.h"
 #include "app/ui/kit/game.h"
+#include "app/ui/kit/keyed_rows.h"
 #include "app/ui/kit/label.h"
 #include "app/ui/kit/problem.h"
 #include "app/ui/kit/progress.h"
@@ -182,7 +183,7 @@ struct ProgressScreen::View {
     PmText* caption = nullptr;
     QVBoxLayout* candoColumn = nullptr;
     PmText* candoEmpty = nullptr;
-    std::vector<std::pair<QString, QWidget*>> candoRows;  // by their text
+    PmKeyedRows<QWidget> candoRows;  // by their text
     QWidget* flatHouse = nullptr;
     QWidget* flatEmpty = nullptr;
     QWidget* flatBox = nullptr;
@@ -543,6 +544,7 @@ QWidget* ProgressScreen::candoCard() {
     v.candoEmpty->setObjectName(QStringLiteral("candoLine"));
     card->column()->addWidget(v.candoEmpty);
     v.candoColumn = card->column();
+    v.candoRows = PmKeyedRows<QWidget>(v.candoColumn, 2);
     return card;
 }
 
@@ -660,44 +662,22 @@ void ProgressScreen::renderCando(const std::vector<Json>& lines) {
     View& v = *view_;
     QStringList texts;
     for (const Json& c : lines) texts << (c.is_string() ? str(c) : qs(textForm(c)));
-    // Lines that went go; the others stay, in the reply's order, and new ones come.
-    std::vector<std::pair<QString, QWidget*>> kept;
-    for (auto& [text, row] : v.candoRows) {
-        if (texts.contains(text)) {
-            kept.emplace_back(text, row);
-        } else {
-            row->hide();
-            row->deleteLater();
-        }
-    }
-    std::vector<std::pair<QString, QWidget*>> rows;
-    for (const QString& text : texts) {
-        auto it = std::find_if(kept.begin(), kept.end(), [&](const auto& r) { return r.first == text && r.second; });
-        QWidget* row = nullptr;
-        if (it != kept.end()) {
-            row = it->second;
-            it->second = nullptr;
-        } else {
-            row = new QWidget;
+    // Lines that went go; the others stay, in the reply's order, below the title and the
+    // empty line, and new ones come.
+    v.candoRows.sync(
+        texts,
+        [&](qsizetype i) {
+            auto* row = new QWidget;
             auto* l = new QHBoxLayout(row);
             l->setContentsMargins(0, 0, 0, 0);
             l->setSpacing(8);
             l->addWidget(line(QStringLiteral("✓"), 14, Pm::deepGreen, 800), 0, Qt::AlignTop);
-            auto* t = line(text, 14, Pm::ink);
+            auto* t = line(texts[i], 14, Pm::ink);
             t->setObjectName(QStringLiteral("candoLine"));
             l->addWidget(t, 1);
-        }
-        rows.emplace_back(text, row);
-    }
-    for (auto& [text, row] : kept)
-        if (row) {
-            row->hide();
-            row->deleteLater();
-        }
-    // Laid out again in order below the title and the empty line.
-    for (const auto& [text, row] : rows) v.candoColumn->removeWidget(row);
-    for (size_t i = 0; i < rows.size(); ++i) v.candoColumn->insertWidget(int(i) + 2, rows[i].second);
-    v.candoRows = std::move(rows);
+            return row;
+        },
+        [](QWidget*, qsizetype) {});
     v.candoEmpty->setVisible(v.candoRows.empty());
 }
 

@@ -7,6 +7,7 @@
 #include "app/screens/frame/nav.h"
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/game.h"
+#include "app/ui/kit/keyed_rows.h"
 #include "app/ui/kit/label.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/kit/toast.h"
@@ -14,11 +15,13 @@
 #include "app/ui/theme.h"
 
 #include <QHBoxLayout>
-#include <QHash>
 #include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
+
+// Above a level's label, beyond the column's spacing.
+constexpr int kGroupGap = 8;
 
 const QStringList kLevels{QStringLiteral("A0"), QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("B1"), QStringLiteral("B2"), QStringLiteral("C1")};
 
@@ -106,6 +109,8 @@ public:
                                  Pm::text(13, {.color = Pm::muted, .weight = 600}));
         intro->setObjectName(QStringLiteral("stories.intro"));
         col_->addWidget(intro);
+        col_->addStretch(1);
+        rows_ = PmKeyedRows<QWidget>(col_, 1);  // under the intro
         page->column()->addWidget(scroll, 1);
         renew(std::move(stories));
     }
@@ -117,48 +122,54 @@ public:
         for (const Json& s : stories_)
             if (isDone(s)) ++done;
         count_->setText(QStringLiteral("%1 of %2").arg(done).arg(stories_.size()));
-        // Everything under the intro leaves the column (the widgets stay) and comes back in
-        // the reply's order: the level labels and the cards kept by story, new ones made.
-        while (col_->count() > 1) delete col_->takeAt(1);
-        QHash<QString, PmLabel*> labels;
-        QHash<QString, StoryCard*> cards;
+        // Under the intro, the level labels and the story cards kept by key, in the reply's order.
+        std::vector<const Json*> items;  // null for a level's label
+        QStringList keys;
+        QStringList levels;
         for (const QString& level : kLevels) {
             std::vector<const Json*> group;
             for (const Json& s : stories_)
                 if (str(field(s, "level")) == level) group.push_back(&s);
             if (group.empty()) continue;
-            col_->addSpacing(8);
-            PmLabel* label = labels_.take(level);
-            if (!label) {
-                label = new PmLabel(QStringLiteral("Level ") + level);
-                label->setObjectName(QStringLiteral("stories.level.") + level);
-            }
-            labels.insert(level, label);
-            col_->addWidget(label);
+            keys << QStringLiteral("level:") + level;
+            items.push_back(nullptr);
+            levels << level;
             for (const Json* s : group) {
-                const QString id = str(field(*s, "id"));
-                QString key = id;
-                while (cards.contains(key)) key += QLatin1Char('+');  // the same story listed twice
-                StoryCard* card = cards_.take(key);
-                if (!card) {
-                    QPointer<StoryList> self(this);
-                    card = new StoryCard([self, id] {
-                        if (self) self->open(id);
-                    });
-                }
-                card->render(*s);
-                cards.insert(key, card);
-                col_->addWidget(card);
+                keys << QStringLiteral("story:") + str(field(*s, "id"));
+                items.push_back(s);
+                levels << level;
             }
         }
-        col_->addStretch(1);
-        for (PmLabel* gone : std::as_const(labels_)) delete gone;
-        for (StoryCard* gone : std::as_const(cards_)) delete gone;
-        labels_ = labels;
-        cards_ = cards;
+        QPointer<StoryList> self(this);
+        rows_.sync(
+            keys,
+            [&](qsizetype i) -> QWidget* {
+                if (!items[size_t(i)]) return levelLabel(levels[i]);
+                const QString id = str(field(*items[size_t(i)], "id"));
+                auto* card = new StoryCard([self, id] {
+                    if (self) self->open(id);
+                });
+                card->render(*items[size_t(i)]);
+                return card;
+            },
+            [&](QWidget* row, qsizetype i) {
+                if (items[size_t(i)]) static_cast<StoryCard*>(row)->render(*items[size_t(i)]);
+            });
     }
 
 private:
+    // A level's label with the gap above it that sets its group apart.
+    static QWidget* levelLabel(const QString& level) {
+        auto* box = new QWidget;
+        box->setObjectName(QStringLiteral("stories.level.") + level);
+        auto* l = new QVBoxLayout(box);
+        l->setContentsMargins(0, kGroupGap, 0, 0);
+        auto* label = new PmLabel(QStringLiteral("Level ") + level);
+        label->setObjectName(QStringLiteral("stories.levelLabel"));
+        l->addWidget(label);
+        return box;
+    }
+
     void open(const QString& id) {
         opener_.open([this, id] { return Nav::story(this, id); });
     }
@@ -168,8 +179,7 @@ private:
     ItemOpener opener_{this, reload_};
     GmChip* count_;
     QVBoxLayout* col_;
-    QHash<QString, PmLabel*> labels_;
-    QHash<QString, StoryCard*> cards_;
+    PmKeyedRows<QWidget> rows_;
 };
 
 }  // namespace

@@ -381,6 +381,7 @@ void TownScreen::renderMap() {
         mapColumn_->setContentsMargins(0, 0, 0, 24);
         mapColumn_->setSpacing(14);
         mapColumn_->addStretch(1);
+        districts_ = PmKeyedRows<QWidget>(mapColumn_, [this] { return empty_ ? 1 : 0; });
         scroll->setWidget(content);
         content->setAutoFillBackground(false);
         scroll->viewport()->setAutoFillBackground(false);
@@ -397,48 +398,43 @@ void TownScreen::renderMap() {
         mapColumn_->insertWidget(0, empty_);
     }
     if (empty_) empty_->setVisible(districts.empty());
-    std::vector<Shown> next;
-    int i = 0;
+    // Each district keyed by its id and whether it is open, in the reply's order, under the
+    // empty note, above the closing stretch.
+    std::vector<Json> shown;
+    QStringList keys, notes;
     for (const Json& d : districts) {
         const Json& openValue = field(d, "open");
         const bool open = openValue.is_boolean() && openValue.get<bool>() && !maps(field(d, "places")).empty();
-        const QString id = idText(field(d, "id"));
         // A district that opens is new content and rises in; one that stays shows its new
         // lines and places on its panel.
-        const QString key = id + (open ? QStringLiteral(":open") : QStringLiteral(":shut"));
-        const QString note = open ? QString() : districtNote(d, town);
-        const int index = std::min(i++, 6);
-        auto was = std::find_if(districts_.begin(), districts_.end(), [&](const Shown& s) { return s.key == key; });
-        if (was != districts_.end()) {
-            Shown kept = *was;
-            districts_.erase(was);
-            if (kept.district != d || kept.note != note) renderDistrict(kept.panel, d, town);
+        keys << idText(field(d, "id")) + (open ? QStringLiteral(":open") : QStringLiteral(":shut"));
+        notes << (open ? QString() : districtNote(d, town));
+        shown.push_back(d);
+    }
+    QHash<const QWidget*, Shown> was;
+    for (qsizetype i = 0; i < districts_.size(); ++i) was.insert(districts_.at(i), shown_[size_t(i)]);
+    std::vector<Shown> next(shown.size());
+    districts_.sync(
+        keys,
+        [&](qsizetype i) -> QWidget* {
+            const Json& d = shown[size_t(i)];
+            const QString id = idText(field(d, "id"));
+            QWidget* panel = districtPanel(d, town);
+            auto* rise = new Rise(panel, int(std::min<qsizetype>(i, 6)));
+            rise->setObjectName(QStringLiteral("town.districtRise.") + id);
+            next[size_t(i)] = {d, notes[i], panel};
+            return rise;
+        },
+        [&](QWidget* rise, qsizetype i) {
+            Shown kept = was.value(rise);
+            const Json& d = shown[size_t(i)];
+            if (kept.district != d || kept.note != notes[i]) renderDistrict(kept.panel, d, town);
             kept.district = d;
-            kept.note = note;
-            next.push_back(kept);
-            continue;
-        }
-        QWidget* panel = districtPanel(d, town);
-        auto* rise = new Rise(panel, index);
-        rise->setObjectName(QStringLiteral("town.districtRise.") + id);
-        next.push_back({key, d, note, rise, panel});
-    }
-    for (const Shown& gone : districts_) {
-        mapColumn_->removeWidget(gone.rise);
-        gone.rise->hide();
-        gone.rise->deleteLater();
-    }
-    districts_ = std::move(next);
-    // In the reply's order, under the empty note, above the closing stretch.
-    int at = empty_ ? 1 : 0;
-    for (const Shown& s : districts_) {
-        if (mapColumn_->indexOf(s.rise) != at) {
-            mapColumn_->removeWidget(s.rise);
-            mapColumn_->insertWidget(at, s.rise);
-        }
-        s.rise->show();
-        ++at;
-    }
+            kept.note = notes[i];
+            next[size_t(i)] = kept;
+        });
+    shown_ = std::move(next);
+    for (QWidget* rise : districts_.rows()) rise->show();
 }
 
 QWidget* TownScreen::districtPanel(const Json& d, const Json& town) {

@@ -5,6 +5,7 @@
 // change of the session and after each conversation opened here.
 
 #include "app/base/json.h"
+#include "app/ui/kit/keyed_rows.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -80,10 +81,8 @@ private:
     // A district on the map as it was last shown: its panel is kept while its key (its id
     // and whether it is open) stays, and shows the district's new lines and places.
     struct Shown {
-        QString key;
         Json district;
         QString note;
-        QWidget* rise = nullptr;
         QWidget* panel = nullptr;
     };
 
@@ -104,5 +103,6 @@ private:
     QScrollArea* map_ = nullptr;
     QVBoxLayout* mapColumn_ = nullptr;
     QWidget* empty_ = nullptr;
-    std::vector<Shown> districts_;
+    PmKeyedRows<QWidget> districts_;  // their rises, under the empty note
+    std::vector<Shown> shown_;        // one per row of districts_
 };

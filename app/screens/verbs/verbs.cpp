@@ -14,6 +14,7 @@
 #include "app/ui/kit/effects.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/icon.h"
+#include "app/ui/kit/keyed_rows.h"
 #include "app/ui/kit/label.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/kit/toast.h"
@@ -360,26 +361,22 @@ private:
             if (asInt(field(v, "best")) > 0) ++best;
         count_->setText(QStringLiteral("%1 of %2").arg(best).arg(verbs_.size()));
         // Cards of verbs still listed stay; those of verbs that went go; new verbs get theirs.
-        QHash<QString, VerbCard*> kept;
-        std::vector<VerbCard*> order;
-        for (const Json& v : verbs_) {
-            QString key = str(field(v, "id")) + QLatin1Char('/') + str(field(v, "inf"));
-            while (kept.contains(key)) key += QLatin1Char('+');  // the same verb listed twice
-            VerbCard* card = cards_.take(key);
-            if (!card) {
-                card = new VerbCard;
-                QPointer<Verbs> self(this);
+        QStringList keys;
+        for (const Json& v : verbs_) keys << str(field(v, "id")) + QLatin1Char('/') + str(field(v, "inf"));
+        QPointer<Verbs> self(this);
+        cards_.sync(
+            keys,
+            [&](qsizetype i) {
+                auto* card = new VerbCard;
                 QPointer<VerbCard> c(card);
                 card->setOnTap([self, c] {
                     if (self && c) self->openVerb(c->verb());
                 });
-            }
-            card->render(v);
-            kept.insert(key, card);
-            order.push_back(card);
-        }
-        for (VerbCard* gone : std::as_const(cards_)) delete gone;
-        cards_ = kept;
+                card->render(verbs_[size_t(i)]);
+                return card;
+            },
+            [&](VerbCard* card, qsizetype i) { card->render(verbs_[size_t(i)]); });
+        const std::vector<VerbCard*> order = cards_.rows();
         for (size_t i = 0; i < order.size(); ++i) {
             QWidget* at = grid_->itemAtPosition(int(i / 2), int(i % 2)) ? grid_->itemAtPosition(int(i / 2), int(i % 2))->widget() : nullptr;
             if (at == order[i]) continue;
@@ -530,7 +527,7 @@ private:
     QPointer<QWidget> list_;
     GmChip* count_ = nullptr;
     QGridLayout* grid_ = nullptr;
-    QHash<QString, VerbCard*> cards_;
+    PmKeyedRows<VerbCard> cards_;  // placed in the grid two by two
     QPointer<QWidget> listFocus_;
     bool restoreFocus_ = false;
     std::optional<Json> open_;

@@ -12,30 +12,24 @@ namespace {
 qreal clamp01(qreal v) { return std::isfinite(v) ? qBound(0.0, v, 1.0) : 0.0; }
 }  // namespace
 
-// --- PmBar ---
+// --- PmProgressFill ---
 
-PmBar::PmBar(qreal value, PmBarOptions options, QWidget* parent) : QWidget(parent), options_(std::move(options)), target_(clamp01(value)) {
-    setObjectName(QStringLiteral("bar"));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFixedHeight(int(std::ceil(options_.height)));
-    clock_ = new PmClock(this, 1200);
-    connect(clock_, &PmClock::ticked, this, [this](double v) {
+PmProgressFill::PmProgressFill(QWidget* owner, qreal value, int ms) : target_(clamp01(value)), clock_(new PmClock(owner, ms)) {
+    QObject::connect(clock_, &PmClock::ticked, owner, [this, owner](double v) {
         shown_ = from_ + (target_ - from_) * ease::outCubic(v);
-        update();
+        owner->update();
     });
 }
 
-QSize PmBar::sizeHint() const { return {120, int(std::ceil(options_.height))}; }
+bool PmProgressFill::entering() const { return entering_ && clock_->isRunning(); }
 
-bool PmBar::entering() const { return entering_ && clock_->isRunning(); }
-
-void PmBar::animateTo(qreal v) {
+void PmProgressFill::glideTo(qreal v) {
     from_ = shown_;
     target_ = v;
     clock_->forward(0);
 }
 
-void PmBar::setValue(qreal value) {
+void PmProgressFill::setValue(qreal value) {
     value = clamp01(value);
     if (!started_) {
         target_ = value;
@@ -43,9 +37,29 @@ void PmBar::setValue(qreal value) {
     }
     if (value != target_) {
         entering_ = false;
-        animateTo(value);
+        glideTo(value);
     }
 }
+
+void PmProgressFill::start() {
+    if (started_) return;
+    started_ = true;
+    shown_ = 0;
+    entering_ = true;
+    glideTo(target_);
+}
+
+// --- PmBar ---
+
+PmBar::PmBar(qreal value, PmBarOptions options, QWidget* parent) : QWidget(parent), options_(std::move(options)), fill_(this, value, 1200) {
+    setObjectName(QStringLiteral("bar"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(int(std::ceil(options_.height)));
+}
+
+QSize PmBar::sizeHint() const { return {120, int(std::ceil(options_.height))}; }
+
+void PmBar::setValue(qreal value) { fill_.setValue(value); }
 
 void PmBar::setColour(std::optional<QColor> colour) {
     options_.colour = colour;
@@ -54,11 +68,7 @@ void PmBar::setColour(std::optional<QColor> colour) {
 
 void PmBar::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
-    if (started_) return;
-    started_ = true;
-    shown_ = 0;
-    entering_ = true;
-    animateTo(target_);
+    fill_.start();
 }
 
 void PmBar::paintEvent(QPaintEvent*) {
@@ -70,7 +80,7 @@ void PmBar::paintEvent(QPaintEvent*) {
     pill.addRoundedRect(strip, r, r);
     p.setClipPath(pill);
     p.fillRect(strip, options_.track);
-    const qreal w = strip.width() * clamp01(shown_);
+    const qreal w = strip.width() * clamp01(fill_.shown());
     if (w <= 0) return;
     const QRectF fill(strip.left(), strip.top(), w, strip.height());
     QPainterPath fp;
@@ -81,7 +91,7 @@ void PmBar::paintEvent(QPaintEvent*) {
 
 // --- PmRing ---
 
-PmRing::PmRing(qreal value, PmRingOptions options, QWidget* parent) : QWidget(parent), options_(std::move(options)), target_(clamp01(value)) {
+PmRing::PmRing(qreal value, PmRingOptions options, QWidget* parent) : QWidget(parent), options_(std::move(options)), fill_(this, value, 1400) {
     setObjectName(QStringLiteral("ring"));
     const int side = int(std::ceil(options_.size));
     setFixedSize(side, side);
@@ -89,11 +99,6 @@ PmRing::PmRing(qreal value, PmRingOptions options, QWidget* parent) : QWidget(pa
         options_.child->setParent(this);
         options_.child->show();
     }
-    clock_ = new PmClock(this, 1400);
-    connect(clock_, &PmClock::ticked, this, [this](double v) {
-        shown_ = from_ + (target_ - from_) * ease::outCubic(v);
-        update();
-    });
 }
 
 QSize PmRing::sizeHint() const {
@@ -109,34 +114,12 @@ void PmRing::resizeEvent(QResizeEvent*) {
     options_.child->setGeometry(QRect(QPoint((width() - s.width()) / 2, (height() - s.height()) / 2), s));
 }
 
-bool PmRing::entering() const { return entering_ && clock_->isRunning(); }
-
-void PmRing::animateTo(qreal v) {
-    from_ = shown_;
-    target_ = v;
-    clock_->forward(0);
-}
-
-void PmRing::setValue(qreal value) {
-    value = clamp01(value);
-    if (!started_) {
-        target_ = value;
-        return;
-    }
-    if (value != target_) {
-        entering_ = false;
-        animateTo(value);
-    }
-}
+void PmRing::setValue(qreal value) { fill_.setValue(value); }
 
 void PmRing::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     resizeEvent(nullptr);
-    if (started_) return;
-    started_ = true;
-    shown_ = 0;
-    entering_ = true;
-    animateTo(target_);
+    fill_.start();
 }
 
 void PmRing::paintEvent(QPaintEvent*) {
@@ -148,7 +131,7 @@ void PmRing::paintEvent(QPaintEvent*) {
     QPen track(options_.track, stroke);
     p.setPen(track);
     p.drawEllipse(box);
-    const qreal share = clamp01(shown_);
+    const qreal share = clamp01(fill_.shown());
     if (share <= 0) return;
     QPen arc(options_.colour, stroke);
     arc.setCapStyle(Qt::RoundCap);

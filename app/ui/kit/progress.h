@@ -9,6 +9,31 @@
 
 class PmClock;
 
+// The share a bar or a ring draws: it fills from nothing the first time its widget is shown
+// and glides to each new value after that, repainting the widget as it moves.
+class PmProgressFill {
+public:
+    PmProgressFill(QWidget* owner, qreal value, int ms);
+    PmProgressFill(const PmProgressFill&) = delete;
+    PmProgressFill& operator=(const PmProgressFill&) = delete;
+
+    void setValue(qreal value);
+    // The widget's first show: the fill starts from nothing.
+    void start();
+    qreal target() const { return target_; }
+    qreal shown() const { return shown_; }
+    bool entering() const;
+
+private:
+    void glideTo(qreal v);
+    qreal target_;
+    qreal shown_ = 0;
+    qreal from_ = 0;
+    bool started_ = false;
+    bool entering_ = false;  // its first fill, not a glide to a new value
+    PmClock* clock_ = nullptr;
+};
+
 struct PmBarOptions {
     std::optional<QColor> colour;  // none: the progress gradient
     QColor track = Pm::track;
@@ -21,10 +46,10 @@ public:
     explicit PmBar(qreal value, PmBarOptions options = {}, QWidget* parent = nullptr);
 
     void setValue(qreal value);
-    qreal value() const { return target_; }  // clamped to 0..1
-    qreal shown() const { return shown_; }   // the share drawn now
+    qreal value() const { return fill_.target(); }  // clamped to 0..1
+    qreal shown() const { return fill_.shown(); }   // the share drawn now
     // While it fills from nothing, the first time it is shown (not while it glides to a new value).
-    bool entering() const;
+    bool entering() const { return fill_.entering(); }
     void setColour(std::optional<QColor> colour);
 
     QSize sizeHint() const override;
@@ -34,14 +59,8 @@ protected:
     void showEvent(QShowEvent*) override;
 
 private:
-    void animateTo(qreal v);
     PmBarOptions options_;
-    qreal target_;
-    qreal shown_ = 0;
-    qreal from_ = 0;
-    bool started_ = false;
-    bool entering_ = false;  // its first fill, not a glide to a new value
-    PmClock* clock_ = nullptr;
+    PmProgressFill fill_;
 };
 
 struct PmRingOptions {
@@ -57,10 +76,10 @@ public:
     explicit PmRing(qreal value, PmRingOptions options = {}, QWidget* parent = nullptr);
 
     void setValue(qreal value);
-    qreal value() const { return target_; }
-    qreal shown() const { return shown_; }
+    qreal value() const { return fill_.target(); }
+    qreal shown() const { return fill_.shown(); }
     // While it fills from nothing, the first time it is shown.
-    bool entering() const;
+    bool entering() const { return fill_.entering(); }
     QWidget* child() const { return options_.child; }
 
     QSize sizeHint() const override;
@@ -71,12 +90,6 @@ protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
-    void animateTo(qreal v);
     PmRingOptions options_;
-    qreal target_;
-    qreal shown_ = 0;
-    qreal from_ = 0;
-    bool started_ = false;
-    bool entering_ = false;  // its first fill, not a glide to a new value
-    PmClock* clock_ = nullptr;
+    PmProgressFill fill_;
 };
