@@ -125,9 +125,11 @@ private slots:
         QTest::addColumn<QString>("note");
         const QString locked = QStringLiteral(R"({"unlock_hint": "Finish 2 more.", "districts": [{"id": 1, "open": true}, {"id": 2}, {"id": 3, "places": [{}, {}]}]})");
         QTest::newRow("soon, no places") << R"({"id": 4, "soon": true})" << locked << "Opening soon";
-        QTest::newRow("soon as a text is not soon") << R"({"id": 5, "soon": "true"})" << locked << "0 places waiting for you. Finish the district before this one to open it.";
+        QTest::newRow("soon as a text is not soon") << R"({"id": 5, "soon": "true"})" << locked
+                                                    << "0 places waiting for you. Finish the district before this one to open it.";
         QTest::newRow("first locked: the hint") << R"({"id": 2})" << locked << "Finish 2 more.";
-        QTest::newRow("second locked: its count") << R"({"id": 3, "places": [{}, {}]})" << locked << "2 places waiting for you. Finish the district before this one to open it.";
+        QTest::newRow("second locked: its count") << R"({"id": 3, "places": [{}, {}]})" << locked
+                                                  << "2 places waiting for you. Finish the district before this one to open it.";
         QTest::newRow("found by text of a numeric id") << R"({"id": "2"})" << locked << "Finish 2 more.";
         QTest::newRow("no hint") << R"({"id": 2, "places": [{}]})"
                                  << R"({"districts": [{"id": 2}]})"
