@@ -324,6 +324,22 @@ private slots:
         QVERIFY(!items.empty());
         for (const Json& item : items) QVERIFY2(inScript(item["meaning"], "hi"), item.dump().c_str());
     }
+
+    // A sound hint spells the French u (« tu », « une », « sûr ») as "ü": an English "ew"
+    // teaches the "you" glide the learner then says for it.
+    void soundHintsSpellTheFrenchU() {
+        for (const char* file : {"lessons/lessons_a0", "lessons/lessons_a1", "lessons/lessons_a2", "lessons/lessons_b1", "lessons/lessons_b2", "lessons/lessons_c1",
+                                 "basics/topics", "town/town", "talk/tutor"}) {
+            const Json content = readContent(QString::fromLatin1(file));
+            QVERIFY2(!content.is_discarded() && !content.is_null(), file);
+            eachText(content, file, [](const std::string& at, const Json& text) {
+                if (!at.ends_with("/sound")) return;
+                const QString hint = qs(text.get<std::string>());
+                QVERIFY2(!hint.contains(QLatin1String("ew"), Qt::CaseInsensitive), (at + ": " + text.get<std::string>()).c_str());
+            });
+            if (QTest::currentTestFailed()) return;
+        }
+    }
 };
 
 PM_TEST_MAIN(TestHelpServer)
