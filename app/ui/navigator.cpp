@@ -498,6 +498,17 @@ void Navigator::takeKeyboardFrom(QWidget* beside) {
     if (beside) besides_.emplace_back(beside);
 }
 
+bool Navigator::keyboardIsBeside() const {
+    QWidget* from = keyboardPlace();
+    return from && std::any_of(besides_.begin(), besides_.end(), [from](const QPointer<QWidget>& b) { return b && b->isAncestorOf(from); });
+}
+
+void Navigator::giveKeyboardTo(QWidget* within) {
+    if (!within) return;
+    if (QWidget* to = tabStopIn(within, nullptr, true)) to->setFocus(Qt::TabFocusReason);
+    else within->setFocus(Qt::TabFocusReason);
+}
+
 QWidget* Navigator::openSheet() const {
     if (routes_.empty()) return nullptr;
     auto* host = hostOf(routes_.back().host);

@@ -116,6 +116,12 @@ public:
     // A part of the window beside the stack (a sidebar) whose controls open its routes: the
     // keyboard goes from there into a new route and back to the same control after it.
     void takeKeyboardFrom(QWidget* beside);
+    // Whether the learner's last move was a key and left the focus in such a part.
+    bool keyboardIsBeside() const;
+    // Moves the keyboard into within, to the first control Tab reaches there, or onto within
+    // itself while it has none yet (Tab then goes on into it): what a new route does, for a
+    // part shown beside the stack (a tab chosen from the sidebar).
+    static void giveKeyboardTo(QWidget* within);
 
     // The route of the innermost sheet open on top (in this stack or one inside its top
     // page), or null.

@@ -23,6 +23,8 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
+
 using road::find;
 
 namespace {
@@ -128,6 +130,38 @@ private slots:
         QWidget* page = nav()->top();
         QVERIFY2(focused() && page->isAncestorOf(focused()), qPrintable(QStringLiteral("the focus is on %1 after arrival").arg(focusName())));
         QVERIFY2(tabsTo(page, main) >= 0, why(main.join(QLatin1Char('/'))).constData());
+    }
+
+    // A tab chosen from its sidebar row with Return: the keyboard goes into the tab, as into a
+    // page, and the tab's main control is at most three Tabs from there.
+    void tabsNearArrival_data() {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QStringList>("main");
+        QTest::newRow("today") << "Today"
+                               << "homeScreen" << QStringList{"step", "notePlay"};
+        QTest::newRow("town") << "Town"
+                              << "townScreen" << QStringList{"town.place.*"};
+        // A new learner's progress has nothing to tap: the keyboard is on the page itself.
+        QTest::newRow("progress") << "Progress"
+                                  << "progressScreen" << QStringList{};
+    }
+    void tabsNearArrival() {
+        QFETCH(QString, tab);
+        QFETCH(QString, screen);
+        QFETCH(QStringList, main);
+        auto* page = shell_->findChild<QWidget*>(screen);
+        QVERIFY(page);
+        // Its content loads after Today's first frame.
+        QVERIFY(QTest::qWaitFor([&] { return main.isEmpty() || std::ranges::any_of(page->findChildren<QWidget*>(), [&](const QWidget* w) { return named(w, main); }); },
+                                10000));
+        auto* row = find<Pressable>(shell_.get(), QStringLiteral("sideTab") + tab);
+        QVERIFY(row && keepcheck::focus(row));
+        key(Qt::Key_Return);
+        QVERIFY2(QTest::qWaitFor([&] { return page->isVisible() && focused() && (page == focused() || page->isAncestorOf(focused())); }, 5000),
+                 qPrintable(QStringLiteral("the focus is on %1 after arrival").arg(focusName())));
+        if (main.isEmpty()) QCOMPARE(focused(), page);
+        else QVERIFY2(tabsTo(page, main) >= 0, why(main.join(QLatin1Char('/'))).constData());
     }
 
     // A lesson from the sidebar: the focus lands in the lesson, "Start speaking" is near,

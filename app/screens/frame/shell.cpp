@@ -671,10 +671,14 @@ void Shell::goTo(int index) {
         return;
     }
     const bool changed = index != tab_;
+    // Chosen from the sidebar with the keyboard: the keyboard goes into the tab, as it goes
+    // into a page opened from there.
+    const bool keys = nav_->keyboardIsBeside();
     tab_ = index;
     tabs_->setCurrentIndex(index);
     openId_.reset();
     refreshLighting();
+    if (keys) Navigator::giveKeyboardTo(tabs_->currentWidget());
     if (changed) emit tabChanged(index);
 }
 

@@ -20,6 +20,7 @@
 #include "app/ui/kit/spinner.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/motion.h"
+#include "app/ui/navigator.h"
 #include "app/ui/theme.h"
 
 #include <QGridLayout>
@@ -326,6 +327,8 @@ void ProgressScreen::render() {
     }
     if (data_) renderData(*data_);
     else renderWaiting();
+    // A keyboard that came into the tab while it waited goes on to what came.
+    if (hasFocus()) Navigator::giveKeyboardTo(this);
 }
 
 QWidget* ProgressScreen::waitingPage() {

@@ -314,6 +314,8 @@ void TownScreen::render() {
         }
         showBody(loading_);
     }
+    // A keyboard that came into the tab while it waited goes on to what came.
+    if (hasFocus()) Navigator::giveKeyboardTo(this);
 }
 
 void TownScreen::showBody(QWidget* body) {
