@@ -6,6 +6,7 @@
 #include "app/ui/kit/text.h"
 #include "app/screens/first_run/onboarding.h"
 #include "app/screens/first_run/level_check.h"
+#include "tests/support/anim_driver.h"
 #include "tests/support/devserver.h"
 #include "tests/support/onboarding_driver.h"
 #include "tests/support/pictures.h"
@@ -47,9 +48,12 @@ private slots:
         Flow f = open(server_, {}, size);
         QVERIFY(f.screen());
         QWidget* w = f.window.get();
+        // The animations move by this clock's frames alone, so that what the window shows and
+        // what its widgets draw are of the same moment however late a busy machine paints.
+        TestAnimationDriver clock;
         int waited = 0;
         for (int ms : {0, 120, 350, 900}) {
-            if (ms > 0) QTest::qWait(ms - waited);
+            if (ms > 0) clock.advance(ms - waited);
             else QCoreApplication::sendPostedEvents();  // its first frame, as the loop paints it next
             waited = ms;
             const QImage onScreen = QGuiApplication::primaryScreen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
