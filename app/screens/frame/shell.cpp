@@ -201,6 +201,11 @@ protected:
     }
 };
 
+}  // namespace
+
+// The frame's parts that the shell holds by their own types.
+namespace frame {
+
 // The page of the phone layout: the tab screens, and over their lower edge the bar
 // with the tutor button rising above it.
 class PhonePage : public QWidget {
@@ -377,7 +382,7 @@ public:
         column_->setObjectName(QStringLiteral("linkColumn"));
     }
 
-    QWidget* panel() const { return panel_; }
+    Panel* panel() const { return panel_; }
     bool showsColumn() const { return column_->isVisibleTo(this); }
 
 protected:
@@ -553,6 +558,10 @@ private:
     std::vector<std::pair<QString, SideRow*>> linkRows_;
 };
 
+}  // namespace frame
+
+namespace {
+
 // Ends the start's hold once Today has painted its first frame with its content (the plan,
 // or the problem that kept it): the other tabs' work then starts, after that frame.
 class TodayFirst : public QObject {
@@ -603,21 +612,21 @@ Shell::Shell(QWidget* parent) : QWidget(parent) {
     for (QWidget* s : screens_) tabs_->addWidget(s);
 
     body_ = new BodyHost;
-    auto* phonePage = new PhonePage(this);
+    auto* phonePage = new frame::PhonePage(this);
     phonePage_ = phonePage;
     phone_ = new PhoneFrame(phonePage_, body_);
-    auto* wide = new WideBody(this, body_);
+    auto* wide = new frame::WideBody(this, body_);
     wideBody_ = wide;
     panel_ = wide->panel();
     nav_ = new Navigator(body_, this);
     nav_->setObjectName(QStringLiteral("shellNavigator"));
     // Pages opened beside the sidebar are the current page: their toasts stay in this column.
     nav_->setProperty("pmPage", true);
-    sidebar_ = new Sidebar(this, this);
+    sidebar_ = new frame::Sidebar(this, this);
     // A page opened from the sidebar takes the keyboard, and gives it back to its row.
     nav_->takeKeyboardFrom(sidebar_);
 
-    connect(&App::I(), &App::changed, this, [this] { static_cast<Sidebar*>(sidebar_)->refresh(); });
+    connect(&App::I(), &App::changed, this, [this] { sidebar_->refresh(); });
     relayout();
     refreshLighting();
 }
@@ -629,7 +638,7 @@ Shell::~Shell() {
 
 QWidget* Shell::tabScreen(int index) const { return index >= 0 && index < 4 ? screens_[size_t(index)] : nullptr; }
 
-bool Shell::showsLinkColumn() const { return wide_ && static_cast<WideBody*>(wideBody_)->showsColumn(); }
+bool Shell::showsLinkColumn() const { return wide_ && wideBody_->showsColumn(); }
 
 void Shell::resizeEvent(QResizeEvent*) { relayout(); }
 
@@ -644,14 +653,14 @@ void Shell::relayout() {
         laidOut_ = true;
         wide_ = wide;
         // The one set of tab screens moves between the two bodies; nothing is rebuilt.
-        QWidget* slot = wide ? panel_ : static_cast<PhonePage*>(phonePage_)->slot();
+        QWidget* slot = wide ? panel_ : phonePage_->slot();
         tabs_->setParent(slot);
         tabs_->setGeometry(slot->rect());
         tabs_->show();
         phone_->setVisible(!wide);
         wideBody_->setVisible(wide);
         sidebar_->setVisible(wide);
-        if (wide) static_cast<Panel*>(panel_)->place();
+        if (wide) panel_->place();
     }
     if (wide_) {
         sidebar_->setGeometry(0, 0, kSidebarWidth, height());
@@ -737,7 +746,7 @@ QCoro::Task<void> Shell::go(QString id, std::function<QCoro::Task<void>(QWidget*
 }
 
 void Shell::refreshLighting() {
-    static_cast<PhonePage*>(phonePage_)->select(tab_);
-    static_cast<Sidebar*>(sidebar_)->refresh();
+    phonePage_->select(tab_);
+    sidebar_->refresh();
     emit lightingChanged();
 }

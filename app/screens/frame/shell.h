@@ -17,6 +17,12 @@
 
 class Navigator;
 class QStackedWidget;
+namespace frame {
+class Panel;
+class PhonePage;
+class Sidebar;
+class WideBody;
+}  // namespace frame
 
 class Shell : public QWidget {
     Q_OBJECT
@@ -65,10 +71,10 @@ private:
     Navigator* nav_;
     QWidget* body_;   // the stack's first page: holds the phone body or the wide body
     QWidget* phone_;  // bottom bar layout, inside the phone frame
-    QWidget* phonePage_;
-    QWidget* wideBody_;
-    QWidget* panel_;
-    QWidget* sidebar_;
+    frame::PhonePage* phonePage_;
+    frame::WideBody* wideBody_;
+    frame::Panel* panel_;
+    frame::Sidebar* sidebar_;
     // A tab tap that waits for the learner's answer to the open page's question.
     int pendingTab_ = -1;
     QPointer<QWidget> askingPage_;
