@@ -14,6 +14,7 @@
 #include "app/ui/kit/look_fade.h"
 #include "app/ui/kit/phone_frame.h"
 #include "app/ui/kit/progress.h"
+#include "app/ui/kit/settle.h"
 #include "app/ui/kit/shadow.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/kit/voice_display.h"
@@ -521,7 +522,7 @@ private slots:
         QSignalSpy loaded(picture, &PmImage::loaded);
         QVERIFY(picture->hasPicture() || loaded.wait(3000));
         QTRY_COMPARE(picture->opacity(), 1.0);
-        QTest::qWait(50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
         harness::PaintSpy panelSpy, pictureSpy;
         QRegion &panelPainted = panelSpy.region, &picturePainted = pictureSpy.region;
         panel->installEventFilter(&panelSpy);
@@ -665,7 +666,8 @@ private slots:
         for (QWidget* c : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             if (c != page) corners = c;
         QVERIFY(corners);
-        QTest::qWait(50);
+        pmSettle(&window);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
         harness::PaintSpy underPaints, insidePaints, cornerPaints;
         under->installEventFilter(&underPaints);
         inside->installEventFilter(&insidePaints);
