@@ -21,6 +21,7 @@
 #include "app/ui/server_pictures.h"
 #include "tests/support/harness.h"
 #include "tests/support/paint_spy.h"
+#include "tests/support/pictures.h"
 
 #include <QBuffer>
 #include <QCoroTimer>
@@ -489,7 +490,7 @@ private slots:
         QSignalSpy loaded(picture, &PmImage::loaded);
         QVERIFY(loaded.wait(3000));
         QTRY_COMPARE(picture->opacity(), 1.0);
-        QTest::qWait(20);
+        QVERIFY(pictures::settle(&page, 0));
         picture->setZoom(1.1, {-4, 5});
         page.update();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
@@ -593,7 +594,7 @@ private slots:
         QCOMPARE(stage.page.grab().toImage(), plain.page.grab().toImage());
 
         stage.mic->setState(MicState::ready);
-        QTest::qWait(400);  // the change of look ends; the halo pulses
+        QVERIFY(pictures::settle(&stage.page, 0));  // the change of look ends; the halo pulses
         harness::PaintSpy picturePaints, micPaints;
         stage.picture->installEventFilter(&picturePaints);
         stage.mic->installEventFilter(&micPaints);
@@ -602,10 +603,10 @@ private slots:
         // A press shrinks it as it does any control, without an effect that would make it
         // transparent to the framework again.
         QTest::mousePress(stage.mic, Qt::LeftButton);
-        QTest::qWait(150);
+        QVERIFY(pictures::settle(&stage.page, 0));
         QVERIFY(!stage.mic->graphicsEffect());
         QTest::mouseRelease(stage.mic, Qt::LeftButton);
-        QTest::qWait(150);
+        QVERIFY(pictures::settle(&stage.page, 0));
         picturePaints.count = micPaints.count = 0;
         QTRY_VERIFY(micPaints.count >= 3);
         QCOMPARE(picturePaints.count, 0);
