@@ -316,7 +316,7 @@ private slots:
         shape_.reset();
         armed_.clear();
         server_.clearFaults();
-        QTest::qWait(20);
+        QTest::qWait(0);
     }
 
     void talks_data() {

@@ -153,7 +153,7 @@ private slots:
         nav_.reset();
         pmSetRandomSeedForTests(std::nullopt);
         basics::setNowForTests(std::nullopt);
-        QTest::qWait(20);
+        QTest::qWait(0);
     }
 
     // The body and its key order; the reply's text "audio" is played; anything else leaves the device voice.

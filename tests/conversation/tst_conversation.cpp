@@ -109,7 +109,7 @@ private slots:
         nav_.reset();
         running_.reset();
         server_.clearFaults();
-        QTest::qWait(20);
+        QTest::qWait(0);
     }
 
     // ---- Rules

@@ -75,7 +75,7 @@ private slots:
     }
     void cleanup() {
         nav_.reset();
-        QTest::qWait(20);
+        QTest::qWait(0);
     }
 
     void articles() {

@@ -65,7 +65,7 @@ class TestDictionaryPlace : public QObject {
         pmDetach(Nav::dictionary(nav_->first()));
         QWidget* s = nav_->top();
         (void)QTest::qWaitFor([&] { return find(s, QStringLiteral("dictionary.body")) != nullptr; }, 10000);
-        QTest::qWait(50);
+        (void)pictures::settle(s, 0);
         return s;
     }
     QAbstractScrollArea* grid(QWidget* s) { return find<QAbstractScrollArea>(s, QStringLiteral("dictionary.scroll")); }
@@ -79,7 +79,7 @@ private slots:
     }
     void cleanup() {
         nav_.reset();
-        QTest::qWait(20);
+        QTest::qWait(0);
     }
 
     // The tile tapped stays in view, in the same grid, and the list did not move.
@@ -175,7 +175,7 @@ private slots:
         QWidget* s = openScreen();
         auto* area = grid(s);
         area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum() / 2);
-        QTest::qWait(50);
+        QTRY_VERIFY(firstInView(area, QStringLiteral("dictionary.tile."), false));
         firstInView(area, QStringLiteral("dictionary.tile."), false)->tap();
         QTRY_VERIFY(find(s, QStringLiteral("dictionary.detail")));
         QVERIFY(area->verticalScrollBar()->value() > 0);

@@ -17,6 +17,7 @@
 #include "app/screens/first_run/onboarding.h"
 #include "app/ui/kit/choices.h"
 #include "app/ui/kit/date_picker.h"
+#include "app/ui/kit/settle.h"
 #include "app/screens/first_run/level_check.h"
 #include "app/screens/first_run/parts.h"
 #include "platform/registry.h"
@@ -24,6 +25,7 @@
 #include "tests/support/fake_speech.h"
 #include "tests/support/keep_check.h"
 #include "tests/support/onboarding_driver.h"
+#include "tests/support/pictures.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -447,7 +449,7 @@ private slots:
         QApplication::setActiveWindow(w);
         QVERIFY(QTest::qWaitForWindowActive(w));
         QVERIFY(walkTo(f, step));
-        QTest::qWait(700);  // the entrances
+        QVERIFY(pictures::settle(w, 0));  // the entrances
         auto* control = shown<QWidget>(w, focused);
         QVERIFY(control);
         QVERIFY(keepcheck::focus(control));
@@ -503,10 +505,10 @@ private slots:
         QTRY_VERIFY((last = shown<QWidget>(f.window.get(), "tutorDot-nadia")));
         auto* scroll = shown<QScrollArea>(f.window.get(), "stepScroll");
         QVERIFY(scroll);
-        QTest::qWait(700);  // the entrances
+        QVERIFY(pictures::settle(f.window.get(), 0));  // the entrances
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-        QTest::qWait(50);
         QWidget* view = scroll->viewport();
+        QTRY_VERIFY(view->rect().contains(QRect(last->mapTo(view, QPoint(0, 0)), last->size())));
         const QRect dot(last->mapTo(view, QPoint(0, 0)), last->size());
         QVERIFY2(view->rect().contains(dot),
                  qPrintable(QStringLiteral("the last tutor lies at %1..%2 in a view %3 high").arg(dot.top()).arg(dot.bottom()).arg(view->height())));
@@ -521,7 +523,7 @@ private slots:
         QVERIFY(!shown<QWidget>(f.window.get(), "clearDate"));
         QWidget* box = shown<QWidget>(f.window.get(), "dateBox");
         QTRY_VERIFY(box->height() > 0);
-        QTest::qWait(50);
+        pmSettle(f.window.get());
         const int emptyHeight = box->height();
         QVERIFY(tap(f.window.get(), "dateBox"));
         auto* picker = shown<DatePicker>(f.window.get());
@@ -534,7 +536,7 @@ private slots:
         QTRY_COMPARE(shown<PmText>(f.window.get(), "dateText")->text(), OnboardingScreen::shownDate(day));
         QCOMPARE(f.screen()->profile()["target_date"], Json(ss(OnboardingScreen::iso(day))));
         QVERIFY(shown<QWidget>(f.window.get(), "clearDate"));
-        QTest::qWait(50);
+        pmSettle(f.window.get());
         QCOMPARE(box->height(), emptyHeight);  // the clear button does not make it grow
         // Cancelling keeps the date; clearing sends null.
         QVERIFY(tap(f.window.get(), "dateBox"));

@@ -17,6 +17,7 @@
 #include "tests/support/fake_store.h"
 #include "tests/support/harness.h"
 #include "tests/support/onboarding_driver.h"
+#include "tests/support/pictures.h"
 
 #include <QImage>
 #include <QLineEdit>
@@ -150,7 +151,7 @@ private slots:
         // (the glyphs alone leave gaps in every row).
         {
             QTRY_VERIFY(linkText->isVisible() && linkText->width() > 0);
-            QTest::qWait(900);  // the entrances
+            QVERIFY(pictures::settle(f.window.get(), 0));  // the entrances
             const QImage drawn = f.window->grab(QRect(linkText->mapTo(f.window.get(), QPoint(0, 0)), linkText->size())).toImage();
             int longest = 0;
             for (int y = 0; y < drawn.height(); ++y) {

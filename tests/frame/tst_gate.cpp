@@ -144,12 +144,12 @@ private slots:
 
     void lateStartAfterGateIsGone() {
         server_.fault("/api/auth/guest", {{"delay_ms", 300}});
+        const size_t asked = server_.requests("/api/auth/guest").size();
         {
             auto gate = openGate();
-            QTest::qWait(50);
+            QTRY_VERIFY(server_.requests("/api/auth/guest").size() > asked);
         }
-        QTest::qWait(600);  // the start finishes with nobody to show it to
-        QVERIFY(App::I().user());
+        QTRY_VERIFY(App::I().user());  // the start finishes with nobody to show it to
     }
 };
 

@@ -5,6 +5,7 @@
 #include "app/base/async.h"
 #include "app/ui/kit/accessible.h"
 #include "app/ui/kit/pressable.h"
+#include "app/ui/kit/settle.h"
 #include "app/ui/kit/text.h"
 #include "app/screens/frame/nav.h"
 #include "app/ui/navigator.h"
@@ -415,7 +416,7 @@ private slots:
         QVERIFY(grid);
         auto* scroll = shell->findChild<QScrollArea*>("homeScroll");
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-        QTest::qWait(50);
+        pmSettle(shell.get());
         QWidget* page = shell->findChild<QWidget*>("phonePage");
         QWidget* tutor = shell->findChild<QWidget*>("tutorButton");
         const int end = grid->mapTo(page, QPoint(0, grid->height())).y();
@@ -428,7 +429,8 @@ private slots:
     void sidebarFitsAbove820() {
         auto shell = shown(1000);
         shell->resize(1000, 820);
-        QTest::qWait(50);
+        QTRY_COMPARE(shell->size(), QSize(1000, 820));
+        pmSettle(shell.get());
         QWidget* sidebar = shell->findChild<QWidget*>("sidebar");
         QWidget* footer = shell->findChild<QWidget*>("sidebarTutor");
         QWidget* last = shell->findChild<QWidget*>("sideLink_settings");

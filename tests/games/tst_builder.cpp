@@ -4,6 +4,7 @@
 
 #include "app/screens/games/builder/builder.h"
 #include "app/ui/kit/button.h"
+#include "app/ui/kit/settle.h"
 #include "tests/games/game_driver.h"
 #include "tests/support/keep_check.h"
 
@@ -189,7 +190,7 @@ private slots:
     // A placed word leaves a transparent pill of the same size where it stood.
     void bankKeepsItsGeometry() {
         open({item("Nous allons au marché samedi.")});
-        QTest::qWait(50);
+        pmSettle(nav_.get());
         QList<QRect> before;
         for (int i = 0; i < play_->bank().size(); ++i) before << play_->bankPill(i)->geometry();
         play_->place(2);
@@ -222,11 +223,11 @@ private slots:
         const keepcheck::Report r = keepcheck::watch(play_, [&] { play_->place(second); });
         QVERIFY2(r.kept(), qPrintable(r.describe()));
         play_->place(third);
-        QTest::qWait(20);
+        QTRY_COMPARE(pills().size(), 3);
         QPointer<Pressable> kept = pills()[2];
         QCOMPARE(kept->property("word").toString(), QStringLiteral("au"));
         play_->takeBack(second);
-        QTest::qWait(20);
+        QTRY_COMPARE(pills().size(), 2);
         QVERIFY(kept);
         QStringList words;
         for (auto* p : pills()) words << p->property("word").toString();

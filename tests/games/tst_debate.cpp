@@ -34,7 +34,7 @@ private slots:
     void init() { fakes_ = startSession(server_); }
     void cleanup() {
         nav_.reset();
-        QTest::qWait(20);
+        QTest::qWait(0);
     }
 
     void cards_data() {

@@ -71,7 +71,7 @@ private slots:
     void init() { fakes_ = startSession(server_); }
     void cleanup() {
         nav_.reset();
-        QTest::qWait(20);
+        QTest::qWait(0);
     }
 
     void rules() {
@@ -376,8 +376,8 @@ private slots:
         QVERIFY(d);
         d->open(QStringLiteral("c"));
         d->showSheet(true);
-        QTest::qWait(400);
         AccuseSheet* sheet = d->sheet();
+        QTRY_COMPARE(sheet->shownShare(), 1.0);
         QVERIFY(sheet->isVisible());
         QCOMPARE(sheet->cardCount(), 3);
         sheet->card(1)->tap();

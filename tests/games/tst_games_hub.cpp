@@ -16,6 +16,7 @@
 #include "app/ui/motion.h"
 #include "tests/games/game_driver.h"
 #include "tests/support/keep_check.h"
+#include "tests/support/pictures.h"
 
 #include <QMouseEvent>
 #include <QPointer>
@@ -128,7 +129,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return hub->games() && shown(hub, QStringLiteral("examPop")); }, 10000));
         auto* scroll = hub->findChild<QScrollArea*>(QStringLiteral("gamesScroll"));
         QVERIFY(scroll);
-        QTest::qWait(100);
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         QWidget* last = shown(hub, QStringLiteral("examPop"));
         const int cardFoot = last->mapTo(&shell, QPoint(0, last->height())).y();
@@ -206,10 +207,10 @@ private slots:
             kGames,
             reply(R"({"games":[{"id":"H"},{"id":"A","plays":1,"blurb":"A long line of text that wraps over several lines of the card for sure."},{"id":"B","plays":1,"blurb":"Short."},{"id":"C","plays":1}]})"));
         QVERIFY(open());
-        QTest::qWait(50);
         QList<QWidget*> cards;
         for (QWidget* c : hub_->findChildren<QWidget*>("gameCard")) cards << c;
         QCOMPARE(cards.size(), 3);
+        QTRY_VERIFY(cards[2]->width() < hub_->width() / 2);
         QCOMPARE(cards[0]->height(), cards[1]->height());
         QVERIFY(cards[2]->width() <= cards[0]->width() + 1);
         QVERIFY(cards[2]->width() < hub_->width() / 2);
@@ -274,8 +275,9 @@ private slots:
         QVERIFY(open());
         server_.fault(kGames, reply(R"({"games":[{"id":"OLD"}]})", 600));
         server_.fault(kGames, reply(R"({"games":[{"id":"NEW"}]})"));
+        const size_t asked = gets(kGames);
         auto older = hub_->load();
-        QTest::qWait(100);
+        QTRY_VERIFY(gets(kGames) > asked);
         harness::run(hub_->load());
         QCOMPARE(hero()->property("gameId").toString(), QStringLiteral("NEW"));
         harness::run(std::move(older));
@@ -302,7 +304,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return frame->data().has_value(); }, 5000));
         nav_->pop();
         QVERIFY(QTest::qWaitFor([&] { return gets(kGames) == 1; }, 5000));
-        QTest::qWait(100);
+        QTRY_VERIFY(!hub_->isOpening());
         QCOMPARE(paths(), (QStringList{QStringLiteral("/api/games/") + id, QStringLiteral("/api/home"), kGames}));
         QVERIFY(!hub_->isOpening());
     }
@@ -336,7 +338,7 @@ private slots:
         QVERIFY(open());
         QVERIFY(QTest::qWaitForWindowExposed(nav_.get()));
         QVERIFY(QTest::qWaitFor([&] { return !nav_->isAnimating(); }, 2000));
-        QTest::qWait(400);  // the entrances have played
+        QVERIFY(pictures::settle(nav_.get(), 0));
         Pressable* target = nullptr;
         if (card == QLatin1String("hero")) target = static_cast<Pressable*>(hero());
         else
@@ -379,8 +381,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return nav_->depth() == 2 && !nav_->isAnimating(); }, 3000));
         nav_->pop();
         QVERIFY(QTest::qWaitFor([&] { return gets(kGames) == 1 && !hub_->isOpening(); }, 5000));
-        QTest::qWait(300);
-        QCOMPARE(bar->value(), kept);
+        QTRY_COMPARE(bar->value(), kept);
         QWidget* again = nullptr;
         for (QWidget* c : hub_->findChildren<QWidget*>("gameCard"))
             if (c->isVisible() && c->property("gameId") == id) again = c;
@@ -394,7 +395,7 @@ private slots:
     void reloadsWhenThePracticeChanges() {
         QVERIFY(open());
         QVERIFY(QTest::qWaitFor([&] { return !nav_->isAnimating(); }, 2000));
-        QTest::qWait(Pop::kDurationMs + 400);
+        QVERIFY(pictures::settle(nav_.get(), 0));
         QVERIFY(!hub_->reloadPending());
         QCOMPARE(GamesScreen::playedCount(*hub_->games()), 0);
         QScrollBar* bar = hub_->scrollArea()->verticalScrollBar();
@@ -426,7 +427,7 @@ private slots:
     void reloadKeepsTheHub() {
         QVERIFY(open());
         QVERIFY(QTest::qWaitFor([&] { return !nav_->isAnimating(); }, 2000));
-        QTest::qWait(Pop::kDurationMs + 400);
+        QVERIFY(pictures::settle(nav_.get(), 0));
         QScrollBar* bar = hub_->scrollArea()->verticalScrollBar();
         QVERIFY(QTest::qWaitFor([&] { return bar->maximum() > 300; }, 3000));
         bar->setValue(bar->maximum() / 2);
@@ -469,12 +470,10 @@ private slots:
         QCOMPARE(gridDelays(hub_), (QList<int>{60, 120}));
         auto after = cardsById(hub_);
         for (const char* id : {"A", "C", "D"}) QVERIFY2(before[id] && after[id] == before[id], id);
-        QTest::qWait(50);
-        QVERIFY(!before["B"]);
+        QTRY_VERIFY(!before["B"]);
         QCOMPARE(chipText(after["A"], "cardBest"), QStringLiteral("★ 90"));
         QVERIFY(!shown<LiveBadge>(after["A"]));
-        QTest::qWait(50);
-        QVERIFY(!badge);
+        QTRY_VERIFY(!badge);
         QCOMPARE(chipText(after["D"], "cardSkill"), QStringLiteral("Reading"));
         QCOMPARE(after["C"]->property("position").toInt(), 2);
         QCOMPARE(chipText(hub_, "playedChip"), QStringLiteral("4 of 5 played"));

@@ -17,6 +17,7 @@
 #include "app/ui/kit/effects.h"
 #include "tests/games/game_driver.h"
 #include "tests/support/keep_check.h"
+#include "tests/support/pictures.h"
 #include "tests/support/road.h"
 
 #include <QApplication>
@@ -39,7 +40,8 @@ class TestGamesKeep : public QObject {
         if (!QTest::qWaitForWindowActive(nav_.get())) return nullptr;
         QPointer<Body> body = road::openGame<Body>(*nav_, id, name);
         if (!body) return nullptr;
-        QTest::qWait(Pop::kDurationMs + 200);  // the entrances of the first show are over
+        // The entrances of the first show are over.
+        if (!pictures::settle(nav_.get(), 0)) return nullptr;
         return body;
     }
     static QByteArray describe(const keepcheck::Report& r) { return r.describe().toUtf8(); }

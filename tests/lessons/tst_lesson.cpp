@@ -177,7 +177,7 @@ private slots:
 
     void cleanup() {
         nav_.reset();
-        QTest::qWait(20);
+        QTest::qWait(0);
     }
 
     void completionBody_data() {

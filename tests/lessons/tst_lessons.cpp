@@ -22,6 +22,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QVariantAnimation>
 
 #include <memory>
 
@@ -73,6 +74,13 @@ class TestLessons : public QObject {
     }
 
     QWidget* rowOf(QWidget* screen, const QString& id) { return find(screen, QStringLiteral("lessons.row.") + id); }
+    // The list's glide to its proposed row is over (or was never due).
+    static bool glided(QWidget* screen) {
+        if (auto* timer = find<QTimer>(screen, QStringLiteral("lessons.scrollTimer")); timer && timer->isActive()) return false;
+        for (auto* a : screen->findChildren<QVariantAnimation*>())
+            if (a->state() == QAbstractAnimation::Running) return false;
+        return true;
+    }
 
 private slots:
     void initTestCase() { QVERIFY(server_.start()); }
@@ -82,7 +90,7 @@ private slots:
     }
     void cleanup() {
         nav_.reset();
-        QTest::qWait(20);
+        QTest::qWait(0);
     }
 
     void levelTitles_data() {
@@ -204,7 +212,7 @@ private slots:
         QCOMPARE(scroll->verticalScrollBar()->value(), 0);
         QTest::qWait(LessonsScreen::kScrollDelayMs - 150);
         QCOMPARE(scroll->verticalScrollBar()->value(), 0);
-        QTest::qWait(150 + LessonsScreen::kScrollMs + 200);
+        QTRY_VERIFY(glided(screen));
         QWidget* r = rowOf(screen, "l11");
         const int centre = r->mapTo(scroll->viewport(), QPoint(0, r->height() / 2)).y();
         QVERIFY2(qAbs(centre - scroll->viewport()->height() / 2) <= 2, qPrintable(QString::number(centre)));
@@ -224,7 +232,7 @@ private slots:
         QVERIFY(rowOf(screen, "l1"));
         QVERIFY(rowOf(screen, "l450") && rowOf(screen, "l450")->property("proposed").toBool());
         QVERIFY(!rowOf(screen, "l600"));
-        QTest::qWait(LessonsScreen::kScrollDelayMs + LessonsScreen::kScrollMs + 300);
+        QTRY_VERIFY(glided(screen));
         auto* scroll = find<QScrollArea>(screen, QStringLiteral("lessons.scroll"));
         QWidget* r = rowOf(screen, "l450");
         const int centre = r->mapTo(scroll->viewport(), QPoint(0, r->height() / 2)).y();
@@ -328,7 +336,7 @@ private slots:
         LessonsScreen* screen = open(600);
         QVERIFY(screen);
         auto* scroll = find<QScrollArea>(screen, QStringLiteral("lessons.scroll"));
-        QTest::qWait(LessonsScreen::kScrollDelayMs + LessonsScreen::kScrollMs + 200);  // glided to the proposed row
+        QTRY_VERIFY(glided(screen));  // glided to the proposed row
         QPointer<QWidget> row15 = rowOf(screen, "l15"), row16 = rowOf(screen, "l16");
         QVERIFY(row15 && row16);
         const int y = scroll->verticalScrollBar()->value();
@@ -340,7 +348,7 @@ private slots:
             [&] {
                 QTest::keyClick(row15, Qt::Key_Space);
                 QVERIFY(QTest::qWaitFor([&] { return qobject_cast<LessonScreen*>(nav_->top()) != nullptr; }, 5000));
-                QTest::qWait(100);
+                QVERIFY(QTest::qWaitFor([&] { return !nav_->isAnimating(); }, 5000));
                 nav_->pop();
             },
             [&] { return nav_->top() == screen && listGets() == 2 && screen->frame()->data().has_value() && row15 && row15->property("done").toBool(); },

@@ -75,7 +75,7 @@ class TestProgressPlace : public QObject {
         nav_->resize(460, 640);
         nav_->show();
         (void)QTest::qWaitFor([&] { return screen_->data().has_value(); }, 5000);
-        QTest::qWait(1500);  // the entrances and the first count
+        (void)pictures::settle(nav_.get(), 0);  // the entrances and the first count
         return screen_;
     }
     // True once the page shows the reply of a reload asked now.

@@ -229,8 +229,7 @@ private slots:
         auto late = App::I().refresh();
         QVERIFY(QTest::qWaitFor([&] { return !server_.requests("/api/home").empty(); }, 5000));
         run(App::I().signOut());
-        QTest::qWait(1000);
-        QVERIFY(late.isReady());
+        QTRY_VERIFY_WITH_TIMEOUT(late.isReady(), 5000);
         QVERIFY(!App::I().onboarded());
         QVERIFY(!App::I().home());
     }

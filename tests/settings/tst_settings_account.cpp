@@ -303,7 +303,7 @@ private slots:
         QVERIFY(tap(p.screen, "deleteAccount"));
         QTRY_VERIFY(shown<DeleteSheet>(p.nav.get()));
         auto* sheet = shown<DeleteSheet>(p.nav.get());
-        QTest::qWait(400);  // the sheet's entrance
+        QTRY_VERIFY(!p.nav->isAnimating());  // the sheet's entrance
         // The busy pill and the failure are shown on the sheet's widgets, the pill keeps the focus.
         QApplication::setActiveWindow(p.nav.get());
         QVERIFY(keepcheck::focus(shown<QWidget>(sheet, "confirmDelete")));

@@ -7,6 +7,7 @@
 
 #include "app/screens/settings/parts.h"
 #include "app/ui/kit/button.h"
+#include "app/ui/kit/effect.h"
 #include "tests/support/keep_check.h"
 #include "tests/support/pictures.h"
 #include "tests/support/place_check.h"
@@ -36,7 +37,14 @@ class TestSettingsPlace : public QObject {
         Page p = openSettings();
         p.nav->resize(440, 620);
         [&] { QTRY_VERIFY(p.screen && p.screen->tutorList()); }();
-        QTest::qWait(700);  // the sections' entrance
+        // The sections' entrance.
+        [&] {
+            QTRY_VERIFY([&] {
+                for (auto* e : p.screen->findChildren<PmEffect*>())
+                    if (e->opacity() < 1 || !e->offset().isNull()) return false;
+                return true;
+            }());
+        }();
         server_.clearLog();
         return p;
     }

@@ -232,8 +232,9 @@ private slots:
         const QString old = fresh(QStringLiteral("Ancien"));
         const QString now = fresh(QStringLiteral("Nouveau"));
         server.fault(QStringLiteral("/api/meaning"), Json{{"delay_ms", 300}, {"times", 1}});
+        const size_t asked = batches().size();
         Meaning m({.text = old});
-        QTest::qWait(60);  // the old text is on its way
+        QTRY_VERIFY(batches().size() > asked);  // the old text is on its way
         m.setText(now);
         const QString nowGloss = standInGloss(now);
         const QString oldGloss = standInGloss(old);
@@ -248,8 +249,9 @@ private slots:
     void aGlossGivenAfterTheTextWinsOverTheLateAnswer() {
         const QString t = fresh(QStringLiteral("Je voudrais un croissant"));
         server.fault(QStringLiteral("/api/meaning"), Json{{"delay_ms", 300}, {"times", 1}});
+        const size_t asked = batches().size();
         Meaning m({.text = t});
-        QTest::qWait(60);  // the lookup is on its way
+        QTRY_VERIFY(batches().size() > asked);  // the lookup is on its way
         m.setMeaning(QStringLiteral("I would like a croissant"));
         QCOMPARE(m.shown(), QStringLiteral("I would like a croissant"));
         QTest::qWait(400);  // the lookup answers

@@ -139,7 +139,7 @@ private slots:
             done = true;
         };
         auto running = cut();
-        QTest::qWait(50);
+        QTRY_VERIFY(speech->isSpeaking());
         harness::run(Voice::I().stop());
         QTRY_VERIFY(done);
         QCOMPARE(Voice::I().learnedPace(0.4125), taught);

@@ -96,7 +96,7 @@ private slots:
     }
     void cleanup() {
         nav_.reset();
-        QTest::qWait(20);
+        QTest::qWait(0);
     }
 
     void stripWord_data() {
@@ -211,15 +211,13 @@ private slots:
         QVERIFY2(butter(1) < 0.5, "the current sentence shows at once");
         // The fade ends (its clock goes) however busy the machine, and leaves the butter whole.
         auto faded = [&](int i) { return sentence(s, i)->findChildren<PmClock*>().isEmpty(); };
-        QTest::qWait(400);
-        QVERIFY(QTest::qWaitFor([&] { return faded(1); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return faded(1) && butter(1) > 0.95; }, 5000));
         QVERIFY(butter(1) > 0.95);
 
         static_cast<Pressable*>(sentence(s, 3))->tap();
         QVERIFY2(butter(1) > 0.5, "the sentence left loses its butter at once");
         QVERIFY(butter(3) < 0.5);
-        QTest::qWait(400);
-        QVERIFY(QTest::qWaitFor([&] { return faded(1) && faded(3); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return faded(1) && faded(3) && butter(1) < 0.05 && butter(3) > 0.95; }, 5000));
         QVERIFY(butter(1) < 0.05);
         QVERIFY(butter(3) > 0.95);
         for (int i = 0; i < 5; ++i) QVERIFY(sentence(s, i)->findChildren<PmClock*>().isEmpty());

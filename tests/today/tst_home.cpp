@@ -246,7 +246,7 @@ private slots:
         auto* zoom = nav->findChild<PmImage*>(QStringLiteral("heroPicture"));
         QVERIFY(card && leaves && zoom);
         QVERIFY(QTest::qWaitFor([&] { return !card->parentWidget()->graphicsEffect(); }, 3000));  // the entrance ended
-        QTest::qWait(50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
         struct Paints : QObject {
             QWidget* card = nullptr;
             QStringList texts;

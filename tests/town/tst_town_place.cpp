@@ -63,7 +63,7 @@ class TestTownPlace : public QObject {
         ended_ = 0;
         connect(s, &TownScreen::loadEnded, this, [this] { ++ended_; });
         [&] { QTRY_VERIFY(s->data().has_value()); }();
-        QTest::qWait(1000);  // the first entrances
+        [&] { QVERIFY(pictures::settle(nav_.get(), 0)); }();  // the first entrances
         return s;
     }
     int ended_ = 0;

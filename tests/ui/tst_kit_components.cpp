@@ -14,12 +14,14 @@
 #include "app/ui/kit/look_fade.h"
 #include "app/ui/kit/phone_frame.h"
 #include "app/ui/kit/progress.h"
+#include "app/ui/kit/settle.h"
 #include "app/ui/kit/shadow.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/kit/voice_display.h"
 #include "app/ui/server_pictures.h"
 #include "tests/support/harness.h"
 #include "tests/support/paint_spy.h"
+#include "tests/support/pictures.h"
 
 #include <QBuffer>
 #include <QCoroTimer>
@@ -488,7 +490,7 @@ private slots:
         QSignalSpy loaded(picture, &PmImage::loaded);
         QVERIFY(loaded.wait(3000));
         QTRY_COMPARE(picture->opacity(), 1.0);
-        QTest::qWait(20);
+        QVERIFY(pictures::settle(&page, 0));
         picture->setZoom(1.1, {-4, 5});
         page.update();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
@@ -521,7 +523,7 @@ private slots:
         QSignalSpy loaded(picture, &PmImage::loaded);
         QVERIFY(picture->hasPicture() || loaded.wait(3000));
         QTRY_COMPARE(picture->opacity(), 1.0);
-        QTest::qWait(50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
         harness::PaintSpy panelSpy, pictureSpy;
         QRegion &panelPainted = panelSpy.region, &picturePainted = pictureSpy.region;
         panel->installEventFilter(&panelSpy);
@@ -592,7 +594,7 @@ private slots:
         QCOMPARE(stage.page.grab().toImage(), plain.page.grab().toImage());
 
         stage.mic->setState(MicState::ready);
-        QTest::qWait(400);  // the change of look ends; the halo pulses
+        QVERIFY(pictures::settle(&stage.page, 0));  // the change of look ends; the halo pulses
         harness::PaintSpy picturePaints, micPaints;
         stage.picture->installEventFilter(&picturePaints);
         stage.mic->installEventFilter(&micPaints);
@@ -601,10 +603,10 @@ private slots:
         // A press shrinks it as it does any control, without an effect that would make it
         // transparent to the framework again.
         QTest::mousePress(stage.mic, Qt::LeftButton);
-        QTest::qWait(150);
+        QVERIFY(pictures::settle(&stage.page, 0));
         QVERIFY(!stage.mic->graphicsEffect());
         QTest::mouseRelease(stage.mic, Qt::LeftButton);
-        QTest::qWait(150);
+        QVERIFY(pictures::settle(&stage.page, 0));
         picturePaints.count = micPaints.count = 0;
         QTRY_VERIFY(micPaints.count >= 3);
         QCOMPARE(picturePaints.count, 0);
@@ -665,7 +667,8 @@ private slots:
         for (QWidget* c : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             if (c != page) corners = c;
         QVERIFY(corners);
-        QTest::qWait(50);
+        pmSettle(&window);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
         harness::PaintSpy underPaints, insidePaints, cornerPaints;
         under->installEventFilter(&underPaints);
         inside->installEventFilter(&insidePaints);

@@ -193,8 +193,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_COMPARE(row->parentWidget()->graphicsEffect(), nullptr);  // the entrance is over
-        QTest::qWait(50);
-        QVERIFY(PmShadow::of(next)->isOn());
+        QTRY_VERIFY(PmShadow::of(next)->isOn());
         const QPoint below = next->mapTo(&window, QPoint(next->width() / 2, next->height() + 8));
         QVERIFY(!row->rect().contains(row->mapFrom(&window, below)));
         const QColor c = window.grab().toImage().pixelColor(below);

@@ -128,7 +128,7 @@ private slots:
         };
         QVERIFY(QTest::qWaitFor(played));
         // The last frame painted.
-        QTest::qWait(50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
         const QString diff = difference(onScreen(&window), window.grab().toImage());
         QVERIFY2(diff.isEmpty(), qPrintable(QStringLiteral("a trail stays on the screen: ") + diff));
     }

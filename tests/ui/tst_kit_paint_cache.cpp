@@ -259,7 +259,7 @@ private slots:
         harness::PaintSpy spy;
         QRegion& painted = spy.region;
         leaves->installEventFilter(&spy);
-        QTest::qWait(50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
         painted = QRegion();
         leaves->setSeconds(leaves->seconds() + 0.02);
         QTRY_VERIFY(!painted.isEmpty());
@@ -285,7 +285,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         harness::PaintSpy spy;
         QRegion& painted = spy.region;
-        QTest::qWait(50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
         leaves->installEventFilter(&spy);
         // Long enough for every leaf to cross the covered band.
         bool shown = false;

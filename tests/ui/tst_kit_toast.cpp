@@ -48,16 +48,15 @@ private slots:
         if (panelAtFoot) filled(page, Pm::sand, QRect(0, 640, 420, 180));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTest::qWait(50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
         const QImage before = onScreen(&window);
 
         QPointer<Toast> toast = Toast::show(page, QStringLiteral("Saved ✓"), error);
         QVERIFY(toast);
-        QTest::qWait(300);  // risen
-        QVERIFY(onScreen(&window) != before);
+        QTRY_VERIFY(toast && !toast->graphicsEffect());  // risen
+        QTRY_VERIFY(onScreen(&window) != before);
         QVERIFY(QTest::qWaitFor([&] { return !toast; }, Toast::kShownMs + 2000));
-        QTest::qWait(300);
-        QVERIFY2(onScreen(&window) == before, "the toast left a strip at the window's foot");
+        QTRY_VERIFY2(onScreen(&window) == before, "the toast left a strip at the window's foot");
     }
 
     void toastEndsInItsFullColour_data() {
@@ -77,8 +76,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QPointer<Toast> toast = Toast::show(page, QStringLiteral("Saved ✓"), error);
         QVERIFY(toast);
-        QTest::qWait(300);
-        QVERIFY(toast);
+        QTRY_VERIFY(toast && !toast->graphicsEffect());
         // Left of the text, inside the rounded box.
         const QPoint at = toast->mapTo(&window, QPoint(8, toast->height() / 2));
         const QColor want = error ? Pm::red : Pm::ink;
@@ -112,8 +110,7 @@ private slots:
         const int plainBottom = 819 - 24 - 1;  // 24 px above the page's last row
         QPointer<Toast> toast = Toast::show(page, QStringLiteral("We could not reach Parlemontier."), true);
         QVERIFY(toast);
-        QTest::qWait(400);
-        QVERIFY(toast);
+        QTRY_VERIFY(toast && !toast->graphicsEffect());
         const QRect box = toast->geometry();
         if (moves) {
             QCOMPARE(box.bottom(), control.top() - 12 - 1);
@@ -143,8 +140,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         line->show();
         QPointer<Toast> toast = Toast::show(page, QStringLiteral("✓ Order a coffee"), false);
-        QTest::qWait(400);
-        QVERIFY(toast);
+        QTRY_VERIFY(toast && !toast->graphicsEffect());
         QCOMPARE(line->geometry().top(), 820 - 40 - 48);
         QCOMPARE(toast->geometry().bottom(), line->geometry().top() - 12 - 1);
     }
@@ -170,7 +166,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QPointer<Toast> toast = Toast::show(from == QLatin1String("screen") ? screen : control, QStringLiteral("Saved ✓"), false);
         QVERIFY(toast);
-        QTest::qWait(300);
+        QTRY_VERIFY(toast && !toast->graphicsEffect());
         const QRect cardBox(card->mapTo(&window, QPoint(0, 0)), card->size());
         const QRect box(toast->mapTo(&window, QPoint(0, 0)), toast->size());
         QVERIFY2(cardBox.contains(box), "the toast spans more than the screen's card");

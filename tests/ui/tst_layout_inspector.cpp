@@ -4,6 +4,7 @@
 
 #include "app/ui/kit/accessible.h"
 #include "app/ui/kit/phone_frame.h"
+#include "app/ui/kit/settle.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/theme.h"
 #include "tests/support/harness.h"
@@ -173,7 +174,7 @@ private slots:
         col->addStretch(1);
         p->show();
         QVERIFY(QTest::qWaitForWindowExposed(p.get()));
-        QTest::qWait(50);
+        pmSettle(p.get());
         const auto all = layoutcheck::inspect(p.get());
         QVERIFY2(all.isEmpty(), qPrintable(lines(all)));
 
@@ -184,7 +185,7 @@ private slots:
         panel->show();
         auto* onPanel = text(panel, "onPanel", "Choose carefully.", {4, 4, 240, 24});
         onPanel->show();
-        QTest::qWait(50);
+        pmSettle(p.get());
         const auto covered = layoutcheck::inspect(p.get());
         QVERIFY2(covered.isEmpty(), qPrintable(lines(covered)));
         delete panel;
@@ -198,7 +199,7 @@ private slots:
         dim->setGeometry(p->rect());
         dim->show();
         text(dim, "onDim", "Stop the rehearsal?", {30, 30, 260, 30}, Pm::text(18, {.color = Pm::white}))->show();
-        QTest::qWait(50);
+        pmSettle(p.get());
         const auto under = layoutcheck::inspect(p.get());
         QVERIFY2(under.isEmpty(), qPrintable(lines(under)));
     }
@@ -221,7 +222,7 @@ private slots:
         toast->setGeometry(10, 190, 340, 40);
         p->show();
         QVERIFY(QTest::qWaitForWindowExposed(p.get()));
-        QTest::qWait(50);
+        pmSettle(p.get());
         const auto all = layoutcheck::inspect(p.get());
         QVERIFY2(all.isEmpty(), qPrintable(lines(all)));
         // The same caption without its limit is a wrapped caption.
@@ -239,7 +240,7 @@ private slots:
         veil->setGeometry(10, 10, 260, 44);
         p->show();
         QVERIFY(QTest::qWaitForWindowExposed(p.get()));
-        QTest::qWait(50);
+        pmSettle(p.get());
         const auto lasting = layoutcheck::inspect(p.get());
         QVERIFY2(lines(lasting).contains(QStringLiteral("contrast: bravo")), qPrintable(lines(lasting)));
         veil->setObjectName(QStringLiteral("pmLookFade"));

@@ -324,11 +324,11 @@ private slots:
         QCOMPARE(opened->isAncestorOf(QApplication::focusWidget()), byKey);
         nav.pop();
         QTRY_VERIFY(nav.depth() == 1 && !nav.isAnimating());
-        QTest::qWait(50);
         if (byKey) {
-            QCOMPARE(QApplication::focusWidget(), opener);
+            QTRY_COMPARE(QApplication::focusWidget(), opener);
             QVERIFY(pmFocusRing(opener));
         } else {
+            QTest::qWait(50);
             QVERIFY(!pmFocusRing(reached));
             QVERIFY(!pmFocusRing(opener));
         }

@@ -68,8 +68,7 @@ private slots:
         Toast* now = Toast::current(&window);
         QCOMPARE(now->text(), QStringLiteral("We could not save your score."));
         QVERIFY(now->isError());
-        QTest::qWait(50);
-        QCOMPARE(window.findChildren<Toast*>().size(), qsizetype(1));
+        QTRY_COMPARE(window.findChildren<Toast*>().size(), qsizetype(1));
         QVERIFY(now->geometry().bottom() < window.height() && now->geometry().left() >= 16);
     }
 };

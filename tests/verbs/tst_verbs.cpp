@@ -116,7 +116,7 @@ private slots:
     void cleanup() {
         nav_.reset();
         pmSetRandomSeedForTests(std::nullopt);
-        QTest::qWait(20);
+        QTest::qWait(0);
     }
 
     void quizMaking_data() {

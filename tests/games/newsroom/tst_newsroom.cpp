@@ -67,7 +67,7 @@ private slots:
     }
     void cleanup() {
         nav_.reset();
-        QTest::qWait(20);
+        QTest::qWait(0);
     }
 
     void writingPageFollowsTheCount_data() {
