@@ -14,8 +14,8 @@
 #include "app/speech/speech_check.h"
 #include "app/ui/kit/pressable.h"
 #include "app/ui/navigator.h"
-#include "tests/support/keep_check.h"
 #include "tests/support/road.h"
+#include "tests/support/screen_keeps.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -25,10 +25,11 @@
 
 using road::find;
 
+using screentest::focusName;
+
 namespace {
 
 QWidget* focused() { return QApplication::focusWidget(); }
-QString focusName() { return focused() ? focused()->objectName() : QStringLiteral("(nothing)"); }
 
 bool named(const QWidget* w, const QStringList& names) {
     if (!w) return false;
@@ -70,7 +71,7 @@ class TestKeysWide : public QObject {
             if (!QTest::qWaitFor([&] { return !nav()->isAnimating(); }, 5000)) return false;
         }
         auto* row = find<Pressable>(shell_.get(), QStringLiteral("sideLink_") + id);
-        if (!row || !keepcheck::focus(row)) return false;
+        if (!row || !keeps::focus(row)) return false;
         key(Qt::Key_Return);
         return QTest::qWaitFor([&] { return nav()->depth() == 2; }, 5000) && settled();
     }
@@ -214,7 +215,7 @@ private slots:
         QVERIFY(scroll);
         QTRY_VERIFY(!nav()->isAnimating());
         const int y = scroll->verticalScrollBar()->value();
-        const keepcheck::Report r = keepcheck::watch(
+        const keeps::Report r = keeps::watch(
             hub,
             [&] {
                 key(Qt::Key_Return);

@@ -5,7 +5,7 @@
 #include "app/screens/games/builder/builder.h"
 #include "app/ui/kit/button.h"
 #include "tests/games/game_driver.h"
-#include "tests/support/keep_check.h"
+#include "tests/support/screen_keeps.h"
 
 #include <QPointer>
 
@@ -219,7 +219,7 @@ private slots:
         const int second = int(play_->bank().indexOf("Nous"));
         const int third = int(play_->bank().indexOf("au"));
         play_->place(first);
-        const keepcheck::Report r = keepcheck::watch(play_, [&] { play_->place(second); });
+        const keeps::Report r = keeps::watch(play_, [&] { play_->place(second); });
         QVERIFY2(r.kept(), qPrintable(r.describe()));
         play_->place(third);
         QTest::qWait(20);
