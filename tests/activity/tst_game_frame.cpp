@@ -12,7 +12,8 @@
 #include "tests/support/devserver.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
-#include "tests/support/keep_check.h"
+#include "tests/support/screen_fixture.h"
+#include "tests/support/screen_keeps.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -20,6 +21,9 @@
 #include <QVBoxLayout>
 
 #include <memory>
+
+// What the frame shows now: old content lingers hidden until its deferred delete.
+using screentest::shown;
 
 namespace {
 
@@ -32,14 +36,6 @@ Json reply(int status, const char* body, int delayMs = 0, int times = 1) {
     f["delay_ms"] = delayMs;
     f["times"] = times;
     return f;
-}
-
-// What the frame shows now: old content lingers hidden until its deferred delete.
-template <class T>
-T* shown(QWidget* frame) {
-    for (T* w : frame->findChildren<T*>())
-        if (w->isVisibleTo(frame)) return w;
-    return nullptr;
 }
 
 }  // namespace
@@ -274,8 +270,8 @@ private slots:
         QPointer<QWidget> first = f->body();
         first->setProperty("round", 3);
         auto* again = first->findChild<PmButton*>(QStringLiteral("again"));
-        QVERIFY(keepcheck::focus(again));
-        const auto r = keepcheck::watch(
+        QVERIFY(keeps::focus(again));
+        const auto r = keeps::watch(
             f.get(),
             [&] {
                 again->tap();
@@ -331,11 +327,11 @@ private slots:
         f.resize(390, 700);
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
-        QVERIFY(keepcheck::focus(PmFocusHandoff::firstControl(shown<GmTopBar>(&f))));
+        QVERIFY(keeps::focus(PmFocusHandoff::firstControl(shown<GmTopBar>(&f))));
         QVERIFY(QTest::qWaitFor([&] { return shown<PmProblem>(&f) != nullptr; }, 5000));
         QVERIFY(shown<GmTopBar>(&f)->isAncestorOf(QApplication::focusWidget()));  // the failure leaves the back arrow focused
         auto* retry = PmFocusHandoff::firstControl(shown<PmProblem>(&f));
-        QVERIFY(keepcheck::focus(retry));
+        QVERIFY(keeps::focus(retry));
         QTest::keyClick(retry, Qt::Key_Space);
         QVERIFY(shown<GmSpinner>(&f));
         QVERIFY2(QApplication::focusWidget() && shown<GmTopBar>(&f)->isAncestorOf(QApplication::focusWidget()), "the loading page holds the focus meanwhile");
@@ -360,7 +356,7 @@ private slots:
         window.resize(390, 700);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QVERIFY(keepcheck::focus(outside));
+        QVERIFY(keeps::focus(outside));
         QVERIFY(QTest::qWaitFor([&] { return loaded(f); }, 5000));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(outside));
     }
@@ -372,7 +368,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return shown<PmProblem>(f.get()) != nullptr; }, 5000));
         QPointer<PmProblem> problem = shown<PmProblem>(f.get());
         QPointer<GmScreen> page = shown<GmScreen>(f.get());
-        const auto r = keepcheck::watch(
+        const auto r = keeps::watch(
             f.get(), [&] { problem->findChild<PmButton*>()->tap(); }, [&] { return f->error() && shown<PmProblem>(f.get()); }, {.checkFocus = false});
         QVERIFY2(r.kept(), qPrintable(r.describe()));
         QCOMPARE(shown<PmProblem>(f.get()), problem.data());

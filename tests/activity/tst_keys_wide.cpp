@@ -14,8 +14,8 @@
 #include "app/speech/speech_check.h"
 #include "app/ui/kit/pressable.h"
 #include "app/ui/navigator.h"
-#include "tests/support/keep_check.h"
 #include "tests/support/road.h"
+#include "tests/support/screen_keeps.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -27,10 +27,11 @@
 
 using road::find;
 
+using screentest::focusName;
+
 namespace {
 
 QWidget* focused() { return QApplication::focusWidget(); }
-QString focusName() { return focused() ? focused()->objectName() : QStringLiteral("(nothing)"); }
 
 bool named(const QWidget* w, const QStringList& names) {
     if (!w) return false;
@@ -72,7 +73,7 @@ class TestKeysWide : public QObject {
             if (!QTest::qWaitFor([&] { return !nav()->isAnimating(); }, 5000)) return false;
         }
         auto* row = find<Pressable>(shell_.get(), QStringLiteral("sideLink_") + id);
-        if (!row || !keepcheck::focus(row)) return false;
+        if (!row || !keeps::focus(row)) return false;
         key(Qt::Key_Return);
         return QTest::qWaitFor([&] { return nav()->depth() == 2; }, 5000) && settled();
     }
@@ -156,7 +157,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return main.isEmpty() || std::ranges::any_of(page->findChildren<QWidget*>(), [&](const QWidget* w) { return named(w, main); }); },
                                 10000));
         auto* row = find<Pressable>(shell_.get(), QStringLiteral("sideTab") + tab);
-        QVERIFY(row && keepcheck::focus(row));
+        QVERIFY(row && keeps::focus(row));
         key(Qt::Key_Return);
         QVERIFY2(QTest::qWaitFor([&] { return page->isVisible() && focused() && (page == focused() || page->isAncestorOf(focused())); }, 5000),
                  qPrintable(QStringLiteral("the focus is on %1 after arrival").arg(focusName())));
@@ -248,7 +249,7 @@ private slots:
         QVERIFY(scroll);
         QTRY_VERIFY(!nav()->isAnimating());
         const int y = scroll->verticalScrollBar()->value();
-        const keepcheck::Report r = keepcheck::watch(
+        const keeps::Report r = keeps::watch(
             hub,
             [&] {
                 key(Qt::Key_Return);

@@ -14,7 +14,8 @@
 #include "tests/support/fake_recorder.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
-#include "tests/support/keep_check.h"
+#include "tests/support/screen_fixture.h"
+#include "tests/support/screen_keeps.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -24,6 +25,9 @@
 
 #include <memory>
 #include <stdexcept>
+
+// What the view shows: its parts not shown in a state are hidden, not gone.
+using screentest::shown;
 
 namespace {
 const QString kText = QStringLiteral("Je voudrais un café");
@@ -72,13 +76,6 @@ private:
     QHash<QTcpSocket*, QByteArray> pending_;
 };
 
-// What the view shows: its parts not shown in a state are hidden, not gone.
-template <class T>
-T* find(QWidget& w, const char* name) {
-    for (T* c : w.findChildren<T*>(QString::fromLatin1(name)))
-        if (c->isVisibleTo(&w)) return c;
-    return nullptr;
-}
 }  // namespace
 
 class TestSayPractice : public QObject {
@@ -105,10 +102,10 @@ class TestSayPractice : public QObject {
     // One full microphone cycle to a verdict.
     void say(SayPractice& view) {
         const int checks = server_->checks;
-        find<MicButton>(view, "sayPractice.mic")->tap();
+        shown<MicButton>(&view, "sayPractice.mic")->tap();
         QVERIFY(QTest::qWaitFor([&] { return view.speechCheck()->state() == MicState::recording; }, 2000));
         recorder_->push(QByteArray(12800, char(0x10)));
-        find<MicButton>(view, "sayPractice.mic")->tap();
+        shown<MicButton>(&view, "sayPractice.mic")->tap();
         QVERIFY(QTest::qWaitFor([&] { return view.check() && server_->checks == checks + 1; }, 10000));
     }
 
@@ -148,14 +145,14 @@ private slots:
         speech_->finish();
         QVERIFY(QTest::qWaitFor([&] { return !view.isPlaying(); }, 1000));
 
-        find<GmChip>(view, "sayPractice.slow")->tap();
+        shown<GmChip>(&view, "sayPractice.slow")->tap();
         QVERIFY(QTest::qWaitFor([&] { return speech_->spoken.size() == 2; }, 1000));
         QVERIFY(qFuzzyCompare(speech_->rates.last(), 0.55 * slow));
         speech_->finish();
         QVERIFY(QTest::qWaitFor([&] { return !view.isPlaying(); }, 1000));
 
         // Speaking along records first, then plays the model.
-        find<GmChip>(view, "sayPractice.along")->tap();
+        shown<GmChip>(&view, "sayPractice.along")->tap();
         QVERIFY(QTest::qWaitFor([&] { return speech_->spoken.size() == 3; }, 2000));
         QCOMPARE(view.speechCheck()->state(), MicState::recording);
         QVERIFY(qFuzzyCompare(speech_->rates.last(), 0.55 * along));
@@ -164,12 +161,12 @@ private slots:
     void micTapCancelsAutomaticPlay() {
         SayPractice view(config());
         view.show();
-        find<MicButton>(view, "sayPractice.mic")->tap();
+        shown<MicButton>(&view, "sayPractice.mic")->tap();
         QTest::qWait(SayPractice::kAutoPlayMs + 200);
         QVERIFY(speech_->spoken.isEmpty());
         QCOMPARE(view.speechCheck()->state(), MicState::recording);
-        QVERIFY(find<WaveBars>(view, "sayPractice.bars"));
-        QCOMPARE(find<PmText>(view, "sayPractice.heard")->text(), QStringLiteral("Speak now. Your words will appear here."));
+        QVERIFY(shown<WaveBars>(&view, "sayPractice.bars"));
+        QCOMPARE(shown<PmText>(&view, "sayPractice.heard")->text(), QStringLiteral("Speak now. Your words will appear here."));
     }
 
     void secondPlayOwnsTheKaraoke() {
@@ -178,46 +175,46 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return speech_->spoken.size() == 1; }, 1000));
         speech_->finish();
         QVERIFY(QTest::qWaitFor([&] { return !view.isPlaying(); }, 1000));
-        find<GmChip>(view, "sayPractice.listen")->tap();
-        find<GmChip>(view, "sayPractice.listen")->tap();
+        shown<GmChip>(&view, "sayPractice.listen")->tap();
+        shown<GmChip>(&view, "sayPractice.listen")->tap();
         QVERIFY(QTest::qWaitFor([&] { return speech_->spoken.size() == 3; }, 1000));
         // The first play was stopped by the second: its end must not end the second.
         QTest::qWait(50);
         QVERIFY(view.isPlaying());
         QVERIFY(view.progress() < 1);
-        QCOMPARE(find<PmText>(view, "sayPractice.status")->text(), QStringLiteral("Listen…"));
+        QCOMPARE(shown<PmText>(&view, "sayPractice.status")->text(), QStringLiteral("Listen…"));
         speech_->finish();
         QVERIFY(QTest::qWaitFor([&] { return !view.isPlaying(); }, 1000));
         QCOMPARE(view.progress(), 1.0);
-        QCOMPARE(find<Karaoke>(view, "sayPractice.karaoke")->progress(), 1.0);
+        QCOMPARE(shown<Karaoke>(&view, "sayPractice.karaoke")->progress(), 1.0);
     }
 
     void bestScoreAcrossVerdicts() {
         server_->scores = {40, 70, 50};
         SayPractice view(config());
         view.show();
-        QVERIFY(find<QWidget>(view, "sayPractice.tip"));
-        QVERIFY(find<GmChip>(view, "sayPractice.along"));
-        QVERIFY(!find<GmChip>(view, "sayPractice.hearMine"));
+        QVERIFY(shown<QWidget>(&view, "sayPractice.tip"));
+        QVERIFY(shown<GmChip>(&view, "sayPractice.along"));
+        QVERIFY(!shown<GmChip>(&view, "sayPractice.hearMine"));
 
         say(view);
         QCOMPARE(view.best(), 40);
-        QVERIFY(!find<GmChip>(view, "sayPractice.along"));
-        QVERIFY(!find<QWidget>(view, "sayPractice.tip"));
-        QVERIFY(find<GmChip>(view, "sayPractice.hearMine"));
-        QVERIFY(find<GmChip>(view, "sayPractice.compare"));
-        QVERIFY(find<QWidget>(view, "sayPractice.note"));
-        QVERIFY(find<PmButton>(view, "sayPractice.next")->options().ghost);
+        QVERIFY(!shown<GmChip>(&view, "sayPractice.along"));
+        QVERIFY(!shown<QWidget>(&view, "sayPractice.tip"));
+        QVERIFY(shown<GmChip>(&view, "sayPractice.hearMine"));
+        QVERIFY(shown<GmChip>(&view, "sayPractice.compare"));
+        QVERIFY(shown<QWidget>(&view, "sayPractice.note"));
+        QVERIFY(shown<PmButton>(&view, "sayPractice.next")->options().ghost);
 
         for (int expectedBest : {70, 70}) {
-            find<PmButton>(view, "sayPractice.again")->tap();
+            shown<PmButton>(&view, "sayPractice.again")->tap();
             QVERIFY(!view.check());
-            QVERIFY(find<GmChip>(view, "sayPractice.along"));
+            QVERIFY(shown<GmChip>(&view, "sayPractice.along"));
             say(view);
             QCOMPARE(view.best(), expectedBest);
         }
         QCOMPARE(view.check()->score, 50);
-        auto* next = find<PmButton>(view, "sayPractice.next");
+        auto* next = shown<PmButton>(&view, "sayPractice.next");
         QVERIFY(next->options().ghost);
         QCOMPARE(next->label(), QStringLiteral("Continue"));
         next->tap();
@@ -237,32 +234,32 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return speech_->spoken.size() == 1; }, 5000));  // the automatic play
         speech_->finish();
         QVERIFY(QTest::qWaitFor([&] { return !view.isPlaying(); }, 1000));
-        auto* listen = find<GmChip>(view, "sayPractice.listen");
-        QVERIFY(keepcheck::focus(listen));
-        auto r = keepcheck::watch(
+        auto* listen = shown<GmChip>(&view, "sayPractice.listen");
+        QVERIFY(keeps::focus(listen));
+        auto r = keeps::watch(
             &view, [&] { QTest::keyClick(listen, Qt::Key_Space); }, [&] { return view.isPlaying(); });
         QVERIFY2(r.kept(), qPrintable("listen: " + r.describe()));
-        r = keepcheck::watch(
+        r = keeps::watch(
             &view, [&] { speech_->finish(); }, [&] { return !view.isPlaying(); });
         QVERIFY2(r.kept(), qPrintable("heard: " + r.describe()));
-        auto* mic = find<MicButton>(view, "sayPractice.mic");
-        QVERIFY(keepcheck::focus(mic));
-        r = keepcheck::watch(
+        auto* mic = shown<MicButton>(&view, "sayPractice.mic");
+        QVERIFY(keeps::focus(mic));
+        r = keeps::watch(
             &view, [&] { QTest::keyClick(mic, Qt::Key_Space); }, [&] { return view.speechCheck()->state() == MicState::recording; });
         QVERIFY2(r.kept(), qPrintable("recording: " + r.describe()));
-        QVERIFY(find<QWidget>(view, "sayPractice.liveWords"));
+        QVERIFY(shown<QWidget>(&view, "sayPractice.liveWords"));
         recorder_->push(QByteArray(12800, char(0x10)));
         mic->tap();
         QVERIFY(QTest::qWaitFor([&] { return view.check().has_value(); }, 10000));
-        r = keepcheck::watch(
+        r = keeps::watch(
             &view,
             [&] {
-                find<PmButton>(view, "sayPractice.again")->tap();
+                shown<PmButton>(&view, "sayPractice.again")->tap();
                 say(view);
             },
             [&] { return view.check() && view.check()->score == 70; }, {.mayGo = {"sayPractice.note", "sayPractice.verdict"}, .checkFocus = false});
         QVERIFY2(r.kept(), qPrintable("again: " + r.describe()));
-        QVERIFY(!find<PmButton>(view, "sayPractice.next")->options().ghost);
+        QVERIFY(!shown<PmButton>(&view, "sayPractice.next")->options().ghost);
     }
 
     // From the keyboard the focus goes on with the practice: from the microphone to the
@@ -279,15 +276,15 @@ private slots:
         speech_->finish();
         QVERIFY(QTest::qWaitFor([&] { return !view.isPlaying(); }, 1000));
         auto focusedName = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
-        auto* mic = find<MicButton>(view, "sayPractice.mic");
-        QVERIFY(keepcheck::focus(mic));
+        auto* mic = shown<MicButton>(&view, "sayPractice.mic");
+        QVERIFY(keeps::focus(mic));
         QTest::keyClick(mic, Qt::Key_Space);
         QVERIFY(QTest::qWaitFor([&] { return view.speechCheck()->state() == MicState::recording; }, 2000));
         recorder_->push(QByteArray(12800, char(0x10)));
         QTest::keyClick(mic, Qt::Key_Space);
         QVERIFY(QTest::qWaitFor([&] { return view.check().has_value(); }, 10000));
         QTRY_COMPARE(focusedName(), QStringLiteral("sayPractice.next"));
-        QTest::keyClick(find<PmButton>(view, "sayPractice.again"), Qt::Key_Space);
+        QTest::keyClick(shown<PmButton>(&view, "sayPractice.again"), Qt::Key_Space);
         QTRY_VERIFY(!view.check());
         QTRY_COMPARE(focusedName(), QStringLiteral("sayPractice.mic"));
         QTest::keyClick(mic, Qt::Key_Space);
@@ -313,21 +310,21 @@ private slots:
         recorder_->permission = false;
         SayPractice view(config(selfGrade));
         view.show();
-        QVERIFY(!find<QWidget>(view, "sayPractice.blocked"));
-        find<MicButton>(view, "sayPractice.mic")->tap();
+        QVERIFY(!shown<QWidget>(&view, "sayPractice.blocked"));
+        shown<MicButton>(&view, "sayPractice.mic")->tap();
         QVERIFY(QTest::qWaitFor([&] { return view.speechCheck()->micBlocked(); }, 2000));
-        QVERIFY(find<QWidget>(view, "sayPractice.blocked"));
-        QCOMPARE(bool(find<GmButton>(view, "sayPractice.skip")), !selfGrade);
-        QCOMPARE(bool(find<GmButton>(view, "sayPractice.knew")), selfGrade);
+        QVERIFY(shown<QWidget>(&view, "sayPractice.blocked"));
+        QCOMPARE(bool(shown<GmButton>(&view, "sayPractice.skip")), !selfGrade);
+        QCOMPARE(bool(shown<GmButton>(&view, "sayPractice.knew")), selfGrade);
         view.findChild<GmButton*>(button)->tap();
         QVERIFY(QTest::qWaitFor([&] { return !nexts_.isEmpty(); }, 1000));
         QCOMPARE(nexts_, QVector<std::optional<int>>{score < 0 ? std::nullopt : std::optional<int>(score)});
 
         // A later start that succeeds clears the panel.
         recorder_->permission = true;
-        find<MicButton>(view, "sayPractice.mic")->tap();
+        shown<MicButton>(&view, "sayPractice.mic")->tap();
         QVERIFY(QTest::qWaitFor([&] { return view.speechCheck()->state() == MicState::recording; }, 2000));
-        QVERIFY(!find<QWidget>(view, "sayPractice.blocked"));
+        QVERIFY(!shown<QWidget>(&view, "sayPractice.blocked"));
     }
 
     void oneNextAtATime() {
@@ -341,16 +338,16 @@ private slots:
         };
         SayPractice view(std::move(c));
         view.show();
-        find<MicButton>(view, "sayPractice.mic")->tap();
+        shown<MicButton>(&view, "sayPractice.mic")->tap();
         QVERIFY(QTest::qWaitFor([&] { return view.speechCheck()->micBlocked(); }, 2000));
-        find<GmButton>(view, "sayPractice.skip")->tap();
+        shown<GmButton>(&view, "sayPractice.skip")->tap();
         QVERIFY(view.isBusy());
-        QVERIFY(!find<GmButton>(view, "sayPractice.skip")->hasTap());
-        find<GmButton>(view, "sayPractice.skip")->tap();
+        QVERIFY(!shown<GmButton>(&view, "sayPractice.skip")->hasTap());
+        shown<GmButton>(&view, "sayPractice.skip")->tap();
         QCOMPARE(calls, 1);
         release->fire();
         QVERIFY(QTest::qWaitFor([&] { return !view.isBusy(); }, 1000));
-        QVERIFY(find<GmButton>(view, "sayPractice.skip")->hasTap());
+        QVERIFY(shown<GmButton>(&view, "sayPractice.skip")->hasTap());
     }
 
     // A failed next step shows its toast and gives the button back; a fault that is not
@@ -377,25 +374,25 @@ private slots:
         SayPractice view(std::move(c));
         view.resize(390, 700);
         view.show();
-        find<MicButton>(view, "sayPractice.mic")->tap();
+        shown<MicButton>(&view, "sayPractice.mic")->tap();
         QVERIFY(QTest::qWaitFor([&] { return view.speechCheck()->micBlocked(); }, 2000));
-        find<GmButton>(view, "sayPractice.skip")->tap();
+        shown<GmButton>(&view, "sayPractice.skip")->tap();
         QVERIFY(QTest::qWaitFor([&] { return Toast::current(&view) != nullptr; }, 1000));
         QCOMPARE(Toast::current(&view)->text(), toast);
         QVERIFY(Toast::current(&view)->isError());
         QCOMPARE(caught.count, escapes);
         QVERIFY(!view.isBusy());
-        QVERIFY(find<GmButton>(view, "sayPractice.skip")->hasTap());
+        QVERIFY(shown<GmButton>(&view, "sayPractice.skip")->hasTap());
     }
 
     void closedWhileChecking() {
         server_->scores = {90};
         auto* view = new SayPractice(config());
         view->show();
-        find<MicButton>(*view, "sayPractice.mic")->tap();
+        shown<MicButton>(view, "sayPractice.mic")->tap();
         QVERIFY(QTest::qWaitFor([&] { return view->speechCheck()->state() == MicState::recording; }, 2000));
         recorder_->push(QByteArray(12800, char(0x10)));
-        find<MicButton>(*view, "sayPractice.mic")->tap();
+        shown<MicButton>(view, "sayPractice.mic")->tap();
         delete view;
         QTest::qWait(300);  // the late verdict finds nobody
         QVERIFY(!recorder_->isRecording());

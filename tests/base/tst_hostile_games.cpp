@@ -25,7 +25,7 @@ LoadRoute game(const char* id) {
     return {key, gameEntry(key)->path, [key] { return gameScreen(key); }, hostile::frameLeft};
 }
 
-const std::vector<LoadRoute>& routes() {
+const std::vector<LoadRoute>& gameRoutes() {
     static const std::vector<LoadRoute> all = {
         {"games", "/api/games", [] { return new GamesScreen; }, hubLeft},
         game("taxi"),
@@ -53,11 +53,11 @@ private slots:
     void initTestCase() { QVERIFY(server_.start()); }
     void init() { gametest::startSession(server_); }
 
-    void loads_data() { hostile::loadRows(routes()); }
+    void loads_data() { hostile::loadRows(gameRoutes()); }
     void loads() {
         QFETCH(int, route);
         QFETCH(QString, shape);
-        hostile::checkLoad(server_, routes()[size_t(route)], shape);
+        hostile::checkLoad(server_, gameRoutes()[size_t(route)], shape);
     }
 };
 

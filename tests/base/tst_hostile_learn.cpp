@@ -30,7 +30,7 @@ std::function<QWidget*()> opens(Args... args) {
     return [=] { return new Screen(args...); };
 }
 
-const std::vector<LoadRoute>& routes() {
+const std::vector<LoadRoute>& learnRoutes() {
     static const std::vector<LoadRoute> all = {
         {"basics", "/api/basics", opens<BasicsHubScreen>(), frameLeft},
         {"basics topic", "/api/basics/alphabet", opens<BasicsTopicScreen>(QStringLiteral("alphabet")), frameLeft},
@@ -65,11 +65,11 @@ private slots:
         QCOMPARE(exam::papersPercent(3, 4), std::optional<int>(75));
     }
 
-    void loads_data() { hostile::loadRows(routes()); }
+    void loads_data() { hostile::loadRows(learnRoutes()); }
     void loads() {
         QFETCH(int, route);
         QFETCH(QString, shape);
-        hostile::checkLoad(server_, routes()[size_t(route)], shape);
+        hostile::checkLoad(server_, learnRoutes()[size_t(route)], shape);
     }
 };
 

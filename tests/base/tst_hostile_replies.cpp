@@ -26,6 +26,7 @@
 #include "tests/support/fake_store.h"
 #include "tests/support/harness.h"
 #include "tests/support/onboarding_driver.h"
+#include "tests/support/screen_fixture.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -35,6 +36,7 @@
 #include <memory>
 
 using harness::run;
+using screentest::shown;
 
 namespace {
 
@@ -45,16 +47,8 @@ std::string deepMember(int depth) {
     return R"({"user":{"name":"Léa","onboarded":true},"token":"t-deep","steps":[],"lessons":[],"tutors":[],"junk":)" + nested(depth) + "}";
 }
 
-template <class T = QWidget>
-T* shown(QWidget* root, const QString& name = {}) {
-    if (!root) return nullptr;
-    for (T* w : root->findChildren<T*>(name))
-        if (w->isVisibleTo(root)) return w;
-    return nullptr;
-}
-
 // What each route's screen left on view, in a word the table can compare.
-enum class Left { Error, Empty, Done };
+enum class OnView { Error, Empty, Done };
 
 const QString kLesson = QStringLiteral("a0-bonjour");
 
@@ -95,7 +89,7 @@ class TestHostileReplies : public QObject {
     }
 
     // Runs the app's own use of one route against whatever the server now answers there.
-    Left drive(const QString& route) {
+    OnView drive(const QString& route) {
         if (route == "guest" || route == "me") {
             if (route == "me") {
                 const Json acc = server_.account({{"onboarded", true}});
@@ -104,23 +98,23 @@ class TestHostileReplies : public QObject {
             Gate gate;
             gate.resize(420, 760);
             gate.show();
-            if (!waitGate(gate)) return Left::Empty;
-            return gate.showing() == Gate::Showing::Error ? Left::Error : Left::Done;
+            if (!waitGate(gate)) return OnView::Empty;
+            return gate.showing() == Gate::Showing::Error ? OnView::Error : OnView::Done;
         }
         if (route == "update") {
             try {
                 harness::run(App::I().update(Json{{"name", "Léa"}}));
-                return Left::Done;
+                return OnView::Done;
             } catch (...) {
-                return Left::Error;
+                return OnView::Error;
             }
         }
         if (route == "home") {
             Navigator nav(new HomeScreen);
             nav.resize(390, 900);
             nav.show();
-            if (!QTest::qWaitFor([&] { return shown(&nav, "homeError") || shown(&nav, "planCard"); }, 15000)) return Left::Empty;
-            return shown(&nav, "homeError") ? Left::Error : Left::Done;
+            if (!QTest::qWaitFor([&] { return shown(&nav, "homeError") || shown(&nav, "planCard"); }, 15000)) return OnView::Empty;
+            return shown(&nav, "homeError") ? OnView::Error : OnView::Done;
         }
         if (route == "lessons" || route == "lesson") {
             std::unique_ptr<QWidget> screen;
@@ -136,33 +130,33 @@ class TestHostileReplies : public QObject {
             }
             screen->resize(420, 820);
             screen->show();
-            if (!QTest::qWaitFor([&] { return frame->data() || frame->error(); }, 15000)) return Left::Empty;
-            if (frame->error()) return Left::Error;
-            return frame->data()->empty() ? Left::Empty : Left::Done;
+            if (!QTest::qWaitFor([&] { return frame->data() || frame->error(); }, 15000)) return OnView::Empty;
+            if (frame->error()) return OnView::Error;
+            return frame->data()->empty() ? OnView::Empty : OnView::Done;
         }
         if (route == "complete") {
             answer(QStringLiteral("/api/lessons/") + kLesson, 200, emptyLesson().dump(), QStringLiteral("GET"));
             LessonScreen screen(kLesson);
             screen.resize(420, 820);
             screen.show();
-            if (!QTest::qWaitFor([&] { return shown<PmButton>(&screen, "lesson.start"); }, 15000)) return Left::Empty;
+            if (!QTest::qWaitFor([&] { return shown<PmButton>(&screen, "lesson.start"); }, 15000)) return OnView::Empty;
             shown<PmButton>(&screen, "lesson.start")->tap();
-            if (!QTest::qWaitFor([&] { return shown(&screen, "lesson.donePage") || shown(&screen, "lesson.notSaved"); }, 15000)) return Left::Empty;
-            return shown(&screen, "lesson.donePage") ? Left::Done : Left::Error;
+            if (!QTest::qWaitFor([&] { return shown(&screen, "lesson.donePage") || shown(&screen, "lesson.notSaved"); }, 15000)) return OnView::Empty;
+            return shown(&screen, "lesson.donePage") ? OnView::Done : OnView::Error;
         }
         if (route == "tutors") {
             TutorVoices voices(pmTutorSources());
             harness::run(voices.loadTutors());
-            if (voices.listError()) return Left::Error;
-            return voices.list() && !voices.list()->empty() ? Left::Done : Left::Empty;
+            if (voices.listError()) return OnView::Error;
+            return voices.list() && !voices.list()->empty() ? OnView::Done : OnView::Empty;
         }
         if (route == "correct") {
             CorrectionRequest request{.taskId = Json("t1"), .text = QStringLiteral("Bonjour à tous."), .minWords = std::nullopt};
             try {
                 const Json answer = harness::run(requestCorrection(std::move(request)));
-                return answer.empty() ? Left::Empty : Left::Done;
+                return answer.empty() ? OnView::Empty : OnView::Done;
             } catch (...) {
-                return Left::Error;
+                return OnView::Error;
             }
         }
         if (route == "login") {
@@ -170,7 +164,7 @@ class TestHostileReplies : public QObject {
             sheet.findChild<QLineEdit*>("email")->setText(QStringLiteral("demo@parlemontier.test"));
             sheet.findChild<QLineEdit*>("password")->setText(QStringLiteral("bonjour-demo"));
             harness::run(sheet.login());
-            return sheet.error() ? Left::Error : Left::Done;
+            return sheet.error() ? OnView::Error : OnView::Done;
         }
         qFatal("unknown route");
     }
@@ -208,9 +202,9 @@ private slots:
         QTest::addColumn<int>("left");
         const struct {
             const char* route;
-            Left left;
-        } routes[] = {{"guest", Left::Error},  {"me", Left::Error},      {"update", Left::Error}, {"home", Left::Error},    {"lessons", Left::Empty},
-                      {"lesson", Left::Empty}, {"complete", Left::Done}, {"tutors", Left::Empty}, {"correct", Left::Empty}, {"login", Left::Error}};
+            OnView left;
+        } routes[] = {{"guest", OnView::Error},  {"me", OnView::Error},      {"update", OnView::Error}, {"home", OnView::Error},    {"lessons", OnView::Empty},
+                      {"lesson", OnView::Empty}, {"complete", OnView::Done}, {"tutors", OnView::Empty}, {"correct", OnView::Empty}, {"login", OnView::Error}};
         for (const auto& r : routes) {
             for (const auto& [depth, member] : {std::pair{100000, false}, std::pair{48000, true}, std::pair{300, false}}) {
                 QString tag = QStringLiteral("%1 %2").arg(QLatin1String(r.route)).arg(depth);
@@ -271,8 +265,8 @@ private slots:
         }
         const QString before = harness::store()->values.value("token").toString();
         answer(pathOf(route), 200, body.dump());
-        const Left left = drive(route);
-        QCOMPARE(int(left), int(taken ? Left::Done : Left::Error));
+        const OnView left = drive(route);
+        QCOMPARE(int(left), int(taken ? OnView::Done : OnView::Error));
         QCOMPARE(harness::store()->values.value("token").toString(), taken ? token : before);
         // Whatever is held now goes out on the next call without breaking the header apart.
         server_.clearFaults();

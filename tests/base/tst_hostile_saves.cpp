@@ -29,12 +29,16 @@
 #include "tests/support/anim_driver.h"
 #include "tests/support/fake_store.h"
 #include "tests/support/hostile.h"
+#include "tests/support/screen_fixture.h"
 
 #include <QLineEdit>
 #include <QTest>
 
 using hostile::Left;
 using hostile::Shape;
+
+using screentest::errorToast;
+using screentest::pushOn;
 
 namespace {
 
@@ -47,7 +51,7 @@ struct SaveRoute {
     Left failed;
 };
 
-const SaveRoute kRoutes[] = {
+const SaveRoute kSaveRoutes[] = {
     {"game result", "/api/games/result", "POST", Left::Done, Left::Error},
     {"say", "/api/say", "POST", Left::Done, Left::Done},  // the French voice stands in
     {"meaning", "/api/meaning", "POST", Left::Empty, Left::Empty},
@@ -67,16 +71,9 @@ const SaveRoute kRoutes[] = {
     {"story complete", "/api/stories/roux-boulangerie/complete", "POST", Left::Done, Left::Error},
 };
 
-const char* const kShapes[] = {
+const char* const kSaveShapes[] = {
     "nested 100000",      "nested 48000 in a member",  "not JSON",         "a list", "empty body", "500 long message", "404 plain text", "503 HTML", "every number 1e308",
     "every number -2^63", "texts and numbers swapped", "every member null"};
-
-QCoro::Task<void> pushed(Navigator* nav, PageRoute route) { co_await nav->push(route); }
-
-bool errorToast(QWidget* window) {
-    Toast* t = Toast::current(window);
-    return t && t->isError();
-}
 
 }  // namespace
 
@@ -208,7 +205,7 @@ class TestHostileSaves : public QObject {
             nav_ = gametest::show(new QWidget, {420, 860});
             const PageRoute page = ConversationScreen::route(QStringLiteral("scene"), 1, QStringLiteral("boulangerie"));
             QPointer<ConversationScreen> talk = static_cast<ConversationScreen*>(page.page);
-            pmDetach(pushed(nav_.get(), page));
+            pmDetach(pushOn(nav_.get(), page));
             if (!QTest::qWaitFor([&] { return !talk || talk->startError() || talk->sessionId(); }, 15000) || !talk) return Left::Loading;
             if (!talk->startError()) return Left::Done;
             QString why;
@@ -313,12 +310,12 @@ private slots:
     void saves_data() {
         QTest::addColumn<int>("route");
         QTest::addColumn<QString>("shape");
-        hostile::addRows(kRoutes, kShapes);
+        hostile::addRows(kSaveRoutes, kSaveShapes);
     }
     void saves() {
         QFETCH(int, route);
         QFETCH(QString, shape);
-        const SaveRoute& r = kRoutes[size_t(route)];
+        const SaveRoute& r = kSaveRoutes[size_t(route)];
         const QString name = QString::fromLatin1(r.name);
         std::optional<Shape> s;
         if (!shape.isEmpty()) {

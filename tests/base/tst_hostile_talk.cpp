@@ -24,11 +24,15 @@
 #include "tests/games/game_driver.h"
 #include "tests/support/fake_recorder.h"
 #include "tests/support/hostile.h"
+#include "tests/support/screen_fixture.h"
 
 #include <QTest>
 
 using hostile::Left;
 using hostile::Shape;
+
+using screentest::errorToast;
+using screentest::pushOn;
 
 namespace {
 
@@ -40,7 +44,7 @@ struct TalkRoute {
     Left failed;
 };
 
-const TalkRoute kRoutes[] = {
+const TalkRoute kTalkRoutes[] = {
     {"detective accuse", "POST", Left::Error, Left::Error},  // no verdict without one
     {"review done", "POST", Left::Done, Left::Error},
     {"conversation turn", "POST", Left::Error, Left::Error},  // no line to answer with
@@ -50,28 +54,20 @@ const TalkRoute kRoutes[] = {
     {"tutor hello, first run", "GET", Left::Error, Left::Error},
 };
 
-const char* const kShapes[] = {"nested 100000",
-                               "nested 48000 in a member",
-                               "not JSON",
-                               "a list",
-                               "empty body",
-                               "500 long message",
-                               "404 plain text",
-                               "503 HTML",
-                               "every number 1e308",
-                               "every number -2^63",
-                               "texts and numbers swapped",
-                               "every member null",
-                               "lists and maps swapped",
-                               "scalars as maps"};
-
-QCoro::Task<void> pushed(Navigator* nav, PageRoute route) { co_await nav->push(route); }
-QCoro::Task<void> pushedPage(Navigator* nav, QWidget* page) { co_await nav->push(page); }
-
-bool errorToast(QWidget* window) {
-    Toast* t = Toast::current(window);
-    return t && t->isError();
-}
+const char* const kTalkShapes[] = {"nested 100000",
+                                   "nested 48000 in a member",
+                                   "not JSON",
+                                   "a list",
+                                   "empty body",
+                                   "500 long message",
+                                   "404 plain text",
+                                   "503 HTML",
+                                   "every number 1e308",
+                                   "every number -2^63",
+                                   "texts and numbers swapped",
+                                   "every member null",
+                                   "lists and maps swapped",
+                                   "scalars as maps"};
 
 Json strings(std::initializer_list<const char*> items) {
     Json list = Json::array();
@@ -164,7 +160,7 @@ class TestHostileTalk : public QObject {
         nav_ = gametest::show(new QWidget, {420, 860});
         const PageRoute page = ConversationScreen::route(QStringLiteral("scene"), 1, QStringLiteral("boulangerie"));
         QPointer<ConversationScreen> t = static_cast<ConversationScreen*>(page.page);
-        pmDetach(pushed(nav_.get(), page));
+        pmDetach(pushOn(nav_.get(), page));
         if (!QTest::qWaitFor([&] { return !t || t->micState() == MicState::ready; }, 15000)) return nullptr;
         return t;
     }
@@ -185,7 +181,7 @@ class TestHostileTalk : public QObject {
     Left drive(const QString& route) {
         if (route == "detective accuse") {
             nav_ = gametest::show(new QWidget, {420, 860});
-            pmDetach(pushedPage(nav_.get(), gameScreen(QStringLiteral("detective"))));
+            pmDetach(pushOn(nav_.get(), gameScreen(QStringLiteral("detective"))));
             Detective* d = nullptr;
             if (!QTest::qWaitFor([&] { return (d = nav_->findChild<Detective*>(QStringLiteral("detective"))) && !nav_->isAnimating(); }, 15000)) return Left::Loading;
             if (!gametest::tap(d, QStringLiteral("detective.case.0"), 5000)) return Left::Loading;
@@ -322,12 +318,12 @@ private slots:
     void talks_data() {
         QTest::addColumn<int>("route");
         QTest::addColumn<QString>("shape");
-        hostile::addRows(kRoutes, kShapes);
+        hostile::addRows(kTalkRoutes, kTalkShapes);
     }
     void talks() {
         QFETCH(int, route);
         QFETCH(QString, shape);
-        const TalkRoute& r = kRoutes[size_t(route)];
+        const TalkRoute& r = kTalkRoutes[size_t(route)];
         const QString name = QString::fromLatin1(r.name);
         method_ = QString::fromLatin1(r.method);
         if (!shape.isEmpty()) shape_ = hostile::shape(shape, sample(name));

@@ -35,9 +35,8 @@
 #include "tests/support/fake_player.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
-#include "tests/support/keep_check.h"
-#include "tests/support/place_check.h"
 #include "tests/support/screen_fixture.h"
+#include "tests/support/screen_keeps.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -49,13 +48,9 @@
 
 using screentest::find;
 using screentest::tap;
+using screentest::textOf;
 
 namespace {
-
-QString textOf(const QObject* root, const QString& name) {
-    auto* t = find<PmText>(root, name);
-    return t ? t->text() : QStringLiteral("(none)");
-}
 
 Json item(const std::string& show, const std::string& say, const std::string& meaning) {
     Json it = Json::object();
@@ -242,14 +237,14 @@ private slots:
         QPointer<QWidget> card = find(hub, QStringLiteral("basics.card.colours"));
         scroll->ensureWidgetVisible(card);
         QTRY_VERIFY(scroll->verticalScrollBar()->value() > 0);
-        QVERIFY(keepcheck::focus(card));
+        QVERIFY(keeps::focus(card));
         harness::run([]() -> QCoro::Task<void> {
             Json body = Json::object();
             body["score"] = 80;
             co_await Api::I().post(QStringLiteral("/api/basics/colours/complete"), body);
         }());
         const int gets = int(server_.requests(QStringLiteral("/api/basics"), QStringLiteral("GET")).size());
-        auto r = keepcheck::watch(
+        auto r = keeps::watch(
             hub, [&] { hub->frame()->reload(); },
             [&] {
                 return int(server_.requests(QStringLiteral("/api/basics"), QStringLiteral("GET")).size()) > gets && hub->frame()->data() && card &&
@@ -271,7 +266,7 @@ private slots:
         topics.erase(topics.begin());
         reply["topics"] = topics;
         serve(QStringLiteral("/api/basics"), reply);
-        r = keepcheck::watch(
+        r = keeps::watch(
             hub, [&] { hub->frame()->reload(); }, [&] { return hub->frame()->data() && !find(hub, QStringLiteral("basics.card.") + gone); },
             {.mayGo = {"pmFocusRing", QStringLiteral("basics.card.") + gone, QStringLiteral("basics.hubPop.8")}, .checkScroll = false});
         QVERIFY2(r.kept(), qPrintable(r.describe()));
@@ -343,7 +338,7 @@ private slots:
         };
         QTRY_VERIFY(promptPop() && promptPop()->phase() == Pop::Phase::done);
         const int at = quiz->index();
-        const QString moved = placecheck::kept(
+        const QString moved = keeps::place(
             quiz, [&] { quiz->choose(quiz->questions()[at].i); }, [&] { return quiz->picked().has_value(); });
         QCOMPARE(moved, QString());
         QVERIFY(promptPop());
@@ -365,8 +360,8 @@ private slots:
         while (q.opts[pos] == q.i) ++pos;  // a wrong one: the sound line follows
         auto* option = find<Pressable>(quiz, QStringLiteral("basics.option.%1").arg(pos));
         QTRY_VERIFY(!nav_->arriving(screen));  // keys press nothing on a page still coming in
-        QVERIFY(keepcheck::focus(option));
-        const auto r = keepcheck::watch(
+        QVERIFY(keeps::focus(option));
+        const auto r = keeps::watch(
             quiz, [&] { QTest::keyClick(option, Qt::Key_Space); }, [&] { return quiz->revealed(); });
         QVERIFY2(r.kept(), qPrintable(r.describe()));
         QCOMPARE(quiz->picked(), std::optional<int>(q.opts[pos]));
@@ -694,8 +689,8 @@ private slots:
         nav_->activateWindow();
         QApplication::setActiveWindow(nav_.get());
         QVERIFY2(QTest::qWaitForWindowActive(nav_.get()), qPrintable(QApplication::activeWindow() ? QApplication::activeWindow()->objectName() : QStringLiteral("none")));
-        QVERIFY(keepcheck::focus(pressed));
-        const auto r = keepcheck::watch(
+        QVERIFY(keeps::focus(pressed));
+        const auto r = keeps::watch(
             cal, [&] { QTest::keyClick(pressed, Qt::Key_Space); }, [&] { return cal->selected() == selected; }, {.mayGo = {"pmFocusRing"}});
         QVERIFY2(r.kept(), qPrintable(r.describe()));
         auto* grid = find(cal, QStringLiteral("basics.monthGrid"));

@@ -16,8 +16,9 @@
 #include "tests/support/devserver.h"
 #include "tests/support/fake_store.h"
 #include "tests/support/harness.h"
-#include "tests/support/keep_check.h"
 #include "tests/support/onboarding_driver.h"
+#include "tests/support/screen_fixture.h"
+#include "tests/support/screen_keeps.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -32,21 +33,12 @@
 using onbtest::shown;
 using onbtest::tap;
 using onbtest::tapWhenReady;
+using screentest::pushOn;
+using screentest::texts;
 
 namespace {
 
 const QString kPath = QStringLiteral("/api/class");
-
-QCoro::Task<void> pushOn(QPointer<Navigator> nav, QWidget* page) {
-    if (nav) co_await nav->push(page);
-}
-
-QStringList texts(QWidget* root, const QString& name) {
-    QStringList out;
-    for (auto* t : root->findChildren<PmText*>(name))
-        if (t->isVisible()) out << t->text();
-    return out;
-}
 
 // The shown texts of that name from the top of the page down.
 QStringList textsDown(QWidget* root, const QString& name) {
@@ -149,7 +141,7 @@ class TestClasses : public QObject {
         *scrolled = scroll->verticalScrollBar()->value();
         for (auto* pill : b->findChildren<GmChip*>(QStringLiteral("codePill"))) {
             const QPoint at = pill->mapTo(scroll->viewport(), QPoint(0, 0));
-            if (at.y() >= 0 && at.y() + pill->height() <= scroll->viewport()->height()) return keepcheck::focus(pill) ? pill : nullptr;
+            if (at.y() >= 0 && at.y() + pill->height() <= scroll->viewport()->height()) return keeps::focus(pill) ? pill : nullptr;
         }
         return nullptr;
     }
@@ -388,11 +380,11 @@ private slots:
         if (action == "create") b->nameField()->setText(QStringLiteral("Jeudi"));
         int y = 0;
         QPointer<QWidget> focused;
-        if (keys) QVERIFY(keepcheck::focus(focused = shown<PmButton>(b, button)));
+        if (keys) QVERIFY(keeps::focus(focused = shown<PmButton>(b, button)));
         else focused = scrollAndFocus(b, &y);
         QVERIFY(focused);
         QCOMPARE(y > 0, !keys);
-        const keepcheck::Report r = keepcheck::watch(
+        const keeps::Report r = keeps::watch(
             screen_,
             [&] {
                 if (action == "reload") screen_->frame()->reload();
@@ -425,7 +417,7 @@ private slots:
         const QString goneName = gone->findChild<PmText*>(QStringLiteral("className"))->text();
         // The card and what it holds (its shadow, which lies beside it, goes with it).
         const int inside = int(gone->findChildren<QWidget*>().size()) + 1;
-        const keepcheck::Report r = keepcheck::watch(
+        const keeps::Report r = keeps::watch(
             screen_,
             [&] {
                 QVERIFY(tap(gone, "deleteClass"));

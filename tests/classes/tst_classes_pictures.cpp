@@ -12,16 +12,13 @@
 #include "tests/support/harness.h"
 #include "tests/support/onboarding_driver.h"
 #include "tests/support/pictures.h"
+#include "tests/support/screen_fixture.h"
 
 #include <QTest>
 
 #include <memory>
 
-namespace {
-QCoro::Task<void> pushOn(QPointer<Navigator> nav, QWidget* page) {
-    if (nav) co_await nav->push(page);
-}
-}  // namespace
+using screentest::pushOn;
 
 class TestClassesPictures : public QObject {
     Q_OBJECT

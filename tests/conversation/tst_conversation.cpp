@@ -22,7 +22,8 @@
 #include "tests/support/fake_recorder.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
-#include "tests/support/keep_check.h"
+#include "tests/support/screen_fixture.h"
+#include "tests/support/screen_keeps.h"
 #include "tests/support/talk_fakes.h"
 
 #include <QApplication>
@@ -32,15 +33,9 @@
 
 #include <memory>
 
-namespace {
+using screentest::shown;
 
-template <class T = QWidget>
-T* find(const QObject* root, const QString& name) {
-    if (!root) return nullptr;
-    for (T* w : root->findChildren<T*>(name))
-        if (w->isVisibleTo(static_cast<const QWidget*>(root)) || !qobject_cast<QWidget*>(w)) return w;
-    return nullptr;
-}
+namespace {
 
 Json fault(int status, const std::string& body, int times = 1, int delayMs = 0) {
     Json f{{"status", status}, {"body", body}, {"times", times}};
@@ -89,7 +84,7 @@ class TestConversation : public QObject {
         page_->sendTyped();
     }
     void tap(const QString& name) {
-        auto* p = find<Pressable>(nav_.get(), name);
+        auto* p = shown<Pressable>(nav_.get(), name);
         QVERIFY2(p, qPrintable(name));
         p->tap();
     }
@@ -310,8 +305,8 @@ private slots:
         QVERIFY(ready());
         QCOMPARE(page_->goals().size(), size_t(0));
         QCOMPARE(page_->mood(), QStringLiteral("welcoming"));
-        QVERIFY(!find(nav_.get(), "talk.goalBars"));
-        QVERIFY(!find(nav_.get(), "talk.nextGoal"));
+        QVERIFY(!shown(nav_.get(), "talk.goalBars"));
+        QVERIFY(!shown(nav_.get(), "talk.nextGoal"));
         // The character is missing: " is speaking…" with nothing before it.
         server_.fault(QStringLiteral("/api/sessions"), fault(200, R"({"id": 42, "say": 7, "meaning": 8, "meta": 3, "goals": 5})"));
         speech_->finishAfterMs = -1;
@@ -339,8 +334,8 @@ private slots:
         open();
         QTRY_VERIFY(page_->startError().has_value());
         QCOMPARE(*page_->startError(), ConversationScreen::kGeneric);
-        QVERIFY(find<PmProblem>(nav_.get(), "talk.problem"));
-        QCOMPARE(find<PmProblem>(nav_.get(), "talk.problem")->message(), ConversationScreen::kGeneric);
+        QVERIFY(shown<PmProblem>(nav_.get(), "talk.problem"));
+        QCOMPARE(shown<PmProblem>(nav_.get(), "talk.problem")->message(), ConversationScreen::kGeneric);
         // Hint and ideas need a session: nothing goes to /api/sessions/null/….
         page_->askHint();
         page_->toggleIdeas();
@@ -352,9 +347,9 @@ private slots:
         server_.fault(QStringLiteral("/api/sessions"), fault(503, R"({"message": "The town is asleep."})"));
         open();
         QTRY_COMPARE(page_->startError().value_or(""), QStringLiteral("The town is asleep."));
-        QVERIFY(!find(nav_.get(), "talk.stage"));
+        QVERIFY(!shown(nav_.get(), "talk.stage"));
         // Try again: the second start succeeds.
-        find<PmButton>(find(nav_.get(), "talk.problem"), "retry")->tap();
+        shown<PmButton>(shown(nav_.get(), "talk.problem"), "retry")->tap();
         QVERIFY(ready());
         QVERIFY(!page_->startError());
         // A fresh failure, then the close chip: nothing was heard, so the page closes at once.
@@ -386,7 +381,7 @@ private slots:
         QWidget* host = toast->parentWidget();
         const QRect box = toast->geometry();
         for (const char* name : {"talk.mic", "talk.hint", "talk.ideas", "talk.again", "talk.type"}) {
-            auto* w = find(nav_.get(), QString::fromLatin1(name));
+            auto* w = shown(nav_.get(), QString::fromLatin1(name));
             if (!w && qstrcmp(name, "talk.mic") != 0) continue;  // a chip this state does not show
             QVERIFY2(w, name);
             const QRect at(w->mapTo(host, QPoint(0, 0)), w->size());
@@ -423,7 +418,7 @@ private slots:
         QCOMPARE(page_->heard(), QStringLiteral("une baguette"));
         QVERIFY(ready());
         // Next goal line: the first open goal.
-        QVERIFY(find(nav_.get(), "talk.nextGoal"));
+        QVERIFY(shown(nav_.get(), "talk.nextGoal"));
         // Typed while the partner speaks: refused, and the text stays in the field.
         speech_->finishAfterMs = -1;
         server_.fault(turnPath(), fault(200, R"({"say": "Et avec ça ?", "goals_done": [true, true, "true", 1]})"));
@@ -483,11 +478,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(nav_.get()));
         QVERIFY(ready());
         QTRY_VERIFY(!nav_->isAnimating());
-        auto* mic = find<Pressable>(nav_.get(), "talk.mic");
+        auto* mic = shown<Pressable>(nav_.get(), "talk.mic");
         QVERIFY(mic);
-        QVERIFY(keepcheck::focus(mic));
+        QVERIFY(keeps::focus(mic));
         server_.fault(turnPath(), fault(200, R"({"heard": "bonjour madame", "say": "Bonjour ! Vous désirez ?", "mood": "happy"})"));
-        const keepcheck::Report r = keepcheck::watch(
+        const keeps::Report r = keeps::watch(
             page_, [&] { type(QStringLiteral("Bonjour madame")); },
             [&] { return page_->micState() == MicState::ready && page_->partnerLine() == QStringLiteral("Bonjour ! Vous désirez ?"); });
         QVERIFY2(r.kept(), qPrintable(r.describe()));
@@ -519,8 +514,8 @@ private slots:
         server_.fault(turnPath(), Json::parse(failure.toStdString()));
         page_->setTyping(true);
         QLineEdit* field = nullptr;
-        QTRY_VERIFY((field = find<QLineEdit>(nav_.get(), "talk.input")));
-        QVERIFY(keepcheck::focus(field));
+        QTRY_VERIFY((field = shown<QLineEdit>(nav_.get(), "talk.input")));
+        QVERIFY(keeps::focus(field));
         type(QStringLiteral("Une baguette, s'il vous plaît"));
         QCOMPARE(page_->micState(), MicState::thinking);
         QCOMPARE(page_->typedText(), QString());
@@ -548,7 +543,7 @@ private slots:
         QCOMPARE(page_->hint().value_or(""), QStringLiteral("…"));
         QTRY_COMPARE(page_->hint().value_or(""), QStringLiteral("Greet her."));
         QCOMPARE(page_->hintStartGloss().value_or(""), QStringLiteral("7"));
-        QCOMPARE(find<PmText>(nav_.get(), "talk.hintStart")->text(), QStringLiteral("Bonjour …"));
+        QCOMPARE(shown<PmText>(nav_.get(), "talk.hintStart")->text(), QStringLiteral("Bonjour …"));
         server_.fault(path("hint"), fault(502, R"({"message": "No hint today."})"));
         page_->askHint();
         QTRY_COMPARE(page_->hint().value_or(""), QStringLiteral("No hint today."));
@@ -558,9 +553,9 @@ private slots:
         QTRY_VERIFY(page_->ideas().has_value());
         QCOMPARE(page_->ideas()->size(), size_t(2));
         QVERIFY(!page_->hint());
-        QVERIFY(find(nav_.get(), "talk.idea.1"));
-        QCOMPARE(find<PmText>(find(nav_.get(), "talk.idea.0"), "talk.ideaSound")->text(), QStringLiteral("Sounds like: bon-ZHOOR"));
-        QVERIFY(!find(find(nav_.get(), "talk.idea.1"), "talk.ideaSound"));
+        QVERIFY(shown(nav_.get(), "talk.idea.1"));
+        QCOMPARE(shown<PmText>(shown(nav_.get(), "talk.idea.0"), "talk.ideaSound")->text(), QStringLiteral("Sounds like: bon-ZHOOR"));
+        QVERIFY(!shown(shown(nav_.get(), "talk.idea.1"), "talk.ideaSound"));
         // The same control closes the panel without a request.
         server_.clearLog();
         tap(QStringLiteral("talk.ideas"));
@@ -569,8 +564,8 @@ private slots:
         // "Hear it" with a failing /api/say: the device voice says the sentence.
         server_.fault(path("suggest"), fault(200, R"({"options": []})"));
         tap(QStringLiteral("talk.ideas"));
-        QTRY_VERIFY(find<PmText>(nav_.get(), "talk.noIdeas"));
-        QCOMPARE(find<PmText>(nav_.get(), "talk.noIdeas")->text(), QStringLiteral("No ideas right now. Try the hint."));
+        QTRY_VERIFY(shown<PmText>(nav_.get(), "talk.noIdeas"));
+        QCOMPARE(shown<PmText>(nav_.get(), "talk.noIdeas")->text(), QStringLiteral("No ideas right now. Try the hint."));
         server_.fault(QStringLiteral("/api/say"), fault(500, "{}"));
         page_->hearIdea(Json{{"fr", "Bonjour, madame !"}});
         QTRY_VERIFY(speech_->spoken.contains(QStringLiteral("Bonjour, madame !")));
@@ -580,7 +575,7 @@ private slots:
         QVERIFY(page_->guide().has_value());
         QVERIFY(!page_->ideas());
         QCOMPARE(page_->status(), QStringLiteral("Tap the orange button and say it"));
-        QVERIFY(find(nav_.get(), "talk.guidePanel"));
+        QVERIFY(shown(nav_.get(), "talk.guidePanel"));
         // Failing ideas: an error toast, the panel stays closed.
         server_.fault(path("suggest"), fault(500, R"({"message": "No ideas."})"));
         tap(QStringLiteral("talk.ideas"));
@@ -621,7 +616,7 @@ private slots:
         QTRY_COMPARE(page_->status(), QStringLiteral("No microphone. Type your answer instead"));
         QVERIFY(page_->typing());
         QCOMPARE(page_->micState(), MicState::ready);
-        QVERIFY(find(nav_.get(), "talk.input"));
+        QVERIFY(shown(nav_.get(), "talk.input"));
         // A typed answer while recording stops and drops the recording.
         recorder_->permission = true;
         recorder_->source = QByteArray(64000, '\x10');
@@ -651,25 +646,25 @@ private slots:
         // The back request runs Leaving: the sheet, and "Keep talking" leaves all as it was.
         QVERIFY(nav_->handleBack());
         QWidget* sheet = nullptr;
-        QTRY_VERIFY((sheet = find(nav_.get(), "talk.leaveSheet")) != nullptr);
-        QVERIFY(!find(sheet, "talk.leaveWithout"));
-        find<Pressable>(sheet, "talk.leaveStay")->tap();
-        QTRY_VERIFY(!find(nav_.get(), "talk.leaveSheet"));
+        QTRY_VERIFY((sheet = shown(nav_.get(), "talk.leaveSheet")) != nullptr);
+        QVERIFY(!shown(sheet, "talk.leaveWithout"));
+        shown<Pressable>(sheet, "talk.leaveStay")->tap();
+        QTRY_VERIFY(!shown(nav_.get(), "talk.leaveSheet"));
         QVERIFY(page_);
         QCOMPARE(page_->micState(), MicState::ready);
         // A failed finish: the message, the microphone ready, and a way out without the replay.
         server_.fault(path("finish"), fault(500, R"({"message": "The replay is not ready."})"));
         tap(QStringLiteral("talk.close"));
-        QTRY_VERIFY((sheet = find(nav_.get(), "talk.leaveSheet")) != nullptr);
-        find<Pressable>(sheet, "talk.leaveFinish")->tap();
+        QTRY_VERIFY((sheet = shown(nav_.get(), "talk.leaveSheet")) != nullptr);
+        shown<Pressable>(sheet, "talk.leaveFinish")->tap();
         QTRY_COMPARE(page_->status(), QStringLiteral("The replay is not ready."));
         QCOMPARE(page_->micState(), MicState::ready);
         QVERIFY(!page_->isFinishing());
         const QString finishPath = path("finish");
         tap(QStringLiteral("talk.close"));
-        QTRY_VERIFY((sheet = find(nav_.get(), "talk.leaveSheet")) != nullptr);
+        QTRY_VERIFY((sheet = shown(nav_.get(), "talk.leaveSheet")) != nullptr);
         server_.clearLog();
-        find<Pressable>(sheet, "talk.leaveWithout")->tap();
+        shown<Pressable>(sheet, "talk.leaveWithout")->tap();
         QTRY_VERIFY(ended_);
         QCOMPARE(result_, Json(nullptr));
         QVERIFY(server_.requests(finishPath).empty());
@@ -709,8 +704,8 @@ private slots:
         server_.fault(QStringLiteral("/api/home"), fault(503, R"({"message": "Busy."})"));
         page_->leave();
         QWidget* sheet = nullptr;
-        QTRY_VERIFY((sheet = find(nav_.get(), "talk.leaveSheet")) != nullptr);
-        find<Pressable>(sheet, "talk.leaveFinish")->tap();
+        QTRY_VERIFY((sheet = shown(nav_.get(), "talk.leaveSheet")) != nullptr);
+        shown<Pressable>(sheet, "talk.leaveFinish")->tap();
         QTRY_VERIFY(qobject_cast<ReplayScreen*>(nav_->top()));
         QVERIFY(!server_.requests(QStringLiteral("/api/home"), QStringLiteral("GET")).empty());
     }
@@ -746,8 +741,8 @@ private slots:
         QCOMPARE(page_->micState(), MicState::thinking);
         tap(QStringLiteral("talk.close"));
         QWidget* sheet = nullptr;
-        QTRY_VERIFY((sheet = find(nav_.get(), "talk.leaveSheet")) != nullptr);
-        find<Pressable>(sheet, "talk.leaveFinish")->tap();
+        QTRY_VERIFY((sheet = shown(nav_.get(), "talk.leaveSheet")) != nullptr);
+        shown<Pressable>(sheet, "talk.leaveFinish")->tap();
         QTRY_VERIFY(page_->isFinishing());
         QTest::qWait(600);  // the turn's reply has landed
         QVERIFY(page_);
@@ -783,8 +778,8 @@ private slots:
         server_.fault(path("finish"), fault(503, R"({"message": "The replay is not ready."})"));
         page_->leave();
         QWidget* sheet = nullptr;
-        QTRY_VERIFY((sheet = find(nav_.get(), "talk.leaveSheet")) != nullptr);
-        find<Pressable>(sheet, "talk.leaveFinish")->tap();
+        QTRY_VERIFY((sheet = shown(nav_.get(), "talk.leaveSheet")) != nullptr);
+        shown<Pressable>(sheet, "talk.leaveFinish")->tap();
         QTRY_COMPARE(page_->status(), QStringLiteral("The replay is not ready."));
         QStringList later;
         connect(page_, &ConversationScreen::stateChanged, this, [&] {
@@ -840,7 +835,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !nav_->isAnimating(); }, 2000));
         recorder_->source = QByteArray(64000, '\x10');
         recorder_->startDelayMs = startDelayMs;
-        auto* mic = find<Pressable>(nav_.get(), "talk.mic");
+        auto* mic = shown<Pressable>(nav_.get(), "talk.mic");
         QVERIFY(mic);
         server_.clearLog();
         QTest::mouseDClick(nav_->windowHandle(), Qt::LeftButton, {}, mic->mapTo(nav_.get(), mic->rect().center()));

@@ -11,23 +11,17 @@
 #include "platform/registry.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
+#include "tests/support/screen_fixture.h"
 
 #include <QPointer>
 #include <QTest>
 
 #include <memory>
 
+using screentest::find;
+using screentest::textOf;
+
 namespace {
-
-template <class T = QWidget>
-T* find(const QObject* root, const QString& name) {
-    return root ? root->findChild<T*>(name) : nullptr;
-}
-
-QString textOf(const QObject* root, const QString& name) {
-    auto* t = find<PmText>(root, name);
-    return t ? t->text() : QStringLiteral("(none)");
-}
 
 QCoro::Task<void> opener(Navigator* nav, QWidget* page, bool* ended, Json* result) {
     *result = co_await nav->push(page);

@@ -17,6 +17,7 @@
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
 #include "tests/support/pictures.h"
+#include "tests/support/screen_fixture.h"
 #include "tests/support/talk_fakes.h"
 
 #include <QScrollArea>
@@ -25,9 +26,10 @@
 
 #include <memory>
 
+using screentest::pushOn;
+
 namespace {
 
-QCoro::Task<void> opener(Navigator* nav, PageRoute route) { co_await nav->push(route); }
 QCoro::Task<void> sheetOf(Navigator* nav, QWidget* sheet) { co_await nav->sheet(sheet); }
 
 }  // namespace
@@ -63,7 +65,7 @@ private slots:
         auto route = ConversationScreen::route(QStringLiteral("scene"), 1, QStringLiteral("boulangerie"));
         QPointer<ConversationScreen> page = static_cast<ConversationScreen*>(route.page);
         speech_->finishAfterMs = -1;
-        auto running = opener(nav.get(), route);
+        auto running = pushOn(nav.get(), route);
         QTRY_VERIFY(!page->partnerLine().isEmpty());
         shoot(nav.get(), tag + "-talk-1-waiting");
         speech_->finish();
@@ -101,14 +103,14 @@ private slots:
         // The tutor's page.
         App::I().setUser(Json{{"tutor", "amina"}, {"lang", "en"}});
         auto tutorRoute = ConversationScreen::route(QStringLiteral("tutor"), 2);
-        auto tutorRunning = opener(nav.get(), tutorRoute);
+        auto tutorRunning = pushOn(nav.get(), tutorRoute);
         QTRY_COMPARE(static_cast<ConversationScreen*>(tutorRoute.page)->micState(), MicState::ready);
         shoot(nav.get(), tag + "-talk-10-tutor");
 
         // The start error.
         server_.fault(QStringLiteral("/api/sessions"), Json{{"status", 500}, {"body", R"({"message": "The town is asleep."})"}, {"times", 1}});
         auto errRoute = ConversationScreen::route(QStringLiteral("scene"), 1, QStringLiteral("cafe"));
-        auto errRunning = opener(nav.get(), errRoute);
+        auto errRunning = pushOn(nav.get(), errRoute);
         QTRY_VERIFY(static_cast<ConversationScreen*>(errRoute.page)->startError().has_value());
         shoot(nav.get(), tag + "-talk-11-start-error");
         nav->popToFirst();

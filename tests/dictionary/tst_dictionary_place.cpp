@@ -13,10 +13,9 @@
 #include "tests/support/devserver.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
-#include "tests/support/keep_check.h"
 #include "tests/support/pictures.h"
-#include "tests/support/place_check.h"
 #include "tests/support/screen_fixture.h"
+#include "tests/support/screen_keeps.h"
 
 #include <QLineEdit>
 #include <QSet>
@@ -87,7 +86,7 @@ private slots:
         QWidget* s = openScreen();
         QPointer<QAbstractScrollArea> area = grid(s);
         QPointer<Pressable> tapped;
-        const QString moved = placecheck::kept(
+        const QString moved = keeps::place(
             s,
             [&] {
                 tapped = firstInView(area, QStringLiteral("dictionary.tile."), false);
@@ -139,7 +138,7 @@ private slots:
         PmChipRow* row = themes(s);
         QVERIFY(row);
         QString chosen;
-        const QString moved = placecheck::kept(
+        const QString moved = keeps::place(
             s,
             [&] {
                 Pressable* chip = firstInView(row, QStringLiteral("dictionary.theme."), true);
@@ -200,7 +199,7 @@ private slots:
         const std::vector<Json> all = asMaps(field(*screen->frame()->data(), "themes"));
         QApplication::setActiveWindow(s->window());
         auto* box = find<QLineEdit>(s, QStringLiteral("dictionary.search"));
-        QVERIFY(keepcheck::focus(box));
+        QVERIFY(keeps::focus(box));
         PmChipRow* row = themes(s);
         QTRY_VERIFY(row->horizontalScrollBar()->maximum() > 0);
         row->horizontalScrollBar()->setValue(row->horizontalScrollBar()->maximum());
@@ -224,13 +223,13 @@ private slots:
             for (auto* t : s->findChildren<Pressable*>())
                 if (t->objectName().startsWith(QLatin1String("dictionary.tile.")) && !staying.contains(t->objectName()))
                     mayGo << t->objectName() << t->objectName() + QStringLiteral(".shadow");
-            const keepcheck::Report r = keepcheck::watch(s,
-                                                         [&] {
-                                                             if (!theme.isEmpty()) static_cast<Pressable*>(find(s, QStringLiteral("dictionary.theme.") + theme))->tap();
-                                                             else if (step.isEmpty()) box->clear();
-                                                             else QTest::keyClicks(box, step);
-                                                         },
-                                                         {}, {.mayGo = mayGo});
+            const keeps::Report r = keeps::watch(s,
+                                                 [&] {
+                                                     if (!theme.isEmpty()) static_cast<Pressable*>(find(s, QStringLiteral("dictionary.theme.") + theme))->tap();
+                                                     else if (step.isEmpty()) box->clear();
+                                                     else QTest::keyClicks(box, step);
+                                                 },
+                                                 {}, {.mayGo = mayGo});
             QVERIFY2(r.kept(), qPrintable(step + QStringLiteral(": ") + r.describe()));
             QVERIFY(box->hasFocus());
             // Each tile shown stands at its word's place in the new list; the first row is there.

@@ -25,7 +25,8 @@
 #include "tests/support/fake_player.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
-#include "tests/support/keep_check.h"
+#include "tests/support/screen_fixture.h"
+#include "tests/support/screen_keeps.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -35,18 +36,10 @@
 #include <memory>
 
 using namespace exam;
+using screentest::find;
+using screentest::textOf;
 
 namespace {
-
-template <class T = QWidget>
-T* find(const QObject* root, const QString& name) {
-    return root ? root->findChild<T*>(name) : nullptr;
-}
-
-QString textOf(const QObject* root, const QString& name) {
-    auto* t = find<PmText>(root, name);
-    return t ? t->text() : QStringLiteral("(none)");
-}
 
 Json listeningItem(int questions, Json weight = 1) {
     Json item = Json::object();
@@ -270,8 +263,8 @@ private slots:
         find<Pressable>(quiz, QStringLiteral("quiz.option.1"))->tap();
         auto* next = find<PmButton>(quiz, QStringLiteral("quiz.next"));
         QTRY_VERIFY(!nav_->arriving(body));
-        QVERIFY(keepcheck::focus(next));
-        const auto r = keepcheck::watch(
+        QVERIFY(keeps::focus(next));
+        const auto r = keeps::watch(
             body, [&] { next->tap(); }, [&] { return body->step() == Step::reading; }, {.mayGo = {"exam.listening", "pmFocusRing"}, .checkFocus = false});
         QVERIFY2(r.kept(), qPrintable(r.describe()));
         auto* reading = find<Papers>(body, QStringLiteral("exam.reading"));

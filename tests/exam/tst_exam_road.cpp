@@ -24,23 +24,18 @@
 #include "app/ui/navigator.h"
 #include "tests/support/fake_player.h"
 #include "tests/support/road.h"
+#include "tests/support/screen_fixture.h"
 
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTest>
 
 using namespace exam;
-using road::shown;
+using screentest::shown;
+using screentest::shownText;
+using screentest::tapWhenShown;
 
 namespace {
-
-// Waits until the Pressable shows inside root and taps it once.
-bool tapWhenShown(const QWidget* root, const QString& name, int ms = 5000) {
-    QPointer<Pressable> p;
-    if (!QTest::qWaitFor([&] { return (p = shown<Pressable>(root, name)) != nullptr; }, ms)) return false;
-    p->tap();
-    return true;
-}
 
 // Types text key by key, as a keyboard with French letters would (QTest::keyClicks takes
 // only ASCII).
@@ -49,11 +44,6 @@ void typeInto(QWidget* w, const QString& text) {
         if (c == QLatin1Char('\n')) QTest::keyClick(w, Qt::Key_Return);
         else QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
-}
-
-QString textOf(const QWidget* root, const QString& name) {
-    auto* t = shown<PmText>(root, name);
-    return t ? t->text() : QStringLiteral("(none)");
 }
 
 // A reader answering the letter about phones at school, with three slips the editor knows
@@ -117,7 +107,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return (body = shell.findChild<ExamBody*>(QStringLiteral("exam.body"))) && body->isVisible(); }, 10000));
         QCOMPARE(shell.openId().value_or(QString()), QStringLiteral("exam"));
         QCOMPARE(body->step(), Step::intro);
-        QVERIFY(textOf(body, QStringLiteral("exam.introText")).contains(QStringLiteral("NCLC 7")));
+        QVERIFY(shownText(body, QStringLiteral("exam.introText")).contains(QStringLiteral("NCLC 7")));
         QVERIFY(tapWhenShown(body, QStringLiteral("exam.start")));
 
         // Listening: each recording played twice, then its questions answered.
@@ -125,7 +115,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return (papers = shown<Papers>(body, QStringLiteral("exam.listening"))) != nullptr; }, 5000));
         for (size_t item = 0; item < listening.size(); ++item) {
             QVERIFY(QTest::qWaitFor([&] { return papers->itemIndex() == int(item) && papers->plays() == 0; }, 5000));
-            QTRY_COMPARE_WITH_TIMEOUT(textOf(papers, QStringLiteral("exam.itemTitle")), qs(listening[item]["title"].get<std::string>()), 3000);
+            QTRY_COMPARE_WITH_TIMEOUT(shownText(papers, QStringLiteral("exam.itemTitle")), qs(listening[item]["title"].get<std::string>()), 3000);
             for (int play = 1; play <= 2; ++play) {
                 QVERIFY(tapWhenShown(papers, QStringLiteral("exam.play")));
                 QVERIFY(papers->playing());
@@ -151,7 +141,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return body->step() == Step::reading && (papers = shown<Papers>(body, QStringLiteral("exam.reading"))); }, 5000));
         for (size_t item = 0; item < reading.size(); ++item) {
             QVERIFY(QTest::qWaitFor([&] { return papers->itemIndex() == int(item); }, 5000));
-            QTRY_COMPARE_WITH_TIMEOUT(textOf(papers, QStringLiteral("exam.document")), qs(reading[item]["text"].get<std::string>()), 3000);
+            QTRY_COMPARE_WITH_TIMEOUT(shownText(papers, QStringLiteral("exam.document")), qs(reading[item]["text"].get<std::string>()), 3000);
             for (const Json& q : reading[item]["questions"]) answer(papers, q["a"].get<int>());
         }
 
@@ -163,7 +153,7 @@ private slots:
         typeInto(writing->field(), kReply);
         QCOMPARE(writing->field()->toPlainText(), kReply);
         QCOMPARE(writing->words(), 133);
-        QCOMPARE(textOf(writing, QStringLiteral("exam.count")), QStringLiteral("133 words"));
+        QCOMPARE(shownText(writing, QStringLiteral("exam.count")), QStringLiteral("133 words"));
         QVERIFY(tapWhenShown(writing, QStringLiteral("exam.send")));
         QVERIFY(QTest::qWaitFor([&] { return writing->reply().has_value() && shown(writing, QStringLiteral("exam.continueToSpeaking")); }, 10000));
         const auto sent = server_.requests(QStringLiteral("/api/games/newsroom/correct"), QStringLiteral("POST"));
@@ -173,7 +163,7 @@ private slots:
         QCOMPARE(sent[0]["body"]["min_words"], Json(150));
         const Json& reply = *writing->reply();
         QCOMPARE(reply["words"], Json(133));
-        const QString corrected = textOf(writing, QStringLiteral("exam.correctedText"));
+        const QString corrected = shownText(writing, QStringLiteral("exam.correctedText"));
         for (const char* right : {"mon fils est très content", "Moi aussi, j'ai hésité", "de parler au directeur"})
             QVERIFY2(corrected.contains(QString::fromUtf8(right)), right);
         QVERIFY(!corrected.contains(QStringLiteral(" tres ")));
@@ -210,7 +200,7 @@ private slots:
         QVERIFY(tapWhenShown(leave, QStringLiteral("talk.leaveFinish")));
         QPointer<ReplayScreen> replay;
         QVERIFY(QTest::qWaitFor([&] { return (replay = qobject_cast<ReplayScreen*>(inner->top())) != nullptr; }, 15000));
-        QCOMPARE(textOf(replay, QStringLiteral("replay.goals")), QStringLiteral("1 of 4"));
+        QCOMPARE(shownText(replay, QStringLiteral("replay.goals")), QStringLiteral("1 of 4"));
         const std::optional<int> speakingPoints = speakingScore(replay->data);
         QVERIFY(speakingPoints.has_value());
         QVERIFY(tapWhenShown(replay, QStringLiteral("replay.see")));

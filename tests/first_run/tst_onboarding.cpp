@@ -23,9 +23,9 @@
 #include "platform/registry.h"
 #include "tests/support/devserver.h"
 #include "tests/support/fake_speech.h"
-#include "tests/support/keep_check.h"
 #include "tests/support/onboarding_driver.h"
 #include "tests/support/pictures.h"
+#include "tests/support/screen_keeps.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -452,10 +452,10 @@ private slots:
         QVERIFY(pictures::settle(w, 0));  // the entrances
         auto* control = shown<QWidget>(w, focused);
         QVERIFY(control);
-        QVERIFY(keepcheck::focus(control));
+        QVERIFY(keeps::focus(control));
         auto* picked = shown<Pressable>(w, choice);
         QVERIFY(picked);
-        const keepcheck::Report r = keepcheck::watch(
+        const keeps::Report r = keeps::watch(
             f.screen(), [&] { picked->tap(); }, [&] { return pmChecked(picked); });
         QVERIFY2(r.kept(), qPrintable(r.describe()));
         QVERIFY(pmChecked(picked));

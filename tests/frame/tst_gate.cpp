@@ -9,7 +9,7 @@
 #include "tests/support/devserver.h"
 #include "tests/support/fake_store.h"
 #include "tests/support/harness.h"
-#include "tests/support/keep_check.h"
+#include "tests/support/screen_keeps.h"
 
 #include <QPointer>
 #include <QTest>
@@ -90,7 +90,7 @@ private slots:
         QVERIFY(splash);
         QVERIFY(waitFor(*gate, Gate::Showing::Error));
         QPointer<PmProblem> problem = gate->findChild<PmProblem*>();
-        const auto r = keepcheck::watch(
+        const auto r = keeps::watch(
             gate.get(),
             [&] {
                 QTest::mouseClick(gate->findChild<QWidget*>("retry"), Qt::LeftButton);

@@ -6,7 +6,7 @@
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/settle.h"
 #include "tests/games/game_driver.h"
-#include "tests/support/keep_check.h"
+#include "tests/support/screen_keeps.h"
 
 #include <QPointer>
 
@@ -220,7 +220,7 @@ private slots:
         const int second = int(play_->bank().indexOf("Nous"));
         const int third = int(play_->bank().indexOf("au"));
         play_->place(first);
-        const keepcheck::Report r = keepcheck::watch(play_, [&] { play_->place(second); });
+        const keeps::Report r = keeps::watch(play_, [&] { play_->place(second); });
         QVERIFY2(r.kept(), qPrintable(r.describe()));
         play_->place(third);
         QTRY_COMPARE(pills().size(), 3);

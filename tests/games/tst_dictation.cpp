@@ -17,7 +17,7 @@ using namespace gametest;
 
 namespace {
 
-Json item(const std::string& fr, Json audio = Json()) {
+Json dictationItem(const std::string& fr, Json audio = Json()) {
     Json i = Json::object();
     i["fr"] = fr;
     i["meaning"] = "gloss";
@@ -151,7 +151,7 @@ private slots:
         // "soeur" for "sœur" lines up letter for letter: only the real slip is red.
         QCOMPARE(DictationPlay::letters("ma soeur est la", "Ma sœur est là."),
                  (QVector<bool>{true, true, true, true, true, true, true, true, true, true, true, true, true, true, false}));
-        open({item("Où est la gare ?")});
+        open({dictationItem("Où est la gare ?")});
         type("ou est la gare");
         auto* compare = shown<RunsText>(play_, "comparison");
         QVERIFY(compare);
@@ -183,7 +183,7 @@ private slots:
         QFETCH(int, score);
         QFETCH(QString, row);
         QFETCH(QString, emoji);
-        open({item("Ma sœur a un chat."), item("Où est la gare ?"), item("Il fait beau."), item("C’est l’été.")});
+        open({dictationItem("Ma sœur a un chat."), dictationItem("Où est la gare ?"), dictationItem("Il fait beau."), dictationItem("C’est l’été.")});
         for (int i = 0; i < 4; ++i) {
             QCOMPARE(play_->mainButton()->label(), QStringLiteral("Check"));
             QVERIFY(!play_->mainButton()->hasTap());  // a blank answer cannot be checked
@@ -210,7 +210,7 @@ private slots:
 
     // The automatic play starts 350 ms after opening and after each "Next"; closing cancels it.
     void automaticPlay() {
-        open({item("Je vais à la boulangerie."), item("Où est la gare ?")});
+        open({dictationItem("Je vais à la boulangerie."), dictationItem("Où est la gare ?")});
         QVERIFY(play_->playTimer()->pending());
         QCOMPARE(play_->playTimer()->interval(), DictationPlay::kAutoPlayMs);
         play_->playTimer()->fire();
@@ -239,7 +239,7 @@ private slots:
         QCOMPARE(DictationPlay::slowRate(speed), rate);
         // Through the button, with server audio: the player gets the slow rate.
         Voice::I().setSpeed(speed);
-        open({item("Ma sœur a un chat.", "/audio/x.mp3")});
+        open({dictationItem("Ma sœur a un chat.", "/audio/x.mp3")});
         play_->playTimer()->cancel();
         QVERIFY(tap(play_, "slowly"));
         QVERIFY(QTest::qWaitFor([&] { return !fakes_.players->made.isEmpty() && fakes_.players->made.last() && !fakes_.players->made.last()->rates.isEmpty(); }, 2000));
@@ -257,7 +257,7 @@ private slots:
     }
     void nonTextAudioIsSpoken() {
         QFETCH(QString, audio);
-        Json i = item("Le garçon mange une pomme.");
+        Json i = dictationItem("Le garçon mange une pomme.");
         i["audio"] = Json::parse(audio.toStdString());
         open({i});
         play_->playTimer()->fire();
@@ -268,7 +268,7 @@ private slots:
 
     // An accent key replaces the selection and leaves the caret after the letter.
     void accentKeyOverSelection() {
-        open({item("Où est la gare ?")});
+        open({dictationItem("Où est la gare ?")});
         QLineEdit* f = play_->answerField();
         f->setText(QStringLiteral("oXXX est"));
         f->setSelection(1, 3);
@@ -281,7 +281,7 @@ private slots:
     }
 
     void returnChecks() {
-        open({item("Où est la gare ?")});
+        open({dictationItem("Où est la gare ?")});
         play_->answerField()->setText(QStringLiteral("où est la gare"));
         QTest::keyClick(play_->answerField(), Qt::Key_Return);
         QCOMPARE(*play_->verdict(), QStringLiteral("perfect"));
@@ -292,7 +292,7 @@ private slots:
     // Each sentence opens with the field focused; Return checks, Return again goes on, and
     // the next sentence has the field again.
     void returnChecksThenGoesOn() {
-        open({item("Où est la gare ?"), item("Il fait beau.")});
+        open({dictationItem("Où est la gare ?"), dictationItem("Il fait beau.")});
         nav_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(nav_.get()));
         QLineEdit* field = play_->answerField();

@@ -15,8 +15,8 @@
 #include "app/ui/kit/pull_refresh.h"
 #include "app/ui/motion.h"
 #include "tests/games/game_driver.h"
-#include "tests/support/keep_check.h"
 #include "tests/support/pictures.h"
+#include "tests/support/screen_keeps.h"
 
 #include <QMouseEvent>
 #include <QPointer>
@@ -406,11 +406,11 @@ private slots:
         for (QWidget* c : hub_->findChildren<QWidget*>("gameCard"))
             if (viewport->rect().contains(QRect(c->mapTo(viewport, QPoint(0, 0)), c->size()))) card = c;
         QVERIFY(card);
-        QVERIFY(keepcheck::focus(card));
+        QVERIFY(keeps::focus(card));
         const size_t loads = gets(kGames);
         server_.call(QStringLiteral("POST"), QStringLiteral("/api/games/result"), Json{{"game", "gender"}, {"score", 85}}, *Api::I().token());
         const int generation = hub_->generation();
-        const keepcheck::Report r = keepcheck::watch(
+        const keeps::Report r = keeps::watch(
             hub_, [&] { pmStart(hub_, App::I().refreshQuietly()); },
             [&] { return hub_->generation() > generation && !hub_->reloadPending() && GamesScreen::playedCount(*hub_->games()) == 1; });
         QVERIFY2(r.kept(), qPrintable(r.describe()));
@@ -436,9 +436,9 @@ private slots:
         for (QWidget* c : hub_->findChildren<QWidget*>("gameCard"))
             if (viewport->rect().contains(QRect(c->mapTo(viewport, QPoint(0, 0)), c->size()))) card = c;
         QVERIFY(card);
-        QVERIFY(keepcheck::focus(card));
+        QVERIFY(keeps::focus(card));
         bool loaded = false;
-        const keepcheck::Report r = keepcheck::watch(
+        const keeps::Report r = keeps::watch(
             hub_, [&] { pmStart(hub_, loadThen(hub_, &loaded)); }, [&] { return loaded; });
         QVERIFY2(r.kept(), qPrintable(r.describe()));
         QCOMPARE(r.created, 0);

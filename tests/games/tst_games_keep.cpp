@@ -16,9 +16,9 @@
 #include "app/screens/games/sniper/sniper.h"
 #include "app/ui/kit/effects.h"
 #include "tests/games/game_driver.h"
-#include "tests/support/keep_check.h"
 #include "tests/support/pictures.h"
 #include "tests/support/road.h"
+#include "tests/support/screen_keeps.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -44,12 +44,12 @@ class TestGamesKeep : public QObject {
         if (!pictures::settle(nav_.get(), 0)) return nullptr;
         return body;
     }
-    static QByteArray describe(const keepcheck::Report& r) { return r.describe().toUtf8(); }
+    static QByteArray describe(const keeps::Report& r) { return r.describe().toUtf8(); }
     // The keyboard's focus on w, its window active.
     static bool focus(QWidget* w) {
         if (!w) return false;
         QApplication::setActiveWindow(w->window());
-        return QTest::qWaitForWindowActive(w->window()) && keepcheck::focus(w);
+        return QTest::qWaitForWindowActive(w->window()) && keeps::focus(w);
     }
 
 private slots:
@@ -65,7 +65,7 @@ private slots:
         auto* play = open<SniperPlay>(QStringLiteral("sniper"), QStringLiteral("sniperPlay"));
         QVERIFY(play);
         QVERIFY(focus(shown<QWidget>(play, QStringLiteral("card.b"))));
-        const auto r = keepcheck::watch(
+        const auto r = keeps::watch(
             play, [&] { play->pick(QStringLiteral("b")); }, [&] { return play->picked().has_value(); });
         QVERIFY2(r.kept(), describe(r).constData());
     }
@@ -79,7 +79,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !ready; }, 2000));  // the ready view has gone
         QVERIFY(focus(play));
         const QString wrong = str(play->current()["gender"]) == QLatin1String("m") ? QStringLiteral("f") : QStringLiteral("m");
-        const auto r = keepcheck::watch(
+        const auto r = keeps::watch(
             play, [&] { play->answer(wrong); }, [&] { return play->last().has_value(); });
         QVERIFY2(r.kept(), describe(r).constData());
         QVERIFY(!play->lineText().isEmpty());
@@ -90,7 +90,7 @@ private slots:
         auto* play = open<ReadingPlay>(QStringLiteral("reading"), QStringLiteral("readingPlay"));
         QVERIFY(play);
         QVERIFY(focus(shown<QWidget>(play->quiz(), QStringLiteral("quiz.option.1"))));
-        const auto r = keepcheck::watch(
+        const auto r = keeps::watch(
             play, [&] { QVERIFY(tapNow(play->quiz(), QStringLiteral("quiz.option.1"))); }, [&] { return play->quiz()->picked().has_value(); });
         QVERIFY2(r.kept(), describe(r).constData());
     }
@@ -103,7 +103,7 @@ private slots:
         QVERIFY(focus(play->playButton()));
         play->playButton()->tap();
         QVERIFY(QTest::qWaitFor([&] { return play->isPlaying() && play->quiz() && !play->findChild<QWidget*>(QStringLiteral("listenFirst")); }, 2000));
-        const auto r = keepcheck::watch(
+        const auto r = keeps::watch(
             play, [&] { play->playButton()->tap(); }, [&] { return !play->isPlaying(); });
         QVERIFY2(r.kept(), describe(r).constData());
     }
@@ -112,7 +112,7 @@ private slots:
     void spellItTyping() {
         auto* play = open<DictationPlay>(QStringLiteral("dictation"));
         QVERIFY(play);
-        const auto r = keepcheck::watch(
+        const auto r = keeps::watch(
             play, [&] { QTest::keyClicks(play->answerField(), QStringLiteral("je v")); }, [&] { return play->answerField()->text() == QLatin1String("je v"); },
             {.checkFocus = false});
         QVERIFY2(r.kept(), describe(r).constData());
@@ -123,7 +123,7 @@ private slots:
         auto* d = open<Detective>(QStringLiteral("detective"), QStringLiteral("detective"));
         QVERIFY(d);
         QVERIFY(focus(shown<QWidget>(d, QStringLiteral("detective.case.1"))));
-        const auto r = keepcheck::watch(
+        const auto r = keeps::watch(
             d,
             [&] {
                 QVERIFY(tapNow(d, QStringLiteral("detective.case.1")));
@@ -140,7 +140,7 @@ private slots:
         auto* room = open<Newsroom>(QStringLiteral("newsroom"), QStringLiteral("newsroom"));
         QVERIFY(room);
         QVERIFY(focus(shown<QWidget>(room, QStringLiteral("newsroom.task.1"))));
-        const auto r = keepcheck::watch(
+        const auto r = keeps::watch(
             room,
             [&] {
                 QVERIFY(tapNow(room, QStringLiteral("newsroom.task.1")));
@@ -156,7 +156,7 @@ private slots:
         auto* list = open<DebateList>(QStringLiteral("debate"), QStringLiteral("debates"));
         QVERIFY(list);
         const int depth = nav_->depth();
-        const auto r = keepcheck::watch(
+        const auto r = keeps::watch(
             list,
             [&] {
                 QVERIFY(tapNow(list, QStringLiteral("debate.card.0")));

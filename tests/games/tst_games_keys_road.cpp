@@ -27,6 +27,8 @@
 
 using road::find;
 
+using screentest::focusName;
+
 namespace {
 
 constexpr int kMaxTabs = 120;
@@ -34,11 +36,6 @@ constexpr int kMaxTabs = 120;
 constexpr int kArrivalTabs = 3;
 
 QWidget* focused() { return QApplication::focusWidget(); }
-QString focusName() {
-    QWidget* f = focused();
-    if (!f) return QStringLiteral("(nothing)");
-    return f->objectName().isEmpty() ? QString::fromLatin1(f->metaObject()->className()) : f->objectName();
-}
 
 }  // namespace
 

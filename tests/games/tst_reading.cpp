@@ -18,7 +18,7 @@ using namespace gametest;
 
 namespace {
 
-Json question(int answer, int options = 3) {
+Json noticeQuestion(int answer, int options = 3) {
     Json q = Json::object();
     q["q"] = "Où est la clé ?";
     Json o = Json::array();
@@ -41,8 +41,8 @@ Json notice(const std::string& title, Json questions) {
 // Two notices with 2 and 3 questions (right answers 0, 1 / 2, 0, 1), one with none
 // between them, and questions that could never be answered (no options) left in.
 std::vector<Json> fixture() {
-    return {notice("first", Json::array({question(0), question(1), question(0, 0)})), notice("empty", Json::array()),
-            notice("unanswerable", Json::array({question(0, 0)})), notice("second", Json::array({question(2), question(0), question(1)}))};
+    return {notice("first", Json::array({noticeQuestion(0), noticeQuestion(1), noticeQuestion(0, 0)})), notice("empty", Json::array()),
+            notice("unanswerable", Json::array({noticeQuestion(0, 0)})), notice("second", Json::array({noticeQuestion(2), noticeQuestion(0), noticeQuestion(1)}))};
 }
 
 }  // namespace
@@ -182,7 +182,7 @@ private slots:
 
     // A missing "a" has no right option: every pick is wrong.
     void missingAnswerIsAlwaysWrong() {
-        open({notice("one", Json::array({question(-99)}))});
+        open({notice("one", Json::array({noticeQuestion(-99)}))});
         answer(0);
         QVERIFY(QTest::qWaitFor([&] { return posted(server_, "reading").size() == 1; }, 5000));
         QCOMPARE(posted(server_, "reading").front(), qint64(0));
@@ -195,7 +195,7 @@ private slots:
     }
     void nothingToReadShowsNote() {
         QFETCH(bool, none);
-        open(none ? std::vector<Json>{} : std::vector<Json>{notice("x", Json::array({question(0, 0)})), notice("y", Json::array())});
+        open(none ? std::vector<Json>{} : std::vector<Json>{notice("x", Json::array({noticeQuestion(0, 0)})), notice("y", Json::array())});
         auto* note = shown<GmNote>(play_);
         QVERIFY(note);
         QCOMPARE(note->text(), ReadingPlay::kEmpty);

@@ -25,7 +25,7 @@
 
 namespace {
 
-const QString kId = QStringLiteral("org.parlemontier.Parlemontier");
+const QString kAppId = QStringLiteral("org.parlemontier.Parlemontier");
 
 // A value of the build's CMake cache ("" when absent); the suite runs from build/tests.
 QString cacheValue(const QString& key) {
@@ -132,7 +132,7 @@ private slots:
         QTRY_COMPARE(window.windowIcon().availableSizes().size(), qsizetype(8));
         for (int size : {16, 32, 48, 256}) QVERIFY(!window.windowIcon().pixmap(size, size).isNull());
         QCOMPARE(window.windowIcon().availableSizes().size(), qsizetype(8));
-        QCOMPARE(QGuiApplication::desktopFileName(), kId);
+        QCOMPARE(QGuiApplication::desktopFileName(), kAppId);
         window.resize(200, 200);
         QCOMPARE(window.size(), MainWindow::kMinimum);
     }
@@ -153,18 +153,14 @@ private slots:
         QVERIFY(!text.isEmpty());
         const QString version = cacheValue(QStringLiteral("CMAKE_PROJECT_VERSION"));
         QVERIFY(!version.isEmpty());
-        text.replace(QStringLiteral("@PARLEMONTIER_APP_ID@"), kId);
+        text.replace(QStringLiteral("@PARLEMONTIER_APP_ID@"), kAppId);
         text.replace(QStringLiteral("@PROJECT_VERSION@"), version);
         QVERIFY2(!text.contains(QLatin1Char('@')), "a placeholder that configure_file does not fill");
         const auto plist = readPlist(text.toUtf8());
         QVERIFY(plist);
         const std::map<QString, QString> expected{
-            {"CFBundleIdentifier", kId},
-            {"CFBundleName", "Parlemontier"},
-            {"CFBundleExecutable", "Parlemontier"},
-            {"CFBundleShortVersionString", version},
-            {"CFBundleIconFile", "Parlemontier.icns"},
-            {"LSMinimumSystemVersion", "12.0"},
+            {"CFBundleIdentifier", kAppId},          {"CFBundleName", "Parlemontier"},          {"CFBundleExecutable", "Parlemontier"},
+            {"CFBundleShortVersionString", version}, {"CFBundleIconFile", "Parlemontier.icns"}, {"LSMinimumSystemVersion", "12.0"},
             {"NSPrincipalClass", "NSApplication"},
         };
         for (const auto& [key, value] : expected) {

@@ -36,6 +36,7 @@
 #include <memory>
 
 using screentest::find;
+using screentest::textOf;
 
 namespace {
 
@@ -74,12 +75,6 @@ Json questions(int n) {
     Json q = Json::array();
     for (int i = 0; i < n; ++i) q.push_back(question(Json(1)));
     return q;
-}
-
-QString textOf(const QObject* root, const QString& name) {
-    if (auto* runs = find<RunsText>(root, name)) return runs->plainText();
-    auto* t = find<PmText>(root, name);
-    return t ? t->text() : QStringLiteral("(none)");
 }
 
 QString chipOf(const QObject* root) {

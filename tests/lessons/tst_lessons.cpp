@@ -15,7 +15,8 @@
 #include "app/screens/lessons/lessons.h"
 #include "tests/support/devserver.h"
 #include "tests/support/harness.h"
-#include "tests/support/keep_check.h"
+#include "tests/support/screen_fixture.h"
+#include "tests/support/screen_keeps.h"
 
 #include <QPointer>
 #include <QScrollArea>
@@ -25,6 +26,9 @@
 #include <QVariantAnimation>
 
 #include <memory>
+
+using screentest::find;
+using screentest::texts;
 
 namespace {
 
@@ -39,17 +43,6 @@ Json row(const std::string& id, Json level, int n, bool done = false) {
     l["title_fr"] = "Titre " + id;
     l["done"] = done;
     return l;
-}
-
-template <class T = QWidget>
-T* find(const QObject* root, const QString& name) {
-    return root ? root->findChild<T*>(name) : nullptr;
-}
-
-QStringList texts(const QObject* root, const QString& name) {
-    QStringList out;
-    for (auto* t : root->findChildren<PmText*>(name)) out << t->text();
-    return out;
 }
 
 }  // namespace
@@ -342,8 +335,8 @@ private slots:
         const int y = scroll->verticalScrollBar()->value();
         QVERIFY(y > 0);
         QTRY_VERIFY(!nav_->arriving(screen));
-        QVERIFY(keepcheck::focus(row15));
-        const auto r = keepcheck::watch(
+        QVERIFY(keeps::focus(row15));
+        const auto r = keeps::watch(
             screen,
             [&] {
                 QTest::keyClick(row15, Qt::Key_Space);

@@ -26,9 +26,8 @@
 #include "tests/support/fake_recorder.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
-#include "tests/support/keep_check.h"
-#include "tests/support/place_check.h"
 #include "tests/support/screen_fixture.h"
+#include "tests/support/screen_keeps.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -39,17 +38,11 @@
 #include <memory>
 
 using screentest::find;
+using screentest::texts;
 
 namespace {
 
 const QString kPath = QStringLiteral("/api/notebook");
-
-QStringList visibleTexts(const QObject* root, const QString& name) {
-    QStringList out;
-    for (auto* t : root->findChildren<PmText*>(name))
-        if (t->isVisible()) out << t->text();
-    return out;
-}
 
 // What the shown cards said, top to bottom as laid out.
 QStringList saidDownThePage(QWidget* screen) {
@@ -211,12 +204,12 @@ private slots:
         QCOMPARE(labels.size(), 4);
         QCOMPARE(labels[2].toLower(), QStringLiteral("spelling"));
         QCOMPARE(labels[0].toLower(), QStringLiteral("politeness"));
-        QCOMPARE(visibleTexts(screen, QStringLiteral("notebook.said")).first(), QStringLiteral("Je veux un café 0"));
-        QCOMPARE(visibleTexts(screen, QStringLiteral("notebook.better")).first(), QStringLiteral("🔊 Je voudrais un café 0"));
-        QCOMPARE(visibleTexts(screen, QStringLiteral("notebook.where")).first(), QStringLiteral("At the café · 14 Dec"));
+        QCOMPARE(texts(screen, QStringLiteral("notebook.said")).first(), QStringLiteral("Je veux un café 0"));
+        QCOMPARE(texts(screen, QStringLiteral("notebook.better")).first(), QStringLiteral("🔊 Je voudrais un café 0"));
+        QCOMPARE(texts(screen, QStringLiteral("notebook.where")).first(), QStringLiteral("At the café · 14 Dec"));
 
         filterTo(screen, QStringLiteral("spelling"));
-        QCOMPARE(visibleTexts(screen, QStringLiteral("notebook.said")), QStringList{QStringLiteral("Je veux un café 2")});
+        QCOMPARE(texts(screen, QStringLiteral("notebook.said")), QStringList{QStringLiteral("Je veux un café 2")});
         QCOMPARE(find<GmChip>(screen, QStringLiteral("notebook.count"))->text(), QStringLiteral("4"));
         QCOMPARE(find<PmButton>(screen, QStringLiteral("notebook.practise"))->label(), QStringLiteral("🎤 Practise the latest 1"));
         // A kind without items left shows the empty card.
@@ -253,7 +246,7 @@ private slots:
             SayPractice* view = practice(screen);
             QVERIFY(view);
             QCOMPARE(find<GmChip>(view, QStringLiteral("notebook.practiceChip"))->text(), QStringLiteral("%1 of 8").arg(i + 1));
-            QCOMPARE(visibleTexts(view, QStringLiteral("notebook.practiceSaid")), QStringList{QStringLiteral("Je veux un café %1").arg(i)});
+            QCOMPARE(texts(view, QStringLiteral("notebook.practiceSaid")), QStringList{QStringLiteral("Je veux un café %1").arg(i)});
             if (i < 7) skip(screen);
         }
         // The last one ends on "Done" and goes back to the list.
@@ -312,7 +305,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return find(screen, QStringLiteral("notebook.practise")) != nullptr && !practice(screen); }, 2000));
         QCOMPARE(nav_->depth(), 2);  // still on the notebook
         QVERIFY(find<GmChip>(screen, QStringLiteral("notebook.filter.vocabulary"))->property("selected").toBool());
-        QCOMPARE(visibleTexts(screen, QStringLiteral("notebook.said")), (QStringList{"Je veux un café 1", "Je veux un café 3"}));
+        QCOMPARE(texts(screen, QStringLiteral("notebook.said")), (QStringList{"Je veux un café 1", "Je veux un café 3"}));
         QCOMPARE(gets(), size_t(1));
         // Back on the list, the system back leaves the notebook.
         QVERIFY(nav_->handleBack());
@@ -333,9 +326,9 @@ private slots:
         QVERIFY(screen);
         screen->window()->resize(420, 640);
         QApplication::setActiveWindow(screen->window());
-        QTRY_VERIFY(placecheck::pageOf(screen, QStringLiteral("notebook.scroll")) &&
-                    placecheck::pageOf(screen, QStringLiteral("notebook.scroll"))->verticalScrollBar()->maximum() > 0);
-        const QString moved = placecheck::kept(
+        QTRY_VERIFY(keeps::pageOf(screen, QStringLiteral("notebook.scroll")) &&
+                    keeps::pageOf(screen, QStringLiteral("notebook.scroll"))->verticalScrollBar()->maximum() > 0);
+        const QString moved = keeps::place(
             screen,
             [&] {
                 startPractice(screen);
@@ -432,7 +425,7 @@ private slots:
         NotebookScreen* screen = open();
         QVERIFY(screen);
         if (filtered) filterTo(screen, QStringLiteral("vocabulary"));
-        QTRY_COMPARE(visibleTexts(screen, QStringLiteral("notebook.emptyTitle")), QStringList{QStringLiteral("Your notebook is empty")});
+        QTRY_COMPARE(texts(screen, QStringLiteral("notebook.emptyTitle")), QStringList{QStringLiteral("Your notebook is empty")});
         serve(Json{{"items", many(2, "naturalness")}, {"kinds", Json{{"naturalness", 2}}}});
         auto* talk = find<PmButton>(screen, QStringLiteral("notebook.talk"));
         talk->tap();
@@ -447,7 +440,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return find(screen, QStringLiteral("notebook.practise")) != nullptr; }, 15000));
         QCOMPARE(chips(screen), (QStringList{"All", "Sounding natural · 2"}));
         QVERIFY(find<GmChip>(screen, QStringLiteral("notebook.filter.all"))->property("selected").toBool());
-        QCOMPARE(visibleTexts(screen, QStringLiteral("notebook.said")), (QStringList{"Je veux un café 0", "Je veux un café 1"}));
+        QCOMPARE(texts(screen, QStringLiteral("notebook.said")), (QStringList{"Je veux un café 0", "Je veux un café 1"}));
         QVERIFY(!find(screen, QStringLiteral("notebook.empty")));
     }
 
@@ -467,10 +460,10 @@ private slots:
         QVERIFY(screen);
         screen->window()->resize(420, 640);
         QApplication::setActiveWindow(screen->window());
-        auto* scroll = placecheck::pageOf(screen, QStringLiteral("notebook.scroll"));
+        auto* scroll = keeps::pageOf(screen, QStringLiteral("notebook.scroll"));
         QVERIFY(scroll);
         QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
-        QVERIFY(keepcheck::focus(find(screen, QStringLiteral("notebook.card.6"))));
+        QVERIFY(keeps::focus(find(screen, QStringLiteral("notebook.card.6"))));
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
         QVERIFY(scroll->verticalScrollBar()->value() > 0);
 
@@ -502,7 +495,7 @@ private slots:
             serve(Json{{"items", step.items}, {"kinds", Json{{"grammar", step.items.size()}}}}, 1);
             // The focus ring lives while its control has the focus, which the frame drops while it loads.
             const QStringList mayGo = step.mayGo + QStringList{QStringLiteral("pmFocusRing")};
-            const keepcheck::Report r = keepcheck::watch(
+            const keeps::Report r = keeps::watch(
                 screen, [&] { screen->frame()->reload(); },
                 [&] { return gets() == loads + 1 && screen->frame()->data() && screen->frame()->body() && screen->frame()->body()->isVisible(); }, {.mayGo = mayGo});
             ++loads;
@@ -512,7 +505,7 @@ private slots:
             QCOMPARE(chips(screen), (QStringList{"All", QStringLiteral("Grammar · %1").arg(step.items.size())}));
         }
         // The changed mistake's card says what the server says now, its reason included.
-        QVERIFY(visibleTexts(screen, QStringLiteral("notebook.why")).contains(QStringLiteral("Tea, this time.")));
+        QVERIFY(texts(screen, QStringLiteral("notebook.why")).contains(QStringLiteral("Tea, this time.")));
         // Cards keep their places' names in the new order: the new one is first.
         QCOMPARE(find<PmText>(find(screen, QStringLiteral("notebook.card.0")), QStringLiteral("notebook.said"))->text(), QStringLiteral("Je veux un café 20"));
     }
@@ -530,10 +523,10 @@ private slots:
         serve(Json{{"items", items}, {"kinds", kinds}});
         NotebookScreen* screen = open();
         QVERIFY(screen);
-        auto rowOf = [&] { return qobject_cast<PmChipRow*>(placecheck::pageOf(screen, QStringLiteral("notebook.filters"))); };
+        auto rowOf = [&] { return qobject_cast<PmChipRow*>(keeps::pageOf(screen, QStringLiteral("notebook.filters"))); };
         QTRY_VERIFY(rowOf() && rowOf()->horizontalScrollBar()->maximum() > 0);
         QString chosen;
-        const QString moved = placecheck::kept(
+        const QString moved = keeps::place(
             screen,
             [&] {
                 PmChipRow* row = rowOf();
@@ -547,7 +540,7 @@ private slots:
                 pick->tap();
             },
             [&] {
-                auto* c = placecheck::pageOf(screen, QStringLiteral("notebook.filters")) ? rowOf()->findChild<GmChip*>(chosen) : nullptr;
+                auto* c = keeps::pageOf(screen, QStringLiteral("notebook.filters")) ? rowOf()->findChild<GmChip*>(chosen) : nullptr;
                 return c && c->property("selected").toBool();
             },
             {.scroll = QStringLiteral("notebook.filters"), .sideways = true});
@@ -569,7 +562,7 @@ private slots:
         NotebookScreen* screen = open();
         QVERIFY(screen);
         QApplication::setActiveWindow(nav_.get());
-        QVERIFY(keepcheck::focus(find<GmChip>(screen, QStringLiteral("notebook.filter.all"))));
+        QVERIFY(keeps::focus(find<GmChip>(screen, QStringLiteral("notebook.filter.all"))));
         struct Step {
             QString filter;
             QStringList said;  // the cards shown, top to bottom, by what was said
@@ -582,11 +575,11 @@ private slots:
             {"all", {"Je veux un café 0", "Je veux un café 1", "Je veux un café 2", "Je veux un café 3"}, {"notebook.empty", "notebook.emptyShadow"}},
         };
         for (const Step& step : steps) {
-            const keepcheck::Report r = keepcheck::watch(
+            const keeps::Report r = keeps::watch(
                 screen, [&] { find<GmChip>(screen, QStringLiteral("notebook.filter.") + step.filter)->tap(); },
                 [&] { return find<GmChip>(screen, QStringLiteral("notebook.filter.") + step.filter)->property("selected").toBool(); }, {.mayGo = step.mayGo});
             QVERIFY2(r.kept(), qPrintable(step.filter + QStringLiteral(": ") + r.describe()));
-            QCOMPARE(visibleTexts(screen, QStringLiteral("notebook.said")), step.said);
+            QCOMPARE(texts(screen, QStringLiteral("notebook.said")), step.said);
             for (int i = 0; i < step.said.size(); ++i) {
                 auto* card = find<PmCard>(screen, QStringLiteral("notebook.card.%1").arg(i));
                 QVERIFY(card && card->isVisible());

@@ -20,25 +20,19 @@
 #include "tests/support/fake_store.h"
 #include "tests/support/harness.h"
 #include "tests/support/onboarding_driver.h"
+#include "tests/support/screen_fixture.h"
 
 #include <QTest>
 
 #include <memory>
 
 using onbtest::shown;
+using screentest::shownText;
+using screentest::texts;
 
 namespace {
 
 const QString kPath = QStringLiteral("/api/progress");
-
-// The texts of that name the page shows (it keeps the ones it does not show hidden).
-QStringList texts(QWidget* root, const QString& name) {
-    QStringList out;
-    for (auto* t : root->findChildren<PmText*>(name))
-        if (t->isVisibleTo(root)) out << t->text();
-    return out;
-}
-QString textOf(QWidget* root, const QString& name) { return texts(root, name).value(0); }
 
 Json day(Json d, Json xp) { return Json{{"d", std::move(d)}, {"xp", std::move(xp)}}; }
 
@@ -84,13 +78,13 @@ private slots:
     void anEmptyReplyShowsTheEmptyPage() {
         ProgressScreen* s = open(Json::object());
         QVERIFY(s->data());
-        QCOMPARE(textOf(s, "progressTitle"), QStringLiteral("Ready for TEF?"));
+        QCOMPARE(shownText(s, "progressTitle"), QStringLiteral("Ready for TEF?"));
         QCOMPARE(shown<PmChip>(s, "examChip")->text(), QStringLiteral("TEF Canada"));
-        QCOMPARE(textOf(s, "readinessPercent"), QStringLiteral("0%"));
-        QCOMPARE(textOf(s, "readinessTarget"), QStringLiteral("TO NCLC 9"));
-        QCOMPARE(textOf(s, "dateLabel"), QStringLiteral("YOUR DATE"));
-        QCOMPARE(textOf(s, "predictedDate"), QStringLiteral("Practise a little to get your date"));
-        QCOMPARE(textOf(s, "dateLine"), QStringLiteral("A few days of practice is enough to estimate it"));
+        QCOMPARE(shownText(s, "readinessPercent"), QStringLiteral("0%"));
+        QCOMPARE(shownText(s, "readinessTarget"), QStringLiteral("TO NCLC 9"));
+        QCOMPARE(shownText(s, "dateLabel"), QStringLiteral("YOUR DATE"));
+        QCOMPARE(shownText(s, "predictedDate"), QStringLiteral("Practise a little to get your date"));
+        QCOMPARE(shownText(s, "dateLine"), QStringLiteral("A few days of practice is enough to estimate it"));
         QCOMPARE(texts(s, "skillLevel"), (QStringList{"NCLC –", "NCLC –", "NCLC –", "NCLC –"}));
         for (auto* bar : s->findChildren<PmBar*>("skillBar")) QCOMPARE(bar->value(), 0.0);
         QVERIFY(!shown<QWidget>(s, "fixCard"));
@@ -98,12 +92,12 @@ private slots:
         QList<qint64> counters;
         for (auto* c : s->findChildren<CountUp*>()) counters << c->value();
         QCOMPARE(counters, (QList<qint64>{4, 120, 0, 0}));
-        QCOMPARE(textOf(s, "activeDays"), QStringLiteral("Start today"));
-        QCOMPARE(textOf(s, "gridCaption"), QStringLiteral("Each day you practise lights up a square. The last one is today."));
+        QCOMPARE(shownText(s, "activeDays"), QStringLiteral("Start today"));
+        QCOMPARE(shownText(s, "gridCaption"), QStringLiteral("Each day you practise lights up a square. The last one is today."));
         for (const QColor& c : shown<ActivityGrid>(s)->cells()) QCOMPARE(c, ProgressScreen::cellColour(0));
         QCOMPARE(texts(s, "candoLine"), QStringList{"Finish your first lesson and this list starts to grow. Petit à petit ! 🌱"});
         QVERIFY(shown<QWidget>(s, "flatEmpty"));
-        QCOMPARE(textOf(s, "footnote"), QStringLiteral("Levels are estimates from your practice, not official results."));
+        QCOMPARE(shownText(s, "footnote"), QStringLiteral("Levels are estimates from your practice, not official results."));
     }
 
     void figuresRoundOnlyTheReadiness() {
@@ -112,9 +106,9 @@ private slots:
             "user":{"streak":3.9,"xp":79.99},"spoken_minutes":12.7,"counts":{"lesson":"4"},
             "cando":["I can order a coffee.", 42], "flat":[{"item":"A plant","from":"Karim"}, "junk", {"emoji":"🥖","item":"Bread"}, {"item":"Jam"}]})");
         ProgressScreen* s = open(r);
-        QCOMPARE(textOf(s, "progressTitle"), QStringLiteral("Ready for TCF?"));
-        QCOMPARE(textOf(s, "readinessPercent"), QStringLiteral("73%"));
-        QCOMPARE(textOf(s, "readinessTarget"), QStringLiteral("TO NCLC 8"));
+        QCOMPARE(shownText(s, "progressTitle"), QStringLiteral("Ready for TCF?"));
+        QCOMPARE(shownText(s, "readinessPercent"), QStringLiteral("73%"));
+        QCOMPARE(shownText(s, "readinessTarget"), QStringLiteral("TO NCLC 8"));
         const auto bars = s->findChildren<PmBar*>("skillBar");
         QCOMPARE(bars.size(), 4);
         QCOMPARE(bars[0]->value(), 0.59);
@@ -152,7 +146,7 @@ private slots:
         QFETCH(QString, user);
         QFETCH(QString, shown);
         ProgressScreen* s = open(Json::parse(reply.toStdString()), Json::parse(user.toStdString()));
-        QCOMPARE(textOf(s, "readinessTarget"), shown);
+        QCOMPARE(shownText(s, "readinessTarget"), shown);
     }
 
     void predictedDates() {
@@ -160,17 +154,17 @@ private slots:
         Json r = Json::object();
         r["readiness"] = Json{{"predicted_date", QStringLiteral("%1-03-05").arg(year).toStdString()}};
         ProgressScreen* s = open(r);
-        QCOMPARE(textOf(s, "dateLabel"), QStringLiteral("ON TRACK FOR"));
-        QCOMPARE(textOf(s, "predictedDate"), QStringLiteral("5 March"));
-        QCOMPARE(textOf(s, "dateLine"), QStringLiteral("Every session brings it closer"));
+        QCOMPARE(shownText(s, "dateLabel"), QStringLiteral("ON TRACK FOR"));
+        QCOMPARE(shownText(s, "predictedDate"), QStringLiteral("5 March"));
+        QCOMPARE(shownText(s, "dateLine"), QStringLiteral("Every session brings it closer"));
         r["readiness"] = Json{{"predicted_date", QStringLiteral("%1-03-05").arg(year + 1).toStdString()},
                               {"target_date", QStringLiteral("%1-04-20").arg(year + 1).toStdString()}};
         s = open(r);
-        QCOMPARE(textOf(s, "predictedDate"), QStringLiteral("5 March %1").arg(year + 1));
-        QCOMPARE(textOf(s, "dateLine"), QStringLiteral("Your exam: 20 April %1").arg(year + 1));
+        QCOMPARE(shownText(s, "predictedDate"), QStringLiteral("5 March %1").arg(year + 1));
+        QCOMPARE(shownText(s, "dateLine"), QStringLiteral("Your exam: 20 April %1").arg(year + 1));
         r["readiness"] = Json{{"predicted_date", "soon"}};
         s = open(r);
-        QCOMPARE(textOf(s, "dateLabel"), QStringLiteral("YOUR DATE"));
+        QCOMPARE(shownText(s, "dateLabel"), QStringLiteral("YOUR DATE"));
     }
 
     void theGridSumsDays() {
@@ -216,9 +210,9 @@ private slots:
         Json r = Json::object();
         r["days"] = Json::array({day(ss(today), 12), day(ss(before), 0)});
         ProgressScreen* s = open(r);
-        QCOMPARE(textOf(s, "activeDays"), QStringLiteral("1 active day"));
+        QCOMPARE(shownText(s, "activeDays"), QStringLiteral("1 active day"));
         QCOMPARE(shown<ActivityGrid>(s)->cells().last(), ProgressScreen::cellColour(12));
-        QCOMPARE(textOf(s, "gridCaption"), QStringLiteral("Darker squares are days you practised more. The last one is today."));
+        QCOMPARE(shownText(s, "gridCaption"), QStringLiteral("Darker squares are days you practised more. The last one is today."));
     }
 
     void fixOpensTheActivityThenReloadsOnce_data() {
@@ -274,13 +268,13 @@ private slots:
         const int before = s->generation();
         s->reloadSoon();
         QTRY_VERIFY(s->generation() > before && s->error());
-        QCOMPARE(textOf(s, "readinessPercent"), QStringLiteral("40%"));
+        QCOMPARE(shownText(s, "readinessPercent"), QStringLiteral("40%"));
         QVERIFY(!shown<PmProblem>(s, "progressProblem"));
         // The next good load clears the error.
         serve(Json{{"readiness", Json{{"percent", 41}}}});
         s->reloadSoon();
         QTRY_VERIFY(!s->error());
-        QCOMPARE(textOf(s, "readinessPercent"), QStringLiteral("41%"));
+        QCOMPARE(shownText(s, "readinessPercent"), QStringLiteral("41%"));
     }
 
     void failedFirstLoads_data() {

@@ -11,9 +11,8 @@
 #include "tests/support/devserver.h"
 #include "tests/support/fake_store.h"
 #include "tests/support/harness.h"
-#include "tests/support/keep_check.h"
 #include "tests/support/pictures.h"
-#include "tests/support/place_check.h"
+#include "tests/support/screen_keeps.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -28,7 +27,7 @@
 
 namespace {
 
-const QString kPath = QStringLiteral("/api/progress");
+const QString kProgressPath = QStringLiteral("/api/progress");
 
 Json reply(qint64 minutes) {
     Json flat = Json::array();
@@ -59,7 +58,7 @@ class TestProgressPlace : public QObject {
 
     void serve(const Json& r) {
         server_.clearFaults();
-        server_.fault(kPath, Json{{"method", "GET"}, {"status", 200}, {"times", -1}, {"body", r.dump()}});
+        server_.fault(kProgressPath, Json{{"method", "GET"}, {"status", 200}, {"times", -1}, {"body", r.dump()}});
     }
     ProgressScreen* open() {
         nav_.reset();
@@ -96,7 +95,7 @@ private slots:
         ProgressScreen* s = open();
         // The first count runs on the real clock: on a busy machine it ends later.
         QTRY_COMPARE_WITH_TIMEOUT(counters(s), (QStringList{"4", "120", "25", "3"}), 10000);
-        const QString moved = placecheck::kept(
+        const QString moved = keeps::place(
             s, [&] { s->reloadSoon(); }, rebuilt());
         QCOMPARE(moved, QString());
         // At once, not counted up from 0 again.
@@ -132,7 +131,7 @@ private slots:
     // one to go.
     void aReloadKeepsEveryWidget() {
         ProgressScreen* s = open();
-        auto* page = placecheck::pageOf(s);
+        auto* page = keeps::pageOf(s);
         QVERIFY(page);
         QApplication::setActiveWindow(nav_.get());
         Json first = reply(25);
@@ -142,12 +141,12 @@ private slots:
         s->reloadSoon();
         QTRY_VERIFY(loaded());
         page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum() / 2);
-        QVERIFY(keepcheck::focus(s->findChild<QWidget*>(QStringLiteral("fixCard"))));
+        QVERIFY(keeps::focus(s->findChild<QWidget*>(QStringLiteral("fixCard"))));
         Json next = reply(31);
         next["cando"] = Json::array({"Order a coffee", "Talk about work", "Ask the way"});
         next["flat"].push_back(Json{{"item", "A lamp"}, {"from", "Karim"}, {"emoji", "💡"}});
         serve(next);
-        const keepcheck::Report r = keepcheck::watch(
+        const keeps::Report r = keeps::watch(
             s, [&] { s->reloadSoon(); }, rebuilt());
         QVERIFY2(r.kept(), qPrintable(r.describe()));
         // The lines as they read, top to bottom.
@@ -173,14 +172,14 @@ private slots:
 
     void pictureAfterAReloadScrolledDown() {
         ProgressScreen* s = open();
-        auto* page = placecheck::pageOf(s);
+        auto* page = keeps::pageOf(s);
         QVERIFY(page);
         page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum() / 2);
         const auto done = rebuilt();
         s->reloadSoon();
         QTRY_VERIFY(done());
         QTest::qWait(200);
-        QVERIFY(placecheck::pageOf(s)->verticalScrollBar()->value() > 0);
+        QVERIFY(keeps::pageOf(s)->verticalScrollBar()->value() > 0);
         pictures::shoot(nav_.get(), "progress-after-reload-scrolled", 300);
     }
 };

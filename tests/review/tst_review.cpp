@@ -25,8 +25,8 @@
 #include "tests/support/fake_recorder.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
-#include "tests/support/keep_check.h"
 #include "tests/support/screen_fixture.h"
+#include "tests/support/screen_keeps.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -35,16 +35,13 @@
 #include <memory>
 
 using screentest::find;
+using screentest::shown;
+using screentest::textOf;
 
 namespace {
 
 const QString kPath = QStringLiteral("/api/review");
 const QString kDone = QStringLiteral("/api/review/done");
-
-QString textOf(const QObject* root, const QString& name) {
-    auto* t = find<PmText>(root, name);
-    return t ? t->text() : QStringLiteral("<none>");
-}
 
 Json card(Json item, const std::string& meaning, const std::string& fr, std::optional<std::string> source = "Au café") {
     Json c = Json::object();
@@ -59,12 +56,6 @@ Json cards(int n) {
     Json items = Json::array();
     for (int i = 0; i < n; ++i) items.push_back(card(Json{{"id", "c" + std::to_string(i)}}, "Meaning " + std::to_string(i), "Bonjour madame"));
     return items;
-}
-
-SayPractice* visiblePractice(QWidget* root) {
-    for (auto* s : root->findChildren<SayPractice*>())
-        if (s->isVisible()) return s;
-    return nullptr;
 }
 
 }  // namespace
@@ -95,7 +86,7 @@ class TestReview : public QObject {
         auto* show = find<PmButton>(screen, QStringLiteral("review.show"));
         QVERIFY(show && show->isVisible());
         show->tap();
-        QVERIFY(QTest::qWaitFor([&] { return visiblePractice(screen) != nullptr; }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return shown<SayPractice>(screen) != nullptr; }, 2000));
     }
 
     // Reveals the current card and says it; the check answers score. Leaves the verdict shown.
@@ -107,7 +98,7 @@ class TestReview : public QObject {
     // Says the card revealed; the check answers score.
     void say(QWidget* screen, int score) {
         server_.call(QStringLiteral("POST"), QStringLiteral("/_stt/script"), Json{{"check", Json{{"heard", "bonjour"}, {"score", score}, {"words", Json::array()}}}});
-        QPointer<SayPractice> view = visiblePractice(screen);
+        QPointer<SayPractice> view = shown<SayPractice>(screen);
         find<MicButton>(view, QStringLiteral("sayPractice.mic"))->tap();
         QVERIFY(QTest::qWaitFor([&] { return view->speechCheck()->state() == MicState::recording; }, 3000));
         recorder_->push(QByteArray(12800, char(0x10)));
@@ -117,7 +108,7 @@ class TestReview : public QObject {
     }
 
     void next(QWidget* screen) {
-        QPointer<SayPractice> view = visiblePractice(screen);
+        QPointer<SayPractice> view = shown<SayPractice>(screen);
         QVERIFY(view);
         auto* go = find<PmButton>(view, QStringLiteral("sayPractice.next"));
         QVERIFY(go);
@@ -130,7 +121,7 @@ class TestReview : public QObject {
             const size_t before = posts(kPath).size();
             sayTo(screen, scores[i]);
             next(screen);
-            QVERIFY(QTest::qWaitFor([&] { return posts(kPath).size() == before + 1 && !visiblePractice(screen); }, 5000) ||
+            QVERIFY(QTest::qWaitFor([&] { return posts(kPath).size() == before + 1 && !shown<SayPractice>(screen); }, 5000) ||
                     find(screen, QStringLiteral("review.summary")));
         }
         QVERIFY(QTest::qWaitFor([&] { return find(screen, QStringLiteral("review.summary")) != nullptr; }, 5000));
@@ -177,9 +168,9 @@ private slots:
         QTest::addColumn<QString>("reply");
         QTest::addColumn<QString>("resting");
         QTest::newRow("no items, total 0") << R"({"items":[],"total":0})"
-                                           << "<none>";
+                                           << "(none)";
         QTest::newRow("missing items and total") << R"({})"
-                                                 << "<none>";
+                                                 << "(none)";
         QTest::newRow("items not a list") << R"({"items":{"a":1},"total":1})"
                                           << "1 sentence is resting until the right day.";
         QTest::newRow("total 4") << R"({"items":[],"total":4})"
@@ -187,7 +178,7 @@ private slots:
         QTest::newRow("total as text") << R"({"items":[3,"x",null],"total":"4"})"
                                        << "4 sentences are resting until the right day.";
         QTest::newRow("not an object") << R"([1,2])"
-                                       << "<none>";
+                                       << "(none)";
     }
     void emptyState() {
         QFETCH(QString, reply);
@@ -236,8 +227,8 @@ private slots:
         QCOMPARE(textOf(screen, QStringLiteral("review.source")), QStringLiteral("From “Au café”"));
         QCOMPARE(textOf(screen, QStringLiteral("review.hintText")), QStringLiteral("Try to say it aloud from memory first. Then check."));
         sayTo(screen, 90);
-        QCOMPARE(textOf(visiblePractice(screen), QStringLiteral("review.label")), QStringLiteral("NOW SAY IT"));
-        QCOMPARE(find<PmButton>(visiblePractice(screen), QStringLiteral("sayPractice.next"))->label(), QStringLiteral("Finish"));
+        QCOMPARE(textOf(shown<SayPractice>(screen), QStringLiteral("review.label")), QStringLiteral("NOW SAY IT"));
+        QCOMPARE(find<PmButton>(shown<SayPractice>(screen), QStringLiteral("sayPractice.next"))->label(), QStringLiteral("Finish"));
         next(screen);
         next(screen);  // a double click posts once
         QVERIFY(QTest::qWaitFor([&] { return find(screen, QStringLiteral("review.summary")) != nullptr; }, 5000));
@@ -258,7 +249,7 @@ private slots:
         serve(Json{{"items", items}, {"total", 9}});
         ReviewScreen* screen = open();
         QVERIFY(screen);
-        QCOMPARE(textOf(screen, QStringLiteral("review.source")), QStringLiteral("<none>"));  // the first has none
+        QCOMPARE(textOf(screen, QStringLiteral("review.source")), QStringLiteral("(none)"));  // the first has none
         QCOMPARE(find<PmBar>(screen, QStringLiteral("review.progress"))->value(), 0.0);
         const QVector<int> scores{80, 79, 100, 0};
         for (int i = 0; i < 4; ++i) {
@@ -266,7 +257,7 @@ private slots:
             QCOMPARE(find<PmBar>(screen, QStringLiteral("review.progress"))->value(), i / 4.0);
             sayTo(screen, scores[i]);
             next(screen);
-            QVERIFY(QTest::qWaitFor([&] { return posts(kPath).size() == size_t(i + 1) && !visiblePractice(screen); }, 5000) || i == 3);
+            QVERIFY(QTest::qWaitFor([&] { return posts(kPath).size() == size_t(i + 1) && !shown<SayPractice>(screen); }, 5000) || i == 3);
         }
         QVERIFY(QTest::qWaitFor([&] { return find(screen, QStringLiteral("review.summary")) != nullptr; }, 5000));
         const auto p = posts(kPath);
@@ -307,24 +298,24 @@ private slots:
         QVERIFY(screen);
         sayTo(screen, 70);
         next(screen);
-        QVERIFY(QTest::qWaitFor([&] { return posts(kPath).size() == 1 && !visiblePractice(screen); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return posts(kPath).size() == 1 && !shown<SayPractice>(screen); }, 5000));
         server_.clearFaults();
         server_.fault(kPath, Json{{"status", 500}, {"body", R"({"message":"The server is busy."})"}, {"method", "POST"}, {"times", 1}});
         acceptSaves();
         sayTo(screen, 75);
         // The failure keeps the page: the card, its verdict and the focused button stay.
         QApplication::setActiveWindow(screen->window());
-        QVERIFY(keepcheck::focus(find(visiblePractice(screen), QStringLiteral("sayPractice.next"))));
-        const keepcheck::Report kept = keepcheck::watch(
-            screen, [&] { next(screen); }, [&] { return Toast::current(screen) != nullptr && !visiblePractice(screen)->isBusy(); });
+        QVERIFY(keeps::focus(find(shown<SayPractice>(screen), QStringLiteral("sayPractice.next"))));
+        const keeps::Report kept = keeps::watch(
+            screen, [&] { next(screen); }, [&] { return Toast::current(screen) != nullptr && !shown<SayPractice>(screen)->isBusy(); });
         QVERIFY2(kept.kept(), qPrintable(kept.describe()));
         QCOMPARE(Toast::current(screen)->text(), QStringLiteral("The server is busy."));
         QVERIFY(Toast::current(screen)->isError());
         QCOMPARE(posts(kPath).size(), size_t(2));
         QVERIFY(posts(kDone).empty());
-        QVERIFY(visiblePractice(screen));
+        QVERIFY(shown<SayPractice>(screen));
         QCOMPARE(find<GmChip>(screen, QStringLiteral("review.chip"))->text(), QStringLiteral("2 of 2"));
-        QVERIFY(QTest::qWaitFor([&] { return !visiblePractice(screen)->isBusy(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return !shown<SayPractice>(screen)->isBusy(); }, 2000));
         next(screen);
         QVERIFY(QTest::qWaitFor([&] { return find(screen, QStringLiteral("review.summary")) != nullptr; }, 5000));
         QCOMPARE(posts(kPath).size(), size_t(3));
@@ -344,12 +335,12 @@ private slots:
         for (int i = 0; i < 2; ++i) {
             auto* show = find<PmButton>(screen, QStringLiteral("review.show"));
             QVERIFY(show);
-            QVERIFY(keepcheck::focus(show));
+            QVERIFY(keeps::focus(show));
             reveal(screen);
-            QPointer<SayPractice> view = visiblePractice(screen);
+            QPointer<SayPractice> view = shown<SayPractice>(screen);
             QVERIFY(view && view->isAncestorOf(QApplication::focusWidget()));
             say(screen, 90);
-            QVERIFY(keepcheck::focus(find(view, QStringLiteral("sayPractice.next"))));
+            QVERIFY(keeps::focus(find(view, QStringLiteral("sayPractice.next"))));
             next(screen);
             if (i == 0) {
                 QVERIFY(QTest::qWaitFor([&] { return !view && find(screen, QStringLiteral("review.show")); }, 5000));
@@ -371,10 +362,10 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return Toast::current(screen) != nullptr; }, 5000));
         QVERIFY(Toast::current(screen)->isError());
         QVERIFY(!find(screen, QStringLiteral("review.summary")));
-        QVERIFY(visiblePractice(screen));
+        QVERIFY(shown<SayPractice>(screen));
         QCOMPARE(posts(kPath).size(), size_t(1));
         QCOMPARE(posts(kDone).size(), size_t(1));
-        QVERIFY(QTest::qWaitFor([&] { return !visiblePractice(screen)->isBusy(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return !shown<SayPractice>(screen)->isBusy(); }, 2000));
         next(screen);
         QVERIFY(QTest::qWaitFor([&] { return find(screen, QStringLiteral("review.summary")) != nullptr; }, 5000));
         QCOMPARE(posts(kPath).size(), size_t(1));  // the card was saved already
@@ -392,7 +383,7 @@ private slots:
         ReviewScreen* screen = open();
         QVERIFY(screen);
         reveal(screen);
-        QPointer<SayPractice> view = visiblePractice(screen);
+        QPointer<SayPractice> view = shown<SayPractice>(screen);
         find<MicButton>(view, QStringLiteral("sayPractice.mic"))->tap();
         QVERIFY(QTest::qWaitFor([&] { return find(view, QStringLiteral("sayPractice.knew")) != nullptr; }, 5000));
         find<Pressable>(view, QStringLiteral("sayPractice.knew"))->tap();

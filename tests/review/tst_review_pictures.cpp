@@ -23,6 +23,7 @@
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
 #include "tests/support/pictures.h"
+#include "tests/support/screen_fixture.h"
 
 #include <QPointer>
 #include <QScrollArea>
@@ -32,20 +33,8 @@
 #include <functional>
 #include <memory>
 
-namespace {
-
-template <class T = QWidget>
-T* find(const QObject* root, const QString& name) {
-    return root ? root->findChild<T*>(name) : nullptr;
-}
-
-SayPractice* visiblePractice(QWidget* root) {
-    for (auto* s : root->findChildren<SayPractice*>())
-        if (s->isVisible()) return s;
-    return nullptr;
-}
-
-}  // namespace
+using screentest::find;
+using screentest::shown;
 
 class TestReviewPictures : public QObject {
     Q_OBJECT
@@ -99,7 +88,7 @@ private slots:
         QVERIFY(review);
         shoot(tag + "-review-1-prompt");
         find<PmButton>(review, QStringLiteral("review.show"))->tap();
-        QVERIFY(QTest::qWaitFor([&] { return visiblePractice(review) != nullptr; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return shown<SayPractice>(review) != nullptr; }, 3000));
         shoot(tag + "-review-2-revealed");
         for (int i = 0; i < 2; ++i) {
             if (i) {
@@ -107,7 +96,7 @@ private slots:
                 find<PmButton>(review, QStringLiteral("review.show"))->tap();
             }
             QPointer<SayPractice> say;
-            QVERIFY(QTest::qWaitFor([&] { return (say = visiblePractice(review)) != nullptr; }, 3000));
+            QVERIFY(QTest::qWaitFor([&] { return (say = shown<SayPractice>(review)) != nullptr; }, 3000));
             find<MicButton>(say, QStringLiteral("sayPractice.mic"))->tap();
             QVERIFY(QTest::qWaitFor([&] { return say && find(say, QStringLiteral("sayPractice.knew")) != nullptr; }, 5000));
             find<Pressable>(say, QStringLiteral("sayPractice.knew"))->tap();
@@ -136,11 +125,11 @@ private slots:
         find<GmChip>(notebook, QStringLiteral("notebook.filter.pronunciation"))->tap();
         shoot(tag + "-notebook-2-filtered");
         find<PmButton>(notebook, QStringLiteral("notebook.practise"))->tap();
-        QVERIFY(QTest::qWaitFor([&] { return visiblePractice(notebook) != nullptr; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return shown<SayPractice>(notebook) != nullptr; }, 3000));
         shoot(tag + "-notebook-3-practice");
         // Back from a practice begun half-way down the whole list: the list as it was left.
         QVERIFY(nav_->handleBack());
-        QVERIFY(QTest::qWaitFor([&] { return find(notebook, QStringLiteral("notebook.practise")) != nullptr && !visiblePractice(notebook); }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return find(notebook, QStringLiteral("notebook.practise")) != nullptr && !shown<SayPractice>(notebook); }, 3000));
         find<GmChip>(notebook, QStringLiteral("notebook.filter.all"))->tap();
         QScrollArea* list = nullptr;
         QVERIFY(QTest::qWaitFor(
@@ -151,9 +140,9 @@ private slots:
             3000));
         list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
         find<PmButton>(notebook, QStringLiteral("notebook.practise"))->tap();
-        QVERIFY(QTest::qWaitFor([&] { return visiblePractice(notebook) != nullptr; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return shown<SayPractice>(notebook) != nullptr; }, 3000));
         QVERIFY(nav_->handleBack());
-        QVERIFY(QTest::qWaitFor([&] { return list->isVisible() && !visiblePractice(notebook); }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return list->isVisible() && !shown<SayPractice>(notebook); }, 3000));
         shoot(tag + "-notebook-5-back-from-practice-scrolled");
         server_.clearFaults();
         server_.fault(QStringLiteral("/api/notebook"), Json{{"status", 200}, {"body", R"({"items":[],"kinds":{}})"}, {"method", "GET"}});

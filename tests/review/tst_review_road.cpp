@@ -23,16 +23,7 @@
 #include <QTest>
 
 using road::find;
-
-namespace {
-
-SayPractice* visiblePractice(QWidget* root) {
-    for (auto* s : root->findChildren<SayPractice*>())
-        if (s->isVisible()) return s;
-    return nullptr;
-}
-
-}  // namespace
+using road::shown;
 
 class TestReviewRoad : public QObject {
     Q_OBJECT
@@ -89,14 +80,14 @@ private slots:
             QVERIFY(QTest::qWaitFor([&] { return find<PmButton>(review, QStringLiteral("review.show")) != nullptr; }, 5000));
             QCOMPARE(find<GmChip>(review, QStringLiteral("review.chip"))->text(), QStringLiteral("%1 of %2").arg(i + 1).arg(n));
             find<PmButton>(review, QStringLiteral("review.show"))->tap();
-            QVERIFY(QTest::qWaitFor([&] { return visiblePractice(review) != nullptr; }, 3000));
+            QVERIFY(QTest::qWaitFor([&] { return shown<SayPractice>(review) != nullptr; }, 3000));
             if (i == badly) {
                 badSentence = fr;
                 road_.script(QString(), Json{{"heard", "bonjour madame"}, {"score", 60}, {"words", Json::array()}});
             } else {
                 road_.script(fr);
             }
-            SayPractice* say = visiblePractice(review);
+            SayPractice* say = shown<SayPractice>(review);
             speak(say, fr);
             scores.push_back(say->check()->score);
             QCOMPARE(say->check()->score, i == badly ? 60 : 100);
@@ -142,14 +133,14 @@ private slots:
         QCOMPARE(first["said"], Json("bonjour madame"));
         QCOMPARE(first["kind"], Json("pronunciation"));
         find<PmButton>(book, QStringLiteral("notebook.practise"))->tap();
-        QVERIFY(QTest::qWaitFor([&] { return visiblePractice(book) != nullptr; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return shown<SayPractice>(book) != nullptr; }, 3000));
         road_.script(badSentence);
-        SayPractice* say = visiblePractice(book);
+        SayPractice* say = shown<SayPractice>(book);
         speak(say, badSentence);
         QCOMPARE(say->check()->score, 100);
         QCOMPARE(find<PmButton>(say, QStringLiteral("sayPractice.next"))->label(), QStringLiteral("Done"));
         find<PmButton>(say, QStringLiteral("sayPractice.next"))->tap();
-        QVERIFY(QTest::qWaitFor([&] { return find(book, QStringLiteral("notebook.practise")) != nullptr && !visiblePractice(book); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return find(book, QStringLiteral("notebook.practise")) != nullptr && !shown<SayPractice>(book); }, 5000));
         QCOMPARE(nav->top(), book.data());
     }
 };

@@ -15,6 +15,7 @@
 #include "tests/support/fake_store.h"
 #include "tests/support/harness.h"
 #include "tests/support/onboarding_driver.h"
+#include "tests/support/screen_fixture.h"
 
 #include <QTest>
 
@@ -34,6 +35,9 @@ struct Page {
     bool toastIsError() const { return screen && onbtest::toastIsError(screen); }
 };
 
+// True once the screen is open and not saving or loading.
+inline bool idle(const Page& p) { return p.screen && !p.screen->busy(); }
+
 // A session as a learner with these record members (a guest unless an e-mail is given).
 inline void signIn(TestServer& server, Json user, bool guest = true, const QString& email = {}) {
     server.reset();
@@ -52,9 +56,8 @@ inline void signIn(TestServer& server, Json user, bool guest = true, const QStri
     server.clearLog();
 }
 
-inline QCoro::Task<void> pushOn(QPointer<Navigator> nav, QWidget* page) {
-    if (nav) co_await nav->push(page);
-}
+using screentest::pushOn;
+using screentest::texts;
 
 inline Page openSettings() {
     Page p;

@@ -22,9 +22,9 @@
 #include "tests/support/fake_store.h"
 #include "tests/support/fake_time_zone.h"
 #include "tests/support/harness.h"
-#include "tests/support/keep_check.h"
 #include "tests/support/onboarding_driver.h"
-#include "tests/support/place_check.h"
+#include "tests/support/screen_fixture.h"
+#include "tests/support/screen_keeps.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -37,17 +37,10 @@
 using onbtest::shown;
 using onbtest::tap;
 using onbtest::tapWhenReady;
+using screentest::pushOn;
+using screentest::shownText;
 
 namespace {
-
-QCoro::Task<void> pushOn(QPointer<Navigator> nav, QWidget* page) {
-    if (nav) co_await nav->push(page);
-}
-
-QString textOf(QWidget* root, const QString& name) {
-    auto* t = shown<PmText>(root, name);
-    return t ? t->text() : QString();
-}
 
 bool enabled(QWidget* root, const QString& name) {
     auto* b = shown<PmButton>(root, name);
@@ -160,7 +153,7 @@ private slots:
         start();
         ScheduleBody* b = open();
         QVERIFY(b);
-        QCOMPARE(textOf(b, "summary"), QStringLiteral("5 days a week, 15 minutes: about 65 hours of French a year. Time zone: America/Toronto."));
+        QCOMPARE(shownText(b, "summary"), QStringLiteral("5 days a week, 15 minutes: about 65 hours of French a year. Time zone: America/Toronto."));
         const QString demo = server_.logIn(QStringLiteral("demo@parlemontier.test"), QStringLiteral("bonjour-demo"));
         const auto plan = server_.call("GET", "/api/schedule", nullptr, demo);
         QCOMPARE(qs(plan.json["schedule"].dump()), QStringLiteral(R"({"days":[1,3,5],"time":"19:30","minutes":20,"tz":"America/Toronto"})"));
@@ -178,7 +171,7 @@ private slots:
         ScheduleBody* b = open();
         QVERIFY(b);
         nav_->resize(440, 420);
-        QCOMPARE(placecheck::kept(b, [&] { QVERIFY(tap(b, control)); }), QString());
+        QCOMPARE(keeps::place(b, [&] { QVERIFY(tap(b, control)); }), QString());
     }
 
     // A day, a minutes chip, the time and the save (busy, then idle) are shown on the
@@ -197,15 +190,15 @@ private slots:
         nav_->resize(440, 420);
         QApplication::setActiveWindow(nav_.get());
         auto* target = shown<QWidget>(b, control);
-        QVERIFY(keepcheck::focus(target));
+        QVERIFY(keeps::focus(target));
         const bool saving = control == QLatin1String("saveSchedule");
-        const QString summary = textOf(b, "summary");
-        keepcheck::Report r = keepcheck::watch(
-            b, [&] { QVERIFY(tap(b, control)); }, [&] { return saving ? !puts().empty() && b->busy().isEmpty() : textOf(b, "summary") != summary; });
+        const QString summary = shownText(b, "summary");
+        keeps::Report r = keeps::watch(
+            b, [&] { QVERIFY(tap(b, control)); }, [&] { return saving ? !puts().empty() && b->busy().isEmpty() : shownText(b, "summary") != summary; });
         QVERIFY2(r.kept(), qPrintable(r.describe()));
-        r = keepcheck::watch(b, [&] { b->setTime(QStringLiteral("07:45")); });
+        r = keeps::watch(b, [&] { b->setTime(QStringLiteral("07:45")); });
         QVERIFY2(r.kept(), qPrintable(r.describe()));
-        QCOMPARE(textOf(b, "timeText"), QStringLiteral("07:45"));
+        QCOMPARE(shownText(b, "timeText"), QStringLiteral("07:45"));
     }
 
     void saveSendsThePlanInOrder() {
@@ -227,7 +220,7 @@ private slots:
     void withoutAZoneTheSaveSaysUtc() {
         start(QString());
         ScheduleBody* b = open();
-        QVERIFY(textOf(b, "summary").endsWith(QStringLiteral(" Time zone: UTC.")));
+        QVERIFY(shownText(b, "summary").endsWith(QStringLiteral(" Time zone: UTC.")));
         QVERIFY(tap(b, "saveSchedule"));
         QTRY_VERIFY(b->busy().isEmpty());
         QCOMPARE(puts().at(0)["tz"], Json("UTC"));
@@ -238,7 +231,7 @@ private slots:
         start();
         ScheduleBody* b = open();
         for (int d : {1, 2, 3, 4, 5}) QVERIFY(tap(b, QStringLiteral("day:%1").arg(d)));
-        QCOMPARE(textOf(b, "summary"), QStringLiteral("Choose at least one day. Time zone: America/Toronto."));
+        QCOMPARE(shownText(b, "summary"), QStringLiteral("Choose at least one day. Time zone: America/Toronto."));
         QVERIFY(!enabled(b, "saveSchedule"));
         QVERIFY(!enabled(b, "turnOn"));
     }
@@ -260,7 +253,7 @@ private slots:
         start();
         ScheduleBody* b = open();
         QVERIFY(b->canNotify());
-        QCOMPARE(textOf(b, "remindLine"), QStringLiteral("A notification on this device at your time, on each day you chose."));
+        QCOMPARE(shownText(b, "remindLine"), QStringLiteral("A notification on this device at your time, on each day you chose."));
         QVERIFY(tap(b, "turnOn"));
         QTRY_VERIFY(b->busy().isEmpty());
         QVERIFY(b->remindersOn());
@@ -269,7 +262,7 @@ private slots:
         QCOMPARE(notes_->scheduled[0].body, QStringLiteral("Bonjour ! Your 15 minutes of French are waiting."));
         QVERIFY(storedOn());
         QCOMPARE(puts().size(), size_t(1));
-        QCOMPARE(textOf(b, "remindLine"), QStringLiteral("Reminders are on for this device: a notification at your time on each day you chose."));
+        QCOMPARE(shownText(b, "remindLine"), QStringLiteral("Reminders are on for this device: a notification at your time on each day you chose."));
         // Saving while on replaces the device's reminders with the new plan.
         QVERIFY(tap(b, "day:5"));
         QVERIFY(tap(b, "minutes:45"));
@@ -308,9 +301,9 @@ private slots:
         QVERIFY(b);
         QVERIFY(!Reminders::ready());
         QVERIFY(!b->canNotify());
-        QVERIFY(textOf(b, "remindLine").startsWith(QStringLiteral("This device cannot show reminders")));
-        QVERIFY(textOf(b, "remindLine").contains(Api::I().base()));
-        QVERIFY(!textOf(b, "remindLine").contains(QStringLiteral("blocked")));
+        QVERIFY(shownText(b, "remindLine").startsWith(QStringLiteral("This device cannot show reminders")));
+        QVERIFY(shownText(b, "remindLine").contains(Api::I().base()));
+        QVERIFY(!shownText(b, "remindLine").contains(QStringLiteral("blocked")));
         QVERIFY(!shown<QWidget>(b, "turnOn"));
         QVERIFY(!shown<QWidget>(b, "testReminder"));
         QVERIFY(!shown<QWidget>(b, "turnOff"));
@@ -478,7 +471,7 @@ private slots:
         picker->editor()->setTime(QTime(6, 5));
         QVERIFY(tapWhenReady(picker, "timeChoose"));
         QTRY_COMPARE(b->time(), QStringLiteral("06:05"));
-        QCOMPARE(textOf(b, "timeText"), QStringLiteral("06:05"));
+        QCOMPARE(shownText(b, "timeText"), QStringLiteral("06:05"));
         // The time stands in the middle of its box's height.
         QApplication::processEvents();
         auto* box = shown<QWidget>(b, "timeBox");
@@ -559,11 +552,11 @@ private slots:
     void aMoveDuringTheRunShowsOnTheNextOpening() {
         start();
         ScheduleBody* b = open();
-        QVERIFY(textOf(b, "summary").endsWith(QStringLiteral("Time zone: America/Toronto.")));
+        QVERIFY(shownText(b, "summary").endsWith(QStringLiteral("Time zone: America/Toronto.")));
         zone_->name = QStringLiteral("America/Vancouver");
         b = open();
         QVERIFY(b);
-        QVERIFY(textOf(b, "summary").endsWith(QStringLiteral("Time zone: America/Vancouver.")));
+        QVERIFY(shownText(b, "summary").endsWith(QStringLiteral("Time zone: America/Vancouver.")));
         QVERIFY(tap(b, "saveSchedule"));
         QTRY_COMPARE(puts().size(), size_t(1));
         QCOMPARE(puts()[0]["tz"], "America/Vancouver");
@@ -618,7 +611,7 @@ private slots:
         QVERIFY(b->canNotify());
         QVERIFY(!b->remindersOn());
         QVERIFY(shown<PmButton>(b, "turnOn"));
-        QCOMPARE(textOf(b, "remindLine"), QStringLiteral("A notification on this device at your time, on each day you chose."));
+        QCOMPARE(shownText(b, "remindLine"), QStringLiteral("A notification on this device at your time, on each day you chose."));
         if (deleting) return;
         harness::store()->values.insert("token", token);
         harness::run(App::I().start());

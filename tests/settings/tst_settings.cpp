@@ -21,15 +21,6 @@ namespace {
 const Json kStored = Json{{"name", "Camille"}, {"job", "Nurse"},   {"tutor", "elise"}, {"lang", "en"},
                           {"exam", "tef"},     {"target_nclc", 7}, {"speed", 0.75},    {"onboarded", true}};
 
-QStringList texts(QWidget* root, const QString& name) {
-    QStringList out;
-    for (auto* t : root->findChildren<PmText*>(name))
-        if (t->isVisible()) out << t->text();
-    return out;
-}
-
-bool idle(const Page& p) { return p.screen && !p.screen->busy(); }
-
 // Sees a fade of the look of the control named `holder` begin (its picture shown over it),
 // however short it runs: a check between two passes of the event loop misses a fade of
 // 200 ms that began and ended within one slow pass (the rebuild painted under the sanitizers).

@@ -11,7 +11,7 @@
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/problem.h"
 #include "app/ui/kit/text.h"
-#include "tests/support/keep_check.h"
+#include "tests/support/screen_keeps.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -21,13 +21,6 @@ using namespace settingstest;
 namespace {
 
 const Json kOnboarded = Json{{"name", "Camille"}, {"tutor", "elise"}, {"onboarded", true}};
-
-QStringList texts(QWidget* root, const QString& name) {
-    QStringList out;
-    for (auto* t : root->findChildren<PmText*>(name))
-        if (t->isVisible()) out << t->text();
-    return out;
-}
 
 }  // namespace
 
@@ -306,9 +299,9 @@ private slots:
         QTRY_VERIFY(!p.nav->isAnimating());  // the sheet's entrance
         // The busy pill and the failure are shown on the sheet's widgets, the pill keeps the focus.
         QApplication::setActiveWindow(p.nav.get());
-        QVERIFY(keepcheck::focus(shown<QWidget>(sheet, "confirmDelete")));
+        QVERIFY(keeps::focus(shown<QWidget>(sheet, "confirmDelete")));
         bool sawBusy = false;
-        const keepcheck::Report r = keepcheck::watch(
+        const keeps::Report r = keeps::watch(
             sheet, [&] { QVERIFY(tapWhenReady(sheet, "confirmDelete")); },
             [&] {
                 sawBusy = sawBusy || sheet->isBusy();

@@ -8,9 +8,8 @@
 #include "app/screens/settings/parts.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/effect.h"
-#include "tests/support/keep_check.h"
 #include "tests/support/pictures.h"
-#include "tests/support/place_check.h"
+#include "tests/support/screen_keeps.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -22,8 +21,6 @@ using namespace settingstest;
 namespace {
 
 const Json kUser = Json{{"name", "Camille"}, {"job", "Nurse"}, {"tutor", "elise"}, {"onboarded", true}};
-
-bool idle(const Page& p) { return p.screen && !p.screen->busy(); }
 
 }  // namespace
 
@@ -62,7 +59,7 @@ private slots:
     void aChoiceKeepsThePlace() {
         QFETCH(QString, control);
         Page p = open();
-        const QString moved = placecheck::kept(
+        const QString moved = keeps::place(
             p.screen, [&] { QVERIFY(tap(p.screen, control)); }, [&] { return idle(p) && !puts(server_).empty(); });
         QCOMPARE(moved, QString());
         QCOMPARE(puts(server_).size(), size_t(1));
@@ -74,7 +71,7 @@ private slots:
         QApplication::setActiveWindow(p.nav.get());
         auto* name = shown<QLineEdit>(p.screen, "nameField");
         QVERIFY(name);
-        const QString moved = placecheck::kept(
+        const QString moved = keeps::place(
             p.screen,
             [&] {
                 name->setCursorPosition(3);
@@ -87,8 +84,8 @@ private slots:
 
     void theExamDateKeepsThePlace() {
         Page p = open();
-        QCOMPARE(placecheck::kept(p.screen, [&] { p.screen->setPendingDate(QStringLiteral("2027-03-15")); }), QString());
-        QCOMPARE(placecheck::kept(
+        QCOMPARE(keeps::place(p.screen, [&] { p.screen->setPendingDate(QStringLiteral("2027-03-15")); }), QString());
+        QCOMPARE(keeps::place(
                      p.screen, [&] { QVERIFY(tap(p.screen, "saveDate")); }, [&] { return idle(p) && !puts(server_).empty(); }),
                  QString());
         QCOMPARE(qs(puts(server_).back().dump()), QStringLiteral(R"({"target_date":"2027-03-15"})"));
@@ -96,7 +93,7 @@ private slots:
 
     void savingTheAccountKeepsThePlace() {
         Page p = open();
-        const QString moved = placecheck::kept(
+        const QString moved = keeps::place(
             p.screen,
             [&] {
                 shown<QLineEdit>(p.screen, "emailField")->setText(QStringLiteral("camille@example.test"));
@@ -123,13 +120,13 @@ private slots:
         Page p = open();
         QCOMPARE(p.screen->builds(), 1);
         QApplication::setActiveWindow(p.nav.get());
-        auto* page = placecheck::pageOf(p.screen);
+        auto* page = keeps::pageOf(p.screen);
         QVERIFY(page);
         page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum() / 2);
         auto* target = shown<QWidget>(p.screen, control);
-        QVERIFY(keepcheck::focus(target));
+        QVERIFY(keeps::focus(target));
         bool sawBusy = false;
-        const keepcheck::Report r = keepcheck::watch(
+        const keeps::Report r = keeps::watch(
             p.screen, [&] { QTest::keyClick(target, Qt::Key_Space); },
             [&] {
                 sawBusy = sawBusy || p.screen->busy();
@@ -147,15 +144,15 @@ private slots:
         Page p = open();
         QApplication::setActiveWindow(p.nav.get());
         auto* name = shown<QLineEdit>(p.screen, "nameField");
-        QVERIFY(keepcheck::focus(name));
-        keepcheck::Report r = keepcheck::watch(p.screen, [&] { p.screen->setPendingDate(QStringLiteral("2027-03-15")); });
+        QVERIFY(keeps::focus(name));
+        keeps::Report r = keeps::watch(p.screen, [&] { p.screen->setPendingDate(QStringLiteral("2027-03-15")); });
         QVERIFY2(r.kept(), qPrintable(r.describe()));
         QVERIFY(shown<QWidget>(p.screen, "clearDate"));
-        r = keepcheck::watch(
+        r = keeps::watch(
             p.screen, [&] { QVERIFY(tap(p.screen, "saveDate")); }, [&] { return idle(p) && !puts(server_).empty(); });
         QVERIFY2(r.kept(), qPrintable(r.describe()));
         QVERIFY(shown<QWidget>(p.screen, "bookedNote"));
-        r = keepcheck::watch(
+        r = keeps::watch(
             p.screen,
             [&] {
                 shown<QLineEdit>(p.screen, "emailField")->setText(QStringLiteral("camille@example.test"));
@@ -172,7 +169,7 @@ private slots:
     // What the learner sees after a choice taken far down the page.
     void pictureAfterAChoiceScrolledDown() {
         Page p = open();
-        auto* page = placecheck::pageOf(p.screen);
+        auto* page = keeps::pageOf(p.screen);
         QVERIFY(page);
         page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum() * 2 / 3);
         QVERIFY(tap(p.screen, "target:9"));

@@ -23,15 +23,7 @@
 #include <QTest>
 
 using road::find;
-
-namespace {
-bool tapWhenReady(const QObject* root, const QString& name) {
-    Pressable* p = nullptr;
-    if (!QTest::qWaitFor([&] { return (p = find<Pressable>(root, name)) && p->isVisible(); }, 10000)) return false;
-    p->tap();
-    return true;
-}
-}  // namespace
+using screentest::tapWhenShown;
 
 class TestReadingRoad : public QObject {
     Q_OBJECT
@@ -56,13 +48,13 @@ private slots:
         const QString token = *Api::I().token();
 
         // A story of level A1 read aloud, every sentence in order.
-        QVERIFY(tapWhenReady(&shell, QStringLiteral("link_stories")));
-        QVERIFY(tapWhenReady(nav, QStringLiteral("stories.card.marche-samedi")));
+        QVERIFY(tapWhenShown(&shell, QStringLiteral("link_stories"), 10000));
+        QVERIFY(tapWhenShown(nav, QStringLiteral("stories.card.marche-samedi"), 10000));
         QWidget* story = nullptr;
         QVERIFY(QTest::qWaitFor([&] { return (story = nav->top()) && find(story, "story.body"); }, 10000));
         const Json content = server_.call(QStringLiteral("GET"), QStringLiteral("/api/stories/marche-samedi"), nullptr, token).json;
         speech_->spoken.clear();
-        QVERIFY(tapWhenReady(story, QStringLiteral("story.play")));
+        QVERIFY(tapWhenShown(story, QStringLiteral("story.play"), 10000));
         QVERIFY(QTest::qWaitFor(
             [&] { return speech_->spoken.size() == int(content["sentences"].size()) && find<GmChip>(story, "story.play")->text() == QStringLiteral("▶ Read it to me"); },
             20000));
@@ -79,7 +71,7 @@ private slots:
             3000));
         word->tap();
         QTRY_COMPARE(find<PmText>(story, QStringLiteral("story.cardMeaning"))->text(), QStringLiteral(" · house"));
-        QVERIFY(tapWhenReady(story, QStringLiteral("story.ask")));
+        QVERIFY(tapWhenShown(story, QStringLiteral("story.ask"), 10000));
         for (size_t k = 0; k < content["questions"].size(); ++k) {
             Quiz* q = nullptr;
             QVERIFY(QTest::qWaitFor([&] { return (q = find<Quiz>(story, QStringLiteral("story.quiz.%1").arg(k))) && q->isVisible(); }, 3000));
@@ -93,14 +85,14 @@ private slots:
         nav->pop();
 
         // First verbs: play "aller", take its quiz, see the score on its card.
-        QVERIFY(tapWhenReady(&shell, QStringLiteral("link_verbs")));
-        QVERIFY(tapWhenReady(nav, QStringLiteral("verbs.card.aller")));
+        QVERIFY(tapWhenShown(&shell, QStringLiteral("link_verbs"), 10000));
+        QVERIFY(tapWhenShown(nav, QStringLiteral("verbs.card.aller"), 10000));
         QWidget* verbs = nav->top();
         speech_->spoken.clear();
-        QVERIFY(tapWhenReady(verbs, QStringLiteral("verbs.playAll")));
+        QVERIFY(tapWhenShown(verbs, QStringLiteral("verbs.playAll"), 10000));
         QTRY_COMPARE_WITH_TIMEOUT(speech_->spoken.size(), 6, 10000);
         QCOMPARE(speech_->spoken.first(), QStringLiteral("je vais"));
-        QVERIFY(tapWhenReady(verbs, QStringLiteral("verbs.test")));
+        QVERIFY(tapWhenShown(verbs, QStringLiteral("verbs.test"), 10000));
         static const QHash<QString, QString> aller{{"je", "vais"}, {"tu", "vas"}, {"il/elle", "va"}, {"nous", "allons"}, {"vous", "allez"}, {"ils/elles", "vont"}};
         for (int k = 0; k < 6; ++k) {
             QWidget* page = nullptr;
@@ -123,11 +115,11 @@ private slots:
         nav->pop();
 
         // The dictionary: "chat", opened and heard with its article.
-        QVERIFY(tapWhenReady(&shell, QStringLiteral("link_dictionary")));
+        QVERIFY(tapWhenShown(&shell, QStringLiteral("link_dictionary"), 10000));
         QLineEdit* field = nullptr;
         QVERIFY(QTest::qWaitFor([&] { return (field = find<QLineEdit>(nav->top(), "dictionary.search")) != nullptr; }, 10000));
         QTest::keyClicks(field, QStringLiteral("chat"));
-        QVERIFY(tapWhenReady(nav->top(), QStringLiteral("dictionary.tile.animals-1")));
+        QVERIFY(tapWhenShown(nav->top(), QStringLiteral("dictionary.tile.animals-1"), 10000));
         QTRY_VERIFY(!speech_->spoken.isEmpty() && speech_->spoken.last() == QStringLiteral("le chat"));
     }
 };

@@ -23,8 +23,8 @@
 #include "tests/support/devserver.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
-#include "tests/support/keep_check.h"
 #include "tests/support/screen_fixture.h"
+#include "tests/support/screen_keeps.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -270,8 +270,8 @@ private slots:
         QTRY_VERIFY(!nav_->isAnimating());
         static_cast<Pressable*>(sentence(s, 0))->tap();
         QTRY_VERIFY(find(sentence(s, 0), QStringLiteral("story.words")));
-        QVERIFY(keepcheck::focus(sentence(s, 2)));
-        const auto r = keepcheck::watch(
+        QVERIFY(keeps::focus(sentence(s, 2)));
+        const auto r = keeps::watch(
             s, [&] { QTest::keyClick(sentence(s, 2), Qt::Key_Space); },
             [&] { return speech_->spoken.size() == 2 && find(sentence(s, 2), QStringLiteral("story.words")) && chip(s) != QStringLiteral("■ Stop"); },
             {.mayGo = {"story.words", "story.word", "story.karaoke", "pmFocusRing"}});
@@ -400,10 +400,10 @@ private slots:
         const int y = scroll->verticalScrollBar()->value();
         QVERIFY(y > 0);
         QTRY_VERIFY(!nav_->arriving(list));
-        QVERIFY(keepcheck::focus(card));
+        QVERIFY(keeps::focus(card));
         QVERIFY(!find(card, QStringLiteral("stories.read"))->isVisible());
         const size_t lists = server_.requests(QStringLiteral("/api/stories"), QStringLiteral("GET")).size();
-        const auto r = keepcheck::watch(
+        const auto r = keeps::watch(
             list,
             [&] {
                 QTest::keyClick(card, Qt::Key_Space);

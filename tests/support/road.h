@@ -15,6 +15,7 @@
 #include "app/base/json.h"
 #include "app/ui/navigator.h"
 #include "tests/support/devserver.h"
+#include "tests/support/screen_fixture.h"
 #include "tests/support/virtual_mic.h"
 
 #include <QPointer>
@@ -32,20 +33,9 @@ class Shell;
 
 namespace road {
 
-// The first child of root of that type and name, shown or not; null without one.
-template <class T = QWidget>
-T* find(const QObject* root, const QString& name) {
-    return root ? root->findChild<T*>(name) : nullptr;
-}
-
-// The first child of root of that type and name that would show with root; null without one.
-template <class T = QWidget>
-T* shown(const QWidget* root, const QString& name) {
-    if (!root) return nullptr;
-    for (T* w : root->findChildren<T*>(name))
-        if (w->isVisibleTo(root)) return w;
-    return nullptr;
-}
+// The screen suites' finders, so that a road suite and a screen suite name the same ones.
+using screentest::find;
+using screentest::shown;
 
 // Pushes the screen the games registry gives for id onto nav and waits (10 s at most) until
 // a T named name (any T without a name) is in the stack and no route moves; null when it

@@ -20,6 +20,7 @@
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
 #include "tests/support/pictures.h"
+#include "tests/support/screen_fixture.h"
 #include "tests/support/talk_fakes.h"
 
 #include <QImage>
@@ -30,7 +31,6 @@
 
 namespace helppictures {
 
-QCoro::Task<void> pushed(Navigator* nav, PageRoute route) { co_await nav->push(route); }
 QCoro::Task<void> sheetShown(Navigator* nav, QWidget* sheet) { co_await nav->sheet(sheet); }
 
 }  // namespace helppictures
@@ -86,7 +86,7 @@ private slots:
         auto call = navigator(new QWidget, width);
         auto route = ConversationScreen::route(QStringLiteral("tutor"), 1);
         QPointer<ConversationScreen> page = static_cast<ConversationScreen*>(route.page);
-        auto running = helppictures::pushed(call.get(), route);
+        auto running = screentest::pushOn(call.get(), route);
         QTRY_COMPARE(page->micState(), MicState::ready);
         // Not put to the layout inspector: the thin strokes of Gurmukhi in the gloss over the
         // frosted portrait measure a little lighter than the colour they are drawn in, near

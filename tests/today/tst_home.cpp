@@ -23,7 +23,8 @@
 #include "tests/support/fake_player.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
-#include "tests/support/keep_check.h"
+#include "tests/support/screen_fixture.h"
+#include "tests/support/screen_keeps.h"
 
 #include <QPaintEvent>
 #include <QPointer>
@@ -36,15 +37,11 @@
 #include <ctime>
 #include <memory>
 
-namespace {
-
 // What the screen shows now: cards it replaced linger hidden until their deferred delete.
-template <class T = QWidget>
-T* shown(QWidget* root, const QString& name) {
-    for (T* w : root->findChildren<T*>(name))
-        if (w->isVisibleTo(root)) return w;
-    return nullptr;
-}
+using screentest::shown;
+using screentest::shownText;
+
+namespace {
 
 template <class T = QWidget>
 QList<T*> allShown(QWidget* root, const QString& name) {
@@ -52,11 +49,6 @@ QList<T*> allShown(QWidget* root, const QString& name) {
     for (T* w : root->findChildren<T*>(name))
         if (w->isVisibleTo(root)) out << w;
     return out;
-}
-
-QString textOf(QWidget* root, const QString& name) {
-    auto* t = shown<PmText>(root, name);
-    return t ? t->text() : QStringLiteral("(none)");
 }
 
 QDateTime at(int h, int m) { return QDateTime(QDate(2026, 3, 10), QTime(h, m)); }
@@ -139,9 +131,9 @@ private slots:
         HomeScreen::setNowForTests(now);
         serve(Json{{"steps", Json::array()}}, Json{{"name", name.toStdString()}});
         auto nav = screen();
-        QCOMPARE(textOf(nav.get(), "homeGreeting"), greeting);
-        QCOMPARE(textOf(nav.get(), "homeDayLine"), line);
-        QCOMPARE(textOf(nav.get(), "planLabel"), label);
+        QCOMPARE(shownText(nav.get(), "homeGreeting"), greeting);
+        QCOMPARE(shownText(nav.get(), "homeDayLine"), line);
+        QCOMPARE(shownText(nav.get(), "planLabel"), label);
     }
 
     void planCounts_data() {
@@ -175,8 +167,8 @@ private slots:
         QFETCH(bool, bravo);
         serve(Json{{"steps", Json::parse(steps.toStdString())}});
         auto nav = screen();
-        QCOMPARE(textOf(nav.get(), "planLabel"), label);
-        QCOMPARE(textOf(nav.get(), "planCount"), count);
+        QCOMPARE(shownText(nav.get(), "planLabel"), label);
+        QCOMPARE(shownText(nav.get(), "planCount"), count);
         const auto stepRows = allShown(nav.get(), "step");
         QCOMPARE(stepRows.size(), rows);
         QCOMPARE(shown(nav.get(), "planEmpty") != nullptr, rows == 0);
@@ -212,7 +204,7 @@ private slots:
         auto nav = screen();
         const auto built = allShown(nav.get(), "step");
         QVERIFY2(built.size() >= 20 && built.size() < 120, qPrintable(QString::number(built.size())));
-        QCOMPARE(textOf(nav.get(), "planCount"), QStringLiteral("200 of 400 done"));
+        QCOMPARE(shownText(nav.get(), "planCount"), QStringLiteral("200 of 400 done"));
         QCOMPARE(allShown(nav.get(), "stepGo").size(), 1);  // the current step, far down, is built at once
         auto* scroll = shown<QScrollArea>(nav.get(), "homeScroll");
         QVERIFY(scroll);
@@ -318,8 +310,8 @@ private slots:
         serve(Json{{"readiness", Json::parse(readiness.toStdString())}}, Json::parse(user.toStdString()));
         auto nav = screen();
         QVERIFY(shown(nav.get(), "readinessCard"));
-        QCOMPARE(textOf(nav.get(), "readinessTitle"), title);
-        QCOMPARE(textOf(nav.get(), "readinessLine"), line);
+        QCOMPARE(shownText(nav.get(), "readinessTitle"), title);
+        QCOMPARE(shownText(nav.get(), "readinessLine"), line);
         QStringList texts;
         for (auto* t : shown(nav.get(), "readinessCard")->findChildren<PmText*>()) texts << t->text();
         QVERIFY2(texts.contains(percent), qPrintable(texts.join('|')));
@@ -372,7 +364,7 @@ private slots:
         serve(Json{{"note", Json{{"from", "Madame Roux"}, {"role", "the baker"}, {"text", "Le pain est chaud."}}}});
         auto nav = screen();
         HomeScreen* h = home(nav.get());
-        QCOMPARE(textOf(nav.get(), "noteInvite"), QStringLiteral("Tap to listen. Can you catch what Madame Roux says?"));
+        QCOMPARE(shownText(nav.get(), "noteInvite"), QStringLiteral("Tap to listen. Can you catch what Madame Roux says?"));
         auto* card = shown<PmCard>(nav.get(), "noteCard");
         card->tap();
         QVERIFY(QTest::qWaitFor([&] { return speech_->spoken.size() == 1; }, 3000));
@@ -508,7 +500,7 @@ private slots:
         p->complete();
         QVERIFY(QTest::qWaitFor([&] { return !h->isPlaying(); }, 3000));
         QCOMPARE(h->progress(), 1.0);
-        QCOMPARE(textOf(nav.get(), "noteInvite"), QStringLiteral("Tap to listen. Can you catch what Madame Roux says?"));
+        QCOMPARE(shownText(nav.get(), "noteInvite"), QStringLiteral("Tap to listen. Can you catch what Madame Roux says?"));
         QVERIFY(speech_->spoken.isEmpty());
     }
 
@@ -526,19 +518,19 @@ private slots:
         QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
         scroll->ensureWidgetVisible(card);
         QVERIFY(scroll->verticalScrollBar()->value() > 0);
-        QVERIFY(keepcheck::focus(card));
+        QVERIFY(keeps::focus(card));
         const QString played = QStringLiteral("playing");
-        auto r = keepcheck::watch(
+        auto r = keeps::watch(
             nav.get(), [&] { QTest::keyClick(card, Qt::Key_Space); }, [&] { return h->isPlaying(); });
         QVERIFY2(r.kept(), qPrintable(played + ": " + r.describe()));
         QVERIFY(shown<Karaoke>(nav.get(), "noteKaraoke"));
-        r = keepcheck::watch(
+        r = keeps::watch(
             nav.get(), [&] { speech_->finish(); }, [&] { return !h->isPlaying(); });
         QVERIFY2(r.kept(), qPrintable("ended: " + r.describe()));
         QVERIFY(shown(nav.get(), "noteInvite"));
         QTest::keyClick(card, Qt::Key_Space);
         QVERIFY(QTest::qWaitFor([&] { return h->isPlaying(); }, 3000));
-        r = keepcheck::watch(nav.get(), [&] { h->hush(); });
+        r = keeps::watch(nav.get(), [&] { h->hush(); });
         QVERIFY2(r.kept(), qPrintable("hushed: " + r.describe()));
         QVERIFY(!h->isPlaying());
     }
@@ -555,25 +547,25 @@ private slots:
         auto rows = allShown<Pressable>(nav.get(), "step");
         QCOMPARE(rows.size(), 6);
         scroll->ensureWidgetVisible(rows[3]);
-        QVERIFY(keepcheck::focus(rows[3]));
+        QVERIFY(keeps::focus(rows[3]));
         QCOMPARE(shown<PmChip>(nav.get(), "homeStreak")->text(), QStringLiteral("🔥 4"));
         QCOMPARE(allShown(nav.get(), "stepDone").size(), 0);
         day["steps"][0]["done"] = true;
         day["steps"][1]["done"] = true;
-        const auto r = keepcheck::watch(nav.get(), [&] { serve(day, Json{{"name", "Léa"}, {"streak", 5}}); });
+        const auto r = keeps::watch(nav.get(), [&] { serve(day, Json{{"name", "Léa"}, {"streak", 5}}); });
         QVERIFY2(r.kept(), qPrintable(r.describe()));
         QCOMPARE(r.created, 0);
         QCOMPARE(shown<PmChip>(nav.get(), "homeStreak")->text(), QStringLiteral("🔥 5"));
         QCOMPARE(allShown(nav.get(), "stepDone").size(), 2);
         QCOMPARE(allShown(nav.get(), "stepGo").size(), 1);
-        QCOMPARE(textOf(nav.get(), "planCount"), QStringLiteral("2 of 6 done"));
+        QCOMPARE(shownText(nav.get(), "planCount"), QStringLiteral("2 of 6 done"));
         QCOMPARE(allShown<Pressable>(nav.get(), "step"), rows);
     }
 
     void noteWithoutFromNamesTheNeighbour() {
         serve(Json{{"note", Json{{"text", "Salut !"}}}});
         auto nav = screen();
-        QCOMPARE(textOf(nav.get(), "noteInvite"), QStringLiteral("Tap to listen. Can you catch what your neighbour says?"));
+        QCOMPARE(shownText(nav.get(), "noteInvite"), QStringLiteral("Tap to listen. Can you catch what your neighbour says?"));
     }
 
     // Opening a step hushes the note first; a kind that is none of the five opens nothing.

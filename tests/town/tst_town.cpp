@@ -19,8 +19,9 @@
 #include "tests/support/devserver.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
-#include "tests/support/keep_check.h"
 #include "tests/support/pictures.h"
+#include "tests/support/screen_fixture.h"
+#include "tests/support/screen_keeps.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -28,22 +29,12 @@
 
 #include <memory>
 
+using screentest::shown;
+using screentest::shownText;
+
 namespace {
 
-template <class T = QWidget>
-T* find(const QObject* root, const QString& name) {
-    if (!root) return nullptr;
-    for (T* w : root->findChildren<T*>(name))
-        if (w->isVisibleTo(static_cast<const QWidget*>(root))) return w;
-    return nullptr;
-}
-
 Json j(const char* text) { return Json::parse(text); }
-
-QString textOf(const QObject* root, const char* name) {
-    auto* t = find<PmText>(root, QString::fromLatin1(name));
-    return t ? t->text() : QStringLiteral("(none)");
-}
 
 Json serve(const Json& town, int delayMs = 0, int times = 1) {
     Json f{{"status", 200}, {"body", town.dump()}, {"times", times}};
@@ -70,7 +61,7 @@ class TestTown : public QObject {
     Q_OBJECT
     TestServer server_;
 
-    std::unique_ptr<Navigator> shown(int width = 420) {
+    std::unique_ptr<Navigator> openTown(int width = 420) {
         auto nav = std::make_unique<Navigator>(new TownScreen);
         nav->resize(width, 880);
         nav->show();
@@ -186,13 +177,13 @@ private slots:
         PlaceSheet sheet(j(R"({"title": "T", "levels": [{"level": 2, "twist": "Two", "goals": ["a"]}, {"level": 3, "twist": "Three", "goals": ["b"]}]})"), 1);
         sheet.resize(420, 700);
         sheet.show();
-        QCOMPARE(textOf(&sheet, "place.twist"), QStringLiteral("Two"));
+        QCOMPARE(shownText(&sheet, "place.twist"), QStringLiteral("Two"));
         QCOMPARE(sheet.walkInLevel(), 2);
-        QCOMPARE(find<Pressable>(&sheet, "place.level.0")->accessibleName(), QStringLiteral("Medium"));
-        QCOMPARE(find<Pressable>(&sheet, "place.level.1")->accessibleName(), QStringLiteral("Hard"));
-        find<Pressable>(&sheet, "place.level.1")->tap();
+        QCOMPARE(shown<Pressable>(&sheet, "place.level.0")->accessibleName(), QStringLiteral("Medium"));
+        QCOMPARE(shown<Pressable>(&sheet, "place.level.1")->accessibleName(), QStringLiteral("Hard"));
+        shown<Pressable>(&sheet, "place.level.1")->tap();
         QCOMPARE(sheet.selected(), 3);
-        QTRY_COMPARE(textOf(&sheet, "place.twist"), QStringLiteral("Three"));
+        QTRY_COMPARE(shownText(&sheet, "place.twist"), QStringLiteral("Three"));
         QCOMPARE(sheet.walkInLevel(), 3);
         // One level: no selector, its own number.
         PlaceSheet one(j(R"({"levels": [{"level": 2, "goals": ["a"]}]})"), 1);
@@ -238,12 +229,12 @@ private slots:
             {0, "One", {"a", "b"}, {"place.goalRow.2"}},
         };
         for (const Step& step : steps) {
-            auto* seg = find<Pressable>(&sheet, QStringLiteral("place.level.%1").arg(step.segment));
-            const bool focused = keepcheck::focus(seg);
-            const keepcheck::Report r = keepcheck::watch(&sheet, [&] { seg->tap(); }, {}, {.mayGo = step.mayGo, .checkFocus = focused});
+            auto* seg = shown<Pressable>(&sheet, QStringLiteral("place.level.%1").arg(step.segment));
+            const bool focused = keeps::focus(seg);
+            const keeps::Report r = keeps::watch(&sheet, [&] { seg->tap(); }, {}, {.mayGo = step.mayGo, .checkFocus = focused});
             QVERIFY2(r.kept(), qPrintable(r.describe()));
             QCOMPARE(sheet.findChild<QWidget*>(QStringLiteral("place.twistPanel"))->isVisible(), !step.twist.isEmpty());
-            if (!step.twist.isEmpty()) QCOMPARE(textOf(&sheet, "place.twist"), step.twist);
+            if (!step.twist.isEmpty()) QCOMPARE(shownText(&sheet, "place.twist"), step.twist);
             QStringList goals;
             for (auto* g : sheet.findChildren<PmText*>(QStringLiteral("place.goal")))
                 if (g->isVisible()) goals << g->text();
@@ -253,23 +244,23 @@ private slots:
 
     void mapShowsDistrictsAndPills() {
         server_.fault(QStringLiteral("/api/town"), serve(j(kTown), 0, -1));
-        auto nav = shown();
+        auto nav = openTown();
         QTRY_VERIFY(screenOf(nav.get())->data().has_value());
-        QCOMPARE(find<PmText>(nav.get(), "town.line")->text(), QStringLiteral("District 1 of 4 · Le Centre"));
-        QCOMPARE(find<PmBar>(nav.get(), "town.bar")->value(), 0.25);
-        auto* centre = find(nav.get(), "town.district.1");
+        QCOMPARE(shown<PmText>(nav.get(), "town.line")->text(), QStringLiteral("District 1 of 4 · Le Centre"));
+        QCOMPARE(shown<PmBar>(nav.get(), "town.bar")->value(), 0.25);
+        auto* centre = shown(nav.get(), "town.district.1");
         QVERIFY(centre && centre->property("open").toBool());
-        auto* pill = find<town::Pill>(centre, "town.visited");
+        auto* pill = shown<town::Pill>(centre, "town.visited");
         QCOMPARE(pill->text(), QStringLiteral("1 of 2 visited"));
         QCOMPARE(pill->background(), Pm::lilac);
         QCOMPARE(pill->ink(), Pm::violet);
-        QCOMPARE(find<town::Pill>(find(centre, "town.place.7"), "town.done")->text(), QStringLiteral("✓ done ×4"));
-        QVERIFY(!find(find(centre, "town.place.cafe"), "town.done"));
-        QCOMPARE(find<PmText>(find(nav.get(), "town.district.2"), "town.note")->text(), QStringLiteral("Finish 2 more places in Le Centre to open Le Marché."));
-        QCOMPARE(find<PmText>(find(nav.get(), "town.district.3"), "town.note")->text(),
+        QCOMPARE(shown<town::Pill>(shown(centre, "town.place.7"), "town.done")->text(), QStringLiteral("✓ done ×4"));
+        QVERIFY(!shown(shown(centre, "town.place.cafe"), "town.done"));
+        QCOMPARE(shown<PmText>(shown(nav.get(), "town.district.2"), "town.note")->text(), QStringLiteral("Finish 2 more places in Le Centre to open Le Marché."));
+        QCOMPARE(shown<PmText>(shown(nav.get(), "town.district.3"), "town.note")->text(),
                  QStringLiteral("1 places waiting for you. Finish the district before this one to open it."));
-        QCOMPARE(find<PmText>(find(nav.get(), "town.district.4"), "town.note")->text(), QStringLiteral("Opening soon"));
-        QCOMPARE(find<PmText>(find(nav.get(), "town.district.4"), "town.lockSign")->text(), QStringLiteral("🔒"));
+        QCOMPARE(shown<PmText>(shown(nav.get(), "town.district.4"), "town.note")->text(), QStringLiteral("Opening soon"));
+        QCOMPARE(shown<PmText>(shown(nav.get(), "town.district.4"), "town.lockSign")->text(), QStringLiteral("🔒"));
         pictures::shoot(nav.get(), "town-districts");
         // Every place visited: mint with dark green.
         Json all = j(kTown);
@@ -277,16 +268,16 @@ private slots:
         server_.clearFaults();
         server_.fault(QStringLiteral("/api/town"), serve(all, 0, -1));
         screenOf(nav.get())->reloadSoon();
-        QTRY_COMPARE(find<town::Pill>(find(nav.get(), "town.district.1"), "town.visited") ? find<town::Pill>(find(nav.get(), "town.district.1"), "town.visited")->text()
-                                                                                          : QString(),
+        QTRY_COMPARE(shown<town::Pill>(shown(nav.get(), "town.district.1"), "town.visited") ? shown<town::Pill>(shown(nav.get(), "town.district.1"), "town.visited")->text()
+                                                                                            : QString(),
                      QStringLiteral("2 of 2 visited"));
-        QCOMPARE(find<town::Pill>(find(nav.get(), "town.district.1"), "town.visited")->background(), Pm::mint);
+        QCOMPARE(shown<town::Pill>(shown(nav.get(), "town.district.1"), "town.visited")->background(), Pm::mint);
         // No districts at all.
         server_.clearFaults();
         server_.fault(QStringLiteral("/api/town"), serve(j(R"({"districts": [1, "x"]})"), 0, -1));
         screenOf(nav.get())->reloadSoon();
-        QTRY_VERIFY(find(nav.get(), "town.emptyText"));
-        QCOMPARE(find<PmText>(nav.get(), "town.emptyText")->text(), QStringLiteral("The town is still waking up. Come back in a moment."));
+        QTRY_VERIFY(shown(nav.get(), "town.emptyText"));
+        QCOMPARE(shown<PmText>(nav.get(), "town.emptyText")->text(), QStringLiteral("The town is still waking up. Come back in a moment."));
     }
 
     // A finished place's row is laid out as an unfinished one: its "✓ done" pill keeps its own
@@ -299,34 +290,34 @@ private slots:
     void finishedPlaceRowsKeepTheirWidth() {
         QFETCH(int, width);
         server_.fault(QStringLiteral("/api/town"), serve(j(kTown), 0, -1));
-        auto nav = shown(width);
-        QTRY_VERIFY(find(nav.get(), "town.place.7"));
+        auto nav = openTown(width);
+        QTRY_VERIFY(shown(nav.get(), "town.place.7"));
         QApplication::processEvents();
-        auto* done = find(nav.get(), "town.place.7");
-        auto* fresh = find(nav.get(), "town.place.cafe");
-        QVERIFY(find(done, "town.done"));
-        auto* doneTitle = find<PmText>(done, "town.placeTitle");
-        auto* freshTitle = find<PmText>(fresh, "town.placeTitle");
+        auto* done = shown(nav.get(), "town.place.7");
+        auto* fresh = shown(nav.get(), "town.place.cafe");
+        QVERIFY(shown(done, "town.done"));
+        auto* doneTitle = shown<PmText>(done, "town.placeTitle");
+        auto* freshTitle = shown<PmText>(fresh, "town.placeTitle");
         QCOMPARE(doneTitle->width(), freshTitle->width());
         QVERIFY2(doneTitle->width() > done->width() / 2, qPrintable(QString::number(doneTitle->width())));
         QCOMPARE(doneTitle->lines(doneTitle->width()).size(), 1);
-        auto* pill = find(done, "town.done");
+        auto* pill = shown(done, "town.done");
         QCOMPARE(pill->width(), pill->sizeHint().width());
     }
 
     void firstLoadErrorAndRetry() {
         server_.fault(QStringLiteral("/api/town"), Json{{"status", 500}, {"body", R"({"message": "The map is being redrawn."})"}, {"times", 1}});
-        auto nav = shown();
-        QTRY_VERIFY(find<PmProblem>(nav.get(), "town.problem"));
-        QCOMPARE(find<PmProblem>(nav.get(), "town.problem")->message(), QStringLiteral("The map is being redrawn."));
-        find<PmButton>(find(nav.get(), "town.problem"), "retry")->tap();
+        auto nav = openTown();
+        QTRY_VERIFY(shown<PmProblem>(nav.get(), "town.problem"));
+        QCOMPARE(shown<PmProblem>(nav.get(), "town.problem")->message(), QStringLiteral("The map is being redrawn."));
+        shown<PmButton>(shown(nav.get(), "town.problem"), "retry")->tap();
         QTRY_VERIFY(screenOf(nav.get())->data().has_value());
-        QVERIFY(!find(nav.get(), "town.problem"));
-        QVERIFY(find(nav.get(), "town.district.1"));
+        QVERIFY(!shown(nav.get(), "town.problem"));
+        QVERIFY(shown(nav.get(), "town.district.1"));
     }
 
     void loadsMergeOvertakeAndFailQuietly() {
-        auto nav = shown();
+        auto nav = openTown();
         QTRY_VERIFY(screenOf(nav.get())->data().has_value());
         server_.clearLog();
         // Three changes within 80 ms: one load.
@@ -353,7 +344,7 @@ private slots:
         screenOf(nav.get())->reloadSoon();
         QTRY_VERIFY(screenOf(nav.get())->generation() > g && screenOf(nav.get())->error().has_value());
         QCOMPARE(TownScreen::townName(*screenOf(nav.get())->data()), QStringLiteral("New"));
-        QVERIFY(!find(nav.get(), "town.problem"));
+        QVERIFY(!shown(nav.get(), "town.problem"));
         // Gone: no load after it.
         screenOf(nav.get())->reloadSoon();
         nav.reset();
@@ -373,12 +364,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&shell));
         QVERIFY(shell.showsLinkColumn());
         shell.goTo(1);
-        QTRY_VERIFY(find(&shell, "town.place.7") && find(&shell, "town.place.7")->isVisible());
-        find<Pressable>(&shell, "town.place.7")->tap();
+        QTRY_VERIFY(shown(&shell, "town.place.7") && shown(&shell, "town.place.7")->isVisible());
+        shown<Pressable>(&shell, "town.place.7")->tap();
         PlaceSheet* sheet = nullptr;
-        QTRY_VERIFY((sheet = find<PlaceSheet>(&shell, "placeSheet")) != nullptr);
+        QTRY_VERIFY((sheet = shown<PlaceSheet>(&shell, "placeSheet")) != nullptr);
         QVERIFY(QTest::qWaitFor([&] { return !shell.navigator()->isAnimating(); }, 3000));
-        auto* panel = find(&shell, "tabPanel");
+        auto* panel = shown(&shell, "tabPanel");
         QVERIFY(panel);
         const QRect panelBox(panel->mapTo(&shell, QPoint(0, 0)), panel->size());
         const QRect sheetBox(sheet->mapTo(&shell, QPoint(0, 0)), sheet->size());
@@ -386,27 +377,27 @@ private slots:
         QVERIFY(qAbs(sheetBox.center().x() - panelBox.center().x()) <= 1);
         QCOMPARE(sheetBox.bottom(), panelBox.bottom());
         QVERIFY(shell.navigator()->handleBack());
-        QTRY_VERIFY(!find(&shell, "placeSheet"));
+        QTRY_VERIFY(!shown(&shell, "placeSheet"));
     }
 
     void walkInSendsThePlaceAndReloadsAfter() {
         server_.fault(QStringLiteral("/api/town"), serve(j(kTown), 0, -1));
-        auto nav = shown();
-        QTRY_VERIFY(find(nav.get(), "town.place.7"));
+        auto nav = openTown();
+        QTRY_VERIFY(shown(nav.get(), "town.place.7"));
         // A dismissed sheet starts nothing.
-        find<Pressable>(nav.get(), "town.place.7")->tap();
-        QTRY_VERIFY(find(nav.get(), "placeSheet"));
+        shown<Pressable>(nav.get(), "town.place.7")->tap();
+        QTRY_VERIFY(shown(nav.get(), "placeSheet"));
         QVERIFY(nav->handleBack());
-        QTRY_VERIFY(!find(nav.get(), "placeSheet"));
+        QTRY_VERIFY(!shown(nav.get(), "placeSheet"));
         QTest::qWait(50);
         QVERIFY(server_.requests(QStringLiteral("/api/sessions"), QStringLiteral("POST")).empty());
         // Times 4 starts at level 3; the id 7 goes out as "7".
-        find<Pressable>(nav.get(), "town.place.7")->tap();
+        shown<Pressable>(nav.get(), "town.place.7")->tap();
         PlaceSheet* sheet = nullptr;
-        QTRY_VERIFY((sheet = find<PlaceSheet>(nav.get(), "placeSheet")) != nullptr);
+        QTRY_VERIFY((sheet = shown<PlaceSheet>(nav.get(), "placeSheet")) != nullptr);
         QCOMPARE(sheet->selected(), 3);
-        QCOMPARE(find<PmText>(sheet, "place.visited")->text(), QStringLiteral("You have been here 4 times · best: 3 of 4 goals"));
-        find<PmButton>(sheet, "place.walkIn")->tap();
+        QCOMPARE(shown<PmText>(sheet, "place.visited")->text(), QStringLiteral("You have been here 4 times · best: 3 of 4 goals"));
+        shown<PmButton>(sheet, "place.walkIn")->tap();
         QTRY_VERIFY(qobject_cast<ConversationScreen*>(nav->top()));
         QTRY_COMPARE(server_.requests(QStringLiteral("/api/sessions"), QStringLiteral("POST")).size(), size_t(1));
         QCOMPARE(qs(server_.requests(QStringLiteral("/api/sessions"), QStringLiteral("POST"))[0]["body"].dump()),

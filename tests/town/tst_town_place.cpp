@@ -11,9 +11,8 @@
 #include "tests/support/devserver.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
-#include "tests/support/keep_check.h"
 #include "tests/support/pictures.h"
-#include "tests/support/place_check.h"
+#include "tests/support/screen_keeps.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -35,7 +34,7 @@ Json townMap(bool secondOpen) {
     return Json{{"town", "Parlemontier"}, {"open", secondOpen ? 2 : 1}, {"districts", districts}};
 }
 
-Json serve(const Json& body) { return Json{{"status", 200}, {"body", body.dump()}, {"times", -1}}; }
+Json serveAlways(const Json& body) { return Json{{"status", 200}, {"body", body.dump()}, {"times", -1}}; }
 
 // The rises shown now that still have their entrance to play (faded or low).
 QStringList rising(QWidget* root) {
@@ -73,7 +72,7 @@ private slots:
     void init() {
         server_.startGuestSession();
         harness::installFakes()->add(QString::fromLatin1(platform::kSpeech), new FakeSpeech);
-        server_.fault(QStringLiteral("/api/town"), serve(townMap(false)));
+        server_.fault(QStringLiteral("/api/town"), serveAlways(townMap(false)));
     }
     void cleanup() {
         nav_.reset();
@@ -90,14 +89,14 @@ private slots:
         QFETCH(bool, changed);
         TownScreen* s = open();
         const int g = ended_;
-        const QString moved = placecheck::kept(
+        const QString moved = keeps::place(
             s,
             [&] {
                 if (changed) {
                     Json t = townMap(false);
                     t["districts"][0]["places"][6]["times"] = 3;
                     server_.clearFaults();
-                    server_.fault(QStringLiteral("/api/town"), serve(t));
+                    server_.fault(QStringLiteral("/api/town"), serveAlways(t));
                 }
                 App::I().setUser(*App::I().user());
             },
@@ -111,7 +110,7 @@ private slots:
         TownScreen* s = open();
         QCOMPARE(rising(s), QStringList());
         server_.clearFaults();
-        server_.fault(QStringLiteral("/api/town"), serve(townMap(true)));
+        server_.fault(QStringLiteral("/api/town"), serveAlways(townMap(true)));
         const int g = ended_;
         s->reloadSoon();
         QTRY_VERIFY(ended_ > g && s->data() && TownScreen::district(*s->data()) == 2);
@@ -120,14 +119,14 @@ private slots:
 
     void pictureAfterAReloadScrolledDown() {
         TownScreen* s = open();
-        auto* page = placecheck::pageOf(s);
+        auto* page = keeps::pageOf(s);
         QVERIFY(page);
         page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum() / 2);
         const int g = ended_;
         s->reloadSoon();
         QTRY_VERIFY(ended_ > g);
         QTest::qWait(100);
-        QVERIFY(placecheck::pageOf(s)->verticalScrollBar()->value() > 0);
+        QVERIFY(keeps::pageOf(s)->verticalScrollBar()->value() > 0);
         pictures::shoot(nav_.get(), "town-after-reload-scrolled");
     }
 
@@ -147,10 +146,10 @@ private slots:
         QFETCH(QStringList, mayGo);
         TownScreen* s = open();
         QApplication::setActiveWindow(nav_.get());
-        auto* page = placecheck::pageOf(s);
+        auto* page = keeps::pageOf(s);
         QVERIFY(page);
         page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum() / 3);
-        QVERIFY(keepcheck::focus(s->findChild<QWidget*>(QStringLiteral("town.place.4"))));
+        QVERIFY(keeps::focus(s->findChild<QWidget*>(QStringLiteral("town.place.4"))));
         Json t = townMap(change == 2);
         if (change == 1) t["districts"][0]["places"][6]["times"] = 3;
         if (change == 3) {
@@ -159,9 +158,9 @@ private slots:
             t["districts"][1]["soon"] = true;
         }
         server_.clearFaults();
-        server_.fault(QStringLiteral("/api/town"), serve(t));
+        server_.fault(QStringLiteral("/api/town"), serveAlways(t));
         const int g = ended_;
-        const keepcheck::Report r = keepcheck::watch(
+        const keeps::Report r = keeps::watch(
             s, [&] { s->reloadSoon(); }, [&] { return ended_ > g && !s->reloadPending(); }, {.mayGo = mayGo});
         QVERIFY2(r.kept(), qPrintable(r.describe()));
         QCOMPARE(rising(s), change == 2 ? QStringList{QStringLiteral("town.district.2")} : QStringList());

@@ -10,6 +10,7 @@
 #include "app/ui/motion.h"
 #include "app/ui/theme.h"
 #include "tests/support/harness.h"
+#include "tests/support/screen_fixture.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -17,6 +18,8 @@
 #include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
+
+using screentest::onScreen;
 
 namespace {
 
@@ -28,8 +31,6 @@ QWidget* filled(QWidget* parent, QColor colour) {
     w->setPalette(pal);
     return w;
 }
-
-QImage onScreen(QWidget* window) { return QGuiApplication::primaryScreen()->grabWindow(window->winId()).toImage(); }
 
 // Pixels that differ between the screen and a fresh picture, with where the first is.
 QString difference(const QImage& a, const QImage& b) {

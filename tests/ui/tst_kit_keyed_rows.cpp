@@ -5,7 +5,7 @@
 #include "app/ui/kit/keyed_rows.h"
 #include "app/ui/kit/pressable.h"
 #include "tests/support/harness.h"
-#include "tests/support/keep_check.h"
+#include "tests/support/screen_keeps.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -130,8 +130,8 @@ private slots:
     void sameKeysKeepEverything() {
         Page p;
         p.sync({"a", "b", "c"});
-        QVERIFY(keepcheck::focus(p.rows.at(1)));
-        const keepcheck::Report r = keepcheck::watch(&p.page, [&] { p.sync({"a", "b", "c"}); });
+        QVERIFY(keeps::focus(p.rows.at(1)));
+        const keeps::Report r = keeps::watch(&p.page, [&] { p.sync({"a", "b", "c"}); });
         QVERIFY2(r.kept(), qPrintable(r.describe()));
         QCOMPARE(r.created, 0);
     }
@@ -161,7 +161,7 @@ private slots:
         fallback->setFocusPolicy(Qt::StrongFocus);
         p.col->addWidget(fallback);
         p.sync(from);
-        QVERIFY(keepcheck::focus(p.rows.find(focused)));
+        QVERIFY(keeps::focus(p.rows.find(focused)));
         p.sync(to, fallback);
         QVERIFY(QApplication::focusWidget());
         QCOMPARE(QApplication::focusWidget()->objectName(), after);

@@ -4,12 +4,15 @@
 #include "app/ui/kit/toast.h"
 #include "app/ui/theme.h"
 #include "tests/support/harness.h"
+#include "tests/support/screen_fixture.h"
 
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
+
+using screentest::onScreen;
 
 namespace {
 
@@ -22,8 +25,6 @@ QWidget* filled(QWidget* parent, QColor colour, QRect box) {
     w->setGeometry(box);
     return w;
 }
-
-QImage onScreen(QWidget* window) { return QGuiApplication::primaryScreen()->grabWindow(window->winId()).toImage(); }
 
 }  // namespace
 

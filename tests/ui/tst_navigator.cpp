@@ -55,7 +55,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent*) override { ++doubles; }
 };
 
-QWidget* page(const QString& name) {
+QWidget* namedPage(const QString& name) {
     auto* w = new QWidget;
     w->setObjectName(name);
     return w;
@@ -69,9 +69,9 @@ private slots:
     void init() { harness::installFakes(); }
 
     void popGivesResultToOpener() {
-        Navigator nav(page("first"));
+        Navigator nav(namedPage("first"));
         Waiter w;
-        auto t = await(&nav, page("second"), &w);
+        auto t = await(&nav, namedPage("second"), &w);
         QCOMPARE(nav.depth(), 2);
         QCOMPARE(nav.top()->objectName(), QStringLiteral("second"));
         QVERIFY(nav.pop(Json{{"score", 3}}));
@@ -84,12 +84,12 @@ private slots:
     }
 
     void replaceEndsReplacedWaitOnce() {
-        Navigator nav(page("first"));
+        Navigator nav(namedPage("first"));
         Waiter opener;
-        QWidget* lesson = page("lesson");
+        QWidget* lesson = namedPage("lesson");
         auto t = await(&nav, lesson, &opener);
         Waiter next;
-        auto rt = awaitReplace(&nav, lesson, page("next"), &next);
+        auto rt = awaitReplace(&nav, lesson, namedPage("next"), &next);
         QVERIFY(QTest::qWaitFor([&] { return opener.ends == 1; }));
         QVERIFY(opener.result.is_null());
         QCOMPARE(nav.depth(), 2);
@@ -102,28 +102,28 @@ private slots:
     }
 
     void popToFirstEndsEveryWait() {
-        Navigator nav(page("first"));
+        Navigator nav(namedPage("first"));
         Waiter a, b;
-        auto ta = await(&nav, page("a"), &a);
-        auto tb = await(&nav, page("b"), &b);
+        auto ta = await(&nav, namedPage("a"), &a);
+        auto tb = await(&nav, namedPage("b"), &b);
         nav.popToFirst();
         QCOMPARE(nav.depth(), 1);
         QVERIFY(QTest::qWaitFor([&] { return a.ends == 1 && b.ends == 1; }));
     }
 
     void destroyedStackReleasesOpeners() {
-        auto* nav = new Navigator(page("first"));
+        auto* nav = new Navigator(namedPage("first"));
         Waiter w;
-        auto t = await(nav, page("second"), &w);
+        auto t = await(nav, namedPage("second"), &w);
         delete nav;
         QVERIFY(QTest::qWaitFor([&] { return w.ends == 1; }));
         QVERIFY(w.result.is_null());
     }
 
     void refusingPageTakesBackRequest() {
-        Navigator nav(page("first"));
+        Navigator nav(namedPage("first"));
         Waiter w;
-        QWidget* verb = page("verb");
+        QWidget* verb = namedPage("verb");
         int innerBack = 0;
         Navigator::refuseBack(verb, [&] { ++innerBack; });
         auto t = await(&nav, verb, &w);
@@ -137,7 +137,7 @@ private slots:
         // The opener is released (and must be before its waiter goes out of scope).
         QVERIFY(QTest::qWaitFor([&] { return w.ends == 1; }));
         // A forced pop ignores refusals.
-        QWidget* again = page("again");
+        QWidget* again = namedPage("again");
         Navigator::refuseBack(again);
         auto t2 = nav.push(again);
         QVERIFY(nav.pop());
@@ -156,19 +156,19 @@ private slots:
         QWidget window;
         window.resize(600, 400);
         auto* holder = new QWidget;
-        auto* inner = new Navigator(page("body"), holder);
+        auto* inner = new Navigator(namedPage("body"), holder);
         inner->setGeometry(0, 0, 300, 300);
         auto* root = new Navigator(holder, &window);
         root->setGeometry(window.rect());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto t = inner->push(page("beside"), {.transition = Transition::None});
+        auto t = inner->push(namedPage("beside"), {.transition = Transition::None});
         QCOMPARE(inner->depth(), 2);
         auto press = [&] { QTest::keyClick(&window, Qt::Key(key), Qt::KeyboardModifiers(modifiers)); };
         press();
         QCOMPARE(inner->depth(), 1);
         // With nothing left inside, the request goes to the outer stack.
-        auto t2 = root->push(page("over"), {.transition = Transition::None});
+        auto t2 = root->push(namedPage("over"), {.transition = Transition::None});
         press();
         QCOMPARE(root->depth(), 1);
         // Nothing to pop anywhere: nothing happens.
@@ -180,13 +180,13 @@ private slots:
     void sheetReturnsValueAndBackdropDismisses() {
         QWidget window;
         window.resize(480, 800);
-        auto* nav = new Navigator(page("first"), &window);
+        auto* nav = new Navigator(namedPage("first"), &window);
         nav->setGeometry(window.rect());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
         Waiter picked;
-        auto* content = page("picker");
+        auto* content = namedPage("picker");
         content->setFixedHeight(200);
         auto t = awaitSheet(nav, content, &picked);
         QVERIFY(QTest::qWaitFor([&] { return !nav->isAnimating(); }));
@@ -198,7 +198,7 @@ private slots:
         QCOMPARE(picked.result, Json("B2"));
 
         Waiter dismissed;
-        auto* other = page("other");
+        auto* other = namedPage("other");
         other->setFixedHeight(200);
         auto t2 = awaitSheet(nav, other, &dismissed);
         QVERIFY(QTest::qWaitFor([&] { return !nav->isAnimating(); }));
@@ -218,11 +218,11 @@ private slots:
         QFETCH(int, atLeastMs);
         QWidget window;
         window.resize(480, 800);
-        auto* nav = new Navigator(page("first"), &window);
+        auto* nav = new Navigator(namedPage("first"), &window);
         nav->setGeometry(window.rect());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QPointer<QWidget> second = page("second");
+        QPointer<QWidget> second = namedPage("second");
         QElapsedTimer clock;
         clock.start();
         auto t = nav->push(second, {.transition = Transition(transition)});
@@ -242,7 +242,7 @@ private slots:
     void pressesBeforeAPageAppearedDoNothing() {
         QWidget window;
         window.resize(480, 800);
-        auto* nav = new Navigator(page("first"), &window);
+        auto* nav = new Navigator(namedPage("first"), &window);
         nav->setGeometry(window.rect());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -410,10 +410,10 @@ private slots:
     }
 
     void ofFindsNearestAndRoot() {
-        Navigator root(page("first"));
-        auto* holder = page("holder");
+        Navigator root(namedPage("first"));
+        auto* holder = namedPage("holder");
         auto t = root.push(holder, {.transition = Transition::None});
-        auto* inner = new Navigator(page("body"), holder);
+        auto* inner = new Navigator(namedPage("body"), holder);
         QWidget* body = inner->first();
         QCOMPARE(Navigator::of(body), inner);
         QCOMPARE(Navigator::rootOf(body), &root);

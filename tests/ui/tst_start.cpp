@@ -36,10 +36,10 @@ QCoro::Task<void> voidAfterWait(Ends how, bool* reached) {
 }
 
 // A page in a window, as toasts find it.
-struct Page {
+struct StartPage {
     QWidget window;
     QWidget* page;
-    Page() : page(new QWidget(&window)) {
+    StartPage() : page(new QWidget(&window)) {
         window.resize(420, 820);
         page->setGeometry(window.rect());
         page->setProperty("pmPage", true);
@@ -153,7 +153,7 @@ private slots:
         QFETCH(Ends, how);
         QFETCH(bool, ownerLives);
         QFETCH(QString, toast);
-        Page shown;
+        StartPage shown;
         pmShowEscapes(&shown.window);
         auto* screen = new QWidget(shown.page);
         bool reached = false;
@@ -168,7 +168,7 @@ private slots:
 
     // A refresh that lets a server failure through still ends the pull, and says so.
     void aFailedRefreshSettlesAndShows() {
-        Page shown;
+        StartPage shown;
         auto* area = new QScrollArea(shown.page);
         area->setGeometry(shown.page->rect());
         area->setWidget(new QWidget);

@@ -20,8 +20,8 @@
 #include "tests/support/devserver.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
-#include "tests/support/keep_check.h"
 #include "tests/support/screen_fixture.h"
+#include "tests/support/screen_keeps.h"
 
 #include <QPointer>
 #include <QScrollArea>
@@ -271,9 +271,9 @@ private slots:
         const int y = scroll->verticalScrollBar()->value();
         QVERIFY(y > 0);
         QTRY_VERIFY(!nav_->arriving(s));  // keys press nothing on a page still coming in
-        QVERIFY(keepcheck::focus(card));
+        QVERIFY(keeps::focus(card));
         const size_t lists = server_.requests(QStringLiteral("/api/verbs"), QStringLiteral("GET")).size();
-        const auto r = keepcheck::watch(
+        const auto r = keeps::watch(
             s,
             [&] {
                 QTest::keyClick(card, Qt::Key_Space);

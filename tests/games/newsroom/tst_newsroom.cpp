@@ -13,6 +13,7 @@
 #include "app/ui/navigator.h"
 #include "tests/support/devserver.h"
 #include "tests/support/harness.h"
+#include "tests/support/screen_fixture.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -22,16 +23,11 @@
 
 #include <memory>
 
+using screentest::find;
+using screentest::textOf;
+
 namespace {
 
-template <class T = QWidget>
-T* find(const QObject* root, const QString& name) {
-    return root ? root->findChild<T*>(name) : nullptr;
-}
-QString textOf(const QObject* root, const QString& name) {
-    auto* t = find<PmText>(root, name);
-    return t ? t->text() : QStringLiteral("(none)");
-}
 QString words(int n) {
     QStringList w;
     for (int i = 0; i < n; ++i) w << QStringLiteral("mot");

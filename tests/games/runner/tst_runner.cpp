@@ -17,7 +17,8 @@
 #include "tests/support/fake_recorder.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
-#include "tests/support/keep_check.h"
+#include "tests/support/screen_fixture.h"
+#include "tests/support/screen_keeps.h"
 
 #include <QCoroTimer>
 #include <QPointer>
@@ -29,17 +30,14 @@
 #include <stdexcept>
 #include <utility>
 
+using screentest::find;
+
 namespace {
 
 std::vector<Json> words(int n) {
     std::vector<Json> out;
     for (int i = 0; i < n; ++i) out.push_back(Json{{"fr", "mot " + std::to_string(i)}, {"en", "word " + std::to_string(i)}});
     return out;
-}
-
-template <class T = QWidget>
-T* find(const QObject* root, const QString& name) {
-    return root ? root->findChild<T*>(name) : nullptr;
 }
 
 }  // namespace
@@ -146,7 +144,7 @@ private slots:
     void aMissKeepsThePage() {
         RunnerPlay* p = open(3);
         toWait(p);
-        const keepcheck::Report r = keepcheck::watch(
+        const keeps::Report r = keeps::watch(
             p, [&] { say(p, 40); }, [&] { return p->check().has_value(); });
         QVERIFY2(r.kept(), qPrintable(r.describe()));
     }

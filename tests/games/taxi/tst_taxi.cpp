@@ -18,7 +18,8 @@
 #include "tests/support/fake_recorder.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/harness.h"
-#include "tests/support/keep_check.h"
+#include "tests/support/screen_fixture.h"
+#include "tests/support/screen_keeps.h"
 
 #include <QPointer>
 #include <QScrollArea>
@@ -30,6 +31,9 @@
 #include <memory>
 #include <stdexcept>
 #include <utility>
+
+using screentest::find;
+using screentest::shownText;
 
 namespace {
 
@@ -49,17 +53,6 @@ Json ride(Json steps, Json extra = Json::object()) {
 Json threeSteps() {
     return ride(Json::array(
         {step("left", "Tournez à gauche au feu.", "Turn left at the lights."), step("right", "Tournez à droite."), step("stop", "Arrêtez-vous ici, s'il vous plaît.")}));
-}
-
-template <class T = QWidget>
-T* find(const QObject* root, const QString& name) {
-    return root ? root->findChild<T*>(name) : nullptr;
-}
-
-QString textOf(const QObject* root, const QString& name) {
-    for (auto* t : root->findChildren<PmText*>(name))
-        if (t->isVisible()) return t->text();
-    return QStringLiteral("<none>");
 }
 
 }  // namespace
@@ -203,8 +196,8 @@ private slots:
     // A right answer: the toast, 150 points, the drive of 1500 ms, the microphone ignored meanwhile.
     void rightAnswerDrivesOn() {
         TaxiRide* r = open(threeSteps());
-        QCOMPARE(textOf(r, QStringLiteral("taxi.turnsLeft")), QStringLiteral("3 turns left"));
-        QCOMPARE(textOf(r, QStringLiteral("taxi.english")), QStringLiteral("turn left"));
+        QCOMPARE(shownText(r, QStringLiteral("taxi.turnsLeft")), QStringLiteral("3 turns left"));
+        QCOMPARE(shownText(r, QStringLiteral("taxi.english")), QStringLiteral("turn left"));
         QCOMPARE(r->statusLine(), QStringLiteral("Tap and tell the driver, in French"));
         say(r, QStringLiteral("Tournez à gauche"));
         QVERIFY(r->moving());
@@ -212,7 +205,7 @@ private slots:
         QCOMPARE(r->points(), 150);
         QCOMPARE(r->statusLine(), QStringLiteral("On our way…"));
         QCOMPARE(find<MicButton>(r, QStringLiteral("taxi.mic"))->state(), MicState::waiting);
-        QCOMPARE(textOf(r, QStringLiteral("taxi.moving")), QStringLiteral("🚕 C’est parti !"));
+        QCOMPARE(shownText(r, QStringLiteral("taxi.moving")), QStringLiteral("🚕 C’est parti !"));
         say(r, QStringLiteral("à droite"));  // ignored while moving
         QCOMPARE(checks_, 1);
         heard_.clear();
@@ -223,8 +216,8 @@ private slots:
         clock_->advance(116);
         QVERIFY(!r->moving());
         QCOMPARE(r->at(), 1);
-        QCOMPARE(textOf(r, QStringLiteral("taxi.turnsLeft")), QStringLiteral("2 turns left"));
-        QCOMPARE(textOf(r, QStringLiteral("taxi.english")), QStringLiteral("turn right"));
+        QCOMPARE(shownText(r, QStringLiteral("taxi.turnsLeft")), QStringLiteral("2 turns left"));
+        QCOMPARE(shownText(r, QStringLiteral("taxi.english")), QStringLiteral("turn right"));
     }
 
     // Points never go below 0: a wrong turn at 20 and "Words" at 20 leave 0.
@@ -241,8 +234,8 @@ private slots:
         say(r, QStringLiteral("tout droit"));
         QCOMPARE(r->points(), 70);
         QCOMPARE(r->wrongWay().value_or(QString()), QStringLiteral("straight"));
-        QCOMPARE(textOf(r, QStringLiteral("taxi.oops")), QStringLiteral("↩︎ Oops, the taxi went straight on. Let’s go back and try again."));
-        QCOMPARE(textOf(r, QStringLiteral("taxi.youSaid")), QStringLiteral("You said: « tout droit »"));
+        QCOMPARE(shownText(r, QStringLiteral("taxi.oops")), QStringLiteral("↩︎ Oops, the taxi went straight on. Let’s go back and try again."));
+        QCOMPARE(shownText(r, QStringLiteral("taxi.youSaid")), QStringLiteral("You said: « tout droit »"));
         say(r, QStringLiteral("à gauche"));
         QCOMPARE(r->points(), 20);
         say(r, QStringLiteral("stop"));
@@ -265,11 +258,11 @@ private slots:
         QCOMPARE(r->helps(), 0);
         QCOMPARE(r->points(), 0);
         QVERIFY(!find<GmChip>(r, QStringLiteral("taxi.words"))->isChipEnabled());
-        QCOMPARE(textOf(r, QStringLiteral("taxi.lost")), QStringLiteral("The driver did not understand."));
-        QCOMPARE(textOf(r, QStringLiteral("taxi.heHeard")), QStringLiteral("He heard: « bonjour »"));
-        QCOMPARE(textOf(r, QStringLiteral("taxi.french")), QStringLiteral("Tournez à gauche au feu."));
+        QCOMPARE(shownText(r, QStringLiteral("taxi.lost")), QStringLiteral("The driver did not understand."));
+        QCOMPARE(shownText(r, QStringLiteral("taxi.heHeard")), QStringLiteral("He heard: « bonjour »"));
+        QCOMPARE(shownText(r, QStringLiteral("taxi.french")), QStringLiteral("Tournez à gauche au feu."));
         say(r, QString());
-        QCOMPARE(textOf(r, QStringLiteral("taxi.heHeard")), QStringLiteral("He heard: nothing clear"));
+        QCOMPARE(shownText(r, QStringLiteral("taxi.heHeard")), QStringLiteral("He heard: nothing clear"));
         // No check at all (nothing heard): nothing changes.
         r->micTap();
         QCoreApplication::processEvents();
@@ -345,9 +338,9 @@ private slots:
     // The last step: the result 1500 ms after the right answer, with its rows.
     void lastStepEndsOnTheResult() {
         TaxiRide* r = open(ride(Json::array({step("stop", "Arrêtez-vous ici.")}), Json{{"emoji", nullptr}}));
-        QCOMPARE(textOf(r, QStringLiteral("taxi.turnsLeft")), QStringLiteral("1 turn left"));
+        QCOMPARE(shownText(r, QStringLiteral("taxi.turnsLeft")), QStringLiteral("1 turn left"));
         say(r, QStringLiteral("arrêtez"));
-        QCOMPARE(textOf(r, QStringLiteral("taxi.moving")), QStringLiteral("🛑 On s’arrête ici !"));
+        QCOMPARE(shownText(r, QStringLiteral("taxi.moving")), QStringLiteral("🛑 On s’arrête ici !"));
         clock_->advance(1488);
         QVERIFY(!r->over());
         clock_->advance(16);
@@ -412,10 +405,10 @@ private slots:
         QVERIFY(hear);
         r->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(r));
-        QVERIFY(keepcheck::focus(hear));
+        QVERIFY(keeps::focus(hear));
         QPointer<QWidget> card = find(r, QStringLiteral("taxi.instruction"));
         bool sawHearing = false;
-        const auto k = keepcheck::watch(
+        const auto k = keeps::watch(
             r,
             [&] {
                 QTest::keyClick(hear, Qt::Key_Space);
@@ -426,7 +419,7 @@ private slots:
         QVERIFY2(k.kept(), qPrintable(k.describe()));
         QCOMPARE(k.created, 0);
         QCOMPARE(find(r, QStringLiteral("taxi.instruction")), card.data());
-        QCOMPARE(textOf(r, QStringLiteral("taxi.heHeard")), QStringLiteral("He heard: « bonjour »"));
+        QCOMPARE(shownText(r, QStringLiteral("taxi.heHeard")), QStringLiteral("He heard: « bonjour »"));
     }
 
     // An empty audio path is not kept: the next "Hear it" asks again.

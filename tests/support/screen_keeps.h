@@ -1,21 +1,30 @@
 #pragma once
-// Checks that a screen shows a new state by updating the widgets that stay: notes every
-// widget under the screen, the focused control and the scroll of each scroll area, runs the
-// action, waits until it is done and reports what the change threw away.
+// Checks that a screen keeps what the learner has through an action (a tap, a reload, a new
+// state): runs the action, waits until it is done and reports what the change threw away.
 //
-//     const keepcheck::Report r = keepcheck::watch(screen, [&] { tap(screen, "voice-note"); }, [&] { return done; });
+// watch() notes every widget under the screen, the focused control and the scroll of each
+// scroll area, and reports the widgets destroyed, a focus that moved and a scroll that
+// jumped:
+//
+//     const keeps::Report r = keeps::watch(screen, [&] { tap(screen, "voice-note"); }, [&] { return done; });
 //     QVERIFY2(r.kept(), qPrintable(r.describe()));
 //
 // Rows that really went (an item removed from the list) are named in Options::mayGo. A kit
 // shadow (PmShadow, a sibling of its widget) goes with its widget and is not counted apart.
+//
+// place() scrolls the page to the middle, notes which content sits where in the view (and
+// which field has the focus), runs the action and compares:
+//
+//     QCOMPARE(keeps::place(screen, [&] { tap(screen, "exam:tcf"); }, [&] { return !screen->busy(); }), QString());
 
+#include <QAbstractScrollArea>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
 #include <functional>
 
-namespace keepcheck {
+namespace keeps {
 
 struct Options {
     QStringList mayGo;        // object names of widgets (and their insides) that may be destroyed
@@ -45,4 +54,18 @@ Report watch(QWidget* screen, const std::function<void()>& action, const std::fu
 // Gives w the keyboard focus and waits until it has it; false when it takes none.
 bool focus(QWidget* w);
 
-}  // namespace keepcheck
+struct PlaceOptions {
+    QString scroll;         // the page's scroll area by object name; "" for the tallest under the screen
+    QString focus;          // a field to give the focus before the action; "" to leave the focus alone
+    bool sideways = false;  // a row that scrolls sideways (a chip row): its middle, and places along x
+    int timeoutMs = 8000;
+};
+
+// "" when the same content sits at the same place in the view afterwards (within 2 px) and
+// the focused field (if any) still has the focus; otherwise what moved.
+QString place(QWidget* screen, const std::function<void()>& action, const std::function<bool()>& done = {}, const PlaceOptions& options = {});
+
+// The page's scroll area as place() finds it.
+QAbstractScrollArea* pageOf(QWidget* screen, const QString& name = {});
+
+}  // namespace keeps

@@ -7,7 +7,7 @@
 #include "app/ui/kit/shadow.h"
 #include "app/ui/theme.h"
 #include "tests/support/harness.h"
-#include "tests/support/keep_check.h"
+#include "tests/support/screen_keeps.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -51,15 +51,15 @@ struct Column {
 
 }  // namespace
 
-class TestKeepCheck : public QObject {
+class TestScreenKeeps : public QObject {
     Q_OBJECT
 private slots:
     void catchesARebuild() {
         Column c;
         QVERIFY(QTest::qWaitForWindowExposed(c.screen.get()));
         c.area->ensureWidgetVisible(c.row(6));
-        QVERIFY(keepcheck::focus(c.row(6)));
-        const keepcheck::Report r = keepcheck::watch(c.screen.get(), [&] { c.build(); });
+        QVERIFY(keeps::focus(c.row(6)));
+        const keeps::Report r = keeps::watch(c.screen.get(), [&] { c.build(); });
         QVERIFY(!r.kept());
         QCOMPARE(r.destroyed, 11);  // the body and its ten rows
         QVERIFY2(r.destroyedNames.contains("row-6"), qPrintable(r.describe()));
@@ -71,8 +71,8 @@ private slots:
         Column c;
         QVERIFY(QTest::qWaitForWindowExposed(c.screen.get()));
         c.area->ensureWidgetVisible(c.row(6));
-        QVERIFY(keepcheck::focus(c.row(6)));
-        const keepcheck::Report r = keepcheck::watch(c.screen.get(), [&] {
+        QVERIFY(keeps::focus(c.row(6)));
+        const keeps::Report r = keeps::watch(c.screen.get(), [&] {
             for (int i = 0; i < 10; ++i) c.row(i)->setText(QStringLiteral("row %1 again").arg(i));
         });
         QVERIFY2(r.kept(), qPrintable(r.describe()));
@@ -82,7 +82,7 @@ private slots:
     void letsNamedRowsGo() {
         Column c;
         QVERIFY(QTest::qWaitForWindowExposed(c.screen.get()));
-        const keepcheck::Report r = keepcheck::watch(c.screen.get(), [&] { delete c.row(9); }, {}, {.mayGo = {"row-9"}, .checkFocus = false});
+        const keeps::Report r = keeps::watch(c.screen.get(), [&] { delete c.row(9); }, {}, {.mayGo = {"row-9"}, .checkFocus = false});
         QVERIFY2(r.kept(), qPrintable(r.describe()));
     }
 
@@ -93,12 +93,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(c.screen.get()));
         auto shade = [&](int i) { return PmShadow::attach(c.row(i), PmShadowSpec{.colour = QColor(0, 0, 0, 60), .blur = 12, .offset = {0, 4}, .radius = 8}); };
         for (int i : {7, 8, 9}) QCOMPARE(shade(i)->parentWidget(), c.body);
-        keepcheck::Report r = keepcheck::watch(c.screen.get(), [&] { delete c.row(9); }, {}, {.mayGo = {"row-9"}, .checkFocus = false});
+        keeps::Report r = keeps::watch(c.screen.get(), [&] { delete c.row(9); }, {}, {.mayGo = {"row-9"}, .checkFocus = false});
         QVERIFY2(r.kept(), qPrintable(r.describe()));
-        r = keepcheck::watch(c.screen.get(), [&] { delete c.row(8); }, {}, {.checkFocus = false});
+        r = keeps::watch(c.screen.get(), [&] { delete c.row(8); }, {}, {.checkFocus = false});
         QCOMPARE(r.destroyed, 1);
         QCOMPARE(r.destroyedNames, QStringList{"row-8"});
-        r = keepcheck::watch(c.screen.get(), [&] { delete PmShadow::of(c.row(7)); }, {}, {.checkFocus = false});
+        r = keeps::watch(c.screen.get(), [&] { delete PmShadow::of(c.row(7)); }, {}, {.checkFocus = false});
         QCOMPARE(r.destroyed, 1);
     }
 
@@ -112,20 +112,19 @@ private slots:
         rows->addWidget(count);
         count->show();
         QTRY_VERIFY(!count->entering());
-        keepcheck::Report r = keepcheck::watch(c.screen.get(), [&] { count->setValue(90); }, {}, {.checkFocus = false, .settleMs = 0});
+        keeps::Report r = keeps::watch(c.screen.get(), [&] { count->setValue(90); }, {}, {.checkFocus = false, .settleMs = 0});
         QCOMPARE(r.entrances, 0);
-        r = keepcheck::watch(
-            c.screen.get(),
-            [&] {
-                for (QWidget* w : std::initializer_list<QWidget*>{new Pop(new QWidget), new CountUp(12, Pm::text(14)), new PmBar(0.5), new PmRing(0.5)}) {
-                    rows->insertWidget(0, w);
-                    w->show();
-                }
-            },
-            {}, {.checkFocus = false, .checkScroll = false, .settleMs = 0});
+        r = keeps::watch(c.screen.get(),
+                         [&] {
+                             for (QWidget* w : std::initializer_list<QWidget*>{new Pop(new QWidget), new CountUp(12, Pm::text(14)), new PmBar(0.5), new PmRing(0.5)}) {
+                                 rows->insertWidget(0, w);
+                                 w->show();
+                             }
+                         },
+                         {}, {.checkFocus = false, .checkScroll = false, .settleMs = 0});
         QCOMPARE(r.entrances, 4);
     }
 };
 
-PM_TEST_MAIN(TestKeepCheck)
-#include "tst_keep_check.moc"
+PM_TEST_MAIN(TestScreenKeeps)
+#include "tst_screen_keeps.moc"
