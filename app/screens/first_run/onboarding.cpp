@@ -337,7 +337,7 @@ OnboardingScreen::OnboardingScreen(QWidget* parent) : QWidget(parent), voices_(n
     frame_->hide();
     welcome_->show();
 
-    pmStart(voices_, voices_->loadTutors());
+    pmSpawn(voices_, voices_->loadTutors());
     render();
 }
 
@@ -634,7 +634,7 @@ QWidget* OnboardingScreen::stepTutor() {
             }
             if (voices_->listError()) {
                 auto* problem = new PmProblem(
-                    *voices_->listError(), [this] { pmStart(voices_, voices_->loadTutors()); }, section);
+                    *voices_->listError(), [this] { pmSpawn(voices_, voices_->loadTutors()); }, section);
                 problem->setObjectName(QStringLiteral("tutorsProblem"));
                 sectionLayout->addWidget(problem);
             } else if (!who) {
@@ -665,7 +665,7 @@ QWidget* OnboardingScreen::stepTutor() {
                 shown->hear->setAction([v, id] {
                     if (!v) return;
                     if (v->voiceState() == TutorVoices::VoiceState::Playing) v->quiet();
-                    else pmStart(v, v->hello(id));
+                    else pmSpawn(v, v->hello(id));
                 });
                 bl->addWidget(shown->hear);
                 card->column()->addWidget(body);
@@ -953,7 +953,7 @@ void OnboardingScreen::chooseSpeed(double speed) {
     speed_ = speed;
     render();
     Voice::I().setSpeed(speed);
-    pmStart(voices_, voices_->hello(tutor_, speed));
+    pmSpawn(voices_, voices_->hello(tutor_, speed));
 }
 
 namespace {
