@@ -2,7 +2,7 @@
 // Starting a coroutine without waiting for it ("fire and forget"). QCoro keeps an exception
 // that leaves such a task in the task's promise and drops it with the frame: the program
 // goes on and nothing shows. So every task started from a slot goes through pmDetach, or
-// pmStart when it belongs to an object, and whatever escapes it reaches the one escape
+// pmSpawn when it belongs to an object, and whatever escapes it reaches the one escape
 // handler: the program shows the generic failure (see app/ui/start.h), the suites fail the
 // running test. A task still catches the failures it expects (ApiError) and shows them
 // as its screen does; the handler is for what nobody caught.
@@ -45,4 +45,4 @@ inline void pmDetach(QCoro::Task<void>&& task) { [[maybe_unused]] auto running =
 
 // The same for a task of owner's: what escapes it reaches the handler with owner (null
 // once owner is gone). The task itself still guards each use of owner after a wait.
-inline void pmStart(QObject* owner, QCoro::Task<void>&& task) { [[maybe_unused]] auto running = tasks::detail::drive(owner, true, std::move(task)); }
+inline void pmSpawn(QObject* owner, QCoro::Task<void>&& task) { [[maybe_unused]] auto running = tasks::detail::drive(owner, true, std::move(task)); }

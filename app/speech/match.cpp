@@ -310,6 +310,27 @@ bool isOrdinalEnding(const QString& s, bool* feminine) {
     return s == QLatin1String("er") || *feminine || s == QLatin1String("e") || s == QLatin1String("eme") || s == QLatin1String("ieme");
 }
 
+// After an hour, "et demie" and "trente", "et quart" and "quinze" are the same time.
+void sayHoursAlike(std::vector<Atom>& atoms) {
+    static const QStringList units = {QStringLiteral("et"),    QStringLiteral("un"),     QStringLiteral("une"),  QStringLiteral("deux"),
+                                      QStringLiteral("trois"), QStringLiteral("quatre"), QStringLiteral("cinq"), QStringLiteral("six"),
+                                      QStringLiteral("sept"),  QStringLiteral("huit"),   QStringLiteral("neuf")};
+    for (size_t i = 1; i < atoms.size(); ++i) {
+        const QString& before = atoms[i - 1].text;
+        if (before != QLatin1String("heure") && before != QLatin1String("heures")) continue;
+        Atom& a = atoms[i];
+        const bool more = i + 1 < atoms.size() && units.contains(atoms[i + 1].text);
+        if (a.text == QLatin1String("et") && i + 1 < atoms.size() && atoms[i + 1].text == QLatin1String("demi")) {
+            atoms[i + 1].text = QStringLiteral("demie");
+        } else if ((a.text == QLatin1String("trente") || a.text == QLatin1String("quinze")) && !more) {
+            Atom second = a;
+            second.text = a.text == QLatin1String("trente") ? QStringLiteral("demie") : QStringLiteral("quart");
+            a.text = QStringLiteral("et");
+            atoms.insert(atoms.begin() + qsizetype(i) + 1, second);
+        }
+    }
+}
+
 std::vector<Atom> atomsOf(const QStringList& written) {
     std::vector<Piece> pieces;
     for (int i = 0; i < written.size(); ++i) scan(written[i], i, pieces);
@@ -399,24 +420,7 @@ std::vector<Atom> atomsOf(const QStringList& written) {
         }
     }
 
-    // After an hour, "et demie" and "trente", "et quart" and "quinze" are the same time.
-    static const QStringList units = {QStringLiteral("et"),    QStringLiteral("un"),     QStringLiteral("une"),  QStringLiteral("deux"),
-                                      QStringLiteral("trois"), QStringLiteral("quatre"), QStringLiteral("cinq"), QStringLiteral("six"),
-                                      QStringLiteral("sept"),  QStringLiteral("huit"),   QStringLiteral("neuf")};
-    for (size_t i = 1; i < atoms.size(); ++i) {
-        const QString& before = atoms[i - 1].text;
-        if (before != QLatin1String("heure") && before != QLatin1String("heures")) continue;
-        Atom& a = atoms[i];
-        const bool more = i + 1 < atoms.size() && units.contains(atoms[i + 1].text);
-        if (a.text == QLatin1String("et") && i + 1 < atoms.size() && atoms[i + 1].text == QLatin1String("demi")) {
-            atoms[i + 1].text = QStringLiteral("demie");
-        } else if ((a.text == QLatin1String("trente") || a.text == QLatin1String("quinze")) && !more) {
-            Atom second = a;
-            second.text = a.text == QLatin1String("trente") ? QStringLiteral("demie") : QStringLiteral("quart");
-            a.text = QStringLiteral("et");
-            atoms.insert(atoms.begin() + qsizetype(i) + 1, second);
-        }
-    }
+    sayHoursAlike(atoms);
     return atoms;
 }
 

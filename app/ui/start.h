@@ -1,11 +1,13 @@
 #pragma once
-// Starting a task from a widget (or another object of the UI). Its life bounds the task's
-// effects: done and failed run only while it lives, so a screen's follow-up needs no guard
-// of its own. A failure while it lives goes to failed with the ApiError's message, or "Something went
-// wrong. Please try again." for anything else; without failed, and for anything but an
-// ApiError in any case, it also reaches the escape handler (app/base/async.h), which the
-// program points at pmShowEscapes. What done or failed themselves throw reaches it too.
-// done's value type follows the task's, so a lambda can be passed as it is.
+// Starting a task from a widget (or another object of the UI) with its follow-ups: pmStart
+// runs done with the task's value or failed with its failure; a task that has none goes
+// through pmSpawn (app/base/async.h). Its life bounds the task's effects: done and failed
+// run only while it lives, so a screen's follow-up needs no guard of its own. A failure
+// while it lives goes to failed with the ApiError's message, or "Something went wrong.
+// Please try again." for anything else; without failed, and for anything but an ApiError
+// in any case, it also reaches the escape handler (app/base/async.h), which the program
+// points at pmShowEscapes. What done or failed themselves throw reaches it too. done's
+// value type follows the task's, so a lambda can be passed as it is.
 
 #include "app/base/async.h"
 

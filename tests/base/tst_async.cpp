@@ -64,7 +64,7 @@ private slots:
         QObject* const ownerAddress = owner.get();
         QCoro::Task<void> task = atOnce ? throwAtOnce() : throwAfterWait(20);
         if (starter == QLatin1String("detach")) pmDetach(std::move(task));
-        else pmStart(owner.get(), std::move(task));
+        else pmSpawn(owner.get(), std::move(task));
         if (!ownerLives) owner.reset();
         QVERIFY(QTest::qWaitFor([&] { return caught.count > 0; }, 2000));
         QCOMPARE(caught.count, 1);
@@ -78,7 +78,7 @@ private slots:
         harness::CaughtEscapes caught;
         bool owned = false, detached = false;
         QObject owner;
-        pmStart(&owner, finishAfterWait(&owned));
+        pmSpawn(&owner, finishAfterWait(&owned));
         pmDetach(finishAfterWait(&detached));
         QVERIFY(QTest::qWaitFor([&] { return owned && detached; }, 5000));
         QCOMPARE(caught.count, 0);

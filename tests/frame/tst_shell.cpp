@@ -217,7 +217,7 @@ private slots:
     void aPageThatFailsToOpenIsReported() {
         auto shell = shown(1200);
         harness::CaughtEscapes caught;
-        pmStart(shell.get(), shell->go(QStringLiteral("lessons"), [](QWidget*) -> QCoro::Task<void> {
+        pmSpawn(shell.get(), shell->go(QStringLiteral("lessons"), [](QWidget*) -> QCoro::Task<void> {
             throw std::runtime_error("the page broke");
             co_return;
         }));

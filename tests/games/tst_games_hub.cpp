@@ -411,7 +411,7 @@ private slots:
         server_.call(QStringLiteral("POST"), QStringLiteral("/api/games/result"), Json{{"game", "gender"}, {"score", 85}}, *Api::I().token());
         const int generation = hub_->generation();
         const keeps::Report r = keeps::watch(
-            hub_, [&] { pmStart(hub_, App::I().refreshQuietly()); },
+            hub_, [&] { pmSpawn(hub_, App::I().refreshQuietly()); },
             [&] { return hub_->generation() > generation && !hub_->reloadPending() && GamesScreen::playedCount(*hub_->games()) == 1; });
         QVERIFY2(r.kept(), qPrintable(r.describe()));
         QCOMPARE(gets(kGames), loads + 1);
@@ -439,7 +439,7 @@ private slots:
         QVERIFY(keeps::focus(card));
         bool loaded = false;
         const keeps::Report r = keeps::watch(
-            hub_, [&] { pmStart(hub_, loadThen(hub_, &loaded)); }, [&] { return loaded; });
+            hub_, [&] { pmSpawn(hub_, loadThen(hub_, &loaded)); }, [&] { return loaded; });
         QVERIFY2(r.kept(), qPrintable(r.describe()));
         QCOMPARE(r.created, 0);
         QCOMPARE(r.entrances, 0);

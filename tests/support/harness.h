@@ -27,7 +27,7 @@ namespace harness {
 platform::Registry* installFakes();
 FakeStore* store();
 
-// A task started with pmDetach or pmStart whose exception nobody catches fails the running
+// A task started with pmDetach, pmSpawn or pmStart whose exception nobody catches fails the running
 // test (installed for every suite, and again by installFakes). escapes() counts them.
 void failTestsOnEscapes();
 int escapes();

@@ -53,6 +53,21 @@ void key(QWidget* window, int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QCoreApplication::processEvents();  // a control that takes no press passes the focus on
 }
 
+// Counts the keyboard focus arriving on a widget, also for a moment only.
+class FocusCounter : public QObject {
+public:
+    FocusCounter(QWidget* watched, int* count) : count_(count) { watched->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::FocusIn) ++*count_;
+        return false;
+    }
+
+private:
+    int* count_;
+};
+
 QWidget* showWindow(QWidget* w, QSize size = {360, 640}) {
     w->resize(size);
     w->show();
@@ -163,6 +178,86 @@ private slots:
             control->tap();
             QVERIFY2(taps == 2, c.what);
         }
+    }
+
+    // Tab stops only where a press does something: a pressable without an action (an info
+    // card, a count chip) is no stop and no button. A busy control stays a stop, so that the
+    // keyboard keeps it; a policy its owner sets is kept whatever the action.
+    void onlyControlsWithAnActionAreStops() {
+        struct Case {
+            const char* what;
+            std::function<Pressable*()> make;
+            bool stop;
+            QAccessible::Role role;
+        };
+        const auto nothing = [] {};
+        const std::vector<Case> cases{
+            {"card without action", [] { return new PmCard(new PmText(QStringLiteral("Note"), Pm::text(14))); }, false, QAccessible::Grouping},
+            {"count chip", [] { return new GmChip(QStringLiteral("3 ✓"), {}); }, false, QAccessible::Grouping},
+            {"chip without action", [] { return new PmChip(QStringLiteral("A1"), {}); }, false, QAccessible::StaticText},
+            {"bare pressable", [] { return new Pressable(new QWidget, {}); }, false, QAccessible::Grouping},
+            {"card with action", [=] { return new PmCard(new PmText(QStringLiteral("Open"), Pm::text(14)), {.onTap = nothing}); }, true, QAccessible::Button},
+            {"busy button", [=] { return new PmButton(QStringLiteral("Save"), nothing, {.busy = true}); }, true, QAccessible::Button},
+            {"key its owner keeps out of the order",
+             [=] {
+                 auto* key = new GmChip(QStringLiteral("é"), {});
+                 key->setFocusPolicy(Qt::NoFocus);
+                 key->setAction(nothing);
+                 return key;
+             },
+             false, QAccessible::Button},
+        };
+        for (const Case& c : cases) {
+            QWidget window;
+            auto* layout = new QVBoxLayout(&window);
+            Pressable* control = c.make();
+            layout->addWidget(control);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QVERIFY2(bool(control->focusPolicy() & Qt::TabFocus) == c.stop, c.what);
+            QVERIFY2(face(control)->role() == c.role, qPrintable(QStringLiteral("%1: role 0x%2").arg(QLatin1String(c.what)).arg(int(face(control)->role()), 0, 16)));
+        }
+    }
+
+    // A pressable given its action after it was built becomes a stop then, and a button;
+    // without it again, Tab passes it by without it ever taking the focus.
+    void aLaterActionMakesAStop() {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* before = new PmButton(QStringLiteral("Before"), [] {});
+        auto* card = new PmCard(new PmText(QStringLiteral("Bonjour"), Pm::text(14)));
+        auto* after = new PmButton(QStringLiteral("After"), [] {});
+        for (QWidget* w : {static_cast<QWidget*>(before), static_cast<QWidget*>(card), static_cast<QWidget*>(after)}) layout->addWidget(w);
+        QVERIFY(showWindow(&window));
+        int focusedCard = 0;
+        FocusCounter counter(card, &focusedCard);
+        const auto walk = [&] {
+            before->setFocus(Qt::TabFocusReason);
+            std::vector<QWidget*> seen;
+            for (int i = 0; i < 2; ++i) {
+                key(&window, Qt::Key_Tab);
+                seen.push_back(QApplication::focusWidget());
+            }
+            return seen;
+        };
+        QCOMPARE(walk().front(), static_cast<QWidget*>(after));
+        QCOMPARE(focusedCard, 0);
+        QCOMPARE(face(card)->role(), QAccessible::Grouping);
+
+        int taps = 0;
+        card->setOnTap([&] { ++taps; });
+        QCOMPARE(walk(), (std::vector<QWidget*>{card, after}));
+        QCOMPARE(face(card)->role(), QAccessible::Button);
+        before->setFocus(Qt::TabFocusReason);
+        key(&window, Qt::Key_Tab);
+        key(&window, Qt::Key_Space);
+        QCOMPARE(taps, 1);
+
+        card->setOnTap({});
+        focusedCard = 0;
+        QCOMPARE(walk().front(), static_cast<QWidget*>(after));
+        QCOMPARE(focusedCard, 0);
+        QCOMPARE(face(card)->role(), QAccessible::Grouping);
     }
 
     void tabIsAPageTabThatSaysWhetherItIsShown() {

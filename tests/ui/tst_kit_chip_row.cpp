@@ -62,7 +62,8 @@ private slots:
         auto* row = new PmChipRow({.page = Qt::white});
         QList<GmChip*> chips;
         for (int i = 0; i < 10; ++i) {
-            auto* chip = new GmChip(QStringLiteral("Theme number %1").arg(i));
+            // Chips that take taps: one without is no keyboard stop.
+            auto* chip = new GmChip(QStringLiteral("Theme number %1").arg(i), {.onTap = [] {}});
             chip->setObjectName(QStringLiteral("chip%1").arg(i));
             row->addChip(chip);
             chips << chip;

@@ -199,7 +199,7 @@ QCoro::Task<void> SayPractice::next(std::optional<int> score) {
 }
 
 void SayPractice::tryAgain() {
-    pmStart(sp_, sp_->stopMine());
+    pmSpawn(sp_, sp_->stopMine());
     check_.reset();
     changed();
 }

@@ -254,7 +254,7 @@ Explore::Explore(const Json& topic, std::function<void()> onSay, QWidget* parent
     header->addWidget(count_, 1, Qt::AlignVCenter);
     QPointer<Explore> self(this);
     playChip_ = new GmChip(QStringLiteral("▶ Play all"), {.onTap = [self] {
-                               if (self) pmStart(self, self->playAll());
+                               if (self) pmSpawn(self, self->playAll());
                            }});
     playChip_->setObjectName(QStringLiteral("basics.playAll"));
     header->addWidget(playChip_, 0, Qt::AlignVCenter);
@@ -265,7 +265,7 @@ Explore::Explore(const Json& topic, std::function<void()> onSay, QWidget* parent
     const bool sounds = kind_ == QLatin1String("sounds");
     for (int i = 0; i < int(items_.size()); ++i) {
         auto tap = [self, i] {
-            if (self) pmStart(self, self->sayItem(i));
+            if (self) pmSpawn(self, self->sayItem(i));
         };
         if (big) cells_ << new Tile(i, items_[size_t(i)], numbers, tap);
         else cells_ << new Row(i, items_[size_t(i)], sounds, tap);
@@ -334,14 +334,14 @@ void Explore::buildFocus() {
     QPointer<Explore> self(this);
     auto* listen = new GmIconButton(new PmIcon(PmIcon::Kind::speaker, Pm::white, 20), {.onTap =
                                                                                            [self] {
-                                                                                               if (self) pmStart(self, self->sayItem(self->selected_));
+                                                                                               if (self) pmSpawn(self, self->sayItem(self->selected_));
                                                                                            },
                                                                                        .colour = Pm::coral,
                                                                                        .label = QStringLiteral("Listen")});
     listen->setObjectName(QStringLiteral("basics.focusListen"));
     auto* slow = new GmIconButton(QStringLiteral("🐢"), {.onTap =
                                                             [self] {
-                                                                if (self) pmStart(self, self->sayItem(self->selected_, true));
+                                                                if (self) pmSpawn(self, self->sayItem(self->selected_, true));
                                                             },
                                                         .dark = true,
                                                         .label = QStringLiteral("Slowly")});

@@ -446,7 +446,7 @@ void QuizRound::renderPick() {
     refreshOptions(true);
     QPointer<QuizRound> self(this);
     button_->setAction([self] {
-        if (self) pmStart(self, self->next());
+        if (self) pmSpawn(self, self->next());
     });
 }
 

@@ -252,7 +252,7 @@ void ConversationScreen::spoken(int epoch) {
         mic_ = MicState::waiting;
         status_.clear();
         changed();
-        pmStart(this, finish());
+        pmSpawn(this, finish());
         return;
     }
     mic_ = MicState::ready;
@@ -261,7 +261,7 @@ void ConversationScreen::spoken(int epoch) {
 }
 
 void ConversationScreen::micTap() {
-    if (mic_ == MicState::ready || mic_ == MicState::recording) pmStart(this, tapMic());
+    if (mic_ == MicState::ready || mic_ == MicState::recording) pmSpawn(this, tapMic());
 }
 
 QCoro::Task<void> ConversationScreen::tapMic() {
@@ -531,7 +531,7 @@ void ConversationScreen::leave() {
         this, nav->sheet(new LeaveSheet(finishFailed_)),
         [this](Json answer) {
             sheetOpen_ = false;
-            if (answer == LeaveSheet::kFinish) pmStart(this, finish());
+            if (answer == LeaveSheet::kFinish) pmSpawn(this, finish());
             else if (answer == LeaveSheet::kLeave) closePage();
         },
         [this](const QString&) { sheetOpen_ = false; });
@@ -550,7 +550,7 @@ QCoro::Task<void> ConversationScreen::finish() {
     co_await Voice::I().stop();
     if (!self) co_return;
     pmStart<Json>(
-        this, finishRecord(path("finish")), [this](Json record) { pmStart(this, showReplay(record)); },
+        this, finishRecord(path("finish")), [this](Json record) { pmSpawn(this, showReplay(record)); },
         [this](const QString& message) {
             finishing_ = false;
             finishFailed_ = true;

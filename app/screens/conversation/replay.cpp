@@ -154,6 +154,94 @@ protected:
     }
 };
 
+// The replay's dark band: the title and the place, the score in its ring.
+QWidget* replayHeader(const Json& record) {
+    const Json meta = asMap(field(record, "meta"));
+    auto* header = new QWidget;
+    auto* hl = new QHBoxLayout(header);
+    hl->setContentsMargins(20, 22, 20, 12);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    titles->addWidget(pmText(QStringLiteral("Instant replay"), Pm::display(24, {.color = Pm::white}), QStringLiteral("replay.title")));
+    titles->addWidget(pmText(str(field(meta, "place")), Pm::text(14, {.color = Pm::alpha(Pm::white, 0.75), .weight = 600}), QStringLiteral("replay.place")));
+    hl->addLayout(titles, 1);
+    const int score = ReplayScreen::ringScore(record);
+    // White: the ring stands on the dark band.
+    auto* number = pmText(QString::number(score), Pm::display(20, {.color = Pm::white}), QStringLiteral("replay.score"), Qt::AlignCenter);
+    number->setWrap(false);
+    auto* ring = new PmRing(score / 100.0, {.size = 68, .colour = Pm::green, .track = Pm::alpha(Pm::white, 0.9), .child = number});
+    ring->setObjectName(QStringLiteral("replay.ring"));
+    hl->addWidget(ring);
+    return header;
+}
+
+// One sentence to say better: what was said, struck through; the better sentence, which a
+// tap says; its meaning and why.
+PmCard* fixCard(const Json& turn, int index) {
+    const QString better = str(field(turn, "better"));
+    const QString audio = field(turn, "audio").is_string() ? str(turn["audio"]) : QString();
+    auto* card = new PmCard(nullptr, {.onTap = [better, audio] { pmDetach(speakBetter(better, audio)); }});
+    card->setObjectName(QStringLiteral("replay.fix.%1").arg(index));
+    card->column()->setSpacing(6);
+    auto* said = new StruckText(str(field(turn, "said")), Pm::text(14, {.color = Pm::red, .weight = 600}));
+    said->setObjectName(QStringLiteral("replay.said"));
+    card->column()->addWidget(said);
+    auto* br = new QHBoxLayout;
+    br->setSpacing(10);
+    br->addWidget(new SpeakerDisc, 0, Qt::AlignTop);
+    br->addWidget(pmText(better, Pm::display(17), QStringLiteral("replay.better")), 1);
+    card->column()->addLayout(br);
+    const QString meaning = str(field(turn, "meaning"));
+    if (!meaning.isEmpty()) {
+        auto* mr = new QHBoxLayout;
+        mr->addSpacing(38);
+        mr->addWidget(pmText(meaning, Pm::text(13, {.color = Pm::muted}), QStringLiteral("replay.meaning")), 1);
+        card->column()->addLayout(mr);
+    }
+    card->column()->addWidget(pmText(str(field(turn, "why")), Pm::text(13, {.color = Pm::muted}), QStringLiteral("replay.why")));
+    return card;
+}
+
+// The replay's cards, in their order: the summary, the strengths, the sentences to say
+// better (or that there is nothing to fix), the focus.
+void addReplayCards(QVBoxLayout* col, const Json& record) {
+    const QString summary = str(field(record, "summary"));
+    if (!summary.isEmpty()) {
+        auto* card = new PmCard;
+        card->setObjectName(QStringLiteral("replay.summary"));
+        card->column()->addWidget(pmText(summary, Pm::text(14.5)));
+        col->addWidget(card);
+    }
+    const QStringList strengths = asStrings(field(record, "strengths"));
+    if (!strengths.isEmpty()) {
+        auto* card = new PmCard(nullptr, {.colour = Pm::mint});
+        card->setObjectName(QStringLiteral("replay.strengths"));
+        card->column()->setSpacing(6);
+        card->column()->addWidget(new PmLabel(QStringLiteral("What you did well"), Pm::deepGreen));
+        for (const QString& s : strengths) card->column()->addWidget(pmText(QStringLiteral("✓  ") + s, Pm::text(14, {.weight = 600})));
+        col->addWidget(card);
+    }
+    const auto turns = asMaps(field(record, "turns"));
+    if (turns.empty()) {
+        auto* card = new PmCard;
+        card->setObjectName(QStringLiteral("replay.nothing"));
+        card->column()->addWidget(pmText(QStringLiteral("Nothing to fix this time. Every sentence was clear. 🎉"), Pm::text(14.5, {.weight = 600})));
+        col->addWidget(card);
+    } else {
+        col->addWidget(new PmLabel(QStringLiteral("Say it better · tap to hear"), Pm::coral));
+        int i = 0;
+        for (const Json& t : turns) col->addWidget(fixCard(t, i++));
+    }
+    const QString focus = str(field(record, "focus"));
+    if (!focus.isEmpty()) {
+        auto* card = new PmCard(nullptr, {.colour = Pm::butter});
+        card->setObjectName(QStringLiteral("replay.focus"));
+        card->column()->addWidget(new PmLabel(QStringLiteral("Practise this next"), Pm::brown));
+        card->column()->addWidget(pmText(focus, Pm::text(14.5, {.weight = 600})));
+        col->addWidget(card);
+    }
+}
+
 }  // namespace
 
 // ---- Confetti
@@ -322,29 +410,12 @@ QWidget* ReplayScreen::rewardPage() {
 }
 
 QWidget* ReplayScreen::replayPage() {
-    const Json meta = asMap(field(data, "meta"));
     auto* page = new ReplayBackdrop;
     page->setObjectName(QStringLiteral("replay.page"));
     auto* pl = new QVBoxLayout(page);
     pl->setContentsMargins(0, 0, 0, 0);
     pl->setSpacing(0);
-
-    auto* header = new QWidget;
-    auto* hl = new QHBoxLayout(header);
-    hl->setContentsMargins(20, 22, 20, 12);
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(2);
-    titles->addWidget(pmText(QStringLiteral("Instant replay"), Pm::display(24, {.color = Pm::white}), QStringLiteral("replay.title")));
-    titles->addWidget(pmText(str(field(meta, "place")), Pm::text(14, {.color = Pm::alpha(Pm::white, 0.75), .weight = 600}), QStringLiteral("replay.place")));
-    hl->addLayout(titles, 1);
-    const int score = ringScore(data);
-    // White: the ring stands on the dark band.
-    auto* number = pmText(QString::number(score), Pm::display(20, {.color = Pm::white}), QStringLiteral("replay.score"), Qt::AlignCenter);
-    number->setWrap(false);
-    auto* ring = new PmRing(score / 100.0, {.size = 68, .colour = Pm::green, .track = Pm::alpha(Pm::white, 0.9), .child = number});
-    ring->setObjectName(QStringLiteral("replay.ring"));
-    hl->addWidget(ring);
-    pl->addWidget(header);
+    pl->addWidget(replayHeader(data));
 
     auto* scroll = new FillScroll({}, {.padding = {16, 4, 16, 12}});
     scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
@@ -352,65 +423,7 @@ QWidget* ReplayScreen::replayPage() {
     scroll->content()->setAutoFillBackground(false);
     QVBoxLayout* col = scroll->column();
     col->setSpacing(12);
-
-    const QString summary = str(field(data, "summary"));
-    if (!summary.isEmpty()) {
-        auto* card = new PmCard;
-        card->setObjectName(QStringLiteral("replay.summary"));
-        card->column()->addWidget(pmText(summary, Pm::text(14.5)));
-        col->addWidget(card);
-    }
-    const QStringList strengths = asStrings(field(data, "strengths"));
-    if (!strengths.isEmpty()) {
-        auto* card = new PmCard(nullptr, {.colour = Pm::mint});
-        card->setObjectName(QStringLiteral("replay.strengths"));
-        card->column()->setSpacing(6);
-        card->column()->addWidget(new PmLabel(QStringLiteral("What you did well"), Pm::deepGreen));
-        for (const QString& s : strengths) card->column()->addWidget(pmText(QStringLiteral("✓  ") + s, Pm::text(14, {.weight = 600})));
-        col->addWidget(card);
-    }
-    const auto turns = asMaps(field(data, "turns"));
-    if (turns.empty()) {
-        auto* card = new PmCard;
-        card->setObjectName(QStringLiteral("replay.nothing"));
-        card->column()->addWidget(pmText(QStringLiteral("Nothing to fix this time. Every sentence was clear. 🎉"), Pm::text(14.5, {.weight = 600})));
-        col->addWidget(card);
-    } else {
-        col->addWidget(new PmLabel(QStringLiteral("Say it better · tap to hear"), Pm::coral));
-        int i = 0;
-        for (const Json& t : turns) {
-            const QString better = str(field(t, "better"));
-            const QString audio = field(t, "audio").is_string() ? str(t["audio"]) : QString();
-            auto* card = new PmCard(nullptr, {.onTap = [better, audio] { pmDetach(speakBetter(better, audio)); }});
-            card->setObjectName(QStringLiteral("replay.fix.%1").arg(i++));
-            card->column()->setSpacing(6);
-            auto* said = new StruckText(str(field(t, "said")), Pm::text(14, {.color = Pm::red, .weight = 600}));
-            said->setObjectName(QStringLiteral("replay.said"));
-            card->column()->addWidget(said);
-            auto* br = new QHBoxLayout;
-            br->setSpacing(10);
-            br->addWidget(new SpeakerDisc, 0, Qt::AlignTop);
-            br->addWidget(pmText(better, Pm::display(17), QStringLiteral("replay.better")), 1);
-            card->column()->addLayout(br);
-            const QString meaning = str(field(t, "meaning"));
-            if (!meaning.isEmpty()) {
-                auto* mr = new QHBoxLayout;
-                mr->addSpacing(38);
-                mr->addWidget(pmText(meaning, Pm::text(13, {.color = Pm::muted}), QStringLiteral("replay.meaning")), 1);
-                card->column()->addLayout(mr);
-            }
-            card->column()->addWidget(pmText(str(field(t, "why")), Pm::text(13, {.color = Pm::muted}), QStringLiteral("replay.why")));
-            col->addWidget(card);
-        }
-    }
-    const QString focus = str(field(data, "focus"));
-    if (!focus.isEmpty()) {
-        auto* card = new PmCard(nullptr, {.colour = Pm::butter});
-        card->setObjectName(QStringLiteral("replay.focus"));
-        card->column()->addWidget(new PmLabel(QStringLiteral("Practise this next"), Pm::brown));
-        card->column()->addWidget(pmText(focus, Pm::text(14.5, {.weight = 600})));
-        col->addWidget(card);
-    }
+    addReplayCards(col, data);
     col->addWidget(pmText(QStringLiteral("Corrections are from your words as the app heard them. Sound-by-sound pronunciation scoring is coming."),
                           Pm::text(11.5, {.color = Pm::muted}), QStringLiteral("replay.footnote")));
     col->addStretch(1);

@@ -337,7 +337,7 @@ OnboardingScreen::OnboardingScreen(QWidget* parent) : QWidget(parent), voices_(n
     frame_->hide();
     welcome_->show();
 
-    pmStart(voices_, voices_->loadTutors());
+    pmSpawn(voices_, voices_->loadTutors());
     render();
 }
 
@@ -598,124 +598,169 @@ QWidget* OnboardingScreen::stepName() {
         false);
 }
 
+// What the tutor step shows, kept between renders: the section under the title (the list's
+// problem, the spinner or the shown tutor's card) is built anew for each key, the grid of
+// dots for each list of tutors.
+struct OnboardingScreen::TutorStep {
+    QWidget* section = nullptr;
+    QVBoxLayout* sectionLayout = nullptr;
+    onb::DotGrid* grid = nullptr;
+    QString key;
+    QString gridKey;
+    Karaoke* karaoke = nullptr;
+    PmButton* hear = nullptr;
+};
+
 QWidget* OnboardingScreen::stepTutor() {
     const QString first = name_.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts).value(0);
     const QString opening = first.isEmpty() ? QStringLiteral("Your") : first + QStringLiteral(", your");
-    auto* section = new QWidget;
-    auto* sectionLayout = new QVBoxLayout(section);
-    sectionLayout->setContentsMargins(0, 0, 0, 0);
-    auto* grid = new onb::DotGrid;
-    grid->setObjectName(QStringLiteral("tutorGrid"));
-
-    struct Shown {
-        QString key;
-        QString gridKey;
-        Karaoke* karaoke = nullptr;
-        PmButton* hear = nullptr;
-    };
-    auto shown = std::make_shared<Shown>();
-    refreshBody_ = [this, section, sectionLayout, grid, shown] {
-        const std::optional<Json> who = shownTutor();
-        const QString whoId = who ? tutors::idOf(*who) : QString();
-        QString key;
-        if (voices_->listError()) key = QStringLiteral("error:") + *voices_->listError();
-        else if (!who) key = QStringLiteral("spin");
-        else key = QStringLiteral("card-") + whoId;
-        if (key != shown->key) {
-            shown->key = key;
-            shown->karaoke = nullptr;
-            shown->hear = nullptr;
-            while (QLayoutItem* item = sectionLayout->takeAt(0)) {
-                if (QWidget* w = item->widget()) {
-                    w->hide();
-                    w->deleteLater();
-                }
-                delete item;
-            }
-            if (voices_->listError()) {
-                auto* problem = new PmProblem(
-                    *voices_->listError(), [this] { pmStart(voices_, voices_->loadTutors()); }, section);
-                problem->setObjectName(QStringLiteral("tutorsProblem"));
-                sectionLayout->addWidget(problem);
-            } else if (!who) {
-                auto* spinner = new PmSpinner(Pm::purple, 28, 3, section);
-                spinner->setObjectName(QStringLiteral("tutorsSpinner"));
-                sectionLayout->addSpacing(40);
-                sectionLayout->addWidget(spinner, 0, Qt::AlignHCenter);
-                sectionLayout->addSpacing(40);
-            } else {
-                auto* card = new PmCard(nullptr, {.padding = {0, 0, 0, 0}}, section);
-                card->setObjectName(QStringLiteral("card-") + whoId);
-                card->column()->setSpacing(12);
-                card->column()->addWidget(new Portrait(*who, card->radius(), card));
-                auto* body = new QWidget(card);
-                auto* bl = new QVBoxLayout(body);
-                bl->setContentsMargins(16, 2, 16, 16);
-                bl->setSpacing(12);
-                auto* style = new PmText(tutors::cap(tutors::styleOf(*who)) + QLatin1Char('.'), Pm::text(15, {.color = Pm::ink, .weight = 600}), body);
-                style->setObjectName(QStringLiteral("tutorStyle"));
-                bl->addWidget(style);
-                shown->karaoke = new Karaoke(QString(), 1, {.style = Pm::display(19)}, body);
-                shown->karaoke->setObjectName(QStringLiteral("karaoke"));
-                bl->addWidget(shown->karaoke);
-                const QString id = whoId;
-                shown->hear = new PmButton(QStringLiteral("▶ Hear me"), nullptr, {.ghost = true}, body);
-                shown->hear->setObjectName(QStringLiteral("hearMe"));
-                QPointer<TutorVoices> v(voices_);
-                shown->hear->setAction([v, id] {
-                    if (!v) return;
-                    if (v->voiceState() == TutorVoices::VoiceState::Playing) v->quiet();
-                    else pmStart(v, v->hello(id));
-                });
-                bl->addWidget(shown->hear);
-                card->column()->addWidget(body);
-                sectionLayout->addWidget(card);
-                onb::pop(card, 0);
-            }
-        }
-        if (shown->karaoke && who) {
-            const bool mine = voices_->helloTutor() == whoId;
-            shown->karaoke->setVisible(mine);
-            if (mine) {
-                shown->karaoke->setText(voices_->helloText());
-                shown->karaoke->setProgress(voices_->helloProgress());
-            }
-            const auto state = voices_->voiceState();
-            shown->hear->setLabel(state == TutorVoices::VoiceState::Playing ? QStringLiteral("■ Stop") : QStringLiteral("▶ Hear me"));
-            shown->hear->setBusy(state == TutorVoices::VoiceState::Loading);
-        }
-        // The grid: built when the list changes, marked by the shown tutor.
-        QString gridKey;
-        if (voices_->list())
-            for (const Json& t : *voices_->list()) gridKey += tutors::idOf(t) + QLatin1Char('\n');
-        if (gridKey != shown->gridKey) {
-            shown->gridKey = gridKey;
-            QList<QWidget*> dots;
-            if (voices_->list())
-                for (const Json& t : *voices_->list()) {
-                    const QString id = tutors::idOf(t);
-                    dots.push_back(new onb::TutorDot(t, id == whoId, [this, id] {
-                        const auto current = shownTutor();
-                        if (current && tutors::idOf(*current) == id) return;
-                        const QSignalBlocker quietly(voices_);
-                        voices_->quiet();
-                        voices_->clearShown();
-                        tutor_ = id;
-                        render();
-                    }));
-                }
-            grid->setItems(dots);
-        }
-        for (QWidget* w : grid->items())
-            if (auto* dot = qobject_cast<onb::TutorDot*>(w)) dot->setSelected(dot->tutorId() == whoId);
-    };
+    auto shown = std::make_shared<TutorStep>();
+    shown->section = new QWidget;
+    shown->sectionLayout = new QVBoxLayout(shown->section);
+    shown->sectionLayout->setContentsMargins(0, 0, 0, 0);
+    shown->grid = new onb::DotGrid;
+    shown->grid->setObjectName(QStringLiteral("tutorGrid"));
+    refreshBody_ = [this, shown] { renderTutorStep(*shown); };
     refreshBody_();
     return onb::rise({onb::h1(QStringLiteral("Choose your tutor")), onb::mut(opening + QStringLiteral(" tutor explains, corrects gently and is always one call away.")),
-                      section, onb::gap(4), grid},
+                      shown->section, onb::gap(4), shown->grid},
                      false);
 }
 
+void OnboardingScreen::renderTutorStep(TutorStep& shown) {
+    const std::optional<Json> who = shownTutor();
+    const QString whoId = who ? tutors::idOf(*who) : QString();
+    QString key;
+    if (voices_->listError()) key = QStringLiteral("error:") + *voices_->listError();
+    else if (!who) key = QStringLiteral("spin");
+    else key = QStringLiteral("card-") + whoId;
+    if (key != shown.key) {
+        shown.key = key;
+        buildTutorSection(shown, who);
+    }
+    if (shown.karaoke && who) {
+        const bool mine = voices_->helloTutor() == whoId;
+        shown.karaoke->setVisible(mine);
+        if (mine) {
+            shown.karaoke->setText(voices_->helloText());
+            shown.karaoke->setProgress(voices_->helloProgress());
+        }
+        const auto state = voices_->voiceState();
+        shown.hear->setLabel(state == TutorVoices::VoiceState::Playing ? QStringLiteral("■ Stop") : QStringLiteral("▶ Hear me"));
+        shown.hear->setBusy(state == TutorVoices::VoiceState::Loading);
+    }
+    renderTutorGrid(shown, whoId);
+}
+
+void OnboardingScreen::buildTutorSection(TutorStep& shown, const std::optional<Json>& who) {
+    shown.karaoke = nullptr;
+    shown.hear = nullptr;
+    while (QLayoutItem* item = shown.sectionLayout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    if (voices_->listError()) {
+        auto* problem = new PmProblem(
+            *voices_->listError(), [this] { pmSpawn(voices_, voices_->loadTutors()); }, shown.section);
+        problem->setObjectName(QStringLiteral("tutorsProblem"));
+        shown.sectionLayout->addWidget(problem);
+    } else if (!who) {
+        auto* spinner = new PmSpinner(Pm::purple, 28, 3, shown.section);
+        spinner->setObjectName(QStringLiteral("tutorsSpinner"));
+        shown.sectionLayout->addSpacing(40);
+        shown.sectionLayout->addWidget(spinner, 0, Qt::AlignHCenter);
+        shown.sectionLayout->addSpacing(40);
+    } else {
+        QWidget* card = tutorCard(shown, *who);
+        shown.sectionLayout->addWidget(card);
+        onb::pop(card, 0);
+    }
+}
+
+QWidget* OnboardingScreen::tutorCard(TutorStep& shown, const Json& who) {
+    const QString id = tutors::idOf(who);
+    auto* card = new PmCard(nullptr, {.padding = {0, 0, 0, 0}}, shown.section);
+    card->setObjectName(QStringLiteral("card-") + id);
+    card->column()->setSpacing(12);
+    card->column()->addWidget(new Portrait(who, card->radius(), card));
+    auto* body = new QWidget(card);
+    auto* bl = new QVBoxLayout(body);
+    bl->setContentsMargins(16, 2, 16, 16);
+    bl->setSpacing(12);
+    auto* style = new PmText(tutors::cap(tutors::styleOf(who)) + QLatin1Char('.'), Pm::text(15, {.color = Pm::ink, .weight = 600}), body);
+    style->setObjectName(QStringLiteral("tutorStyle"));
+    bl->addWidget(style);
+    shown.karaoke = new Karaoke(QString(), 1, {.style = Pm::display(19)}, body);
+    shown.karaoke->setObjectName(QStringLiteral("karaoke"));
+    bl->addWidget(shown.karaoke);
+    shown.hear = new PmButton(QStringLiteral("▶ Hear me"), nullptr, {.ghost = true}, body);
+    shown.hear->setObjectName(QStringLiteral("hearMe"));
+    QPointer<TutorVoices> v(voices_);
+    shown.hear->setAction([v, id] {
+        if (!v) return;
+        if (v->voiceState() == TutorVoices::VoiceState::Playing) v->quiet();
+        else pmSpawn(v, v->hello(id));
+    });
+    bl->addWidget(shown.hear);
+    card->column()->addWidget(body);
+    return card;
+}
+
+// The grid: built when the list changes, marked by the shown tutor.
+void OnboardingScreen::renderTutorGrid(TutorStep& shown, const QString& whoId) {
+    QString gridKey;
+    if (voices_->list())
+        for (const Json& t : *voices_->list()) gridKey += tutors::idOf(t) + QLatin1Char('\n');
+    if (gridKey != shown.gridKey) {
+        shown.gridKey = gridKey;
+        QList<QWidget*> dots;
+        if (voices_->list())
+            for (const Json& t : *voices_->list()) {
+                const QString id = tutors::idOf(t);
+                dots.push_back(new onb::TutorDot(t, id == whoId, [this, id] {
+                    const auto current = shownTutor();
+                    if (current && tutors::idOf(*current) == id) return;
+                    const QSignalBlocker quietly(voices_);
+                    voices_->quiet();
+                    voices_->clearShown();
+                    tutor_ = id;
+                    render();
+                }));
+            }
+        shown.grid->setItems(dots);
+    }
+    for (QWidget* w : shown.grid->items())
+        if (auto* dot = qobject_cast<onb::TutorDot*>(w)) dot->setSelected(dot->tutorId() == whoId);
+}
+
+// The goal step's controls that render() sets: the exam, the target cards, the date box.
+struct OnboardingScreen::GoalStep {
+    struct TargetCard {
+        int value;
+        onb::Option* option;
+        PmText* number;
+    };
+    PmSeg* exam = nullptr;
+    QVector<TargetCard> targets;
+    PmText* dateText = nullptr;
+    QWidget* clearDate = nullptr;
+};
+
 QWidget* OnboardingScreen::stepGoal() {
+    GoalStep shown;
+    QWidget* examCard = goalExamCard(shown);
+    QWidget* targetCard = goalTargetCard(shown);
+    QWidget* dateCard = goalDateCard(shown);
+    refreshBody_ = [this, shown] { renderGoalStep(shown); };
+    refreshBody_();
+    return onb::rise({onb::h1(QStringLiteral("What is your goal?")), onb::mut(QStringLiteral("We build your daily plan around it.")), examCard, targetCard, dateCard},
+                     false);
+}
+
+QWidget* OnboardingScreen::goalExamCard(GoalStep& shown) {
     QVector<PmSeg::Item> exams;
     for (const auto& c : choices::exams()) exams.push_back({c.value, c.label});
     auto* seg = new PmSeg(
@@ -726,18 +771,15 @@ QWidget* OnboardingScreen::stepGoal() {
         },
         kSegLook);
     seg->setObjectName(QStringLiteral("examSeg"));
-    auto* examCard = labelledCard(QStringLiteral("Your exam"), {seg, onb::small(QStringLiteral("Not sure yet? Keep TEF. You can change it later."))});
+    shown.exam = seg;
+    return labelledCard(QStringLiteral("Your exam"), {seg, onb::small(QStringLiteral("Not sure yet? Keep TEF. You can change it later."))});
+}
 
+QWidget* OnboardingScreen::goalTargetCard(GoalStep& shown) {
     auto* targets = new QWidget;
     auto* row = new QHBoxLayout(targets);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    struct TargetCard {
-        int value;
-        onb::Option* option;
-        PmText* number;
-    };
-    QVector<TargetCard> cards;
     for (const auto& t : choices::targets()) {
         auto* content = new QWidget;
         auto* cl = new QVBoxLayout(content);
@@ -762,10 +804,12 @@ QWidget* OnboardingScreen::stepGoal() {
             render();
         });
         row->addWidget(option, 1);
-        cards.push_back({t.value, option, number});
+        shown.targets.push_back({t.value, option, number});
     }
-    auto* targetCard = labelledCard(QStringLiteral("Your target"), {targets});
+    return labelledCard(QStringLiteral("Your target"), {targets});
+}
 
+QWidget* OnboardingScreen::goalDateCard(GoalStep& shown) {
     // The date box: a tap opens the picker; the clear button shows while a date is chosen.
     auto* dateContent = new QWidget;
     auto* dl = new QHBoxLayout(dateContent);
@@ -790,34 +834,32 @@ QWidget* OnboardingScreen::stepGoal() {
     auto* dateBox = new onb::Option(dateContent, false, nullptr, 12);
     dateBox->setObjectName(QStringLiteral("dateBox"));
     dateBox->setOnTap([this] { pickDate(); });
+    shown.dateText = dateText;
+    shown.clearDate = clear;
 
     auto* job = new PmField({.hint = QStringLiteral("Nurse, driver, engineer…"), .label = QStringLiteral("Your job"), .maxLength = 80, .focusColour = Pm::violet});
     job->setObjectName(QStringLiteral("jobField"));
     job->setText(job_);
     connect(job, &QLineEdit::textChanged, this, [this](const QString& t) { job_ = t; });
-    auto* dateCard = labelledCard(QStringLiteral("Exam date · optional"),
-                                  {dateBox, onb::gap(4), new PmLabel(QStringLiteral("Your job · optional"), Pm::coral), job,
-                                   onb::small(QStringLiteral("People in town will ask about your work, so you practise the words you "
-                                                             "really need."))});
+    auto* jobLabel = new PmLabel(QStringLiteral("Your job · optional"), Pm::coral);
+    auto* jobNote = onb::small(QStringLiteral("People in town will ask about your work, so you practise the words you really need."));
+    return labelledCard(QStringLiteral("Exam date · optional"), {dateBox, onb::gap(4), jobLabel, job, jobNote});
+}
 
-    refreshBody_ = [this, seg, cards, dateText, clear] {
-        seg->setSelected(exam_);
-        for (const TargetCard& c : cards) {
-            c.option->setSelected(c.value == target_);
-            c.number->setColor(c.value == target_ ? Pm::purple : Pm::ink);
-        }
-        if (date_) {
-            dateText->setText(shownDate(*date_));
-            dateText->setColor(Pm::ink);
-        } else {
-            dateText->setText(QStringLiteral("Choose a date"));
-            dateText->setColor(Pm::muted);
-        }
-        clear->setVisible(date_.has_value());
-    };
-    refreshBody_();
-    return onb::rise({onb::h1(QStringLiteral("What is your goal?")), onb::mut(QStringLiteral("We build your daily plan around it.")), examCard, targetCard, dateCard},
-                     false);
+void OnboardingScreen::renderGoalStep(const GoalStep& shown) {
+    shown.exam->setSelected(exam_);
+    for (const GoalStep::TargetCard& c : shown.targets) {
+        c.option->setSelected(c.value == target_);
+        c.number->setColor(c.value == target_ ? Pm::purple : Pm::ink);
+    }
+    if (date_) {
+        shown.dateText->setText(shownDate(*date_));
+        shown.dateText->setColor(Pm::ink);
+    } else {
+        shown.dateText->setText(QStringLiteral("Choose a date"));
+        shown.dateText->setColor(Pm::muted);
+    }
+    shown.clearDate->setVisible(date_.has_value());
 }
 
 QWidget* OnboardingScreen::stepSpeed() {
@@ -953,7 +995,7 @@ void OnboardingScreen::chooseSpeed(double speed) {
     speed_ = speed;
     render();
     Voice::I().setSpeed(speed);
-    pmStart(voices_, voices_->hello(tutor_, speed));
+    pmSpawn(voices_, voices_->hello(tutor_, speed));
 }
 
 namespace {

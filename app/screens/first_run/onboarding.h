@@ -67,7 +67,17 @@ private:
     QWidget* buildStep();
     QWidget* stepName();
     QWidget* stepTutor();
+    struct TutorStep;
+    void renderTutorStep(TutorStep& shown);
+    void buildTutorSection(TutorStep& shown, const std::optional<Json>& who);
+    QWidget* tutorCard(TutorStep& shown, const Json& who);
+    void renderTutorGrid(TutorStep& shown, const QString& whoId);
     QWidget* stepGoal();
+    struct GoalStep;
+    QWidget* goalExamCard(GoalStep& shown);
+    QWidget* goalTargetCard(GoalStep& shown);
+    QWidget* goalDateCard(GoalStep& shown);
+    void renderGoalStep(const GoalStep& shown);
     QWidget* stepSpeed();
     void updateBottom();
     std::optional<Json> shownTutor() const;

@@ -41,7 +41,7 @@ SignInSheet::SignInSheet(QWidget* parent) : SheetPanel(true, parent) {
     connect(email_, &QLineEdit::textChanged, this, &SignInSheet::refresh);
     connect(password_, &QLineEdit::textChanged, this, &SignInSheet::refresh);
     connect(email_, &QLineEdit::returnPressed, password_, [this] { password_->setFocus(); });
-    connect(password_, &QLineEdit::returnPressed, this, [this] { pmStart(this, login()); });
+    connect(password_, &QLineEdit::returnPressed, this, [this] { pmSpawn(this, login()); });
     refresh();
 }
 
@@ -59,7 +59,7 @@ void SignInSheet::refresh() {
         else Navigator::allowBack(this);
     }
     button_->setBusy(busy_);
-    if (ready()) button_->setAction([this] { pmStart(this, login()); });
+    if (ready()) button_->setAction([this] { pmSpawn(this, login()); });
     else button_->setAction(nullptr);
     errorLine_->setText(error_.value_or(QString()));
     errorLine_->setVisible(error_.has_value());

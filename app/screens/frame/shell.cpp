@@ -218,7 +218,7 @@ public:
                 i, [shell, i] { shell->goTo(i); }, this);
         }
         // From inside the frame's stack, like every other page opened in this layout.
-        tutor_ = new TutorButton([this] { pmStart(this, Nav::tutorCall(this)); }, this);
+        tutor_ = new TutorButton([this] { pmSpawn(this, Nav::tutorCall(this)); }, this);
         back_ = new BarBack(this);
     }
 
@@ -374,7 +374,7 @@ public:
         col->addWidget(new LinkGrid(
             {QStringLiteral("settings")},
             [s](const PmLink& link) {
-                if (s) pmStart(s, s->go(link.id, link.open));
+                if (s) pmSpawn(s, s->go(link.id, link.open));
             },
             content));
         col->addStretch(1);
@@ -505,7 +505,7 @@ public:
                 auto* r = new SideRow(
                     QStringLiteral("sideLink_") + link.id, link.emoji, link.title,
                     [s, l] {
-                        if (s) pmStart(s, s->go(l->id, l->open));
+                        if (s) pmSpawn(s, s->go(l->id, l->open));
                     },
                     list);
                 linkRows_.push_back({link.id, r});
@@ -529,7 +529,7 @@ public:
         auto* call = new PmButton(
             QStringLiteral("Call your tutor"),
             [s] {
-                if (s) pmStart(s, s->go(QStringLiteral("tutor"), Nav::tutorCall));
+                if (s) pmSpawn(s, s->go(QStringLiteral("tutor"), Nav::tutorCall));
             },
             {.warm = true, .icon = QStringLiteral("🎙️")}, this);
         call->setObjectName(QStringLiteral("sidebarTutor"));

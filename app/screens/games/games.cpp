@@ -265,7 +265,7 @@ GamesScreen::GamesScreen(QWidget* parent) : QWidget(parent) {
     reload_->setInterval(kReloadMs);
     connect(reload_, &QTimer::timeout, this, [this] {
         // The first load, still waiting for Today's first frame, will read the news.
-        if (!PmStart::waits(this)) pmStart(this, load());
+        if (!PmStart::waits(this)) pmSpawn(this, load());
     });
     // A game played from Today or a lesson finished changes the plays and best scores this
     // page shows; a record that came back the same changes nothing.
@@ -322,7 +322,7 @@ GamesScreen::GamesScreen(QWidget* parent) : QWidget(parent) {
     column_->addStretch(1);
     render();
     // Today first: a tab not shown loads after Today's first frame.
-    PmStart::whenFree(this, [this] { pmStart(this, load()); });
+    PmStart::whenFree(this, [this] { pmSpawn(this, load()); });
 }
 
 GamesScreen::~GamesScreen() {
@@ -397,7 +397,7 @@ void GamesScreen::play(const QString& id) {
     opening_ = true;
     auto closed = [this] {
         opening_ = false;
-        pmStart(this, load());
+        pmSpawn(this, load());
     };
     pmStart(this, Nav::game(this, id), closed, [this, closed](const QString& message) {
         pmToast(this, message, true);
@@ -431,7 +431,7 @@ void GamesScreen::renderProblem() {
             if (!self) return;
             self->error_.reset();
             self->render();
-            pmStart(self, self->load());
+            pmSpawn(self, self->load());
         });
         problem_->setFixedHeight(360);
         column_->insertWidget(column_->count() - 1, problem_);
@@ -557,7 +557,7 @@ QWidget* GamesScreen::examCard() {
     QPointer<GamesScreen> self(this);
     auto* card = new PmCard(nullptr, {.padding = {16, 16, 16, 16}, .onTap = [self] {
                                           // The exam is not a game: no reload when it closes.
-                                          if (self) pmStart(self, Nav::exam(self));
+                                          if (self) pmSpawn(self, Nav::exam(self));
                                       }});
     card->setObjectName(QStringLiteral("examCard"));
     card->setAccessibleName(QStringLiteral("Try a practice exam"));

@@ -122,7 +122,7 @@ void DeleteSheet::build() {
     keep_->setObjectName(QStringLiteral("keepAccount"));
     l->addWidget(keep_);
     l->addSpacing(10);
-    auto* pill = new DangerPill([this] { pmStart(this, remove()); });
+    auto* pill = new DangerPill([this] { pmSpawn(this, remove()); });
     pill_ = pill;
     l->addWidget(pill);
     column_->addWidget(body_);

@@ -339,7 +339,7 @@ void ScheduleBody::render() {
     }
     view_.summary->setText(summary(days_, minutes_, zoneName()));
     std::function<void()> onSave;
-    if (!days_.isEmpty() && idle) onSave = [this] { pmStart(this, save()); };
+    if (!days_.isEmpty() && idle) onSave = [this] { pmSpawn(this, save()); };
     view_.save->setBusy(busy_->is(QStringLiteral("save")));
     view_.save->setAction(std::move(onSave));
 
@@ -364,7 +364,7 @@ void ScheduleBody::render() {
         onTest = [this] { test(); };
         onOff = [this] { turnOff(); };
     }
-    if (!days_.isEmpty() && idle) onOn = [this] { pmStart(this, turnOn()); };
+    if (!days_.isEmpty() && idle) onOn = [this] { pmSpawn(this, turnOn()); };
     view_.test->setBusy(busy_->is(QStringLiteral("test")));
     view_.test->setAction(std::move(onTest));
     view_.off->setBusy(busy_->is(QStringLiteral("off")));

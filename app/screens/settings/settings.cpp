@@ -291,7 +291,7 @@ SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent), view_(std::ma
     connect(&App::I(), &App::changed, this, [this] { render(); });
     connect(busy_, &PmBusyKey::changed, this, [this] { render(); });
     render();
-    pmStart(this, loadTutors());
+    pmSpawn(this, loadTutors());
 }
 
 SettingsScreen::~SettingsScreen() {
@@ -347,7 +347,7 @@ void SettingsScreen::refreshButtons() {
         else save->setAction(nullptr);
     }
     if (PmButton* claimButton = view_->saveClaim) {
-        if (claimReady()) claimButton->setAction([this] { pmStart(this, claim()); });
+        if (claimReady()) claimButton->setAction([this] { pmSpawn(this, claim()); });
         else claimButton->setAction(nullptr);
     }
 }
@@ -401,7 +401,7 @@ QWidget* SettingsScreen::signedOutPage() {
     lay(spinBox)->addSpacing(40);
     lay(spinBox)->addWidget(spin, 0, Qt::AlignHCenter);
     col->addWidget(spinBox);
-    v.problem = new PmProblem(kUnreachableText, [this] { pmStart(this, signOut()); });
+    v.problem = new PmProblem(kUnreachableText, [this] { pmSpawn(this, signOut()); });
     v.problem->setObjectName(QStringLiteral("settingsProblem"));
     col->addWidget(v.problem);
     col->addStretch(1);
@@ -472,7 +472,7 @@ QWidget* SettingsScreen::tutorSection() {
     v.styleRow = gapped(style, 10);
     l->addWidget(v.styleRow);
     l->addSpacing(10);
-    v.hear = new SmallButton(QStringLiteral("▶ Hear your tutor"), [this] { pmStart(this, hello(text(userOrEmpty(), "tutor"))); }, {.soft = true});
+    v.hear = new SmallButton(QStringLiteral("▶ Hear your tutor"), [this] { pmSpawn(this, hello(text(userOrEmpty(), "tutor"))); }, {.soft = true});
     v.hear->setObjectName(QStringLiteral("hearTutor"));
     auto* row = new QHBoxLayout;
     row->addWidget(v.hear);
@@ -536,7 +536,7 @@ void SettingsScreen::renderTutors(const Json& user) {
     // The problem, the spinner or the grid.
     if (tutorError_ && (!v.tutorProblem || v.tutorProblem->message() != *tutorError_)) {
         if (v.tutorProblem) v.tutorProblem->deleteLater();
-        v.tutorProblem = new PmProblem(*tutorError_, [this] { pmStart(this, loadTutors()); });
+        v.tutorProblem = new PmProblem(*tutorError_, [this] { pmSpawn(this, loadTutors()); });
         v.tutorProblem->setObjectName(QStringLiteral("tutorProblem"));
         v.tutorBody->insertWidget(0, v.tutorProblem);
     }
@@ -720,7 +720,7 @@ QWidget* SettingsScreen::accountSection() {
     row->addLayout(who, 1);
     l->addWidget(v.memberBlock);
     l->addSpacing(16);
-    v.signOut = new PmButton(QStringLiteral("Sign out"), [this] { pmStart(this, signOut()); }, {.ghost = true});
+    v.signOut = new PmButton(QStringLiteral("Sign out"), [this] { pmSpawn(this, signOut()); }, {.ghost = true});
     v.signOut->setObjectName(QStringLiteral("signOut"));
     l->addWidget(v.signOut);
     auto* note = small(QStringLiteral("You have not saved your progress yet. Signing out starts again from zero."), Qt::AlignHCenter);
@@ -802,7 +802,7 @@ void SettingsScreen::chooseTutor(const QString& id) {
     f["tutor"] = ss(id);
     // The new tutor greets the learner once the choice is stored.
     pmStart<bool>(this, save(QStringLiteral("tutor:") + id, std::move(f), QStringLiteral("Your tutor is ready ✓")), [this, id](bool ok) {
-        if (ok) pmStart(this, hello(id));
+        if (ok) pmSpawn(this, hello(id));
     });
 }
 
@@ -817,7 +817,7 @@ QCoro::Task<void> SettingsScreen::hello(QString id, std::optional<double> speed)
         Voice::SpeakOptions options;
         options.audioPath = audio.is_string() ? str(audio) : QString();
         options.speedOverride = speed;
-        pmStart(this, Voice::I().speak(text(reply, "text"), std::move(options)));
+        pmSpawn(this, Voice::I().speak(text(reply, "text"), std::move(options)));
     } catch (const ApiError&) {
         // A greeting the server cannot give is simply not heard; anything else is a fault
         // and goes on to the task's starter.
@@ -828,7 +828,7 @@ void SettingsScreen::chooseSpeed(double value) {
     if (!App::I().user()) return;
     const double current = speedOf(*App::I().user());
     Voice::I().setSpeed(value);
-    pmStart(this, hello(text(userOrEmpty(), "tutor"), value));
+    pmSpawn(this, hello(text(userOrEmpty(), "tutor"), value));
     if (value != current) {
         Json f = Json::object();
         f["speed"] = value;  // a real number: 1.0 stays 1.0 on the wire

@@ -459,7 +459,7 @@ private:
             [self, i] {
                 if (!self) return;
                 self->stop();
-                pmStart(self, self->playFrom(i, false));
+                pmSpawn(self, self->playFrom(i, false));
             },
             [self](const QString& piece) {
                 if (self) self->lookUp(piece);
@@ -474,7 +474,7 @@ private:
             return;
         }
         const int from = current_ >= 0 && current_ < S() - 1 ? current_ : 0;
-        pmStart(this, playFrom(from, true));
+        pmSpawn(this, playFrom(from, true));
     }
 
     void stop() {

@@ -265,7 +265,7 @@ public:
                            [h] {
                                if (!h) return;
                                h->hush();
-                               pmStart(h, Nav::settings(h));
+                               pmSpawn(h, Nav::settings(h));
                            },
                            row_),
                        0, Qt::AlignTop);
@@ -968,7 +968,7 @@ void HomeScreen::render(App::Changes what) {
     QPointer<HomeScreen> self(this);
     if (fresh) {
         auto* plan = new PlanView(scroll_, [self](const Json& step) {
-            if (self) pmStart(self, self->open(step));
+            if (self) pmSpawn(self, self->open(step));
         });
         plan_ = plan;
         auto* card = new PmCard(plan, {});
@@ -1006,7 +1006,7 @@ void HomeScreen::render(App::Changes what) {
         if (note.is_object()) {
             renderNote();
             static_cast<PmCard*>(note_->parentWidget())->setOnTap([self, note] {
-                if (self) pmStart(self, self->playNote(note));
+                if (self) pmSpawn(self, self->playNote(note));
             });
         }
         if (QWidget* w = slots_[size_t(Slot::Note)]) w->setVisible(note.is_object());
@@ -1019,7 +1019,7 @@ void HomeScreen::render(App::Changes what) {
         pop(Slot::Links, 5, new LinkGrid({QStringLiteral("settings")}, [self](const PmLink& link) {
                 if (!self) return;
                 self->hush();
-                pmStart(self, link.open(self));
+                pmSpawn(self, link.open(self));
             }));
     }
     for (Slot s : {Slot::More, Slot::Links})

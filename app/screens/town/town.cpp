@@ -588,7 +588,7 @@ QWidget* TownScreen::placeTile(const Json& place) {
 }
 
 // What fails on the way to the scene reaches the escape handler: nothing here can show it.
-void TownScreen::choose(const Json& place) { pmStart(this, walkIn(place)); }
+void TownScreen::choose(const Json& place) { pmSpawn(this, walkIn(place)); }
 
 QCoro::Task<void> TownScreen::walkIn(Json place) {
     QPointer<TownScreen> self(this);

@@ -445,7 +445,7 @@ private:
         col->addSpacing(6);
         auto* all = new PmButton(QStringLiteral("▶ Play all six"),
                                  [self, verb] {
-                                     if (self) pmStart(self, self->playAll(verb));
+                                     if (self) pmSpawn(self, self->playAll(verb));
                                  },
                                  {.ghost = true});
         all->setObjectName(QStringLiteral("verbs.playAll"));

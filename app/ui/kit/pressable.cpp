@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-Pressable::Pressable(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::TabFocus); }
+Pressable::Pressable(QWidget* parent) : QWidget(parent) { QWidget::setFocusPolicy(Qt::NoFocus); }
 
 Pressable::Pressable(QWidget* child, std::function<void()> onTap, QWidget* parent) : Pressable(parent) {
     auto* layout = new QVBoxLayout(this);
@@ -20,8 +20,16 @@ Pressable::Pressable(QWidget* child, std::function<void()> onTap, QWidget* paren
 
 void Pressable::setOnTap(std::function<void()> onTap) {
     onTap_ = std::move(onTap);
+    // Tab focus only, as a phone's controls: a click or a tap leaves the focus where it was.
+    // A busy control (taps refused for now) stays a stop, so that the keyboard keeps it.
+    if (!ownFocusPolicy_) QWidget::setFocusPolicy(onTap_ ? Qt::TabFocus : Qt::NoFocus);
     setCursor(reacts() ? Qt::PointingHandCursor : Qt::ArrowCursor);
     if (!reacts()) setPressed(false);
+}
+
+void Pressable::setFocusPolicy(Qt::FocusPolicy policy) {
+    ownFocusPolicy_ = true;
+    QWidget::setFocusPolicy(policy);
 }
 
 void Pressable::setTapEnabled(bool enabled) {

@@ -1,7 +1,9 @@
 #pragma once
 // Press feedback: the widget (children included) shrinks to 96 % about its centre while
 // pressed and springs back, each change over 110 ms; a completed tap runs the action.
-// Every tappable component of the kit is a Pressable or wraps its content in one.
+// Every tappable component of the kit is a Pressable or wraps its content in one. Tab
+// stops only at one that has an action: a pressable without one (an info card, a count
+// chip) takes no keyboard focus until it is given one.
 
 #include <QWidget>
 
@@ -18,6 +20,10 @@ public:
 
     void setOnTap(std::function<void()> onTap);
     bool hasTap() const { return bool(onTap_); }
+    // A policy set here is kept whatever the action (the one Tab stop of a radio group, keys
+    // that the keyboard types itself); until then the focus follows the action: Tab
+    // focus with one, none without.
+    void setFocusPolicy(Qt::FocusPolicy policy);
     bool isPressed() const { return pressed_; }
     // Whether taps are taken at all (a busy button refuses them).
     void setTapEnabled(bool enabled);
@@ -50,5 +56,6 @@ private:
     std::function<void()> onTap_;
     bool pressed_ = false;
     bool tapEnabled_ = true;
+    bool ownFocusPolicy_ = false;
     QVariantAnimation* scale_ = nullptr;
 };

@@ -363,7 +363,7 @@ void ListeningPlay::play() {
         refresh();
         return;
     }
-    if (plays_ < 2 || review_) pmStart(this, run());
+    if (plays_ < 2 || review_) pmSpawn(this, run());
 }
 
 QCoro::Task<void> ListeningPlay::run() {

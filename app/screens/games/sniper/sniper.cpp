@@ -289,7 +289,7 @@ void SniperPlay::holdUntilUncovered() {
 
 void SniperPlay::hear() {
     if (over_ || at_ < 0 || at_ >= int(rounds_.size())) return;
-    pmStart(this, play());
+    pmSpawn(this, play());
 }
 
 QCoro::Task<void> SniperPlay::play() {
