@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QCoreApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
@@ -26,13 +27,19 @@ QIcon MainWindow::icon() {
 }
 
 void MainWindow::setIconLater() {
-    // Reading the pictures loads every picture-format plugin, some tens of milliseconds that
-    // the first request to the server and the first frame need not wait for: a thread of its
-    // own reads them while the program starts, and the window takes them when they are there.
+    // Decoding the pictures takes some milliseconds that the first request to the server and
+    // the first frame need not wait for: a thread of its own reads them while the program
+    // starts, and the window takes them when they are there. They are PNG, read as such: a
+    // reader left to find the format asks every picture-format plugin first, loading each
+    // (tens of milliseconds of the start's CPU).
     QPointer<MainWindow> self(this);
     iconReader_ = QThread::create([self] {
         QList<QImage> pictures;
-        for (int size : {16, 24, 32, 48, 64, 128, 256, 512}) pictures << QImage(QStringLiteral(":/icons/%1x%1/" PM_APP_ID ".png").arg(size));
+        for (int size : {16, 24, 32, 48, 64, 128, 256, 512}) {
+            QImageReader reader(QStringLiteral(":/icons/%1x%1/" PM_APP_ID ".png").arg(size), "png");
+            reader.setAutoDetectImageFormat(false);
+            pictures << reader.read();
+        }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, pictures] {

@@ -14,6 +14,7 @@
 #include <QWindow>
 
 #include <cmath>
+#include <limits>
 
 double keyframes(const std::vector<double>& times, const std::vector<double>& values, double t) {
     if (times.empty() || values.empty()) return 0;
@@ -119,11 +120,21 @@ WindowWatch* windowWatch() {
     return watch;
 }
 
+// Where a paced clock of a duration stands at t of its own time.
+double valueAt(double duration, bool bouncing, qint64 t) {
+    if (bouncing) {
+        const double p = std::fmod(double(t), 2 * duration) / duration;
+        return p <= 1 ? p : 2 - p;
+    }
+    return std::fmod(double(t), duration) / duration;
+}
+
 QTimer* pacer(void (*tick)()) {
     static QPointer<QTimer> timer;
     if (!timer) {
         timer = new QTimer(QCoreApplication::instance());
         timer->setTimerType(Qt::PreciseTimer);
+        timer->setSingleShot(true);
         QObject::connect(timer, &QTimer::timeout, timer, tick);
     }
     return timer;
@@ -181,7 +192,34 @@ void PmClock::retime() {
         t->stop();
         return;
     }
-    if (!t->isActive() || t->interval() != interval) t->start(interval);
+    // The timer wakes the program only when a clock has a tick due, not at every interval: a
+    // stepped motion near its turns (a bobbing emoji, a slow zoom) skips the frames in which
+    // it would not move. The wake-ups keep to one grid of the shortest interval, so that
+    // clocks due about the same time tick in the same one.
+    static QElapsedTimer grid;
+    if (!grid.isValid()) grid.start();
+    // When a clock's next tick is due, in its own time (now or later).
+    const auto dueOf = [](const PmClock* c, qint64 now) -> qint64 {
+        if (c->lastTickMs_ < 0) return now;
+        // Half a display frame early is on time: wake-ups of the shared timer jitter.
+        const qint64 first = qMax(now, c->lastTickMs_ + c->frameMs_ - 8);
+        if (!c->position_) return first;
+        // The first frame at which the motion has gone its step. A motion may also move for
+        // reasons of its own (a picture resized): it is looked at again within a second.
+        const qint64 horizon = now + qMax<qint64>(c->frameMs_, 1000);
+        for (qint64 at = first; at < horizon; at += qMax(1, c->frameMs_))
+            if (std::abs(c->position_(valueAt(c->duration_, c->bouncing_, at)) - c->lastPosition_) >= c->step_) return at;
+        return horizon;
+    };
+    const qint64 now = grid.elapsed();
+    qint64 wake = std::numeric_limits<qint64>::max();
+    for (PmClock* c : pacedClocks()) {
+        if (!c->pacedRunning_) continue;
+        const qint64 own = c->bankedMs_ + c->runSince_.elapsed();
+        wake = qMin(wake, now + dueOf(c, own) - own);
+    }
+    if (wake > now) wake = (wake + interval - 1) / interval * interval;
+    t->start(int(qBound<qint64>(qint64(0), wake - now, qint64(24) * 3600 * 1000)));
 }
 
 void PmClock::paceAll() {
@@ -192,14 +230,7 @@ void PmClock::paceAll() {
         const qint64 t = c->bankedMs_ + c->runSince_.elapsed();
         // Half a display frame early is on time: ticks of the shared timer jitter.
         if (c->lastTickMs_ >= 0 && t - c->lastTickMs_ < c->frameMs_ - 8) continue;
-        const double d = c->duration_;
-        double value;
-        if (c->bouncing_) {
-            const double p = std::fmod(double(t), 2 * d) / d;
-            value = p <= 1 ? p : 2 - p;
-        } else {
-            value = std::fmod(double(t), d) / d;
-        }
+        const double value = valueAt(c->duration_, c->bouncing_, t);
         if (c->position_) {
             // Still where it was painted, to the step: no tick, and no frame.
             const double at = c->position_(value);
@@ -214,6 +245,7 @@ void PmClock::paceAll() {
     // window: posted, it would wake the loop once more, and under X each pass is a flush
     // and its completion.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    retime();
 }
 
 void PmClock::pace(bool bouncing) {

@@ -14,11 +14,12 @@ LiveBadge::LiveBadge(QWidget* parent) : QWidget(parent), clock_(new PmClock(this
     setObjectName(QStringLiteral("liveBadge"));
     setAccessibleName(kLive);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    // Only the dot changes: its box is painted again, 20 times a second (its opacity
-    // moves by about a twentieth between two frames).
+    // Only the dot changes: its box is painted again, 10 times a second (its opacity moves
+    // by about a tenth between two frames, on a dot of six pixels; a faster pace only woke
+    // the hub more often at rest).
     connect(clock_, &PmClock::ticked, this, [this] { update(QRect(0, height() / 2 - 4, 8, 8)); });
     // Pauses while hidden and stops with the badge: the clock is its child.
-    clock_->setFrameInterval(50);
+    clock_->setFrameInterval(100);
     clock_->bounce();
 }
 

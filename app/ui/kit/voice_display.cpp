@@ -190,6 +190,7 @@ void WaveBars::paintEvent(QPaintEvent*) {
 namespace {
 constexpr qreal kRecordingGrowth = 1.08;
 constexpr int kChangeMs = 220;
+constexpr int kPulseFrameMs = 100;
 qreal lookOf(MicState s) {
     switch (s) {
     case MicState::ready:
@@ -223,10 +224,11 @@ MicButton::MicButton(MicState state, std::function<void()> onTap, MicButtonOptio
         pulse_ = v;
         if (isActive()) update();
     });
-    // The halo's edge moves 22 pixels (at 72) in a pulse: two thirds of a pixel a frame at
-    // 25 frames a second, as smooth as every frame of the display (each is a repaint and,
-    // under X, a round trip), and its fade a hundredth.
-    pulseClock_->setFrameInterval(int(std::lround(1300.0 * (2.0 / 3.0) / (22.0 * options_.size / 72.0))));
+    // The halo's edge moves 22 pixels (at 72) in a pulse, softly, as it fades: at 10 frames
+    // a second it moves under two pixels a frame and fades a fortieth, which the eye takes
+    // for a glide. Every frame is a repaint and, under X, a round trip, and on a page at
+    // rest these frames are all the program does.
+    pulseClock_->setFrameInterval(kPulseFrameMs);
     pulseClock_->repeat();
     faceClock_ = new PmClock(this, kChangeMs);
     connect(faceClock_, &PmClock::ticked, this, [this](double v) {
