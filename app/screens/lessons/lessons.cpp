@@ -311,11 +311,11 @@ public:
         col->addWidget(intro);
         col->addStretch(1);
         levels_ = std::make_unique<PmKeyedRows<LevelGroup>>(col, intro);
+        render(data);
         scroll_->setWidget(content);
         content->setAutoFillBackground(false);
         scroll_->viewport()->setAutoFillBackground(false);
         outer->addWidget(scroll_);
-        render(data);
 
         // A child: it dies with this list, so leaving early cancels the scroll.
         auto* timer = new QTimer(this);

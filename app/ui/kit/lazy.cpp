@@ -1,7 +1,6 @@
 #include "app/ui/kit/lazy.h"
 
 #include <QEvent>
-#include <QHash>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -40,9 +39,6 @@ PmLazyList::PmLazyList(QScrollArea* area, const QStringList& keys, std::function
 }
 
 void PmLazyList::setKeys(const QStringList& keys, const std::function<void(QWidget*, int)>& update, QWidget* focusTo) {
-    QHash<const QWidget*, int> heights;
-    for (const Row& r : rows_)
-        if (r.widget) heights.insert(r.widget, r.height);
     std::vector<Row> next(size_t(keys.size()));
     keyed_.sync(
         keys,
@@ -62,9 +58,7 @@ void PmLazyList::setKeys(const QStringList& keys, const std::function<void(QWidg
         Row& r = next[i];
         r.widget = keyed_.at(qsizetype(i));
         if (r.widget) {
-            r.tried = true;
-            const auto h = heights.constFind(r.widget);
-            r.height = h != heights.cend() ? *h : measure(r.widget, measuredWidth_ > 0 ? measuredWidth_ : width());
+            r.tried = true;  // measured below, with the rows that stay
         } else if (r.tried) {
             r.height = 0;  // an empty row
         }
