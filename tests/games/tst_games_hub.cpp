@@ -486,6 +486,33 @@ private slots:
         QCOMPARE(cardsById(hub_)["A"], before["A"]);
     }
 
+    // The focused card whose game went hands the focus to the card that takes its place, even
+    // when that card moves to another row; a second reload that changes nothing keeps it.
+    void theFocusGoesOnFromACardThatWent() {
+        server_.fault(kGames, reply(R"({"games":[{"id":"H"},{"id":"A","plays":1},{"id":"B","plays":1},{"id":"C","plays":1},{"id":"D","plays":1}]})"));
+        QVERIFY(open());
+        QVERIFY(QTest::qWaitFor([&] { return !nav_->isAnimating(); }, 2000));
+        auto before = cardsById(hub_);
+        QCOMPARE(gridRows(hub_), (QStringList{"A,B", "C,D"}));
+        QVERIFY(keeps::focus(before["B"]));
+        const QString next = R"({"games":[{"id":"H"},{"id":"A","plays":1},{"id":"C","plays":1},{"id":"D","plays":1}]})";
+        server_.fault(kGames, reply(next.toStdString()));
+        bool loaded = false;
+        keeps::Report r = keeps::watch(
+            hub_, [&] { pmSpawn(hub_, loadThen(hub_, &loaded)); }, [&] { return loaded && !before["B"]; }, {.mayGo = {"gameCard", "pmFocusRing"}, .checkFocus = false});
+        QVERIFY2(r.kept(), qPrintable(r.describe()));
+        QCOMPARE(gridRows(hub_), (QStringList{"A,C", "D"}));
+        auto after = cardsById(hub_);
+        for (const char* id : {"A", "C", "D"}) QVERIFY2(before[id] && after[id] == before[id], id);
+        QCOMPARE(hub_->window()->focusWidget(), after["C"].data());
+        server_.fault(kGames, reply(next.toStdString()));
+        loaded = false;
+        r = keeps::watch(
+            hub_, [&] { pmSpawn(hub_, loadThen(hub_, &loaded)); }, [&] { return loaded; });
+        QVERIFY2(r.kept(), qPrintable(r.describe()));
+        QCOMPARE(r.created, 0);
+    }
+
     void noReloadAfterTheExam() {
         QVERIFY(open());
         server_.clearLog();

@@ -19,6 +19,7 @@
 #include "tests/support/screen_keeps.h"
 
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -356,39 +357,63 @@ private slots:
         QTRY_COMPARE(find<PmBar>(screen, QStringLiteral("lessons.bar.A2"))->shown(), 0.5);
     }
 
-    // A reload that lists other lessons, or the same ones in another order or level, builds
-    // a new list; one with the same lessons keeps it, rows not yet built included.
-    void reloadKeepsOnlyTheSameList_data() {
+    // A reload keeps the list: the row of a lesson that stays in its level is the same widget,
+    // in the reply's new order; a lesson that went or moved to another level has its row go
+    // (a focused one hands the focus to the row that takes its place), a new one gets a row.
+    void reloadKeepsTheRowsOfTheLessonsThatStay_data() {
         QTest::addColumn<QStringList>("ids");
         QTest::addColumn<QStringList>("levels");
-        QTest::addColumn<bool>("kept");
-        QTest::newRow("same") << QStringList{"a", "b", "c"} << QStringList{"A1", "A1", "A2"} << true;
-        QTest::newRow("one more") << QStringList{"a", "b", "c", "d"} << QStringList{"A1", "A1", "A2", "A2"} << false;
-        QTest::newRow("one gone") << QStringList{"a", "c"} << QStringList{"A1", "A2"} << false;
-        QTest::newRow("reordered") << QStringList{"b", "a", "c"} << QStringList{"A1", "A1", "A2"} << false;
-        QTest::newRow("moved level") << QStringList{"a", "b", "c"} << QStringList{"A1", "A2", "A2"} << false;
+        QTest::addColumn<bool>("kept");        // b's row is the same widget
+        QTest::addColumn<QString>("focused");  // the lesson whose row has the focus after, from b's
+        QTest::newRow("same") << QStringList{"a", "b", "c"} << QStringList{"A1", "A1", "A2"} << true << "b";
+        QTest::newRow("one more") << QStringList{"a", "b", "c", "d"} << QStringList{"A1", "A1", "A2", "A2"} << true << "b";
+        QTest::newRow("one gone") << QStringList{"a", "c"} << QStringList{"A1", "A2"} << false << "a";
+        QTest::newRow("reordered") << QStringList{"b", "a", "c"} << QStringList{"A1", "A1", "A2"} << true << "b";
+        QTest::newRow("moved level") << QStringList{"a", "b", "c"} << QStringList{"A1", "A2", "A2"} << false << "a";
+        QTest::newRow("level gone") << QStringList{"c"} << QStringList{"A2"} << false << "c";
+        QTest::newRow("new level first") << QStringList{"z", "a", "b", "c"} << QStringList{"A0", "A1", "A1", "A2"} << true << "b";
     }
-    void reloadKeepsOnlyTheSameList() {
+    void reloadKeepsTheRowsOfTheLessonsThatStay() {
         QFETCH(QStringList, ids);
         QFETCH(QStringList, levels);
         QFETCH(bool, kept);
+        QFETCH(QString, focused);
         serve(Json{{"lessons", {row("a", "A1", 1), row("b", "A1", 2), row("c", "A2", 3)}}, {"next", "a"}}, 1);
         Json lessons = Json::array();
         for (int i = 0; i < ids.size(); ++i) lessons.push_back(row(ids[i].toStdString(), levels[i].toStdString(), i + 1, true));
         serve(Json{{"lessons", lessons}, {"next", ""}});
         LessonsScreen* screen = open();
         QVERIFY(screen);
-        QPointer<QWidget> body = screen->frame()->body(), b = rowOf(screen, "b");
-        QVERIFY(body && b);
+        QPointer<QWidget> body = screen->frame()->body(), a = rowOf(screen, "a"), b = rowOf(screen, "b"), c = rowOf(screen, "c");
+        QVERIFY(body && a && b && c);
+        QTRY_VERIFY(!nav_->arriving(screen));
+        QVERIFY(keeps::focus(b));
         const int generation = screen->frame()->generation();
         screen->frame()->reload();
         QTRY_VERIFY(screen->frame()->generation() > generation && screen->frame()->data().has_value());
-        QTRY_COMPARE(screen->frame()->body() == body.data(), kept);
         QTRY_COMPARE(bool(b), kept);
+        QCOMPARE(screen->frame()->body(), body.data());
+        QCOMPARE(bool(a), ids.contains("a") && levels[ids.indexOf("a")] == QLatin1String("A1"));
+        QCOMPARE(bool(c), ids.contains("c"));
         for (const QString& id : ids) {
             QWidget* r = rowOf(screen, id);
-            QVERIFY2(r && r->property("done").toBool() && !r->property("proposed").toBool(), qPrintable(id));
+            QVERIFY2(r && r->isVisibleTo(screen) && r->property("done").toBool() && !r->property("proposed").toBool(), qPrintable(id));
         }
+        // The levels and their rows stand in the reply's order, down the page.
+        auto inOrder = [&] {
+            int y = -1;
+            for (const QString& id : ids) {
+                const int at = rowOf(screen, id)->mapTo(screen, QPoint(0, 0)).y();
+                if (at <= y) return false;
+                y = at;
+            }
+            return true;
+        };
+        QTRY_VERIFY(inOrder());
+        levels.removeDuplicates();
+        for (const QString& level : levels) QVERIFY2(find(screen, QStringLiteral("lessons.level.") + level), qPrintable(level));
+        QTRY_COMPARE(int(screen->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^lessons\\.rows\\."))).size()), int(levels.size()));
+        QTRY_COMPARE(screen->window()->focusWidget(), rowOf(screen, focused));
     }
 
     void failedLoadAndTryAgain() {

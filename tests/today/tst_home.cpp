@@ -33,8 +33,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <map>
 #include <memory>
 
 // What the screen shows now: cards it replaced linger hidden until their deferred delete.
@@ -560,6 +562,53 @@ private slots:
         QCOMPARE(allShown(nav.get(), "stepGo").size(), 1);
         QCOMPARE(shownText(nav.get(), "planCount"), QStringLiteral("2 of 6 done"));
         QCOMPARE(allShown<Pressable>(nav.get(), "step"), rows);
+    }
+
+    // A plan whose steps came, went and moved: the rows of the steps that stayed are the same
+    // widgets, in the new order; the focused row that went hands the focus to the row that
+    // takes its place, and nothing else on the page is rebuilt.
+    void planRowsKeptByStep() {
+        auto stepsOf = [](const std::vector<int>& ids) {
+            Json steps = Json::array();
+            for (int i : ids) steps.push_back(Json{{"id", "s" + std::to_string(i)}, {"title", "Étape " + std::to_string(i)}, {"minutes", 5}, {"kind", "lesson"}});
+            return steps;
+        };
+        Json day{{"steps", stepsOf({0, 1, 2, 3, 4, 5})}, {"readiness", Json{{"percent", 40}}}, {"note", Json{{"text", "Bonjour."}}}};
+        serve(day);
+        auto nav = screen();
+        auto byTitle = [&] {
+            std::map<QString, QPointer<Pressable>> rows;
+            for (Pressable* row : allShown<Pressable>(nav.get(), "step")) rows[row->accessibleName()] = row;
+            return rows;
+        };
+        auto order = [&] {
+            auto rows = allShown<Pressable>(nav.get(), "step");
+            std::sort(rows.begin(), rows.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+            QStringList titles;
+            for (Pressable* row : rows) titles << row->accessibleName().section(QLatin1Char(' '), 1);
+            return titles;
+        };
+        const auto before = byTitle();
+        QCOMPARE(int(before.size()), 6);
+        QPointer<Pressable> gone = before.at(QStringLiteral("Étape 3"));
+        shown<QScrollArea>(nav.get(), "homeScroll")->ensureWidgetVisible(gone);
+        QVERIFY(keeps::focus(gone));
+        day["steps"] = stepsOf({9, 0, 1, 2, 5, 4});
+        // The row that went (its insides with it) may go; each row that stayed is checked below.
+        const auto r = keeps::watch(
+            nav.get(), [&] { serve(day); }, [&] { return !gone; }, {.mayGo = {"step", "pmFocusRing"}, .checkFocus = false});
+        QVERIFY2(r.kept(), qPrintable(r.describe()));
+        QTRY_COMPARE(order(), (QStringList{"9", "0", "1", "2", "5", "4"}));
+        const auto after = byTitle();
+        for (int i : {0, 1, 2, 4, 5}) {
+            const QString t = QStringLiteral("Étape %1").arg(i);
+            QVERIFY2(before.at(t) && after.at(t) == before.at(t), qPrintable(t));
+        }
+        QCOMPARE(nav->window()->focusWidget(), after.at(QStringLiteral("Étape 4")).data());
+        QCOMPARE(textOf(nav.get(), "planCount"), QStringLiteral("0 of 6 done"));
+        // The first row now is the new step's, and the Go is on it.
+        auto* go = shown(nav.get(), "stepGo");
+        QVERIFY(go && after.at(QStringLiteral("Étape 9"))->isAncestorOf(go));
     }
 
     void noteWithoutFromNamesTheNeighbour() {

@@ -7,7 +7,10 @@
 #include "app/ui/kit/text.h"
 #include "app/ui/theme.h"
 #include "tests/support/harness.h"
+#include "tests/support/screen_keeps.h"
 
+#include <QApplication>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -224,6 +227,62 @@ private slots:
         s.bar()->setValue(0);
         QTest::mouseClick(s.list->rowAt(3), Qt::LeftButton);
         QTRY_COMPARE(*tapped, (QList<int>{1105, 1500, 3}));
+    }
+
+    // Keys in a new order keep the built rows whose keys stay (updated at their new place,
+    // placed and tabbed in the new order), delete the rows whose keys went (the focus of one
+    // goes on to the row after it) and build the new keys' rows as they come near.
+    void keysKeepTheBuiltRows() {
+        auto items = std::make_shared<std::vector<int>>();
+        for (int i = 0; i < 200; ++i) items->push_back(i);
+        Stage s(200,
+                [items](int i) {
+                    auto* p = new Pressable;
+                    p->setObjectName(QStringLiteral("item%1").arg((*items)[size_t(i)]));
+                    p->setFixedHeight(30);
+                    p->setOnTap([] {});  // a row that reacts: the keyboard does not pass over it
+                    return p;
+                },
+                {.estimate = 30});
+        QVERIFY(s.show());
+        auto keysOf = [&] {
+            QStringList keys;
+            for (int v : *items) keys << QString::number(v);
+            return keys;
+        };
+        QCOMPARE(s.list->keys(), keysOf());  // rows by place until keys are given
+        QPointer<QWidget> three = s.list->rowAt(3), five = s.list->rowAt(5), six = s.list->rowAt(6);
+        QVERIFY(three && five && six);
+        QVERIFY(!s.list->rowAt(150));
+        QVERIFY(keeps::focus(five));
+
+        items->erase(items->begin() + 5);
+        items->insert(items->begin(), 300);
+        items->insert(items->begin() + 100, 400);  // among the rows not built
+        QList<QPair<QString, int>> updated;
+        s.list->setKeys(keysOf(), [&](QWidget* row, int i) { updated << qMakePair(row->objectName(), i); });
+        QCOMPARE(s.list->count(), 201);
+        QCOMPARE(s.list->rowAt(4), three.data());
+        QVERIFY(updated.contains(qMakePair(QStringLiteral("item3"), 4)));
+        QCOMPARE(s.list->rowAt(0)->objectName(), QStringLiteral("item300"));  // the first screens at once
+        QTRY_VERIFY(!five);
+        QCOMPARE(QApplication::focusWidget(), six.data());
+        QTRY_COMPARE(three->geometry(), QRect(0, 4 * 30, s.list->width(), 30));
+        QCOMPARE(nextTab(s.list->rowAt(0)), s.list->rowAt(1));
+        QCOMPARE(nextTab(s.list->rowAt(5)), six.data());  // item4, then item6
+        // A key far down is built when it is wanted, from the item now at its place.
+        QVERIFY(!s.list->rowAt(150));
+        QCOMPARE(s.list->realize(150)->objectName(), QStringLiteral("item149"));
+
+        // Two rows swapped: the same widgets, in each other's place and Tab order.
+        std::swap((*items)[1], (*items)[2]);
+        QPointer<QWidget> zero = s.list->rowAt(1), one = s.list->rowAt(2);
+        s.list->setKeys(keysOf(), {});
+        QCOMPARE(s.list->rowAt(1), one.data());
+        QCOMPARE(s.list->rowAt(2), zero.data());
+        QTRY_COMPARE(one->y(), 30);
+        QCOMPARE(nextTab(one), zero.data());
+        QCOMPARE(nextTab(s.list->rowAt(0)), one.data());
     }
 
     // No rows, or rows that come back empty, take no room and break nothing.

@@ -299,6 +299,47 @@ private slots:
         if (quiz) QCOMPARE(best->text(), QStringLiteral("★ 100"));
     }
 
+    // A verb's page keeps its top bar and forms through the quiz, the result and a round
+    // taken again: only the round that ended (its quiz, then its result) goes, and the
+    // keyboard goes on into the part that shows.
+    void theVerbPageStaysThroughItsParts() {
+        auto* s = openScreen();
+        auto* card = find<Pressable>(s, QStringLiteral("verbs.card.aller"));
+        QVERIFY(card);
+        QTRY_VERIFY(!nav_->arriving(s));
+        QVERIFY(keeps::focus(card));
+        QTest::keyClick(card, Qt::Key_Space);
+        QTRY_VERIFY(find(s, QStringLiteral("verbs.page")) && find(s, QStringLiteral("verbs.page"))->isVisible());
+        QTRY_COMPARE(s->window()->focusWidget(), find(s, QStringLiteral("verbs.form.0")));
+        QPointer<QWidget> bar = find(find(s, QStringLiteral("verbs.page")), QStringLiteral("topBar"));
+        QPointer<QWidget> forms = find(s, QStringLiteral("verbs.forms"));
+        QVERIFY(bar && forms);
+        auto* test = find(s, QStringLiteral("verbs.test"));
+        QVERIFY(keeps::focus(test));
+        auto r = keeps::watch(
+            s, [&] { QTest::keyClick(test, Qt::Key_Space); }, [&] { return find(s, QStringLiteral("verbs.quizPage")) != nullptr; },
+            {.mayGo = {"pmFocusRing"}, .checkFocus = false});
+        QVERIFY2(r.kept(), qPrintable(r.describe()));
+        QVERIFY(!forms->isVisible());
+        QWidget* f = s->window()->focusWidget();
+        QVERIFY(f && find(s, QStringLiteral("verbs.question.0"))->isAncestorOf(f));
+
+        r = keeps::watch(
+            s, [&] { takeQuiz(s); }, [&] { return find(s, QStringLiteral("verbs.result")) != nullptr; }, {.mayGo = {"verbs.quiz", "pmFocusRing"}, .checkFocus = false});
+        QVERIFY2(r.kept(), qPrintable(r.describe()));
+        QCOMPARE(qobject_cast<GmTopBar*>(bar.data())->title(), QStringLiteral("aller"));
+        QVERIFY(!find(s, QStringLiteral("verbs.quiz")));
+
+        r = keeps::watch(
+            s, [&] { QVERIFY(tap(s, QStringLiteral("playAgain"))); }, [&] { return find(s, QStringLiteral("verbs.quizPage")) != nullptr; },
+            {.mayGo = {"gameResult", "pmFocusRing"}, .checkFocus = false});
+        QVERIFY2(r.kept(), qPrintable(r.describe()));
+        QVERIFY(bar && forms);
+        QCOMPARE(qobject_cast<GmTopBar*>(bar.data())->title(), QStringLiteral("aller · to go"));
+        QTRY_VERIFY(find(s, QStringLiteral("verbs.question.0")) && find(s, QStringLiteral("verbs.question.0"))->isVisible());
+        QVERIFY(!find(s, QStringLiteral("gameResult")));
+    }
+
     void failedSaveIsSentAgain() {
         auto* s = openScreen();
         openVerb(s, QStringLiteral("aller"));

@@ -258,6 +258,43 @@ private:
     LiveBadge* badge_ = nullptr;
 };
 
+// A grid row: its two halves, the right one an empty filler when the count is odd.
+class GamesScreen::GridRow : public Pop {
+public:
+    GridRow(int delayMs, QWidget* parent) : Pop(new QWidget, delayMs, parent) {
+        setObjectName(QStringLiteral("rowPop"));
+        halves_ = new QHBoxLayout(child());
+        halves_->setContentsMargins(0, 0, 0, 12);
+        halves_->setSpacing(12);
+        filler_ = new QWidget(child());
+        filler_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+
+    // Empties the row when its halves are to change.
+    void clearUnless(Card* left, Card* right) {
+        if (left_ == left && right_ == right) return;
+        while (QLayoutItem* item = halves_->takeAt(0)) delete item;
+        left_ = right_ = nullptr;
+    }
+
+    void hold(Card* left, Card* right) {
+        if (left_ == left && right_ == right && left_) return;
+        halves_->addWidget(left, 1);
+        halves_->addWidget(right ? static_cast<QWidget*>(right) : filler_, 1);
+        filler_->setVisible(!right);
+        left_ = left;
+        right_ = right;
+        left->show();
+        if (right) right->show();
+        show();
+    }
+
+private:
+    QHBoxLayout* halves_;
+    QWidget* filler_;
+    QPointer<Card> left_, right_;
+};
+
 GamesScreen::GamesScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("gamesScreen"));
     reload_ = new QTimer(this);
@@ -449,15 +486,13 @@ void GamesScreen::buildList() {
     column_->insertItem(at + 1, heroGap_);
     // The grid's rows go here, each followed by 12 px.
     column_->insertSpacing(at + 2, 2);
+    rows_ = std::make_unique<PmKeyedRows<GridRow>>(column_, heroGap_);
     examPop_ = new Pop(examCard(), 200);
     examPop_->setObjectName(QStringLiteral("examPop"));
     column_->insertWidget(at + 3, examPop_);
     heroPop_->show();
     examPop_->show();
 }
-
-// Where the next grid row goes: before the gap over the exam card.
-int GamesScreen::gridEnd() const { return column_->indexOf(examPop_) - 1; }
 
 void GamesScreen::renderList() {
     const std::vector<Json>& games = *games_;
@@ -466,90 +501,46 @@ void GamesScreen::renderList() {
     heroPop_->setVisible(heroAt >= 0);
     heroGap_->changeSize(0, heroAt >= 0 ? 14 : 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
     column_->invalidate();
-    // The grid: the list without the hero's own entry, each keyed by its id and, for an
-    // id seen before, how many times it was.
-    std::vector<std::pair<QString, const Json*>> rest;
-    std::map<QString, int> seen;
-    for (size_t i = 0; i < games.size(); ++i) {
-        if (int(i) == heroAt) continue;
-        const QString id = str(field(games[i], "id"));
-        const int n = seen[id]++;
-        rest.emplace_back(n ? id + QLatin1Char('\n') + QString::number(n) : id, &games[i]);
-    }
+    // The grid: the list without the hero's own entry.
+    std::vector<const Json*> rest;
+    for (size_t i = 0; i < games.size(); ++i)
+        if (int(i) != heroAt) rest.push_back(&games[i]);
     renderGrid(rest);
 }
 
-void GamesScreen::renderGrid(const std::vector<std::pair<QString, const Json*>>& rest) {
+void GamesScreen::renderGrid(const std::vector<const Json*>& rest) {
+    // Cards kept by game id (an id the list repeats has a card per time); those whose games
+    // went leave, a focused one handing the focus on to the card that takes its place.
+    QStringList keys;
+    for (const Json* game : rest) keys << str(field(*game, "id"));
+    cards_.sync(
+        keys,
+        [&](qsizetype i) {
+            auto* card = new Card(this, str(field(*rest[size_t(i)], "id")), scroll_->widget());
+            card->render(*rest[size_t(i)], int(i));
+            return card;
+        },
+        [&](Card* card, qsizetype i) { card->render(*rest[size_t(i)], int(i)); });
     // A card that moves to another row is reparented, which takes the focus from it: it gets it back.
     const PmFocusHandoff handoff(scroll_->widget());
-
-    std::vector<Card*> wanted;
-    std::map<QString, Card*> kept;
-    for (size_t i = 0; i < rest.size(); ++i) {
-        const auto& [key, game] = rest[i];
-        Card* card = nullptr;
-        if (auto it = cards_.find(key); it != cards_.end()) {
-            card = it->second;
-            cards_.erase(it);
-        } else {
-            card = new Card(this, str(field(*game, "id")), scroll_->widget());
-        }
-        card->render(*game, int(i));
-        kept[key] = card;
-        wanted.push_back(card);
-    }
-    const size_t rowCount = (wanted.size() + 1) / 2;
+    const std::vector<Card*> wanted = cards_.rows();
+    const qsizetype rowCount = qsizetype(wanted.size() + 1) / 2;
+    QStringList places;
+    for (qsizetype r = 0; r < rowCount; ++r) places << QString::number(r);
     // Out of the rows that change first, so that no card is in two layouts at once.
-    for (size_t r = 0; r < rows_.size(); ++r) {
-        Row& row = rows_[r];
-        Card* left = r < rowCount ? wanted[2 * r] : nullptr;
-        Card* right = r < rowCount && 2 * r + 1 < wanted.size() ? wanted[2 * r + 1] : nullptr;
-        if (row.left == left && row.right == right) continue;
-        QLayout* h = row.pop->child()->layout();
-        while (QLayoutItem* item = h->takeAt(0)) delete item;
-        row.left = row.right = nullptr;
+    for (qsizetype r = 0; r < rows_->size(); ++r) {
+        Card* left = r < rowCount ? wanted[size_t(2 * r)] : nullptr;
+        Card* right = r < rowCount && size_t(2 * r + 1) < wanted.size() ? wanted[size_t(2 * r + 1)] : nullptr;
+        rows_->at(r)->clearUnless(left, right);
     }
-    // The cards whose games went, once no row counts on them. One may hold the tap that led
-    // here: they go later.
-    for (auto& [key, card] : cards_) {
-        card->hide();
-        card->deleteLater();
-    }
-    cards_ = std::move(kept);
-    for (size_t r = rows_.size(); r < rowCount; ++r) {
-        auto* inside = new QWidget;
-        auto* h = new QHBoxLayout(inside);
-        h->setContentsMargins(0, 0, 0, 12);
-        h->setSpacing(12);
-        Row row;
-        row.filler = new QWidget(inside);
-        row.filler->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        row.pop = new Pop(inside, rowDelay(int(2 * r)), scroll_->widget());
-        row.pop->setObjectName(QStringLiteral("rowPop"));
-        column_->insertWidget(gridEnd(), row.pop);
-        rows_.push_back(row);
-    }
-    for (size_t r = 0; r < rowCount; ++r) {
-        Row& row = rows_[r];
-        Card* left = wanted[2 * r];
-        Card* right = 2 * r + 1 < wanted.size() ? wanted[2 * r + 1] : nullptr;
-        if (row.left == left && row.right == right && row.left) continue;
-        auto* h = static_cast<QHBoxLayout*>(row.pop->child()->layout());
-        h->addWidget(left, 1);
-        // An odd count leaves the right half empty.
-        h->addWidget(right ? static_cast<QWidget*>(right) : row.filler, 1);
-        row.filler->setVisible(!right);
-        row.left = left;
-        row.right = right;
-        left->show();
-        if (right) right->show();
-        row.pop->show();
-    }
-    while (rows_.size() > rowCount) {
-        rows_.back().pop->hide();
-        rows_.back().pop->deleteLater();
-        rows_.pop_back();
-    }
+    // New rows first; rows no longer wanted only once their cards have moved out.
+    auto syncRows = [&] {
+        rows_->sync(
+            places, [&](qsizetype r) { return new GridRow(rowDelay(int(2 * r)), scroll_->widget()); }, [](GridRow*, qsizetype) {});
+    };
+    if (rowCount > rows_->size()) syncRows();
+    for (qsizetype r = 0; r < rowCount; ++r) rows_->at(r)->hold(wanted[size_t(2 * r)], size_t(2 * r + 1) < wanted.size() ? wanted[size_t(2 * r + 1)] : nullptr);
+    if (rowCount < rows_->size()) syncRows();
     handoff.settle();
 }
 

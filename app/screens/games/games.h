@@ -8,12 +8,13 @@
 // entrances survive.
 
 #include "app/base/json.h"
+#include "app/ui/kit/keyed_rows.h"
 
 #include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
 
-#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -66,20 +67,13 @@ protected:
 private:
     class Hero;
     class Card;
-    // A grid row: its two halves, the right one an empty filler when the count is odd.
-    struct Row {
-        Pop* pop = nullptr;
-        QWidget* filler = nullptr;
-        Card* left = nullptr;
-        Card* right = nullptr;
-    };
+    class GridRow;
 
     void render();
     void renderProblem();
     void buildList();
     void renderList();
-    int gridEnd() const;
-    void renderGrid(const std::vector<std::pair<QString, const Json*>>& rest);
+    void renderGrid(const std::vector<const Json*>& rest);
     QWidget* examCard();
 
     std::optional<std::vector<Json>> games_;
@@ -99,7 +93,8 @@ private:
     Hero* hero_ = nullptr;
     QSpacerItem* heroGap_ = nullptr;
     Pop* examPop_ = nullptr;
-    std::vector<Row> rows_;
-    // Keyed by game id and, for an id the list repeats, its occurrence.
-    std::map<QString, Card*> cards_;
+    // The grid's rows by their place, under the hero; its cards by game id, placed in the
+    // rows two by two.
+    std::unique_ptr<PmKeyedRows<GridRow>> rows_;
+    PmKeyedRows<Card> cards_;
 };

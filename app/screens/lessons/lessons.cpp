@@ -5,6 +5,7 @@
 #include "app/ui/kit/chip.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/icon.h"
+#include "app/ui/kit/keyed_rows.h"
 #include "app/ui/kit/lazy.h"
 #include "app/ui/kit/pressable.h"
 #include "app/ui/kit/progress.h"
@@ -30,6 +31,8 @@
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
+
+#include <memory>
 
 QString LessonsScreen::levelTitle(const QString& level) {
     if (level == QLatin1String("A0")) return QStringLiteral("The very beginning");
@@ -176,13 +179,110 @@ private:
     bool proposed_ = false;
 };
 
-// Each lesson's level and id, in the reply's order: a reload with the same keys is the same
-// list and is shown in place.
-QStringList lessonKeys(const std::vector<Json>& lessons) {
-    QStringList keys;
-    for (const Json& l : lessons) keys << str(field(l, "level")) + QLatin1Char('/') + str(field(l, "id"));
-    return keys;
+// Levels in the order of their first lesson in the reply, each with its lessons.
+std::vector<std::pair<QString, std::vector<Json>>> grouped(const std::vector<Json>& lessons) {
+    std::vector<std::pair<QString, std::vector<Json>>> groups;
+    QHash<QString, size_t> at;
+    for (const Json& l : lessons) {
+        const QString level = str(field(l, "level"));
+        auto it = at.find(level);
+        if (it == at.end()) {
+            it = at.insert(level, groups.size());
+            groups.emplace_back(level, std::vector<Json>{});
+        }
+        groups[*it].second.push_back(l);
+    }
+    return groups;
 }
+
+// One level's group: its header with the count, its bar and its lessons' rows, kept by the
+// lessons' ids. Thousands of lessons cost what the first screens cost: rows are built as
+// they come near.
+class LevelGroup : public QWidget {
+public:
+    LevelGroup(const QString& levelName, QScrollArea* scroll, std::shared_ptr<QString> next, std::function<void(const QString&)> open)
+        : next_(std::move(next)), open_(std::move(open)) {
+        setObjectName(QStringLiteral("lessons.group.") + levelName);
+        auto* col = new QVBoxLayout(this);
+        col->setContentsMargins(0, 0, 0, 0);
+        col->setSpacing(0);
+        col->addSpacing(22);
+        auto* header = new QWidget;
+        header->setObjectName(QStringLiteral("lessons.level.") + levelName);
+        auto* hr = new QHBoxLayout(header);
+        hr->setContentsMargins(0, 0, 0, 0);
+        hr->setSpacing(10);
+        auto* chip = new PmChip(levelName, {.selected = true});
+        chip->setObjectName(QStringLiteral("lessons.levelChip"));
+        hr->addWidget(chip, 0, Qt::AlignVCenter);
+        auto* title = new PmText(LessonsScreen::levelTitle(levelName), Pm::display(19));
+        title->setObjectName(QStringLiteral("lessons.levelTitle"));
+        title->setWrap(false);
+        title->setMaxLines(1);
+        title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        hr->addWidget(title, 1, Qt::AlignVCenter);
+        count_ = new PmText({}, Pm::text(12.5, {.color = Pm::muted, .weight = 800}));
+        count_->setObjectName(QStringLiteral("lessons.count"));
+        count_->setWrap(false);
+        hr->addWidget(count_, 0, Qt::AlignVCenter);
+        col->addWidget(header);
+        col->addSpacing(10);
+        bar_ = new PmBar(0.0, {.height = 8});
+        bar_->setObjectName(QStringLiteral("lessons.bar.") + levelName);
+        col->addWidget(bar_);
+        col->addSpacing(12);
+        const auto lessons = lessons_;
+        const auto proposedOf = next_;
+        auto opener = open_;
+        list_ = new PmLazyList(scroll, QStringList{},
+                               [lessons, proposedOf, opener](int i) -> QWidget* {
+                                   const Json& l = (*lessons)[size_t(i)];
+                                   const QString id = str(field(l, "id"));
+                                   auto* row = new Row(id, [opener, id] { opener(id); });
+                                   row->render(l, !proposedOf->isEmpty() && id == *proposedOf);
+                                   return row;
+                               },
+                               {.spacing = 8, .estimate = 64});
+        list_->setObjectName(QStringLiteral("lessons.rows.") + levelName);
+        col->addWidget(list_);
+        col->addSpacing(8);
+    }
+
+    // The level's lessons, in the reply's order: rows of lessons that stay take their new
+    // state, the proposed one is built at once (it is scrolled to); it is returned, or null.
+    QWidget* render(std::vector<Json> lessons) {
+        *lessons_ = std::move(lessons);
+        int done = 0;
+        for (const Json& l : *lessons_) done += isDone(l) ? 1 : 0;
+        const auto size = lessons_->size();
+        count_->setText(QStringLiteral("%1 of %2").arg(done).arg(size));
+        bar_->setValue(size == 0 ? 0.0 : double(done) / double(size));
+        QStringList keys;
+        int proposed = -1;
+        for (size_t i = 0; i < size; ++i) {
+            const QString id = str(field((*lessons_)[i], "id"));
+            keys << id;
+            if (proposed < 0 && !next_->isEmpty() && id == *next_) proposed = int(i);
+        }
+        const auto all = lessons_;
+        const auto next = next_;
+        // Rows not built yet will read their state when they are.
+        list_->setKeys(keys, [all, next](QWidget* w, int i) {
+            const Json& l = (*all)[size_t(i)];
+            const QString id = str(field(l, "id"));
+            static_cast<Row*>(w)->render(l, !next->isEmpty() && id == *next);
+        });
+        return proposed >= 0 ? list_->realize(proposed) : nullptr;
+    }
+
+private:
+    std::shared_ptr<std::vector<Json>> lessons_ = std::make_shared<std::vector<Json>>();
+    std::shared_ptr<QString> next_;  // the proposed lesson's id, read by rows built later
+    std::function<void(const QString&)> open_;
+    PmText* count_;
+    PmBar* bar_;
+    PmLazyList* list_;
+};
 
 class LessonList : public QWidget {
 public:
@@ -191,12 +291,10 @@ public:
         auto* outer = new QVBoxLayout(this);
         outer->setContentsMargins(0, 0, 0, 0);
         const std::vector<Json> lessons = asMaps(field(data, "lessons"));
-        keys_ = lessonKeys(lessons);
         if (lessons.empty()) {
             outer->addWidget(new GmNote(QStringLiteral("There are no lessons yet. Please come back soon.")));
             return;
         }
-        next_ = std::make_shared<QString>(str(field(data, "next")));
 
         scroll_ = new QScrollArea(this);
         scroll_->setObjectName(QStringLiteral("lessons.scroll"));
@@ -211,11 +309,9 @@ public:
                                  Pm::text(13.5, {.color = Pm::muted, .weight = 600}));
         intro->setObjectName(QStringLiteral("lessons.intro"));
         col->addWidget(intro);
-        for (auto& [level, group] : grouped(lessons)) {
-            col->addSpacing(22);
-            addLevel(col, level, std::move(group));
-        }
         col->addStretch(1);
+        levels_ = std::make_unique<PmKeyedRows<LevelGroup>>(col, intro);
+        render(data);
         scroll_->setWidget(content);
         content->setAutoFillBackground(false);
         scroll_->viewport()->setAutoFillBackground(false);
@@ -234,117 +330,40 @@ public:
         });
     }
 
-    // Shows a reload's reply in place when it lists the same lessons in the same order (the
-    // scroll, the focus and the built rows stay); false when the list must be built anew.
+    // Shows a reload's reply in place: levels and rows of lessons that stay are kept (with
+    // the scroll and the focus), those that went leave, new ones come. False when the list
+    // changes shape (lessons where there were none, or none left): it is built anew.
     bool renew(const Json& data) {
-        const std::vector<Json> lessons = asMaps(field(data, "lessons"));
-        if (lessonKeys(lessons) != keys_) return false;
-        if (lessons.empty()) return true;
-        *next_ = str(field(data, "next"));
-        proposed_.clear();
-        auto groups = grouped(lessons);
-        for (size_t g = 0; g < levels_.size() && g < groups.size(); ++g) {
-            Level& level = levels_[g];
-            *level.lessons = std::move(groups[g].second);
-            renderLevel(level);
-            // Built rows take their new state; the others will when they are built.
-            for (int i = 0; i < level.list->count(); ++i) {
-                auto* row = static_cast<Row*>(level.list->rowAt(i));
-                if (!row) continue;
-                const QString id = str(field((*level.lessons)[size_t(i)], "id"));
-                const bool proposed = !next_->isEmpty() && id == *next_;
-                row->render((*level.lessons)[size_t(i)], proposed);
-                if (proposed) proposed_ = row;
-            }
-        }
+        const bool none = asMaps(field(data, "lessons")).empty();
+        if (!levels_ || none) return !levels_ && none;
+        render(data);
         return true;
     }
 
 private:
-    // One level's group: its header's count and bar, and the lessons its rows are made from.
-    struct Level {
-        PmText* count = nullptr;
-        PmBar* bar = nullptr;
-        PmLazyList* list = nullptr;
-        std::shared_ptr<std::vector<Json>> lessons;
-    };
-
-    // Levels in the order of their first lesson in the reply, each with its lessons.
-    static std::vector<std::pair<QString, std::vector<Json>>> grouped(const std::vector<Json>& lessons) {
-        std::vector<std::pair<QString, std::vector<Json>>> groups;
-        QHash<QString, size_t> at;
-        for (const Json& l : lessons) {
-            const QString level = str(field(l, "level"));
-            auto it = at.find(level);
-            if (it == at.end()) {
-                it = at.insert(level, groups.size());
-                groups.emplace_back(level, std::vector<Json>{});
-            }
-            groups[*it].second.push_back(l);
-        }
-        return groups;
-    }
-
-    static void renderLevel(const Level& level) {
-        int done = 0;
-        for (const Json& l : *level.lessons) done += isDone(l) ? 1 : 0;
-        const auto size = level.lessons->size();
-        level.count->setText(QStringLiteral("%1 of %2").arg(done).arg(size));
-        level.bar->setValue(size == 0 ? 0.0 : double(done) / double(size));
-    }
-
-    void addLevel(QVBoxLayout* col, const QString& levelName, std::vector<Json> group) {
-        Level level;
-        level.lessons = std::make_shared<std::vector<Json>>(std::move(group));
-        auto* header = new QWidget;
-        header->setObjectName(QStringLiteral("lessons.level.") + levelName);
-        auto* hr = new QHBoxLayout(header);
-        hr->setContentsMargins(0, 0, 0, 0);
-        hr->setSpacing(10);
-        auto* chip = new PmChip(levelName, {.selected = true});
-        chip->setObjectName(QStringLiteral("lessons.levelChip"));
-        hr->addWidget(chip, 0, Qt::AlignVCenter);
-        auto* title = new PmText(LessonsScreen::levelTitle(levelName), Pm::display(19));
-        title->setObjectName(QStringLiteral("lessons.levelTitle"));
-        title->setWrap(false);
-        title->setMaxLines(1);
-        title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        hr->addWidget(title, 1, Qt::AlignVCenter);
-        level.count = new PmText({}, Pm::text(12.5, {.color = Pm::muted, .weight = 800}));
-        level.count->setObjectName(QStringLiteral("lessons.count"));
-        level.count->setWrap(false);
-        hr->addWidget(level.count, 0, Qt::AlignVCenter);
-        col->addWidget(header);
-        col->addSpacing(10);
-        level.bar = new PmBar(0.0, {.height = 8});
-        level.bar->setObjectName(QStringLiteral("lessons.bar.") + levelName);
-        renderLevel(level);
-        col->addWidget(level.bar);
-        col->addSpacing(12);
+    void render(const Json& data) {
+        *next_ = str(field(data, "next"));
+        auto groups = grouped(asMaps(field(data, "lessons")));
+        QStringList names;
+        for (const auto& g : groups) names << g.first;
         QPointer<LessonList> self(this);
-        const auto all = level.lessons;
-        const auto next = next_;
-        int proposed = -1;
-        if (!next->isEmpty())
-            for (size_t i = 0; i < all->size() && proposed < 0; ++i)
-                if (str(field((*all)[i], "id")) == *next) proposed = int(i);
-        // Thousands of lessons cost what the first screens cost: rows are built as they come near.
-        level.list = new PmLazyList(scroll_, int(all->size()),
-                                    [self, all, next](int i) -> QWidget* {
-                                        const Json& l = (*all)[size_t(i)];
-                                        const QString id = str(field(l, "id"));
-                                        auto* row = new Row(id, [self, id] {
-                                            if (self) self->open(id);
-                                        });
-                                        row->render(l, !next->isEmpty() && id == *next);
-                                        return row;
-                                    },
-                                    {.spacing = 8, .estimate = 64});
-        level.list->setObjectName(QStringLiteral("lessons.rows.") + levelName);
-        if (proposed >= 0 && !proposed_) proposed_ = level.list->realize(proposed);  // scrolled to: built at once
-        col->addWidget(level.list);
-        col->addSpacing(8);
-        levels_.push_back(std::move(level));
+        auto open = [self](const QString& id) {
+            if (self) self->open(id);
+        };
+        proposed_.clear();
+        auto renderLevel = [&](LevelGroup* level, qsizetype i) {
+            if (QWidget* p = level->render(std::move(groups[size_t(i)].second)); p && !proposed_) proposed_ = p;
+        };
+        // A new level's rows are made with it, so that Tab goes through a level's header and
+        // rows before the next level's.
+        levels_->sync(
+            names,
+            [&](qsizetype i) {
+                auto* level = new LevelGroup(names[i], scroll_, next_, open);
+                renderLevel(level, i);
+                return level;
+            },
+            renderLevel);
     }
 
     void centreProposed() {
@@ -369,10 +388,9 @@ private:
 
     std::function<void()> reload_;
     ItemOpener opener_{this, reload_};
-    QStringList keys_;
-    std::shared_ptr<QString> next_;  // the proposed lesson's id, read by rows built later
-    std::vector<Level> levels_;
+    std::shared_ptr<QString> next_ = std::make_shared<QString>();  // the proposed lesson's id, read by rows built later
     QScrollArea* scroll_ = nullptr;
+    std::unique_ptr<PmKeyedRows<LevelGroup>> levels_;  // after the intro, in the reply's order
     QPointer<QWidget> proposed_;
 };
 

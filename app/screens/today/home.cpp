@@ -543,23 +543,21 @@ private:
         for (size_t i = 0; i < steps.size(); ++i) keys << stepKey(steps[i], int(i));
         rows_->steps = steps;
         rows_->current = HomeScreen::currentStep(steps);
-        if (list_ && keys == keys_) {
-            // The same steps: the rows built so far take their new state; the others will when built.
-            for (int i = 0; i < list_->count(); ++i)
-                if (auto* row = static_cast<StepRow*>(list_->rowAt(i))) renderRow(row, i);
-            return;
-        }
-        // Steps came or went: a list of the new plan.
-        keys_ = keys;
         if (list_) {
-            list_->hide();
-            list_->deleteLater();
-            list_.clear();
+            // Rows of steps that stay take their new state (the others will when built),
+            // rows of steps that went leave, new steps get theirs as they come near.
+            QPointer<PlanView> self(this);
+            list_->setKeys(keys, [self](QWidget* row, int i) {
+                if (self) self->renderRow(static_cast<StepRow*>(row), i);
+            });
+            list_->setVisible(!steps.empty());
+            list_->realize(rows_->current);
+            return;
         }
         if (steps.empty()) return;
         QPointer<PlanView> self(this);
         auto* list = new PmLazyList(
-            scroll_, int(steps.size()),
+            scroll_, keys,
             [self](int i) -> QWidget* {
                 if (!self) return nullptr;
                 auto* row = new StepRow;
@@ -589,7 +587,6 @@ private:
     int listAt_ = 0;
     QSpacerItem* bravoGap_;
     PmText* bravo_;
-    QStringList keys_;
     std::shared_ptr<Rows> rows_;
     QPointer<PmLazyList> list_;
 };
@@ -729,6 +726,15 @@ private:
 
 }  // namespace
 
+// The cards that render() keeps and sets, by their types.
+struct HomeScreen::View {
+    Hero* hero = nullptr;
+    QPointer<PlanView> plan;
+    QPointer<ReadinessView> readiness;
+    QPointer<NoteView> note;
+    QPointer<PmCard> noteCard;
+};
+
 // ---- pure rules ----------------------------------------------------------------------
 
 QString HomeScreen::greeting(int hour, const QString& name) {
@@ -768,7 +774,7 @@ QDateTime HomeScreen::now() { return fixedNow() ? *fixedNow() : QDateTime::curre
 
 // ---- the screen --------------------------------------------------------------------
 
-HomeScreen::HomeScreen(QWidget* parent) : QWidget(parent) {
+HomeScreen::HomeScreen(QWidget* parent) : QWidget(parent), view_(std::make_unique<View>()) {
     setObjectName(QStringLiteral("homeScreen"));
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -784,7 +790,7 @@ HomeScreen::HomeScreen(QWidget* parent) : QWidget(parent) {
     scroll_->viewport()->setAutoFillBackground(false);
     content_ = new QWidget;
     content_->setAutoFillBackground(false);
-    hero_ = new Hero(this, content_);
+    view_->hero = new Hero(this, content_);
     column_ = new QVBoxLayout(content_);
     column_->setContentsMargins(16, kHeroHeight - kOverlap, 16, kEnd);
     column_->setSpacing(14);
@@ -819,7 +825,7 @@ bool HomeScreen::event(QEvent* e) {
 }
 
 bool HomeScreen::eventFilter(QObject* watched, QEvent* e) {
-    if (watched == content_ && e->type() == QEvent::Resize) hero_->setGeometry(0, 0, content_->width(), kHeroHeight);
+    if (watched == content_ && e->type() == QEvent::Resize) view_->hero->setGeometry(0, 0, content_->width(), kHeroHeight);
     // The first paint of the plan, or of the failure that kept it: the rest is built after
     // it has reached the screen.
     if (!paintSeen_ && e->type() == QEvent::Paint && (watched->objectName() == QLatin1String("planCard") || watched->objectName() == QLatin1String("homeError"))) {
@@ -836,14 +842,14 @@ bool HomeScreen::eventFilter(QObject* watched, QEvent* e) {
 void HomeScreen::buildRest() {
     if (whole_) return;
     whole_ = true;
-    static_cast<Hero*>(hero_)->showPicture();
+    view_->hero->showPicture();
     render(App::Change::None);
     emit painted();
 }
 
 void HomeScreen::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
-    hero_->setGeometry(0, 0, content_->width(), kHeroHeight);
+    view_->hero->setGeometry(0, 0, content_->width(), kHeroHeight);
     if (narrow() != narrowShown_) render(App::Change::None);
 }
 
@@ -881,7 +887,7 @@ QCoro::Task<void> HomeScreen::playNote(Json note) {
     options.onProgress = [self, mine](double v) {
         if (!self || self->token_ != mine) return;
         self->progress_ = v;
-        if (auto* k = self->note_ ? static_cast<NoteView*>(self->note_.data())->karaoke() : nullptr) k->setProgress(v);
+        if (auto* k = self->view_->note ? self->view_->note->karaoke() : nullptr) k->setProgress(v);
     };
     co_await Voice::I().speak(str(field(note, "text")), options);
     if (!self || token_ != mine) co_return;
@@ -920,15 +926,15 @@ QWidget* HomeScreen::pop(Slot slot, int index, QWidget* card) {
 
 void HomeScreen::renderNote() {
     const auto& home = App::I().home();
-    if (!home || !note_) return;
+    if (!home || !view_->note) return;
     const Json& note = field(*home, "note");
-    if (note.is_object()) static_cast<NoteView*>(note_.data())->render(note, playing_, progress_);
+    if (note.is_object()) view_->note->render(note, playing_, progress_);
 }
 
 void HomeScreen::render(App::Changes what) {
     narrowShown_ = narrow();
     const int hour = now().time().hour();
-    auto* hero = static_cast<Hero*>(hero_);
+    Hero* hero = view_->hero;
     hero->refresh(hour);
     const auto& home = App::I().home();
     // Without Today data: the spinner, or the error once a load failed.
@@ -970,7 +976,7 @@ void HomeScreen::render(App::Changes what) {
         auto* plan = new PlanView(scroll_, [self](const Json& step) {
             if (self) pmSpawn(self, self->open(step));
         });
-        plan_ = plan;
+        view_->plan = plan;
         auto* card = new PmCard(plan, {});
         card->setObjectName(QStringLiteral("planCard"));
         hero->setCover(card);
@@ -978,14 +984,14 @@ void HomeScreen::render(App::Changes what) {
     }
     slots_[size_t(Slot::Plan)]->show();
     // The plan's label reads the hour; its rows are the same widgets as long as their steps stay.
-    static_cast<PlanView*>(plan_.data())->render(*home, hour);
+    view_->plan->render(*home, hour);
     // The readiness and the note change with the Today data (the goal with the settings); a
     // new streak or name alone is the hero's.
     if (fresh || what.testAnyFlags(App::Change::Plan | App::Change::Settings | App::Change::User)) {
         const Json& readiness = field(*home, "readiness");
-        if (readiness.is_object() && !readiness_) {
+        if (readiness.is_object() && !view_->readiness) {
             auto* view = new ReadinessView;
-            readiness_ = view;
+            view_->readiness = view;
             // Unlike the other taps here, this leaves a playing voice note alone.
             auto* card = new PmCard(view, {.colour = Pm::night, .onTap = [self] {
                                                if (self) Nav::tab(self);
@@ -993,19 +999,20 @@ void HomeScreen::render(App::Changes what) {
             card->setObjectName(QStringLiteral("readinessCard"));
             pop(Slot::Readiness, 1, card);
         }
-        if (readiness.is_object()) static_cast<ReadinessView*>(readiness_.data())->render(readiness);
+        if (readiness.is_object()) view_->readiness->render(readiness);
         if (QWidget* w = slots_[size_t(Slot::Readiness)]) w->setVisible(readiness.is_object());
         const Json& note = field(*home, "note");
-        if (note.is_object() && !note_) {
+        if (note.is_object() && !view_->note) {
             auto* view = new NoteView;
-            note_ = view;
+            view_->note = view;
             auto* card = new PmCard(view, {});
+            view_->noteCard = card;
             card->setObjectName(QStringLiteral("noteCard"));
             pop(Slot::Note, 2, card);
         }
         if (note.is_object()) {
             renderNote();
-            static_cast<PmCard*>(note_->parentWidget())->setOnTap([self, note] {
+            view_->noteCard->setOnTap([self, note] {
                 if (self) pmSpawn(self, self->playNote(note));
             });
         }

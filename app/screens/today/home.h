@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
 #include <optional>
 
 class QScrollArea;
@@ -87,12 +88,12 @@ private:
 
     QScrollArea* scroll_;
     QWidget* content_;
-    QWidget* hero_;
     QVBoxLayout* column_;
     QWidget* cards_;
     QVBoxLayout* cardsColumn_;
     std::array<QPointer<QWidget>, size_t(Slot::Count)> slots_;
-    QPointer<QWidget> plan_, readiness_, note_;
+    struct View;
+    std::unique_ptr<View> view_;
     QPointer<PmProblem> problem_;
     QSet<int> popped_;  // cards that have played their entrance
 };

@@ -12,6 +12,7 @@
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/draws.h"
 #include "app/ui/kit/effects.h"
+#include "app/ui/kit/focus_handoff.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/icon.h"
 #include "app/ui/kit/keyed_rows.h"
@@ -304,6 +305,10 @@ private:
         ++round_;  // a completion still on its way is for a quiz that is gone
         pmRetire(page_);
         page_.clear();
+        pageBar_ = nullptr;
+        formsView_.clear();
+        quizView_.clear();
+        resultView_.clear();
         Navigator::allowBack(this);
         list_->show();
         restoreFocus_ = true;
@@ -385,25 +390,62 @@ private:
         }
     }
 
+    // The verb's page: built once per verb opened, its top bar kept; render sets the title
+    // and shows the part of the state (the forms, kept while the quiz and the result lie
+    // over them; a round's quiz and a result, each new).
     void renderPage() {
-        pmRetire(page_);
-        auto* page = new GmScreen(nullptr, {.dark = false});
-        page_ = page;
         QPointer<Verbs> self(this);
-        // Kept on this body, not on the screen: the list shown alone needs none.
-        Navigator::refuseBack(this, [self] {
-            if (self) self->back();
-        });
+        if (!page_) {
+            auto* page = new GmScreen(nullptr, {.dark = false});
+            page_ = page;
+            // Kept on this body, not on the screen: the list shown alone needs none.
+            Navigator::refuseBack(this, [self] {
+                if (self) self->back();
+            });
+            pageBar_ = new GmTopBar({}, {.onBack = [self] {
+                                        if (self) self->back();
+                                    }});
+            page->column()->addWidget(pageBar_);
+            outer_->addWidget(page);
+        }
+        GmScreen* page = page_;
         const QString inf = str(field(*open_, "inf")), en = str(field(*open_, "en"));
-        page->column()->addWidget(new GmTopBar(result_ ? inf : inf + QStringLiteral(" · ") + en, {.onBack = [self] {
-                                                   if (self) self->back();
-                                               }}));
-        QWidget* body = result_ ? resultView() : quiz_ ? quizView() : forms();
-        page->column()->addWidget(body, 1);
+        pageBar_->setTitle(result_ ? inf : inf + QStringLiteral(" · ") + en);
+        if (!formsView_) {
+            formsView_ = forms();
+            page->column()->addWidget(formsView_, 1);
+        }
+        // The keyboard goes on into the part that shows (from the list's card too): a quiz
+        // goes once its round has a result, a result once the round is taken again.
+        const PmFocusHandoff handoff(this);
+        QWidget* body = formsView_;
+        if (result_) {
+            pmRetire(quizView_);
+            quizView_.clear();
+            if (!resultView_) {
+                resultView_ = resultView();
+                page->column()->addWidget(resultView_, 1);
+            }
+            body = resultView_;
+        } else if (quiz_) {
+            pmRetire(resultView_);
+            resultView_.clear();
+            if (!quizView_) page->column()->addWidget(quizView(), 1);
+            body = quizView_;
+        } else {
+            pmRetire(quizView_);
+            quizView_.clear();
+            pmRetire(resultView_);
+            resultView_.clear();
+        }
+        QWidget* const parts[] = {formsView_, quizView_, resultView_};
+        for (QWidget* part : parts)
+            if (part && part != body) part->hide();
         page->setObjectName(result_ ? QStringLiteral("verbs.result") : quiz_ ? QStringLiteral("verbs.quizPage") : QStringLiteral("verbs.page"));
-        outer_->addWidget(page);
         list_->hide();
+        body->show();
         page->show();
+        handoff.settle(PmFocusHandoff::firstControl(body), Qt::TabFocusReason);
     }
 
     QWidget* forms() {
@@ -536,8 +578,11 @@ private:
     std::optional<std::pair<int, qint64>> result_;
     int generation_ = 0;
     QVBoxLayout* outer_;
-    QPointer<QWidget> page_;
+    QPointer<GmScreen> page_;  // the open verb's page: its top bar and its parts
+    GmTopBar* pageBar_ = nullptr;
+    QPointer<QWidget> formsView_;
     QPointer<VerbQuiz> quizView_;
+    QPointer<QWidget> resultView_;
 };
 
 }  // namespace

@@ -35,9 +35,12 @@ public:
 protected:
     // make(i) builds the row for keys[i]; update(row, i) sets a row that stays for keys[i].
     // A key given twice names two rows. When the focused row leaves and no row takes its
-    // place, focusTo takes the focus.
+    // place, focusTo takes the focus. make may give null for a row made later (a list that
+    // builds its rows as they come near): setRowAt gives it then, and until then the key
+    // has no row to keep.
     void syncRows(const QStringList& keys, const std::function<QWidget*(qsizetype)>& make, const std::function<void(QWidget*, qsizetype)>& update, QWidget* focusTo);
     QWidget* rowAt(qsizetype i) const { return rows_[size_t(i)].row; }
+    void setRowAt(qsizetype i, QWidget* row) { rows_[size_t(i)].row = row; }
     QWidget* rowOf(const QString& key) const;
 
 private:
@@ -65,6 +68,8 @@ public:
     }
 
     Row* at(qsizetype i) const { return static_cast<Row*>(rowAt(i)); }
+    // The row made later for the key at i, whose make gave null.
+    void adopt(qsizetype i, Row* row) { setRowAt(i, row); }
     // The row of key (the first of a key given twice); null when there is none.
     Row* find(const QString& key) const { return static_cast<Row*>(rowOf(key)); }
     std::vector<Row*> rows() const {

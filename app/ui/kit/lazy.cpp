@@ -5,8 +5,22 @@
 #include <QScrollBar>
 #include <QTimer>
 
+namespace {
+
+QStringList placeKeys(int count) {
+    QStringList keys;
+    keys.reserve(qMax(0, count));
+    for (int i = 0; i < count; ++i) keys << QString::number(i);
+    return keys;
+}
+
+}  // namespace
+
 PmLazyList::PmLazyList(QScrollArea* area, int count, std::function<QWidget*(int)> make, PmLazyListOptions options, QWidget* parent)
-    : QWidget(parent), area_(area), build_(std::move(make)), options_(options), rows_(size_t(qMax(0, count))) {
+    : PmLazyList(area, placeKeys(count), std::move(make), options, parent) {}
+
+PmLazyList::PmLazyList(QScrollArea* area, const QStringList& keys, std::function<QWidget*(int)> make, PmLazyListOptions options, QWidget* parent)
+    : QWidget(parent), area_(area), build_(std::move(make)), options_(options), rows_(size_t(keys.size())) {
     setObjectName(QStringLiteral("lazyList"));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
@@ -16,9 +30,55 @@ PmLazyList::PmLazyList(QScrollArea* area, int count, std::function<QWidget*(int)
         connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fillView(); });
         connect(area->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { schedule(); });
     }
-    for (int i = 0; i < qMin(count, kEager); ++i) buildRow(i);
+    // Every key without a row yet; each row is given to the keys as it is built.
+    keyed_.sync(
+        keys, [](qsizetype) -> QWidget* { return nullptr; }, [](QWidget*, qsizetype) {});
+    for (int i = 0; i < qMin(count(), kEager); ++i) buildRow(i);
     remeasure();
     place();
+}
+
+void PmLazyList::setKeys(const QStringList& keys, const std::function<void(QWidget*, int)>& update, QWidget* focusTo) {
+    std::vector<Row> next(size_t(keys.size()));
+    keyed_.sync(
+        keys,
+        [&](qsizetype i) -> QWidget* {
+            // The first screens' new rows are built at once, as when the list was made: the
+            // focus of a row that went may go on to one of them.
+            if (i >= kEager) return nullptr;
+            next[size_t(i)].tried = true;
+            return build_ ? adoptRow(build_(int(i))) : nullptr;
+        },
+        [&](QWidget* row, qsizetype i) {
+            if (update) update(row, int(i));
+        },
+        focusTo);
+    built_ = 0;
+    for (size_t i = 0; i < next.size(); ++i) {
+        Row& r = next[i];
+        r.widget = keyed_.at(qsizetype(i));
+        if (r.widget) {
+            r.tried = true;  // measured below, with the rows that stay
+        } else if (r.tried) {
+            r.height = 0;  // an empty row
+        }
+        built_ += r.tried ? 1 : 0;
+    }
+    rows_ = std::move(next);
+    // Tab runs through the rows in their new order.
+    for (int i = 0; i < count(); ++i)
+        if (rows_[size_t(i)].widget) linkTabOrder(i);
+    remeasure();
+    place();
+    updateGeometry();
+    schedule();
+}
+
+QWidget* PmLazyList::adoptRow(QWidget* w) {
+    if (!w) return nullptr;
+    w->setParent(this);
+    w->show();
+    return w;
 }
 
 QWidget* PmLazyList::rowAt(int i) const {
@@ -61,6 +121,7 @@ bool PmLazyList::buildRow(int i) {
     }
     w->setParent(this);
     r.widget = w;
+    keyed_.adopt(i, w);
     r.height = measure(w, measuredWidth_ > 0 ? measuredWidth_ : width());
     linkTabOrder(i);
     w->show();

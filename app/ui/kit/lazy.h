@@ -2,9 +2,14 @@
 // A long list whose rows are widgets only once they come near the viewport of their scroll
 // area. Until then a row is a number: its estimated height. The list is one widget that
 // places its built rows itself, so a list of thousands costs what its first screens cost
-// (to build, to lay out, and at every paint that crosses it). Built rows are kept.
+// (to build, to lay out, and at every paint that crosses it). Built rows are kept, by key
+// across a change of the list (setKeys): a row whose key stays is updated in place, a row
+// whose key went is deleted, and a new key is built as it comes near.
+
+#include "app/ui/kit/keyed_rows.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -25,6 +30,15 @@ public:
 
     // count rows, row i made by make(i) (a widget without parent; null for an empty row).
     PmLazyList(QScrollArea* area, int count, std::function<QWidget*(int)> make, PmLazyListOptions options = {}, QWidget* parent = nullptr);
+    // A row per key, row i made by make(i) as above.
+    PmLazyList(QScrollArea* area, const QStringList& keys, std::function<QWidget*(int)> make, PmLazyListOptions options = {}, QWidget* parent = nullptr);
+
+    // The list's keys in their new order: update(row, i) sets a built row whose key stays (at
+    // its new place i), the rows of keys that went are deleted (a focused one hands the focus
+    // to the row that takes its place, or to focusTo), and make(i) builds a new key's row when
+    // it comes near. make and update read the new items.
+    void setKeys(const QStringList& keys, const std::function<void(QWidget*, int)>& update, QWidget* focusTo = nullptr);
+    QStringList keys() const { return keyed_.keys(); }
 
     int count() const { return int(rows_.size()); }
     // Row i, or null while it is not built.
@@ -60,11 +74,13 @@ private:
     void schedule();
     void fillView();
     void linkTabOrder(int i);
+    QWidget* adoptRow(QWidget* w);
 
     QPointer<QScrollArea> area_;
     std::function<QWidget*(int)> build_;
     PmLazyListOptions options_;
     std::vector<Row> rows_;
+    PmKeyedRows<QWidget> keyed_;  // the built rows by key, in the order of rows_
     int built_ = 0;
     int measuredWidth_ = -1;
     int estimate_ = 0;
