@@ -605,7 +605,7 @@ private slots:
             QVERIFY2(before.at(t) && after.at(t) == before.at(t), qPrintable(t));
         }
         QCOMPARE(nav->window()->focusWidget(), after.at(QStringLiteral("Étape 4")).data());
-        QCOMPARE(textOf(nav.get(), "planCount"), QStringLiteral("0 of 6 done"));
+        QCOMPARE(shownText(nav.get(), "planCount"), QStringLiteral("0 of 6 done"));
         // The first row now is the new step's, and the Go is on it.
         auto* go = shown(nav.get(), "stepGo");
         QVERIFY(go && after.at(QStringLiteral("Étape 9"))->isAncestorOf(go));
