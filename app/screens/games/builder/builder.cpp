@@ -155,14 +155,9 @@ BuilderPlay::BuilderPlay(std::vector<Json> items, std::function<void()> onAgain,
     : QWidget(parent), items_(std::move(items)), onAgain_(std::move(onAgain)), generator_(std::move(generator)) {
     setObjectName(QStringLiteral("builderPlay"));
     if (!generator_) generator_ = std::make_shared<std::mt19937>(std::random_device{}());
-    outer_ = new QVBoxLayout(this);
-    outer_->setContentsMargins(0, 0, 0, 0);
-    if (items_.empty()) {
-        outer_->addWidget(new GmNote(kEmpty), 1);
-        return;
-    }
-    area_ = new PlayPage(
-        int(items_.size()), [this] { return at_; }, [this] { return over_; }, QStringLiteral("builderMain"), this);
+    area_ = PlayPage::start(
+        this, outer_, kEmpty, int(items_.size()), [this] { return at_; }, [this] { return over_; }, QStringLiteral("builderMain"));
+    if (!area_) return;
     dots_ = area_->dots();
     main_ = area_->button();
     QVBoxLayout* col = area_->column();
@@ -210,7 +205,6 @@ BuilderPlay::BuilderPlay(std::vector<Json> items, std::function<void()> onAgain,
     new FlowLayout(bankRow_, 8, true);
     col->addWidget(bankRow_);
     col->addStretch(1);
-    outer_->addWidget(area_, 1);
 
     startSentence();
 }

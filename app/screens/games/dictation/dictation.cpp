@@ -181,14 +181,9 @@ double DictationPlay::slowRate(double speed) { return std::max(speed - 0.2, 0.5)
 DictationPlay::DictationPlay(std::vector<Json> items, std::function<void()> onAgain, QWidget* parent)
     : QWidget(parent), items_(std::move(items)), onAgain_(std::move(onAgain)), playTimer_(new PlayTimer(this)) {
     setObjectName(QStringLiteral("dictationPlay"));
-    outer_ = new QVBoxLayout(this);
-    outer_->setContentsMargins(0, 0, 0, 0);
-    if (items_.empty()) {
-        outer_->addWidget(new GmNote(kEmpty), 1);
-        return;
-    }
-    area_ = new PlayPage(
-        int(items_.size()), [this] { return at_; }, [this] { return over_; }, QStringLiteral("dictationMain"), this);
+    area_ = PlayPage::start(
+        this, outer_, kEmpty, int(items_.size()), [this] { return at_; }, [this] { return over_; }, QStringLiteral("dictationMain"));
+    if (!area_) return;
     dots_ = area_->dots();
     main_ = area_->button();
     QVBoxLayout* col = area_->column();
@@ -253,7 +248,6 @@ DictationPlay::DictationPlay(std::vector<Json> items, std::function<void()> onAg
     verdictSlot_ = new QVBoxLayout;
     col->addLayout(verdictSlot_);
     col->addStretch(1);
-    outer_->addWidget(area_, 1);
 
     refresh();
     queue();
