@@ -151,6 +151,8 @@ QStringList BuilderPlay::mix(const QStringList& words, std::mt19937& generator) 
     return copy;
 }
 
+PmButton* BuilderPlay::mainButton() const { return area_ ? area_->button() : nullptr; }
+
 BuilderPlay::BuilderPlay(std::vector<Json> items, std::function<void()> onAgain, Generator generator, QWidget* parent)
     : QWidget(parent), items_(std::move(items)), onAgain_(std::move(onAgain)), generator_(std::move(generator)) {
     setObjectName(QStringLiteral("builderPlay"));
@@ -158,8 +160,6 @@ BuilderPlay::BuilderPlay(std::vector<Json> items, std::function<void()> onAgain,
     area_ = PlayPage::start(
         this, outer_, kEmpty, int(items_.size()), [this] { return at_; }, [this] { return over_; }, QStringLiteral("builderMain"));
     if (!area_) return;
-    dots_ = area_->dots();
-    main_ = area_->button();
     QVBoxLayout* col = area_->column();
 
     auto* card = new PmCard(nullptr, {.padding = {16, 16, 16, 16}});
@@ -305,7 +305,7 @@ QString BuilderPlay::message() const {
 
 void BuilderPlay::refresh() {
     if (!area_ || over_) return;
-    dots_->refresh();
+    area_->dots()->refresh();
     // The placed words, in order, kept by their place in the bank: a word placed or taken
     // back brings or takes its own pill, and the others stay.
     QLayout* row = placedRow_->layout();
