@@ -78,7 +78,12 @@ const FaceOf& faceOf(const TextStyle& s) {
 }
 }  // namespace
 
-QFont TextStyle::font() const { return faceOf(*this).font; }
+QFont TextStyle::font() const {
+    QFont f = faceOf(*this).font;
+    f.setUnderline(underline);
+    f.setStrikeOut(strikeOut);
+    return f;
+}
 
 qreal TextStyle::lineHeight() const {
     if (height > 0) return size * height;

@@ -59,7 +59,12 @@ struct TextStyle {
     qreal height = 0;  // line height as a multiple of the size; 0 means the face's own
     int weight = 500;
     qreal letterSpacing = 0;
+    // A line under the text at the face's underline place, in the text's colour; a line
+    // through it, half transparent.
+    bool underline = false;
+    bool strikeOut = false;
 
+    // The face, with its underline and strike-out set as the style says.
     QFont font() const;
     // The height of one line box in pixels.
     qreal lineHeight() const;

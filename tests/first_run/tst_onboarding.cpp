@@ -4,6 +4,7 @@
 
 #include "app/base/api.h"
 #include "app/ui/kit/accessible.h"
+#include "app/ui/kit/avatar.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/image.h"
 #include "app/ui/kit/problem.h"
@@ -199,7 +200,7 @@ private slots:
         QVERIFY(tap(f.window.get(), "next"));
         QVERIFY(waitForStep(f, 2));
         QCOMPARE(f.next()->label(), QStringLiteral("Learn with Élise"));
-        QVERIFY(shown<onb::TutorDot>(f.window.get(), "tutorDot-elise")->findChild<onb::Avatar*>()->isSelected());
+        QVERIFY(shown<onb::TutorDot>(f.window.get(), "tutorDot-elise")->findChild<PmAvatar*>()->isSelected());
         QVERIFY(tap(f.window.get(), "next"));
         QVERIFY(waitForStep(f, 3));
         QCOMPARE(f.screen()->profile()["tutor"], Json("elise"));

@@ -146,7 +146,7 @@ private slots:
         QWidget* link = shown<QWidget>(f.window.get(), "haveAccount");
         QVERIFY(link);
         auto* linkText = link->findChild<PmText*>();
-        QVERIFY(linkText && linkText->font().underline());
+        QVERIFY(linkText && linkText->style().font().underline());
         // And it shows: one row of the drawn text is a light line along most of its width
         // (the glyphs alone leave gaps in every row).
         {

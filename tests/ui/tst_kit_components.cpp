@@ -1,7 +1,8 @@
 // The kit's components: buttons, chips, bars, rings, server pictures, the frosted panel,
-// the microphone standing on a picture, and the phone frame.
+// the microphone standing on a picture, the phone frame, text lines and portraits.
 
 #include "app/base/api.h"
+#include "app/ui/kit/avatar.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/chip.h"
@@ -697,6 +698,94 @@ private slots:
         QPointer<PmShadow> guard(shadow);
         delete pop;
         QTRY_VERIFY(!guard);
+    }
+
+    // A style's underline and strike-out reach the drawn text: under (and through) each
+    // line, a line of ink as wide as the line, which the glyphs alone never make. A plain
+    // text drawn after a decorated one of the same words shows none: the shaped glyphs
+    // they share carry no lines.
+    void textDrawsItsUnderlineAndStrikeOut_data() {
+        QTest::addColumn<bool>("underline");
+        QTest::addColumn<bool>("strikeOut");
+        QTest::newRow("plain") << false << false;
+        QTest::newRow("underlined") << true << false;
+        QTest::newRow("struck") << false << true;
+        QTest::newRow("both") << true << true;
+    }
+    void textDrawsItsUnderlineAndStrikeOut() {
+        QFETCH(bool, underline);
+        QFETCH(bool, strikeOut);
+        const QString words = QStringLiteral("Le mot boulangerie veut dire bakery en anglais");
+        Pm::TextStyle style = Pm::text(14, {.color = Pm::red, .weight = 600});
+        style.underline = underline;
+        style.strikeOut = strikeOut;
+        Pm::TextStyle plainStyle = style;
+        plainStyle.underline = plainStyle.strikeOut = false;
+        PmText decorated(words, style), plain(words, plainStyle);
+        QCOMPARE(decorated.style().font().underline(), underline);
+        QCOMPARE(decorated.style().font().strikeOut(), strikeOut);
+        for (PmText* t : {&decorated, &plain}) {
+            t->resize(170, t->heightForWidth(170));
+            t->setAlignment(Qt::AlignHCenter);
+        }
+        const QImage drawn = render(decorated);
+        const QImage after = render(plain);
+        const auto lines = decorated.lines(170);
+        QVERIFY(lines.size() >= 2);
+        const qreal lh = style.lineHeight();
+        // The runs of rows in a line's box whose ink spans nearly the whole line.
+        auto longRows = [&](const QImage& img, int i) {
+            int runs = 0;
+            const qreal x0 = (img.width() - lines[i].width) / 2;
+            bool inRun = false;
+            for (int y = int(i * lh); y < int((i + 1) * lh) && y < img.height(); ++y) {
+                int inked = 0;
+                for (int x = int(x0) + 1; x < int(x0 + lines[i].width) - 1; ++x)
+                    if (qAlpha(img.pixel(x, y)) > 40) ++inked;
+                const bool isLong = inked >= 0.9 * (lines[i].width - 2);
+                if (isLong && !inRun) ++runs;
+                inRun = isLong;
+            }
+            return runs;
+        };
+        for (int i = 0; i < lines.size(); ++i) {
+            const QString where = QStringLiteral("line %1 \"%2\"").arg(i).arg(lines[i].text);
+            const int runs = longRows(drawn, i);
+            QVERIFY2(runs == int(underline) + int(strikeOut), qPrintable(where + QStringLiteral(": %1 lines").arg(runs)));
+            QVERIFY2(longRows(after, i) == 0, qPrintable(where));
+        }
+    }
+
+    // A portrait's ring is white, coral once selected; a portrait that grows reaches its
+    // scale while selected and comes back after, one that does not stays as it is.
+    void avatarRingAndGrowth_data() {
+        QTest::addColumn<qreal>("grow");
+        QTest::newRow("still") << 1.0;
+        QTest::newRow("grows") << 1.06;
+    }
+    void avatarRingAndGrowth() {
+        QFETCH(qreal, grow);
+        QWidget page;
+        auto* a = new PmAvatar(QString(), false, {.size = 50, .grow = grow}, &page);
+        page.resize(a->size());
+        page.show();
+        // The top of the ring, in the middle of its line, as the page shows it.
+        auto ring = [&] { return render(page).pixelColor(a->width() / 2, 6 + 1); };
+        auto near = [](const QColor& c, const QColor& want) {
+            return std::abs(c.red() - want.red()) < 40 && std::abs(c.green() - want.green()) < 40 && std::abs(c.blue() - want.blue()) < 40;
+        };
+        auto scale = [&] {
+            auto* fx = qobject_cast<PmEffect*>(a->graphicsEffect());
+            return fx ? fx->scale() : 1.0;
+        };
+        QVERIFY2(near(ring(), Pm::white), qPrintable(ring().name()));
+        a->setSelected(true);
+        QVERIFY(a->isSelected());
+        QVERIFY2(near(ring(), Pm::coral), qPrintable(ring().name()));
+        QTRY_COMPARE(scale(), grow);
+        a->setSelected(false);
+        QTRY_COMPARE(scale(), 1.0);
+        QVERIFY2(near(ring(), Pm::white), qPrintable(ring().name()));
     }
 
     void cardTapsOnlyWithAction() {

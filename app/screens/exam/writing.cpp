@@ -18,37 +18,10 @@
 #include "app/ui/theme.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
 namespace exam {
-
-namespace {
-
-// The learner's word as it was, in red and struck through by a half-transparent line.
-class StruckText : public PmText {
-public:
-    using PmText::PmText;
-
-protected:
-    void paintEvent(QPaintEvent* e) override {
-        PmText::paintEvent(e);
-        if (text().isEmpty()) return;
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(Pm::alpha(Pm::red, 0.5), 1.6));
-        const qreal lh = style().lineHeight();
-        qreal top = 0;
-        for (const auto& l : lines(width())) {
-            const qreal y = top + lh / 2.0 + 1;
-            p.drawLine(QPointF(0, y), QPointF(l.width, y));
-            top += lh;
-        }
-    }
-};
-
-}  // namespace
 
 Writing::Writing(Json task, Done done, QWidget* parent) : QWidget(parent), task_(std::move(task)), done_(std::move(done)) {
     setObjectName(QStringLiteral("exam.writing"));
@@ -177,7 +150,10 @@ void Writing::showCorrection() {
     for (const Json& change : asMaps(::field(r, "changes"))) {
         auto* card = new PmCard;
         card->setObjectName(QStringLiteral("exam.change"));
-        auto* from = new StruckText(str(::field(change, "from")), Pm::text(14, {.color = Pm::red, .weight = 600}));
+        // The learner's word as it was, struck through.
+        Pm::TextStyle was = Pm::text(14, {.color = Pm::red, .weight = 600});
+        was.strikeOut = true;
+        auto* from = new PmText(str(::field(change, "from")), was);
         card->column()->addWidget(from);
         card->column()->addWidget(pmText(str(::field(change, "to")), Pm::display(16, {.weight = 800})));
         card->column()->addWidget(pmText(str(::field(change, "why")), Pm::text(12.5, {.color = Pm::muted})));

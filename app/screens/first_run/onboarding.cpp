@@ -9,6 +9,7 @@
 #include "app/session/state.h"
 #include "app/speech/voice.h"
 #include "app/ui/kit/accessible.h"
+#include "app/ui/kit/avatar.h"
 #include "app/ui/kit/blur.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/card.h"
@@ -901,7 +902,7 @@ QWidget* OnboardingScreen::stepSpeed() {
     auto* pl = new QHBoxLayout(panel);
     pl->setContentsMargins(0, 0, 0, 0);
     pl->setSpacing(12);
-    if (who) pl->addWidget(new onb::Avatar(tutors::imageOf(*who), 46, false, panel), 0, Qt::AlignTop);
+    if (who) pl->addWidget(new PmAvatar(str(tutors::imageOf(*who)), false, {.size = 46}, panel), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(6);
     texts->addWidget(new PmLabel(whoName.isEmpty() ? QStringLiteral("Your tutor") : whoName, Pm::coral, panel));

@@ -1,9 +1,8 @@
 #include "app/screens/first_run/parts.h"
 #include "app/ui/kit/accessible.h"
+#include "app/ui/kit/avatar.h"
 
-#include "app/ui/kit/blur.h"
 #include "app/ui/kit/effect.h"
-#include "app/ui/kit/image.h"
 #include "app/ui/motion.h"
 #include "app/ui/theme.h"
 #include "app/ui/kit/choices.h"
@@ -133,113 +132,20 @@ void Option::paintEvent(QPaintEvent*) {
 
 // ---- TextLink
 
-namespace {
-// One line of text with a line under it, in the text's colour, at the face's underline
-// place (the text draws its own glyphs: a font's underline never reaches them).
-class UnderlinedText : public PmText {
-public:
-    using PmText::PmText;
-
-protected:
-    void paintEvent(QPaintEvent* e) override {
-        PmText::paintEvent(e);
-        if (text().isEmpty()) return;
-        const QFont font = style().font();
-        const QFontMetricsF fm(font);
-        const qreal lh = style().lineHeight();
-        const qreal baseline = (lh - (fm.ascent() + fm.descent())) / 2 + fm.ascent();
-        const qreal w = qMin<qreal>(width(), fm.horizontalAdvance(text()));
-        const qreal x = (width() - w) / 2;
-        const qreal thick = qMax<qreal>(1, fm.lineWidth());
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.fillRect(QRectF(x, baseline + fm.underlinePos(), w, thick), style().color);
-    }
-};
-}  // namespace
-
 TextLink::TextLink(const QString& text, bool onDark, QWidget* parent) : Pressable(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     Pm::TextStyle style = onDark ? Pm::text(14, {.color = Pm::alpha(Pm::white, 0.9), .weight = 700}) : Pm::text(13, {.color = Pm::muted, .weight = 700});
     // The link on the dark welcome page is underlined.
-    text_ = onDark ? new UnderlinedText(text, style, this) : new PmText(text, style, this);
+    style.underline = onDark;
+    text_ = new PmText(text, style, this);
     text_->setAlignment(Qt::AlignHCenter);
     text_->setWrap(false);
-    if (onDark) {
-        // Said on the widget too, for whoever reads its font.
-        QFont f = style.font();
-        f.setUnderline(true);
-        text_->setFont(f);
-    }
     layout->addWidget(text_, 0, Qt::AlignHCenter);
     setAccessibleName(text);
 }
 
 void TextLink::setOpacityLevel(qreal opacity) { PmEffect::of(text_)->setOpacity(opacity); }
-
-// ---- Avatar
-
-namespace {
-// The border over the portrait: it also hides the stepped edge of the round mask.
-class Ring : public QWidget {
-public:
-    Ring(QWidget* parent, int size) : QWidget(parent), size_(size) { setAttribute(Qt::WA_TransparentForMouseEvents); }
-    void setSelected(bool s) {
-        selected_ = s;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(selected_ ? Pm::coral : Pm::white, 2.5));
-        p.drawEllipse(QRectF(6, 6, size_, size_).adjusted(0.75, 0.75, -0.75, -0.75));
-    }
-
-private:
-    int size_;
-    bool selected_ = false;
-};
-}  // namespace
-
-Avatar::Avatar(const Json& image, int size, bool selected, QWidget* parent) : QWidget(parent), size_(size), selected_(selected), anim_(new PmClock(this, 200)) {
-    setFixedSize(size + 12, size + 12);
-    picture_ = new PmImage(str(image), {.fit = PmFit::cover}, this);
-    picture_->setGeometry(6, 6, size, size);
-    picture_->setMask(QRegion(0, 0, size, size, QRegion::Ellipse));
-    picture_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* ring = new Ring(this, size);
-    ring->setGeometry(rect());
-    ring->setSelected(selected);
-    ring_ = ring;
-    connect(anim_, &PmClock::ticked, this, [this](double v) { setScale(from_ + ((selected_ ? 1.06 : 1.0) - from_) * v); });
-    if (selected) setScale(1.06);
-}
-
-void Avatar::setScale(qreal scale) {
-    scale_ = scale;
-    PmEffect::of(this)->setScale(scale);
-}
-
-void Avatar::setSelected(bool selected) {
-    if (selected == selected_) return;
-    selected_ = selected;
-    static_cast<Ring*>(ring_)->setSelected(selected);
-    from_ = scale_;
-    anim_->forward();
-    update();
-}
-
-void Avatar::paintEvent(QPaintEvent*) {
-    // The glow under the portrait.
-    if (!selected_) return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    pmPaintShadow(p, QRectF(6, 6, size_, size_), size_ / 2.0, Pm::alpha(Pm::coral, 0.45), 6, 0, {0, 0});
-}
 
 // ---- TutorDot
 
@@ -248,7 +154,7 @@ TutorDot::TutorDot(const Json& tutor, bool selected, std::function<void()> onTap
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    avatar_ = new Avatar(tutors::imageOf(tutor), 62, selected, this);
+    avatar_ = new PmAvatar(str(tutors::imageOf(tutor)), selected, {.size = 62, .grow = 1.06}, this);
     layout->addWidget(avatar_, 0, Qt::AlignHCenter);
     name_ = new PmText(tutors::dotName(tutors::nameOf(tutor)), Pm::text(12.5, {.color = selected ? Pm::coral : Pm::muted, .weight = 800}), this);
     name_->setAlignment(Qt::AlignHCenter);

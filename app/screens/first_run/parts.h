@@ -1,7 +1,7 @@
 #pragma once
 // The small pieces the first-run flow's files share: text styles, its own entrance,
-// shake and drift, the falling leaves, the text field, option cards, tiles and
-// avatars. Everything else comes from the kit.
+// shake and drift, the falling leaves, the text field, option cards and tiles. Everything
+// else comes from the kit.
 
 #include "app/base/json.h"
 #include "app/ui/kit/pressable.h"
@@ -15,8 +15,8 @@
 
 #include <functional>
 
+class PmAvatar;
 class PmClock;
-class PmImage;
 class QVBoxLayout;
 
 namespace onb {
@@ -67,29 +67,6 @@ private:
     PmText* text_;
 };
 
-// A round portrait with a white or (selected) coral border and glow, grown to 1.06
-// when selected.
-class Avatar : public QWidget {
-    Q_OBJECT
-public:
-    Avatar(const Json& image, int size, bool selected, QWidget* parent = nullptr);
-    void setSelected(bool selected);
-    bool isSelected() const { return selected_; }
-    PmImage* picture() const { return picture_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    void setScale(qreal scale);
-    int size_;
-    bool selected_;
-    qreal scale_ = 1, from_ = 1;
-    PmImage* picture_;
-    QWidget* ring_;
-    PmClock* anim_;
-};
-
 // A tutor in the grid: portrait above the (shortened) name; the whole dot is tappable.
 class TutorDot : public Pressable {
     Q_OBJECT
@@ -101,7 +78,7 @@ public:
 
 private:
     QString id_;
-    Avatar* avatar_;
+    PmAvatar* avatar_;
     PmText* name_;
 };
 

@@ -49,6 +49,19 @@ PlayPage::PlayPage(int count, std::function<int()> at, std::function<bool()> ove
     areaCol->addWidget(bottom);
 }
 
+PlayPage* PlayPage::start(QWidget* play, QVBoxLayout*& outer, const QString& emptyNote, int count, std::function<int()> at, std::function<bool()> over,
+                          const QString& buttonName) {
+    outer = new QVBoxLayout(play);
+    outer->setContentsMargins(0, 0, 0, 0);
+    if (count == 0) {
+        outer->addWidget(new GmNote(emptyNote), 1);
+        return nullptr;
+    }
+    auto* page = new PlayPage(count, std::move(at), std::move(over), buttonName, play);
+    outer->addWidget(page, 1);
+    return page;
+}
+
 void PlayPage::offerCheck(std::function<void()> check) {
     button_->setLabel(QStringLiteral("Check"));
     button_->setAction(std::move(check));

@@ -28,6 +28,12 @@ public:
     // "Next", or "See my score" for the last sentence.
     void offerNext(bool last, std::function<void()> next);
 
+    // Lays out a game's play widget: its outer column (given back in outer), filled with
+    // emptyNote when there is nothing to play (then null), else with a new page for count
+    // sentences that takes the rest of the height.
+    static PlayPage* start(QWidget* play, QVBoxLayout*& outer, const QString& emptyNote, int count, std::function<int()> at, std::function<bool()> over,
+                           const QString& buttonName);
+
     // Hides and drops page (then null) and shows the result in outer in its place.
     static void handOver(PlayPage*& page, QVBoxLayout* outer, GameResultOptions options);
 

@@ -1,10 +1,8 @@
 #include "app/screens/settings/parts.h"
 #include "app/ui/kit/accessible.h"
 
-#include "app/ui/kit/blur.h"
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/effect.h"
-#include "app/ui/kit/image.h"
 #include "app/ui/kit/label.h"
 #include "app/ui/kit/look_fade.h"
 #include "app/ui/kit/spinner.h"
@@ -168,56 +166,6 @@ void SmallButton::paintEvent(QPaintEvent*) {
     p.setFont(Pm::text(13.5, {.weight = 800}).font());
     p.setPen(options_.soft ? Pm::purple : Pm::white);
     p.drawText(box, Qt::AlignCenter, label_);
-}
-
-// ---- Avatar
-
-namespace {
-// The ring, drawn over the picture by a see-through child.
-class Ring : public QWidget {
-public:
-    Ring(QWidget* parent, bool on) : QWidget(parent), on_(on) { setAttribute(Qt::WA_TransparentForMouseEvents); }
-    void setOn(bool on) {
-        on_ = on;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(on_ ? Pm::coral : Pm::white, 2.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(QRectF(6, 6, Avatar::kSize, Avatar::kSize).adjusted(1.25, 1.25, -1.25, -1.25));
-    }
-
-private:
-    bool on_;
-};
-}  // namespace
-
-Avatar::Avatar(const Json& image, bool selected, QWidget* parent) : QWidget(parent), selected_(selected) {
-    setFixedSize(kSize + 12, kSize + 12);
-    picture_ = new PmImage(str(image), {.emoji = QStringLiteral("🧑‍🏫"), .fit = PmFit::cover}, this);
-    picture_->setGeometry(6, 6, kSize, kSize);
-    picture_->setMask(QRegion(0, 0, kSize, kSize, QRegion::Ellipse));
-    picture_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    ring_ = new Ring(this, selected);
-    ring_->setGeometry(rect());
-}
-
-void Avatar::setSelected(bool selected) {
-    if (selected == selected_) return;
-    selected_ = selected;
-    static_cast<Ring*>(ring_)->setOn(selected);
-    update();
-}
-
-void Avatar::paintEvent(QPaintEvent*) {
-    if (!selected_) return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    pmPaintShadow(p, QRectF(6, 6, kSize, kSize), kSize / 2.0, Pm::alpha(Pm::coral, 0.45), 6, 0, {0, 0});
 }
 
 }  // namespace settings

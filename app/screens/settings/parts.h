@@ -1,9 +1,8 @@
 #pragma once
 // The settings screen's own pieces: its section card, entrance, segmented choice, option
-// card, text field, small pill button and tutor portrait. They look unlike the first-run
-// flow's pieces of the same kind, so they are kept apart from them.
+// card, text field and small pill button. They look unlike the first-run flow's pieces of
+// the same kind, so they are kept apart from them.
 
-#include "app/base/json.h"
 #include "app/ui/kit/pressable.h"
 
 #include <QLineEdit>
@@ -15,7 +14,6 @@
 
 class PmCard;
 class PmClock;
-class PmImage;
 class PmSpinner;
 class PmText;
 class QVBoxLayout;
@@ -76,24 +74,6 @@ private:
     QString label_;
     SmallButtonOptions options_;
     PmSpinner* spinner_ = nullptr;
-};
-
-// A 58 px round tutor portrait in a 2.5 px ring: coral with a glow when selected, else white.
-class Avatar : public QWidget {
-    Q_OBJECT
-public:
-    Avatar(const Json& image, bool selected, QWidget* parent = nullptr);
-    bool isSelected() const { return selected_; }
-    void setSelected(bool selected);
-    static constexpr int kSize = 58;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    bool selected_;
-    PmImage* picture_;
-    QWidget* ring_;
 };
 
 }  // namespace settings

@@ -11,6 +11,7 @@
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/effects.h"
+#include "app/ui/kit/field_box.h"
 #include "app/ui/kit/flow.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/label.h"
@@ -117,7 +118,7 @@ private:
 };
 
 // "🕕  18:00        Change"
-class ScheduleBody::TimeBox : public Pressable {
+class ScheduleBody::TimeBox : public PmFieldBox {
 public:
     explicit TimeBox(std::function<void()> onTap) {
         setObjectName(QStringLiteral("timeBox"));
@@ -134,15 +135,6 @@ public:
         setOnTap(std::move(onTap));
     }
     void setTime(const QString& time) { time_->setText(time); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(Pm::line, 1.2));
-        p.setBrush(Pm::white);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.6, 0.6, -0.6, -0.6), 15, 15);
-    }
 
 private:
     PmText* time_;

@@ -8,6 +8,7 @@
 #include "app/session/dates.h"
 #include "app/session/state.h"
 #include "app/speech/voice.h"
+#include "app/ui/kit/avatar.h"
 #include "app/ui/kit/busy_key.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/card.h"
@@ -15,6 +16,7 @@
 #include "app/ui/kit/date_picker.h"
 #include "app/ui/kit/effect.h"
 #include "app/ui/kit/field.h"
+#include "app/ui/kit/field_box.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/icon.h"
 #include "app/ui/kit/look_fade.h"
@@ -99,7 +101,7 @@ protected:
 };
 
 // The exam date box: "📅", the day or "Choose a date", and a clearing cross.
-class DateBox : public Pressable {
+class DateBox : public PmFieldBox {
 public:
     explicit DateBox(std::function<void()> onClear) {
         setObjectName(QStringLiteral("dateBox"));
@@ -130,15 +132,6 @@ public:
             shown_->setText(QStringLiteral("Choose a date"));
         }
         clear_->setVisible(!day.isEmpty());
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(Pm::line, 1.2));
-        p.setBrush(Pm::white);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.6, 0.6, -0.6, -0.6), 15, 15);
     }
 
 private:
@@ -202,7 +195,7 @@ struct SettingsScreen::View {
     QWidget* tutorGrid = nullptr;
     struct Tile {
         Pressable* tile;
-        Avatar* avatar;
+        PmAvatar* avatar;
         PmText* name;
     };
     std::vector<std::pair<QString, Tile>> tiles;  // in the list's order, by tutor id
@@ -508,7 +501,7 @@ void SettingsScreen::makeTutorGrid() {
         auto* tl = new QVBoxLayout(tile);
         tl->setContentsMargins(3, 3, 3, 3);
         tl->setSpacing(6);
-        auto* avatar = new Avatar(tutors::imageOf(t), false);
+        auto* avatar = new PmAvatar(str(tutors::imageOf(t)), false, {.emoji = QStringLiteral("🧑‍🏫"), .ringInset = 1.25});
         tl->addWidget(avatar, 0, Qt::AlignHCenter);
         auto* name = new PmText(tutors::dotName(tutors::nameOf(t)), Pm::text(12.5, {.color = Pm::muted, .weight = 700}));
         name->setAlignment(Qt::AlignHCenter);

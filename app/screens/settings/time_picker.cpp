@@ -1,13 +1,12 @@
 #include "app/screens/settings/time_picker.h"
 
 #include "app/base/json.h"
-#include "app/ui/kit/button.h"
+#include "app/ui/kit/sheet_choice.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/navigator.h"
 #include "app/ui/theme.h"
 
 #include <QFocusEvent>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPainter>
@@ -67,21 +66,7 @@ TimePicker::TimePicker(int hour, int minute, QWidget* parent) : SheetPanel(false
     edit_->setAlignment(Qt::AlignCenter);
     edit_->setMinimumHeight(60);
     l->addWidget(edit_);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
-    auto* cancel = new PmButton(
-        QStringLiteral("Cancel"),
-        [this] {
-            if (auto* nav = Navigator::of(this)) nav->close(this);
-        },
-        {.ghost = true}, this);
-    cancel->setObjectName(QStringLiteral("timeCancel"));
-    auto* ok = new PmButton(
-        QStringLiteral("Choose"), [this] { choose(); }, {}, this);
-    ok->setObjectName(QStringLiteral("timeChoose"));
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    l->addLayout(buttons);
+    l->addLayout(pmSheetChoice(this, QStringLiteral("time"), [this] { choose(); }));
 }
 
 void TimePicker::choose() {

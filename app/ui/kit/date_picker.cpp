@@ -1,6 +1,6 @@
 #include "app/ui/kit/date_picker.h"
 
-#include "app/ui/kit/button.h"
+#include "app/ui/kit/sheet_choice.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/theme.h"
 #include "app/ui/navigator.h"
@@ -10,7 +10,6 @@
 #include <QCalendarWidget>
 #include <QPainter>
 #include <QToolButton>
-#include <QHBoxLayout>
 #include <QTextCharFormat>
 #include <QVBoxLayout>
 
@@ -96,21 +95,7 @@ DatePicker::DatePicker(const DateRange& range, QWidget* parent) : SheetPanel(fal
     calendar_->setMinimumHeight(260);
     styleCalendar(calendar_, range);
     layout->addWidget(calendar_);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
-    auto* cancel = new PmButton(
-        QStringLiteral("Cancel"),
-        [this] {
-            if (auto* nav = Navigator::of(this)) nav->close(this);
-        },
-        {.ghost = true}, this);
-    cancel->setObjectName(QStringLiteral("dateCancel"));
-    auto* ok = new PmButton(
-        QStringLiteral("Choose"), [this] { choose(); }, {}, this);
-    ok->setObjectName(QStringLiteral("dateChoose"));
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    layout->addLayout(buttons);
+    layout->addLayout(pmSheetChoice(this, QStringLiteral("date"), [this] { choose(); }));
     connect(calendar_, &QCalendarWidget::activated, this, [this] { choose(); });
 }
 

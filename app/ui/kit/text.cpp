@@ -250,10 +250,15 @@ void PmText::paintEvent(QPaintEvent*) {
     if (text_.isEmpty()) return;
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
-    const QFont font = style_.font();
+    // The glyphs come from a shared cache, drawn bare: the lines under and through them are
+    // drawn here, each the width of its line of text.
+    Pm::TextStyle bare = style_;
+    bare.underline = bare.strikeOut = false;
+    const QFont font = bare.font();
     p.setFont(font);
     // A style without a colour takes the surrounding default (a frosted panel sets it).
-    p.setPen(style_.color.isValid() ? style_.color : palette().color(QPalette::WindowText));
+    const QColor ink = style_.color.isValid() ? style_.color : palette().color(QPalette::WindowText);
+    p.setPen(ink);
     const QFontMetricsF fm(font);
     const qreal lh = style_.lineHeight();
     const auto ls = lines(width());
@@ -270,12 +275,22 @@ void PmText::paintEvent(QPaintEvent*) {
         const qreal baseline = y + (lh - glyphs) / 2 + fm.ascent();
         if (hasEmoji(line.text)) {
             // A colour emoji is decoded again at every drawText: the line comes from the glyph cache.
-            const QPixmap pix = PmGlyphs::pixmap(line.text, style_.withColor(p.pen().color()), p.device()->devicePixelRatioF());
-            const qreal m = PmGlyphs::margin(style_);
+            const QPixmap pix = PmGlyphs::pixmap(line.text, bare.withColor(ink), p.device()->devicePixelRatioF());
+            const qreal m = PmGlyphs::margin(bare);
             p.drawPixmap(QPointF(x - m, baseline - fm.ascent() - m), pix);
         } else {
-            const ShapedLine& shaped = shapedLine(line.text, font, style_);
+            const ShapedLine& shaped = shapedLine(line.text, font, bare);
             for (const QGlyphRun& run : shaped.runs) p.drawGlyphRun(QPointF(x, baseline - shaped.ascent), run);
+        }
+        if (style_.underline || style_.strikeOut) {
+            p.save();
+            p.setRenderHint(QPainter::Antialiasing);
+            if (style_.underline) p.fillRect(QRectF(x, baseline + fm.underlinePos(), line.width, qMax<qreal>(1, fm.lineWidth())), ink);
+            if (style_.strikeOut) {
+                p.setPen(QPen(Pm::alpha(ink, 0.5), 1.6));
+                p.drawLine(QPointF(x, y + lh / 2 + 1), QPointF(x + line.width, y + lh / 2 + 1));
+            }
+            p.restore();
         }
         y += lh;
     }

@@ -151,20 +151,15 @@ QStringList BuilderPlay::mix(const QStringList& words, std::mt19937& generator) 
     return copy;
 }
 
+PmButton* BuilderPlay::mainButton() const { return area_ ? area_->button() : nullptr; }
+
 BuilderPlay::BuilderPlay(std::vector<Json> items, std::function<void()> onAgain, Generator generator, QWidget* parent)
     : QWidget(parent), items_(std::move(items)), onAgain_(std::move(onAgain)), generator_(std::move(generator)) {
     setObjectName(QStringLiteral("builderPlay"));
     if (!generator_) generator_ = std::make_shared<std::mt19937>(std::random_device{}());
-    outer_ = new QVBoxLayout(this);
-    outer_->setContentsMargins(0, 0, 0, 0);
-    if (items_.empty()) {
-        outer_->addWidget(new GmNote(kEmpty), 1);
-        return;
-    }
-    area_ = new PlayPage(
-        int(items_.size()), [this] { return at_; }, [this] { return over_; }, QStringLiteral("builderMain"), this);
-    dots_ = area_->dots();
-    main_ = area_->button();
+    area_ = PlayPage::start(
+        this, outer_, kEmpty, int(items_.size()), [this] { return at_; }, [this] { return over_; }, QStringLiteral("builderMain"));
+    if (!area_) return;
     QVBoxLayout* col = area_->column();
 
     auto* card = new PmCard(nullptr, {.padding = {16, 16, 16, 16}});
@@ -210,7 +205,6 @@ BuilderPlay::BuilderPlay(std::vector<Json> items, std::function<void()> onAgain,
     new FlowLayout(bankRow_, 8, true);
     col->addWidget(bankRow_);
     col->addStretch(1);
-    outer_->addWidget(area_, 1);
 
     startSentence();
 }
@@ -311,7 +305,7 @@ QString BuilderPlay::message() const {
 
 void BuilderPlay::refresh() {
     if (!area_ || over_) return;
-    dots_->refresh();
+    area_->dots()->refresh();
     // The placed words, in order, kept by their place in the bank: a word placed or taken
     // back brings or takes its own pill, and the others stay.
     QLayout* row = placedRow_->layout();

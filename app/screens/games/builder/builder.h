@@ -22,7 +22,6 @@ class PlayPage;
 class PmButton;
 class PmText;
 class QVBoxLayout;
-class SegDots;
 
 class BuilderGame : public GameFrame {
     Q_OBJECT
@@ -57,7 +56,7 @@ public:
     int tries() const { return tries_; }
     int misses() const { return misses_; }
     bool isOver() const { return over_; }
-    PmButton* mainButton() const { return main_; }
+    PmButton* mainButton() const;
     QString message() const;
     // The placed words shown red now.
     QList<int> redPlaces() const;
@@ -87,7 +86,6 @@ private:
 
     QVBoxLayout* outer_;
     PlayPage* area_ = nullptr;
-    SegDots* dots_ = nullptr;
     PmText* meaning_ = nullptr;
     class AnswerBox;
     AnswerBox* box_ = nullptr;
@@ -98,5 +96,4 @@ private:
     QWidget* verdict_ = nullptr;
     QWidget* bankRow_ = nullptr;
     QList<QWidget*> bankPills_;
-    PmButton* main_ = nullptr;
 };

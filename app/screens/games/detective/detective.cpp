@@ -24,7 +24,6 @@
 #include "app/ui/start.h"
 #include "app/ui/theme.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -79,6 +78,8 @@ Detective::Detective(std::vector<Json> cases, QWidget* parent) : QWidget(parent)
     l->setContentsMargins(0, 0, 0, 0);
     slot_ = l;
     sheet_ = new AccuseSheet(this, {.onDim = [this] { showSheet(false); }, .onAccuse = [this](int n) { accuse(n); }});
+    // The keyboard that waited on the loading page starts on the first case.
+    setProperty(GameFrame::kArrival, QStringLiteral("detective.case.0"));
     rebuild();
 }
 
@@ -90,13 +91,6 @@ void Detective::showEvent(QShowEvent* e) {
     Navigator::refuseBack(this, [self = QPointer<Detective>(this)] {
         if (self) self->back();
     });
-    // This body replaces the loading page, and the focus went with that page: the first case
-    // takes it, so the keyboard starts here.
-    if (!focusGiven_) {
-        focusGiven_ = true;
-        QWidget* first = findChild<QWidget*>(QStringLiteral("detective.case.0"));
-        if (first && first->isVisible() && !(QApplication::focusWidget() && isAncestorOf(QApplication::focusWidget()))) first->setFocus(Qt::OtherFocusReason);
-    }
 }
 
 // ---- Rules.
@@ -318,7 +312,8 @@ void Detective::rebuild() {
     content->show();
     QWidget* next = nullptr;
     if (content == list_) next = listFocus_ ? listFocus_.data() : content->findChild<QWidget*>(QStringLiteral("detective.case.0"));
-    else next = hear_ ? static_cast<QWidget*>(hear_.data()) : content->findChild<QWidget*>(QStringLiteral("detective.another"));
+    else if (hear_) next = hear_;
+    else next = content->findChild<QWidget*>(QStringLiteral("detective.another"));
     if (content == list_) listFocus_.clear();
     // The list shows no sheet: the last case's suspects wait there for the next case.
     if (c) sheet_->setSuspects(asMaps(field(*c, "suspects")));

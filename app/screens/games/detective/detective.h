@@ -98,7 +98,6 @@ private:
     // The case list, built once and kept under a case; the control it had the focus on.
     QPointer<QWidget> list_;
     QPointer<QWidget> listFocus_;
-    bool focusGiven_ = false;
     QPointer<GmIconButton> hear_;
     QPointer<QWidget> hearIcon_;
     QPointer<QWidget> hearSpinner_;

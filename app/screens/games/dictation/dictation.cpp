@@ -178,19 +178,14 @@ QString DictationPlay::pointsText(double points) {
 
 double DictationPlay::slowRate(double speed) { return std::max(speed - 0.2, 0.5); }
 
+PmButton* DictationPlay::mainButton() const { return area_ ? area_->button() : nullptr; }
+
 DictationPlay::DictationPlay(std::vector<Json> items, std::function<void()> onAgain, QWidget* parent)
     : QWidget(parent), items_(std::move(items)), onAgain_(std::move(onAgain)), playTimer_(new PlayTimer(this)) {
     setObjectName(QStringLiteral("dictationPlay"));
-    outer_ = new QVBoxLayout(this);
-    outer_->setContentsMargins(0, 0, 0, 0);
-    if (items_.empty()) {
-        outer_->addWidget(new GmNote(kEmpty), 1);
-        return;
-    }
-    area_ = new PlayPage(
-        int(items_.size()), [this] { return at_; }, [this] { return over_; }, QStringLiteral("dictationMain"), this);
-    dots_ = area_->dots();
-    main_ = area_->button();
+    area_ = PlayPage::start(
+        this, outer_, kEmpty, int(items_.size()), [this] { return at_; }, [this] { return over_; }, QStringLiteral("dictationMain"));
+    if (!area_) return;
     QVBoxLayout* col = area_->column();
 
     auto* card = new PmCard(nullptr, {.padding = {16, 16, 16, 16}});
@@ -253,7 +248,6 @@ DictationPlay::DictationPlay(std::vector<Json> items, std::function<void()> onAg
     verdictSlot_ = new QVBoxLayout;
     col->addLayout(verdictSlot_);
     col->addStretch(1);
-    outer_->addWidget(area_, 1);
 
     refresh();
     queue();
@@ -297,7 +291,7 @@ void DictationPlay::check() {
     showVerdict();
     refresh();
     // Return again goes on: the main button, now "Next", takes the keys the field gave up.
-    main_->setFocus(Qt::OtherFocusReason);
+    area_->button()->setFocus(Qt::OtherFocusReason);
 }
 
 void DictationPlay::showVerdict() {
@@ -362,7 +356,7 @@ void DictationPlay::next() {
 
 void DictationPlay::refresh() {
     if (!area_ || over_) return;
-    dots_->refresh();
+    area_->dots()->refresh();
     if (!qobject_cast<Meaning*>(meaning_) || meaning_->property("at").toInt() != at_) {
         // The hint of the sentence now on screen.
         auto* old = meaning_;

@@ -19,7 +19,6 @@ class PlayPage;
 class PmButton;
 class QLineEdit;
 class QVBoxLayout;
-class SegDots;
 
 class DictationGame : public GameFrame {
     Q_OBJECT
@@ -55,7 +54,7 @@ public:
     const std::optional<QString>& verdict() const { return verdict_; }
     bool isOver() const { return over_; }
     QLineEdit* answerField() const { return input_; }
-    PmButton* mainButton() const { return main_; }
+    PmButton* mainButton() const;
     PlayTimer* playTimer() const { return playTimer_; }
 
     static constexpr int kAutoPlayMs = 350;
@@ -83,11 +82,9 @@ private:
 
     QVBoxLayout* outer_;
     PlayPage* area_ = nullptr;
-    SegDots* dots_ = nullptr;
     QWidget* meaning_ = nullptr;
     QLineEdit* input_ = nullptr;
     QWidget* keys_ = nullptr;
     QVBoxLayout* verdictSlot_ = nullptr;
     QPointer<QWidget> verdictBox_;
-    PmButton* main_ = nullptr;
 };

@@ -21,7 +21,6 @@
 #include "app/ui/start.h"
 #include "app/ui/theme.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QAbstractTextDocumentLayout>
@@ -230,6 +229,8 @@ Newsroom::Newsroom(std::vector<Json> tasks, QWidget* parent) : QWidget(parent), 
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     slot_ = l;
+    // The keyboard that waited on the loading page starts on the first task.
+    setProperty(GameFrame::kArrival, QStringLiteral("newsroom.task.0"));
     rebuild();
 }
 
@@ -239,13 +240,6 @@ void Newsroom::showEvent(QShowEvent* e) {
     Navigator::refuseBack(this, [self = QPointer<Newsroom>(this)] {
         if (self) self->back();
     });
-    // This body replaces the loading page, and the focus went with that page: the first task
-    // takes it, so the keyboard starts here.
-    if (!focusGiven_) {
-        focusGiven_ = true;
-        QWidget* first = findChild<QWidget*>(QStringLiteral("newsroom.task.0"));
-        if (first && first->isVisible() && !(QApplication::focusWidget() && isAncestorOf(QApplication::focusWidget()))) first->setFocus(Qt::OtherFocusReason);
-    }
 }
 
 Newsroom::Page Newsroom::page() const {

@@ -81,7 +81,6 @@ private:
     // The task list, built once and kept under a task; the control it had the focus on.
     QPointer<QWidget> list_;
     QPointer<QWidget> listFocus_;
-    bool focusGiven_ = false;
     QPlainTextEdit* field_ = nullptr;
     PmText* count_ = nullptr;
     PmText* hint_ = nullptr;

@@ -1,0 +1,15 @@
+#pragma once
+// A tappable box drawn as a one-line field at rest (white, a thin beige outline, corner
+// 15): it shows a choice made elsewhere, a time or a day, and its owner lays out what it
+// holds.
+
+#include "app/ui/kit/pressable.h"
+
+class PmFieldBox : public Pressable {
+    Q_OBJECT
+public:
+    explicit PmFieldBox(QWidget* parent = nullptr) : Pressable(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
