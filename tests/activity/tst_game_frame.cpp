@@ -21,6 +21,8 @@
 
 #include <memory>
 
+using namespace kit;
+
 namespace {
 
 const QString kPath = QStringLiteral("/api/test/frame");

@@ -23,6 +23,8 @@
 #include <QScrollBar>
 #include <QTest>
 
+using namespace kit;
+
 using road::find;
 
 namespace {

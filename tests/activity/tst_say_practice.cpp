@@ -25,6 +25,8 @@
 #include <memory>
 #include <stdexcept>
 
+using namespace kit;
+
 namespace {
 const QString kText = QStringLiteral("Je voudrais un café");
 

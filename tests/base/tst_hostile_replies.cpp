@@ -34,6 +34,8 @@
 #include <limits>
 #include <memory>
 
+using namespace kit;
+
 using harness::run;
 
 namespace {

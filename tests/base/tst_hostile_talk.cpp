@@ -27,6 +27,8 @@
 
 #include <QTest>
 
+using namespace kit;
+
 using hostile::Left;
 using hostile::Shape;
 

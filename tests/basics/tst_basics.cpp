@@ -47,6 +47,8 @@
 
 #include <memory>
 
+using namespace kit;
+
 using screentest::find;
 using screentest::tap;
 

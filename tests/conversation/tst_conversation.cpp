@@ -32,6 +32,8 @@
 
 #include <memory>
 
+using namespace kit;
+
 namespace {
 
 template <class T = QWidget>

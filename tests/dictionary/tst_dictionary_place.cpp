@@ -30,6 +30,8 @@
 #include <map>
 #include <memory>
 
+using namespace kit;
+
 using screentest::find;
 
 namespace {

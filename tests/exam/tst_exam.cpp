@@ -34,6 +34,8 @@
 
 #include <memory>
 
+using namespace kit;
+
 using namespace exam;
 
 namespace {

@@ -29,6 +29,8 @@
 #include <QPointer>
 #include <QTest>
 
+using namespace kit;
+
 using namespace exam;
 using road::shown;
 

@@ -35,6 +35,8 @@
 #include <QScreen>
 #include <QTest>
 
+using namespace kit;
+
 using namespace onbtest;
 
 class TestOnboarding : public QObject {

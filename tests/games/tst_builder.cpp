@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+using namespace kit;
+
 using namespace gametest;
 
 namespace {

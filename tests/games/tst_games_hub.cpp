@@ -25,6 +25,8 @@
 
 #include <map>
 
+using namespace kit;
+
 using namespace gametest;
 
 namespace {

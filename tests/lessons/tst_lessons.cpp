@@ -25,6 +25,8 @@
 
 #include <memory>
 
+using namespace kit;
+
 namespace {
 
 const QString kList = QStringLiteral("/api/lessons");

@@ -38,6 +38,8 @@
 #include <algorithm>
 #include <memory>
 
+using namespace kit;
+
 using screentest::find;
 
 namespace {

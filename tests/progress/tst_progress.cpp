@@ -25,6 +25,8 @@
 
 #include <memory>
 
+using namespace kit;
+
 using onbtest::shown;
 
 namespace {

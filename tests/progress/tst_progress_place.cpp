@@ -26,6 +26,8 @@
 #include <map>
 #include <memory>
 
+using namespace kit;
+
 namespace {
 
 const QString kPath = QStringLiteral("/api/progress");

@@ -32,6 +32,8 @@
 #include <functional>
 #include <memory>
 
+using namespace kit;
+
 namespace {
 
 template <class T = QWidget>

@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <vector>
 
+using namespace kit;
+
 namespace keepcheck {
 
 namespace {

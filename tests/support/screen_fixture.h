@@ -31,7 +31,7 @@ T* find(const QObject* root, const QString& name) {
 
 // Taps the Pressable of that name inside root; false when there is none.
 inline bool tap(const QObject* root, const QString& name) {
-    auto* p = find<Pressable>(root, name);
+    auto* p = find<kit::Pressable>(root, name);
     if (!p) return false;
     p->tap();
     return true;

@@ -36,6 +36,8 @@
 #include <ctime>
 #include <memory>
 
+using namespace kit;
+
 namespace {
 
 // What the screen shows now: cards it replaced linger hidden until their deferred delete.

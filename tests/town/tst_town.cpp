@@ -28,6 +28,8 @@
 
 #include <memory>
 
+using namespace kit;
+
 namespace {
 
 template <class T = QWidget>

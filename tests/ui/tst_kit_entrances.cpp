@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+using namespace kit;
+
 namespace {
 
 QWidget* filled(QWidget* parent, QColor colour) {

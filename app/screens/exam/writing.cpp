@@ -22,6 +22,8 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+using namespace kit;
+
 namespace exam {
 
 namespace {

@@ -14,6 +14,8 @@
 
 #include <cmath>
 
+using namespace kit;
+
 namespace onb {
 
 namespace {

@@ -17,10 +17,14 @@
 #include <optional>
 #include <vector>
 
+namespace kit {
 class GmChip;
+}  // namespace kit
 class PmProblem;
 class PmPullRefresh;
+namespace kit {
 class Pop;
+}  // namespace kit
 class QScrollArea;
 class QSpacerItem;
 class QTimer;
@@ -68,7 +72,7 @@ private:
     class Card;
     // A grid row: its two halves, the right one an empty filler when the count is odd.
     struct Row {
-        Pop* pop = nullptr;
+        kit::Pop* pop = nullptr;
         QWidget* filler = nullptr;
         Card* left = nullptr;
         Card* right = nullptr;
@@ -90,15 +94,15 @@ private:
     QScrollArea* scroll_;
     PmPullRefresh* pull_;
     QVBoxLayout* column_;
-    GmChip* playedChip_;
+    kit::GmChip* playedChip_;
     QWidget* spinner_;
     QPointer<PmProblem> problem_;
     // The parts of the page with data, made when the first list arrives. They sit in the
     // page's own column, so the cards' shadows have its margins to fall into.
-    Pop* heroPop_ = nullptr;
+    kit::Pop* heroPop_ = nullptr;
     Hero* hero_ = nullptr;
     QSpacerItem* heroGap_ = nullptr;
-    Pop* examPop_ = nullptr;
+    kit::Pop* examPop_ = nullptr;
     std::vector<Row> rows_;
     // Keyed by game id and, for an id the list repeats, its occurrence.
     std::map<QString, Card*> cards_;

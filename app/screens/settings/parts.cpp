@@ -19,6 +19,8 @@
 
 #include <algorithm>
 
+using namespace kit;
+
 namespace settings {
 
 namespace {

@@ -39,6 +39,8 @@
 
 #include <cmath>
 
+using namespace kit;
+
 using namespace settings;
 
 namespace {

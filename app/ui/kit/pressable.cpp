@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+namespace kit {
+
 Pressable::Pressable(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::TabFocus); }
 
 Pressable::Pressable(QWidget* child, std::function<void()> onTap, QWidget* parent) : Pressable(parent) {
@@ -100,3 +102,5 @@ void Pressable::hideEvent(QHideEvent* e) {
     if (pressed_) setPressed(false);
     QWidget::hideEvent(e);
 }
+
+}  // namespace kit

@@ -9,6 +9,8 @@
 
 class QVariantAnimation;
 
+namespace kit {
+
 class Pressable : public QWidget {
     Q_OBJECT
 public:
@@ -52,3 +54,5 @@ private:
     bool tapEnabled_ = true;
     QVariantAnimation* scale_ = nullptr;
 };
+
+}  // namespace kit

@@ -22,6 +22,8 @@
 
 #include <memory>
 
+using namespace kit;
+
 namespace {
 
 template <class T = QWidget>

@@ -29,6 +29,8 @@
 #include <stdexcept>
 #include <utility>
 
+using namespace kit;
+
 namespace {
 
 std::vector<Json> words(int n) {

@@ -31,6 +31,8 @@
 #include <stdexcept>
 #include <utility>
 
+using namespace kit;
+
 namespace {
 
 Json keywords() {

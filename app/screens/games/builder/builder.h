@@ -17,12 +17,16 @@
 #include <random>
 #include <vector>
 
+namespace kit {
 class Fx;
+}  // namespace kit
 class PlayPage;
 class PmButton;
 class PmText;
 class QVBoxLayout;
+namespace kit {
 class SegDots;
+}  // namespace kit
 
 class BuilderGame : public GameFrame {
     Q_OBJECT
@@ -87,14 +91,14 @@ private:
 
     QVBoxLayout* outer_;
     PlayPage* area_ = nullptr;
-    SegDots* dots_ = nullptr;
+    kit::SegDots* dots_ = nullptr;
     PmText* meaning_ = nullptr;
     class AnswerBox;
     AnswerBox* box_ = nullptr;
     PmText* hint_ = nullptr;
     QWidget* placedRow_ = nullptr;
     QHash<int, QWidget*> placedPills_;  // by the word's place in the bank
-    Fx* shake_ = nullptr;
+    kit::Fx* shake_ = nullptr;
     QWidget* verdict_ = nullptr;
     QWidget* bankRow_ = nullptr;
     QList<QWidget*> bankPills_;

@@ -16,7 +16,9 @@
 #include <vector>
 
 class AccuseSheet;
+namespace kit {
 class GmIconButton;
+}  // namespace kit
 class QVBoxLayout;
 
 class DetectiveGame : public GameFrame {
@@ -99,7 +101,7 @@ private:
     QPointer<QWidget> list_;
     QPointer<QWidget> listFocus_;
     bool focusGiven_ = false;
-    QPointer<GmIconButton> hear_;
+    QPointer<kit::GmIconButton> hear_;
     QPointer<QWidget> hearIcon_;
     QPointer<QWidget> hearSpinner_;
     AccuseSheet* sheet_ = nullptr;

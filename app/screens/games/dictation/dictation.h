@@ -19,7 +19,9 @@ class PlayPage;
 class PmButton;
 class QLineEdit;
 class QVBoxLayout;
+namespace kit {
 class SegDots;
+}  // namespace kit
 
 class DictationGame : public GameFrame {
     Q_OBJECT
@@ -83,7 +85,7 @@ private:
 
     QVBoxLayout* outer_;
     PlayPage* area_ = nullptr;
-    SegDots* dots_ = nullptr;
+    kit::SegDots* dots_ = nullptr;
     QWidget* meaning_ = nullptr;
     QLineEdit* input_ = nullptr;
     QWidget* keys_ = nullptr;
