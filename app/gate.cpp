@@ -16,6 +16,8 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+using namespace kit;
+
 namespace {
 
 const QString kStartFailed = QStringLiteral("We could not start Parlemontier. Check your connection and try again.");

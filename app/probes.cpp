@@ -24,6 +24,8 @@
 #include <ctime>
 #include <unistd.h>
 
+using namespace kit;
+
 namespace probes {
 namespace {
 

@@ -16,6 +16,8 @@
 #include <cmath>
 #include <limits>
 
+using namespace kit;
+
 double keyframes(const std::vector<double>& times, const std::vector<double>& values, double t) {
     if (times.empty() || values.empty()) return 0;
     const size_t n = std::min(times.size(), values.size());

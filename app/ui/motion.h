@@ -12,7 +12,9 @@
 
 class QVariantAnimation;
 class QWidget;
+namespace kit {
 class Pop;
+}  // namespace kit
 
 // Piecewise-linear interpolation through (times[i], values[i]); times ascend and the
 // lists are non-empty and of equal length. Before the first time the first value, past
@@ -106,7 +108,7 @@ inline constexpr char pmDelayName[] = "pmAfter";
 int riseDelay(int index);
 // Wraps each block in a Pop with its rise delay, so the blocks of a page enter one after the other.
 // Each Pop takes its child's place under the child's parent (or under parent when given).
-QList<Pop*> rise(const QList<QWidget*>& children, QWidget* parent = nullptr);
+QList<kit::Pop*> rise(const QList<QWidget*>& children, QWidget* parent = nullptr);
 
 // Endless, for a backdrop picture: a slow zoom (1.03 to 1.14) and drift up and left,
 // 24 s each way, on a clock owned by child.

@@ -18,6 +18,8 @@
 
 #include <algorithm>
 
+using namespace kit;
+
 void navdetail::RouteEnd::finish(Json value) {
     if (done) return;
     done = true;

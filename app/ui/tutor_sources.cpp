@@ -6,6 +6,8 @@
 
 #include <utility>
 
+using namespace kit;
+
 namespace {
 
 QCoro::Task<void> speak(QString text, QString audioPath, std::optional<double> speed, std::function<void(double)> onProgress) {

@@ -3,4 +3,4 @@
 
 #include "app/ui/kit/choices.h"
 
-TutorSources pmTutorSources();
+kit::TutorSources pmTutorSources();

@@ -24,6 +24,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+using namespace kit;
+
 class TestActivityPictures : public QObject {
     Q_OBJECT
     TestServer server_;

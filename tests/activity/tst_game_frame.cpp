@@ -22,6 +22,8 @@
 
 #include <memory>
 
+using namespace kit;
+
 // What the frame shows now: old content lingers hidden until its deferred delete.
 using screentest::shown;
 

@@ -25,6 +25,8 @@
 
 #include <algorithm>
 
+using namespace kit;
+
 using road::find;
 
 using screentest::focusName;

@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace kit;
+
 namespace {
 Pressable* option(Quiz& quiz, int i) { return quiz.findChild<Pressable*>(QStringLiteral("quiz.option.%1").arg(i)); }
 // The shake wrapper of an option is the flash wrapper's parent.

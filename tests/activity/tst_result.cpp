@@ -12,6 +12,8 @@
 #include <cmath>
 #include <limits>
 
+using namespace kit;
+
 class TestResult : public QObject {
     Q_OBJECT
     TestServer server_;

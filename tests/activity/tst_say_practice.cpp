@@ -26,6 +26,8 @@
 #include <memory>
 #include <stdexcept>
 
+using namespace kit;
+
 // What the view shows: its parts not shown in a state are hidden, not gone.
 using screentest::shown;
 

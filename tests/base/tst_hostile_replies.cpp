@@ -35,6 +35,8 @@
 #include <limits>
 #include <memory>
 
+using namespace kit;
+
 using harness::run;
 using screentest::shown;
 

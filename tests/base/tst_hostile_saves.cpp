@@ -34,6 +34,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+using namespace kit;
+
 using hostile::Left;
 using hostile::Shape;
 

@@ -28,6 +28,8 @@
 
 #include <QTest>
 
+using namespace kit;
+
 using hostile::Left;
 using hostile::Shape;
 

@@ -46,6 +46,8 @@
 
 #include <memory>
 
+using namespace kit;
+
 using screentest::find;
 using screentest::tap;
 using screentest::textOf;

@@ -25,6 +25,8 @@
 
 #include <memory>
 
+using namespace kit;
+
 using screentest::find;
 
 class TestBasicsPictures : public QObject {

@@ -28,6 +28,8 @@
 #include <QPointer>
 #include <QTest>
 
+using namespace kit;
+
 using road::find;
 
 class TestBasicsRoad : public QObject {

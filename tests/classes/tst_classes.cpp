@@ -30,6 +30,8 @@
 #include <algorithm>
 #include <memory>
 
+using namespace kit;
+
 using onbtest::shown;
 using onbtest::tap;
 using onbtest::tapWhenReady;

@@ -33,6 +33,8 @@
 
 #include <memory>
 
+using namespace kit;
+
 using screentest::shown;
 
 namespace {

@@ -24,6 +24,8 @@
 #include <QPointer>
 #include <QTest>
 
+using namespace kit;
+
 using road::shown;
 
 class TestTalkRoad : public QObject {

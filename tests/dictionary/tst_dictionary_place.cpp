@@ -29,6 +29,8 @@
 #include <map>
 #include <memory>
 
+using namespace kit;
+
 using screentest::find;
 
 namespace {

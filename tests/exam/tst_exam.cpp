@@ -35,6 +35,8 @@
 
 #include <memory>
 
+using namespace kit;
+
 using namespace exam;
 using screentest::find;
 using screentest::textOf;

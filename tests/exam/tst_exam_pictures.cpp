@@ -26,6 +26,8 @@
 
 #include <memory>
 
+using namespace kit;
+
 using namespace exam;
 
 class TestExamPictures : public QObject {

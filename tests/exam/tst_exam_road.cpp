@@ -30,6 +30,8 @@
 #include <QPointer>
 #include <QTest>
 
+using namespace kit;
+
 using namespace exam;
 using screentest::shown;
 using screentest::shownText;

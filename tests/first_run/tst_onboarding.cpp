@@ -38,6 +38,8 @@
 #include <QScreen>
 #include <QTest>
 
+using namespace kit;
+
 using namespace onbtest;
 
 class TestOnboarding : public QObject {

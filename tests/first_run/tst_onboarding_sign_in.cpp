@@ -26,6 +26,8 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace kit;
+
 using namespace onbtest;
 
 class TestOnboardingSignIn : public QObject {

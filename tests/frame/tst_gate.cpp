@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QTest>
 
+using namespace kit;
+
 class TestGate : public QObject {
     Q_OBJECT
     TestServer server_;

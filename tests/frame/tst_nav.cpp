@@ -15,6 +15,8 @@
 
 #include <QTest>
 
+using namespace kit;
+
 namespace {
 
 struct Flag {

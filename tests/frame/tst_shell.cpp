@@ -27,6 +27,8 @@
 
 #include <stdexcept>
 
+using namespace kit;
+
 namespace {
 
 Pressable* pressable(QWidget* root, const char* name) { return qobject_cast<Pressable*>(root->findChild<QWidget*>(name)); }

@@ -16,6 +16,8 @@
 
 #include <memory>
 
+using namespace kit;
+
 class TestTodayFirst : public QObject {
     Q_OBJECT
     TestServer server_;

@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <functional>
 
+using namespace kit;
+
 namespace {
 
 // A sheet: a titled column of samples on cream or night.

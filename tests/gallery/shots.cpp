@@ -18,6 +18,8 @@
 
 #include <cstdio>
 
+using namespace kit;
+
 namespace {
 
 int failures = 0;

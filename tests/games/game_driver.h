@@ -57,7 +57,7 @@ T* shown(QWidget* root, const QString& name = {}) {
 }
 
 inline bool tapNow(QWidget* root, const QString& name) {
-    auto* p = shown<Pressable>(root, name);
+    auto* p = shown<kit::Pressable>(root, name);
     if (!p || !p->hasTap() || !p->tapEnabled()) return false;
     p->tap();
     return true;
@@ -75,7 +75,7 @@ inline QString textOf(QWidget* root, const QString& name) {
 }
 
 inline QString chipText(QWidget* root, const QString& name) {
-    auto* c = shown<GmChip>(root, name);
+    auto* c = shown<kit::GmChip>(root, name);
     return c ? c->text() : QStringLiteral("(none)");
 }
 
@@ -89,7 +89,7 @@ inline std::vector<qint64> posted(TestServer& server, const std::string& game) {
 
 // The value of the result row with that label.
 inline QString rowValue(QWidget* root, const QString& label) {
-    for (ResultRow* r : root->findChildren<ResultRow*>())
+    for (kit::ResultRow* r : root->findChildren<kit::ResultRow*>())
         if (r->label() == label) return r->valueText();
     return QStringLiteral("(none)");
 }

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+using namespace kit;
+
 using namespace gametest;
 
 namespace {

@@ -19,6 +19,8 @@
 #include <QApplication>
 #include <QPointer>
 
+using namespace kit;
+
 using namespace gametest;
 
 namespace {

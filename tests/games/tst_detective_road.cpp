@@ -18,6 +18,8 @@
 #include <QPointer>
 #include <QTest>
 
+using namespace kit;
+
 using road::shown;
 
 class TestDetectiveRoad : public QObject {

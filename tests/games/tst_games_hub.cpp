@@ -26,6 +26,8 @@
 
 #include <map>
 
+using namespace kit;
+
 using namespace gametest;
 
 namespace {

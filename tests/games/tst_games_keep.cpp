@@ -24,6 +24,8 @@
 #include <QLineEdit>
 #include <QPointer>
 
+using namespace kit;
+
 using namespace gametest;
 
 class TestGamesKeep : public QObject {

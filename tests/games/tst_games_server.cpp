@@ -24,6 +24,8 @@
 #include <set>
 #include <vector>
 
+using namespace kit;
+
 using namespace gametest;
 
 class TestGamesServer : public QObject {

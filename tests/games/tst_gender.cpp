@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QWindow>
 
+using namespace kit;
+
 using namespace gametest;
 
 namespace {

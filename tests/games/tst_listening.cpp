@@ -13,6 +13,8 @@
 
 #include <QPointer>
 
+using namespace kit;
+
 using namespace gametest;
 
 namespace {

@@ -14,6 +14,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+using namespace kit;
+
 using namespace gametest;
 
 namespace {

@@ -8,6 +8,8 @@
 
 #include <QPointer>
 
+using namespace kit;
+
 using namespace gametest;
 
 namespace {

@@ -26,6 +26,8 @@
 #include <QPointer>
 #include <QTest>
 
+using namespace kit;
+
 using road::find;
 
 class TestLessonRoad : public QObject {

@@ -28,6 +28,8 @@
 
 #include <memory>
 
+using namespace kit;
+
 using screentest::find;
 using screentest::texts;
 

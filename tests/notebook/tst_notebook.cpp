@@ -37,6 +37,8 @@
 #include <algorithm>
 #include <memory>
 
+using namespace kit;
+
 using screentest::find;
 using screentest::texts;
 

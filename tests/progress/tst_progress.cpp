@@ -26,6 +26,8 @@
 
 #include <memory>
 
+using namespace kit;
+
 using onbtest::shown;
 using screentest::shownText;
 using screentest::texts;

@@ -25,6 +25,8 @@
 #include <map>
 #include <memory>
 
+using namespace kit;
+
 namespace {
 
 const QString kProgressPath = QStringLiteral("/api/progress");

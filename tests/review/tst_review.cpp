@@ -34,6 +34,8 @@
 
 #include <memory>
 
+using namespace kit;
+
 using screentest::find;
 using screentest::shown;
 using screentest::textOf;

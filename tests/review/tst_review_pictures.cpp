@@ -33,6 +33,8 @@
 #include <functional>
 #include <memory>
 
+using namespace kit;
+
 using screentest::find;
 using screentest::shown;
 

@@ -22,6 +22,8 @@
 #include <QPointer>
 #include <QTest>
 
+using namespace kit;
+
 using road::find;
 using road::shown;
 

@@ -34,6 +34,8 @@
 
 #include <memory>
 
+using namespace kit;
+
 using onbtest::shown;
 using onbtest::tap;
 using onbtest::tapWhenReady;

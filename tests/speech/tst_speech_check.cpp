@@ -26,6 +26,8 @@
 
 #include <cmath>
 
+using namespace kit;
+
 namespace {
 
 QStringList texts(const Check& c) {

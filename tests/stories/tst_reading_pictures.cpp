@@ -24,6 +24,8 @@
 
 #include <memory>
 
+using namespace kit;
+
 using screentest::find;
 using screentest::tap;
 

@@ -22,6 +22,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+using namespace kit;
+
 using road::find;
 using screentest::tapWhenShown;
 

@@ -35,6 +35,8 @@
 #include <memory>
 #include <tuple>
 
+using namespace kit;
+
 using screentest::find;
 using screentest::tap;
 

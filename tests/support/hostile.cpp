@@ -18,6 +18,8 @@
 
 #include <limits>
 
+using namespace kit;
+
 namespace hostile {
 
 std::string nested(int depth) { return std::string(size_t(depth), '[') + std::string(size_t(depth), ']'); }

@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace kit;
+
 namespace layoutcheck {
 
 QString Finding::line() const {

@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+using namespace kit;
+
 namespace onbtest {
 
 bool tap(QWidget* root, const QString& name) {

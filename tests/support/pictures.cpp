@@ -56,7 +56,7 @@ const Known kKnown[] = {
     // A chip row fades its chips out at the edge where it scrolls on.
     {.kind = "contrast", .widget = "chipRowContent"},
     // The mascot peeks over the top of the games hero card.
-    {.kind = "outside", .widget = "gameHero/Bob"},
+    {.kind = "outside", .widget = "gameHero/kit::Bob"},
     // A toast floats over the page for a moment: it may lie over the page's texts.
     {.kind = "overlap", .widget = "pmToast"},
     // The tutor's portrait is laid taller than the top of its card, reaching above it, so

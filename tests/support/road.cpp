@@ -26,6 +26,8 @@
 #include <QPointer>
 #include <QTest>
 
+using namespace kit;
+
 bool road::pushGame(Navigator& nav, const QString& id, Transition transition, const std::function<bool()>& arrived) {
     const RouteOptions options{.transition = transition};
     // The route's task may go: the push runs on by itself.

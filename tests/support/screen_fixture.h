@@ -55,7 +55,7 @@ T* shown(const QWidget* root, const QString& name = {}) {
 
 // Taps the Pressable of that name inside root; false when there is none.
 inline bool tap(const QObject* root, const QString& name) {
-    auto* p = find<Pressable>(root, name);
+    auto* p = find<kit::Pressable>(root, name);
     if (!p) return false;
     p->tap();
     return true;
@@ -64,8 +64,8 @@ inline bool tap(const QObject* root, const QString& name) {
 // Waits (at most ms) until a Pressable of that name shows inside root and taps it once;
 // false when none shows in time.
 inline bool tapWhenShown(const QWidget* root, const QString& name, int ms = 5000) {
-    QPointer<Pressable> p;
-    if (!QTest::qWaitFor([&] { return (p = shown<Pressable>(root, name)) != nullptr; }, ms)) return false;
+    QPointer<kit::Pressable> p;
+    if (!QTest::qWaitFor([&] { return (p = shown<kit::Pressable>(root, name)) != nullptr; }, ms)) return false;
     p->tap();
     return true;
 }
@@ -107,7 +107,7 @@ inline QImage onScreen(QWidget* window) { return QGuiApplication::primaryScreen(
 
 // True when the toast on window's screen is an error.
 inline bool errorToast(QWidget* window) {
-    Toast* t = Toast::current(window);
+    kit::Toast* t = kit::Toast::current(window);
     return t && t->isError();
 }
 

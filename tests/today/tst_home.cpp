@@ -39,6 +39,8 @@
 #include <map>
 #include <memory>
 
+using namespace kit;
+
 // What the screen shows now: cards it replaced linger hidden until their deferred delete.
 using screentest::shown;
 using screentest::shownText;

@@ -29,6 +29,8 @@
 
 #include <memory>
 
+using namespace kit;
+
 using screentest::shown;
 using screentest::shownText;
 

@@ -21,6 +21,8 @@
 #include <QPointer>
 #include <QTest>
 
+using namespace kit;
+
 using road::shown;
 
 class TestTownRoad : public QObject {

@@ -35,6 +35,8 @@
 #include <memory>
 #include <vector>
 
+using namespace kit;
+
 namespace {
 
 QAccessibleInterface* face(QObject* o) { return QAccessible::queryAccessibleInterface(o); }

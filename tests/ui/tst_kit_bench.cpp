@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QTest>
 
+using namespace kit;
+
 class TestKitBench : public QObject {
     Q_OBJECT
 private slots:

@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+using namespace kit;
+
 namespace {
 
 void wheel(QWidget* target, QPoint angle) {

@@ -34,6 +34,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+using namespace kit;
+
 namespace {
 
 // A picture server on the loopback: /ok.png is a picture, anything else 404; it notes

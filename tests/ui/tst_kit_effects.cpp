@@ -15,6 +15,8 @@
 
 #include <cmath>
 
+using namespace kit;
+
 class TestKitEffects : public QObject {
     Q_OBJECT
 private slots:

@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+using namespace kit;
+
 using screentest::onScreen;
 
 namespace {

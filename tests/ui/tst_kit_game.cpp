@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+using namespace kit;
+
 class TestKitGame : public QObject {
     Q_OBJECT
 private slots:

@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+using namespace kit;
+
 namespace {
 
 // A focusable row named after its key, counting its updates.

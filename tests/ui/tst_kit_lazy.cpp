@@ -18,6 +18,8 @@
 
 #include <memory>
 
+using namespace kit;
+
 namespace {
 
 // A scroll area of w × h holding a title and the list, with the list's rows made by make.

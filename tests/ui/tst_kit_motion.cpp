@@ -11,6 +11,8 @@
 #include <cmath>
 #include <limits>
 
+using namespace kit;
+
 class TestKitMotion : public QObject {
     Q_OBJECT
 private slots:

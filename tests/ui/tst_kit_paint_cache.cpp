@@ -26,6 +26,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+using namespace kit;
+
 Q_DECLARE_METATYPE(Pm::TextStyle)
 
 namespace {

@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+using namespace kit;
+
 namespace {
 
 QCoro::Task<void> openSheet(Navigator* nav, QWidget* content) { co_await nav->sheet(content); }

@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+using namespace kit;
+
 using screentest::onScreen;
 
 namespace {

@@ -7,6 +7,8 @@
 #include <QAccessible>
 #include <QTest>
 
+using namespace kit;
+
 namespace {
 // The press shrink of the moment, for the test's eyes.
 struct MicProbe : MicButton {

@@ -19,6 +19,8 @@
 #include <functional>
 #include <memory>
 
+using namespace kit;
+
 namespace {
 
 // A plain page of one colour, 360 × 240, shown.

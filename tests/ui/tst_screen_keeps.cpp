@@ -17,6 +17,8 @@
 
 #include <memory>
 
+using namespace kit;
+
 namespace {
 
 // A scrolling column of ten named buttons that can be rebuilt or updated in place.

@@ -17,6 +17,8 @@
 #include <optional>
 #include <stdexcept>
 
+using namespace kit;
+
 namespace {
 
 enum class Ends { Value, ApiFailure, Fault };

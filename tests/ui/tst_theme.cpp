@@ -8,6 +8,8 @@
 #include <QFontDatabase>
 #include <QTest>
 
+using namespace kit;
+
 class TestTheme : public QObject {
     Q_OBJECT
 private slots:

@@ -32,6 +32,8 @@
 
 #include <memory>
 
+using namespace kit;
+
 using screentest::find;
 using screentest::tap;
 

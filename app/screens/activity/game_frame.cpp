@@ -14,6 +14,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+using namespace kit;
+
 const QString GameFrame::kLoadFailed = QStringLiteral("We could not load this. Try again.");
 const char* const GameFrame::kArrival = "arrival";
 

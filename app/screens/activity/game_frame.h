@@ -31,7 +31,9 @@ struct GameFrameOptions {
 // Makes the body from the reply (always a map) and the reload action.
 using GameFrameBuilder = std::function<QWidget*(QWidget* frame, const Json& data, std::function<void()> reload)>;
 
+namespace kit {
 class GmScreen;
+}  // namespace kit
 class PmFocusHandoff;
 class PmProblem;
 
@@ -69,7 +71,7 @@ private:
     std::optional<QString> error_;
     int generation_ = 0;
     QVBoxLayout* layout_;
-    QPointer<GmScreen> screen_;  // the top bar over the spinner, the problem or a framed body
+    QPointer<kit::GmScreen> screen_;  // the top bar over the spinner, the problem or a framed body
     QPointer<QWidget> spinner_;
     QPointer<QWidget> problem_;  // the panel, in its cream box on dark pages
     QPointer<PmProblem> message_;

@@ -14,6 +14,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+using namespace kit;
+
 namespace {
 struct Colours {
     QColor fill, border, disc;

@@ -13,7 +13,9 @@
 #include <functional>
 #include <optional>
 
+namespace kit {
 class Fx;
+}  // namespace kit
 class QVBoxLayout;
 
 class Quiz : public QWidget {
@@ -51,8 +53,8 @@ private:
     QTimer* timer_ = nullptr;  // the pending reveal; a child, so it dies with the quiz
     class Option;
     QVector<Option*> options_;
-    QVector<Fx*> flashes_;
-    QVector<Fx*> shakes_;
+    QVector<kit::Fx*> flashes_;
+    QVector<kit::Fx*> shakes_;
     QVBoxLayout* column_;
     QPointer<QWidget> after_;  // feedback line and button, once picked
 };

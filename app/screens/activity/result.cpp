@@ -23,6 +23,8 @@
 
 #include <cmath>
 
+using namespace kit;
+
 const QString GameResult::kSaveFailed = QStringLiteral("We could not save your score.");
 
 GameResultOptions GameResultOptions::answers(const QString& game, int right, int total, const QString& perfectEmoji) {

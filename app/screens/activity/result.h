@@ -12,7 +12,9 @@
 #include <functional>
 #include <optional>
 
+namespace kit {
 class CountUp;
+}  // namespace kit
 class PmSpinner;
 
 struct GameResultOptions {
@@ -63,6 +65,6 @@ private:
     std::optional<qint64> xp_;
     bool started_ = false;
     QWidget* xpHolder_ = nullptr;
-    QPointer<CountUp> xpCount_;
+    QPointer<kit::CountUp> xpCount_;
     QPointer<PmSpinner> xpSpinner_;
 };

@@ -27,6 +27,8 @@
 #include <algorithm>
 #include <tuple>
 
+using namespace kit;
+
 namespace {
 const QColor kTipFill = Pm::butter;
 

@@ -16,15 +16,21 @@
 #include <optional>
 #include <tuple>
 
+namespace kit {
 class GmButton;
 class GmChip;
 class Karaoke;
+}  // namespace kit
 class LiveWords;
+namespace kit {
 class MicButton;
+}  // namespace kit
 class PmButton;
 class PmText;
 class QVBoxLayout;
+namespace kit {
 class WaveBars;
+}  // namespace kit
 class Words;
 
 class SayPractice : public QWidget {
@@ -99,23 +105,23 @@ private:
     QWidget* live_ = nullptr;
     LiveWords* liveWords_ = nullptr;
     PmText* heard_ = nullptr;
-    Karaoke* karaoke_ = nullptr;
-    GmChip* listen_ = nullptr;
-    GmChip* slow_ = nullptr;
-    GmChip* along_ = nullptr;
-    GmChip* hearMine_ = nullptr;
-    GmChip* compare_ = nullptr;
+    kit::Karaoke* karaoke_ = nullptr;
+    kit::GmChip* listen_ = nullptr;
+    kit::GmChip* slow_ = nullptr;
+    kit::GmChip* along_ = nullptr;
+    kit::GmChip* hearMine_ = nullptr;
+    kit::GmChip* compare_ = nullptr;
     QWidget* tip_ = nullptr;
     int noteAt_ = 0;  // where the verdict's note goes in the list
     QPointer<QWidget> note_;
     QPointer<QWidget> blocked_;
-    WaveBars* bars_ = nullptr;
+    kit::WaveBars* bars_ = nullptr;
     PmText* status_ = nullptr;
-    MicButton* mic_ = nullptr;
+    kit::MicButton* mic_ = nullptr;
     QWidget* carryOn_ = nullptr;
-    GmButton* forgot_ = nullptr;
-    GmButton* knew_ = nullptr;
-    GmButton* skip_ = nullptr;
+    kit::GmButton* forgot_ = nullptr;
+    kit::GmButton* knew_ = nullptr;
+    kit::GmButton* skip_ = nullptr;
     QPointer<QWidget> verdictRow_;
     PmButton* again_ = nullptr;
     PmButton* next_ = nullptr;

@@ -25,6 +25,8 @@
 
 #include <chrono>
 
+using namespace kit;
+
 namespace basics {
 
 namespace {

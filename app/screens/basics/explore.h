@@ -12,7 +12,9 @@
 #include <functional>
 #include <vector>
 
+namespace kit {
 class GmChip;
+}  // namespace kit
 class PmLabel;
 class PmText;
 class QScrollArea;
@@ -62,7 +64,7 @@ private:
     QScrollArea* focusScroll_ = nullptr;
     QPointer<QWidget> focusContent_;
     PmLabel* count_ = nullptr;
-    GmChip* playChip_ = nullptr;
+    kit::GmChip* playChip_ = nullptr;
     QList<QWidget*> cells_;  // tiles or rows, in item order
 };
 

@@ -13,6 +13,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+using namespace kit;
+
 namespace basics {
 
 FocusPanel::FocusPanel(QWidget* child, QWidget* parent) : QWidget(parent) {

@@ -25,6 +25,8 @@
 
 #include <algorithm>
 
+using namespace kit;
+
 int BasicsHubScreen::rowDelay(int i) { return std::min(60 + 25 * i, 360); }
 
 QString BasicsHubScreen::cornerText(const Json& n) {

@@ -14,7 +14,9 @@
 #include <optional>
 #include <vector>
 
+namespace kit {
 class Fx;
+}  // namespace kit
 class PmButton;
 class QVBoxLayout;
 
@@ -87,8 +89,8 @@ private:
     QList<class QuizOption*> options_;
     struct PickFx {
         int item;
-        Fx* flash;
-        Fx* shake;
+        kit::Fx* flash;
+        kit::Fx* shake;
     };
     std::vector<PickFx> fx_;
     QVBoxLayout* pageColumn_ = nullptr;

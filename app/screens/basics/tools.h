@@ -10,7 +10,9 @@
 
 #include <memory>
 
+namespace kit {
 class GmChip;
+}  // namespace kit
 class PmButton;
 class PmText;
 class QVariantAnimation;
@@ -118,7 +120,7 @@ private:
     PmText* monthTitle_ = nullptr;
     MonthGrid* grid_ = nullptr;
     QList<QWidget*> days_;
-    QList<GmChip*> months_;
+    QList<kit::GmChip*> months_;
 };
 
 }  // namespace basics

@@ -25,6 +25,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+using namespace kit;
+
 const QString& BasicsTopicScreen::kSaveFailed = GameResult::kSaveFailed;
 
 BasicsFollowUps& BasicsFollowUps::I() {

@@ -28,6 +28,8 @@
 #include <algorithm>
 #include <utility>
 
+using namespace kit;
+
 namespace {
 
 const QColor kPaleRed = QColor::fromRgba(0xFFFDE8E8);

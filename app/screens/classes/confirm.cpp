@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+using namespace kit;
+
 ConfirmDelete::ConfirmDelete(const QString& name, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("confirmDeleteClass"));
     setMaximumWidth(480);

@@ -20,6 +20,8 @@
 #include <cmath>
 #include <utility>
 
+using namespace kit;
+
 const QString ConversationScreen::kGeneric = QStringLiteral("Something went wrong. Please try again.");
 
 namespace {

@@ -32,6 +32,8 @@
 
 #include <cmath>
 
+using namespace kit;
+
 namespace {
 
 // Drops the second press of a double click on the widget it watches.

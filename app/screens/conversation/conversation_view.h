@@ -12,26 +12,34 @@
 #include <vector>
 
 class ConversationScreen;
+namespace kit {
 class GmChip;
 class Glass;
 struct GlassOptions;
 class Karaoke;
+}  // namespace kit
 class LiveWords;
 class Meaning;
+namespace kit {
 class MicButton;
 class PhoneFrame;
+}  // namespace kit
 class PmChip;
 class PmImage;
 class PmLabel;
 class PmProblem;
 class PmText;
+namespace kit {
 class Pressable;
+}  // namespace kit
 class QLayout;
 class QLineEdit;
 class QScrollArea;
 class QVBoxLayout;
 class RunsText;
+namespace kit {
 class WaveBars;
+}  // namespace kit
 class GoalBars;
 class Bubble;
 
@@ -85,12 +93,12 @@ private:
     QWidget* buildStatus();
     QWidget* buildTyping();
     QLayout* buildControls();
-    GlassOptions frosted(GlassOptions options);
+    kit::GlassOptions frosted(kit::GlassOptions options);
     void renderIdeas();
     void renderGuideHeard();
 
     ConversationScreen* s_;
-    PhoneFrame* frame_ = nullptr;
+    kit::PhoneFrame* frame_ = nullptr;
     QWidget* stage_ = nullptr;
     QWidget* errorPage_ = nullptr;
     PmProblem* problem_ = nullptr;
@@ -102,14 +110,14 @@ private:
     PmChip* captionsChip_ = nullptr;
     GoalBars* bars_ = nullptr;
 
-    Glass* partner_ = nullptr;
+    kit::Glass* partner_ = nullptr;
     PmLabel* character_ = nullptr;
     PmText* moodLine_ = nullptr;
-    Karaoke* line_ = nullptr;
+    kit::Karaoke* line_ = nullptr;
     Meaning* gloss_ = nullptr;
     PmText* listen_ = nullptr;
 
-    Glass* hintPanel_ = nullptr;
+    kit::Glass* hintPanel_ = nullptr;
     PmText* hintText_ = nullptr;
     PmText* hintStart_ = nullptr;
     Meaning* hintGloss_ = nullptr;
@@ -118,12 +126,12 @@ private:
     PmText* learnerText_ = nullptr;
     Meaning* learnerGloss_ = nullptr;
 
-    Glass* ideasPanel_ = nullptr;
+    kit::Glass* ideasPanel_ = nullptr;
     QScrollArea* ideasScroll_ = nullptr;
     std::vector<Json> ideasShown_;  // the list the body was built from
     bool ideasBuilt_ = false;
 
-    Glass* guidePanel_ = nullptr;
+    kit::Glass* guidePanel_ = nullptr;
     LiveWords* guideWords_ = nullptr;
     PmText* guideMeaning_ = nullptr;
     PmText* guideSound_ = nullptr;
@@ -131,18 +139,18 @@ private:
     QWidget* recHolder_ = nullptr;
     Bubble* recording_ = nullptr;
     PmText* liveText_ = nullptr;
-    WaveBars* wave_ = nullptr;
+    kit::WaveBars* wave_ = nullptr;
 
-    Glass* nextGoal_ = nullptr;
+    kit::Glass* nextGoal_ = nullptr;
     RunsText* nextGoalText_ = nullptr;
     PmText* status_ = nullptr;
 
     QWidget* typingRow_ = nullptr;
     QLineEdit* input_ = nullptr;
 
-    GmChip* ideasChip_ = nullptr;
-    GmChip* hintChip_ = nullptr;
-    GmChip* againChip_ = nullptr;
-    GmChip* typeChip_ = nullptr;
-    MicButton* mic_ = nullptr;
+    kit::GmChip* ideasChip_ = nullptr;
+    kit::GmChip* hintChip_ = nullptr;
+    kit::GmChip* againChip_ = nullptr;
+    kit::GmChip* typeChip_ = nullptr;
+    kit::MicButton* mic_ = nullptr;
 };

@@ -10,6 +10,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+using namespace kit;
+
 LeaveSheet::LeaveSheet(bool withoutReplay, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("talk.leaveSheet"));
     setMaximumWidth(480);

@@ -31,6 +31,8 @@
 #include <cmath>
 #include <random>
 
+using namespace kit;
+
 namespace {
 
 const QColor kGold = QColor::fromRgba(0xFFFFC247);

@@ -32,6 +32,8 @@
 
 #include <algorithm>
 
+using namespace kit;
+
 QString DictionaryScreen::art(const Json& word) {
     const QString a = str(field(word, "article"));
     if (a.isEmpty()) return {};

@@ -28,6 +28,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+using namespace kit;
+
 namespace exam {
 
 namespace {

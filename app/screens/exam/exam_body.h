@@ -12,8 +12,10 @@
 #include <optional>
 #include <vector>
 
+namespace kit {
 class GmScreen;
 class GmTopBar;
+}  // namespace kit
 class QVBoxLayout;
 
 namespace exam {
@@ -63,7 +65,7 @@ private:
     bool saving_ = false;
     bool speaking_ = false;
 
-    GmScreen* page_ = nullptr;
+    kit::GmScreen* page_ = nullptr;
     QVBoxLayout* slot_ = nullptr;
     QPointer<QWidget> shown_;
     QPointer<QWidget> partPage_;  // the progress row over the part shown, kept from part to part

@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+using namespace kit;
+
 namespace exam {
 
 const QString Papers::kNoPlaysLeft = QStringLiteral("No plays left. Answer from memory.");

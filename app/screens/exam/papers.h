@@ -12,11 +12,15 @@
 #include <optional>
 #include <vector>
 
+namespace kit {
 class FillScroll;
+}  // namespace kit
 class Quiz;
 class QVBoxLayout;
 class PmText;
+namespace kit {
 class GmChip;
+}  // namespace kit
 
 namespace exam {
 
@@ -67,8 +71,8 @@ private:
     bool finished_ = false;
     bool reported_ = false;
 
-    FillScroll* scroll_ = nullptr;
-    GmChip* counter_ = nullptr;
+    kit::FillScroll* scroll_ = nullptr;
+    kit::GmChip* counter_ = nullptr;
     PmText* kind_ = nullptr;
     QVBoxLayout* itemSlot_ = nullptr;
     QVBoxLayout* questionSlot_ = nullptr;

@@ -21,6 +21,8 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+using namespace kit;
+
 namespace exam {
 
 Writing::Writing(Json task, Done done, QWidget* parent) : QWidget(parent), task_(std::move(task)), done_(std::move(done)) {

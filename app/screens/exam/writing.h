@@ -11,7 +11,9 @@
 #include <functional>
 #include <optional>
 
+namespace kit {
 class FillScroll;
+}  // namespace kit
 class PmButton;
 class PmText;
 class QPlainTextEdit;
@@ -44,7 +46,7 @@ private:
     bool finished_ = false;
     std::optional<Json> reply_;
 
-    FillScroll* scroll_ = nullptr;
+    kit::FillScroll* scroll_ = nullptr;
     QPlainTextEdit* field_ = nullptr;
     PmText* count_ = nullptr;
     PmText* shorter_ = nullptr;

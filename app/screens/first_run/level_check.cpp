@@ -22,6 +22,8 @@
 
 #include <cmath>
 
+using namespace kit;
+
 LevelCheck::LevelCheck(QObject* parent) : QObject(parent) {
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, &LevelCheck::next);

@@ -49,6 +49,8 @@
 #include <cmath>
 #include <limits>
 
+using namespace kit;
+
 namespace {
 
 // The first run's segmented choices: the white cell slides, the labels are bold.

@@ -19,7 +19,9 @@ class PmButton;
 class PmClock;
 class PmText;
 class QScrollArea;
+namespace kit {
 class TutorVoices;
+}  // namespace kit
 
 class OnboardingScreen : public QWidget {
     Q_OBJECT
@@ -34,7 +36,7 @@ public:
     // The key of the content shown: 0, 1, 2, 3, 4choose, 4wait, 4quiz, 4result or 5.
     QString contentKey() const;
 
-    TutorVoices* voices() const { return voices_; }
+    kit::TutorVoices* voices() const { return voices_; }
     LevelCheck* levelCheck() const { return check_; }
     std::optional<QDate> examDate() const { return date_; }
     double speed() const { return speed_; }
@@ -93,7 +95,7 @@ private:
     double speed_ = 0.75;
     bool finishing_ = false;
 
-    TutorVoices* voices_;
+    kit::TutorVoices* voices_;
     LevelCheck* check_;
 
     QWidget* welcome_ = nullptr;

@@ -13,6 +13,8 @@
 
 #include <cmath>
 
+using namespace kit;
+
 namespace onb {
 
 namespace {

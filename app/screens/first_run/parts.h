@@ -35,7 +35,7 @@ void pop(QWidget* child, int index);
 void shake(QWidget* child);
 
 // A card with a 1.5 border; colours animate over 200 ms. Tappable when given an action.
-class Option : public Pressable {
+class Option : public kit::Pressable {
     Q_OBJECT
 public:
     Option(QWidget* child, bool selected, QWidget* parent = nullptr, int padding = 14);
@@ -56,7 +56,7 @@ private:
 };
 
 // A text button: small centred grey text, or an underlined white link.
-class TextLink : public Pressable {
+class TextLink : public kit::Pressable {
     Q_OBJECT
 public:
     TextLink(const QString& text, bool onDark, QWidget* parent = nullptr);
@@ -68,7 +68,7 @@ private:
 };
 
 // A tutor in the grid: portrait above the (shortened) name; the whole dot is tappable.
-class TutorDot : public Pressable {
+class TutorDot : public kit::Pressable {
     Q_OBJECT
 public:
     TutorDot(const Json& tutor, bool selected, std::function<void()> onTap, QWidget* parent = nullptr);

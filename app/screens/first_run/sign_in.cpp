@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+using namespace kit;
+
 SignInSheet::SignInSheet(QWidget* parent) : SheetPanel(true, parent) {
     setObjectName(QStringLiteral("signInSheet"));
     // The welcome page dims under night, not ink, at half strength.

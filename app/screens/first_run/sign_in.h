@@ -16,7 +16,7 @@ class PmText;
 
 // Shown as a bottom sheet; closes it with the signed-in user once the token is stored,
 // and refuses to be dismissed while the request runs.
-class SignInSheet : public SheetPanel {
+class SignInSheet : public kit::SheetPanel {
     Q_OBJECT
 public:
     explicit SignInSheet(QWidget* parent = nullptr);

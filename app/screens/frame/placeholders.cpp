@@ -6,6 +6,8 @@
 
 #include <QVBoxLayout>
 
+using namespace kit;
+
 namespace {
 
 const QString kNotOpen = QStringLiteral("This part of Parlemontier is not open yet.");

@@ -36,6 +36,8 @@
 #include <cmath>
 #include <exception>
 
+using namespace kit;
+
 namespace {
 
 // A page that answered a leaving road with a question: the page, and the question's

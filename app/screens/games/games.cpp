@@ -31,6 +31,8 @@
 
 #include <exception>
 
+using namespace kit;
+
 const QString GamesScreen::kLoadFailed = QStringLiteral("We could not load the games. Try again.");
 
 namespace {

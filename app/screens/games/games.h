@@ -18,10 +18,14 @@
 #include <optional>
 #include <vector>
 
+namespace kit {
 class GmChip;
+}  // namespace kit
 class PmProblem;
 class PmPullRefresh;
+namespace kit {
 class Pop;
+}  // namespace kit
 class QScrollArea;
 class QSpacerItem;
 class QTimer;
@@ -84,15 +88,15 @@ private:
     QScrollArea* scroll_;
     PmPullRefresh* pull_;
     QVBoxLayout* column_;
-    GmChip* playedChip_;
+    kit::GmChip* playedChip_;
     QWidget* spinner_;
     QPointer<PmProblem> problem_;
     // The parts of the page with data, made when the first list arrives. They sit in the
     // page's own column, so the cards' shadows have its margins to fall into.
-    Pop* heroPop_ = nullptr;
+    kit::Pop* heroPop_ = nullptr;
     Hero* hero_ = nullptr;
     QSpacerItem* heroGap_ = nullptr;
-    Pop* examPop_ = nullptr;
+    kit::Pop* examPop_ = nullptr;
     // The grid's rows by their place, under the hero; its cards by game id, placed in the
     // rows two by two.
     std::unique_ptr<PmKeyedRows<GridRow>> rows_;

@@ -8,6 +8,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+using namespace kit;
+
 namespace {
 const QColor kLighterPurple = QColor::fromRgba(0xFFB9A2FF);
 const QColor kPale = QColor::fromRgba(0xFFE7E0F5);

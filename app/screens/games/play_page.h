@@ -11,7 +11,9 @@
 
 class PmButton;
 class QVBoxLayout;
+namespace kit {
 class SegDots;
+}  // namespace kit
 
 class PlayPage : public QWidget {
 public:
@@ -20,7 +22,7 @@ public:
     PlayPage(int count, std::function<int()> at, std::function<bool()> over, const QString& buttonName, QWidget* parent = nullptr);
 
     QVBoxLayout* column() const { return column_; }  // under the dots
-    SegDots* dots() const { return dots_; }
+    kit::SegDots* dots() const { return dots_; }
     PmButton* button() const { return button_; }
 
     // "Check"; it takes taps only while check is given.
@@ -39,6 +41,6 @@ public:
 
 private:
     QVBoxLayout* column_;
-    SegDots* dots_;
+    kit::SegDots* dots_;
     PmButton* button_;
 };

@@ -17,6 +17,8 @@
 
 #include <vector>
 
+using namespace kit;
+
 namespace {
 
 using Maker = QWidget* (*)(const GameEntry&);

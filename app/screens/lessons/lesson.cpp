@@ -33,6 +33,8 @@
 #include <cmath>
 #include <exception>
 
+using namespace kit;
+
 const QString LessonScreen::kSaveFailed = QStringLiteral("We could not save your lesson.");
 
 LessonFollowUps& LessonFollowUps::I() {

@@ -9,6 +9,8 @@
 
 #include <QVBoxLayout>
 
+using namespace kit;
+
 namespace lessonparts {
 
 QWidget* donePage(const DoneFacts& facts) {

@@ -34,6 +34,8 @@
 
 #include <memory>
 
+using namespace kit;
+
 QString LessonsScreen::levelTitle(const QString& level) {
     if (level == QLatin1String("A0")) return QStringLiteral("The very beginning");
     if (level == QLatin1String("A1")) return QStringLiteral("First steps");

@@ -33,6 +33,8 @@
 
 #include <optional>
 
+using namespace kit;
+
 QString NotebookScreen::kindLabel(const QString& key) {
     if (key == QLatin1String("grammar")) return QStringLiteral("Grammar");
     if (key == QLatin1String("vocabulary")) return QStringLiteral("Words");

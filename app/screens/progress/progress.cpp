@@ -32,6 +32,8 @@
 
 #include <cmath>
 
+using namespace kit;
+
 namespace {
 
 const QString kLoadFailed = QStringLiteral("We could not load your progress. Try again.");

@@ -27,6 +27,8 @@
 
 #include <cmath>
 
+using namespace kit;
+
 const QString ReviewScreen::kSaveFailed = QStringLiteral("We could not save that. Try again.");
 
 int ReviewScreen::meanOf(const QVector<int>& scores) {

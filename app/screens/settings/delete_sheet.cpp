@@ -15,6 +15,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+using namespace kit;
+
 namespace {
 
 // The red pill: "Yes, delete everything", or a spinner while the deletion runs.

@@ -11,7 +11,9 @@
 
 class PmButton;
 class PmText;
+namespace kit {
 class Pressable;
+}  // namespace kit
 class QVBoxLayout;
 
 class DeleteSheet : public QWidget {
@@ -41,5 +43,5 @@ private:
     QWidget* errorRow_ = nullptr;
     PmText* errorText_ = nullptr;
     PmButton* keep_ = nullptr;
-    Pressable* pill_ = nullptr;  // the red pill
+    kit::Pressable* pill_ = nullptr;  // the red pill
 };

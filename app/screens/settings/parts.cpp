@@ -17,6 +17,8 @@
 
 #include <algorithm>
 
+using namespace kit;
+
 namespace settings {
 
 namespace {

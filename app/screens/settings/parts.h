@@ -33,7 +33,7 @@ void popIn(QWidget* w, int index, qint64 elapsedMs = 0);
 QWidget* fieldLabel(const QString& text, bool optional = false);
 
 // A card with a 1.5 px border: violet on light violet when selected, beige on white otherwise.
-class Option : public Pressable {
+class Option : public kit::Pressable {
     Q_OBJECT
 public:
     Option(QWidget* child, bool selected, int padding, QWidget* parent = nullptr);
@@ -55,7 +55,7 @@ struct SmallButtonOptions {
 
 // A 40 px pill: white on a violet gradient, or violet on light violet when soft; a spinner
 // when busy; at 45 % and inert without an action.
-class SmallButton : public Pressable {
+class SmallButton : public kit::Pressable {
     Q_OBJECT
 public:
     SmallButton(const QString& label, std::function<void()> onTap, SmallButtonOptions options = {}, QWidget* parent = nullptr);

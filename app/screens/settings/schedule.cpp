@@ -34,6 +34,8 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace kit;
+
 namespace {
 
 const int kOrder[] = {1, 2, 3, 4, 5, 6, 0};

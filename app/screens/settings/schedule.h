@@ -12,7 +12,9 @@
 #include <QWidget>
 
 class GameFrame;
+namespace kit {
 class GmChip;
+}  // namespace kit
 class PmBusyKey;
 class PmButton;
 class PmText;
@@ -89,7 +91,7 @@ private:
     struct View {
         QList<QPair<int, DayToggle*>> days;
         TimeBox* time = nullptr;
-        QList<QPair<int, GmChip*>> chips;
+        QList<QPair<int, kit::GmChip*>> chips;
         PmText* summary = nullptr;
         PmButton* save = nullptr;
         PmText* line = nullptr;

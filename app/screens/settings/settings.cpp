@@ -41,6 +41,8 @@
 
 #include <cmath>
 
+using namespace kit;
+
 using namespace settings;
 
 namespace {

@@ -8,6 +8,8 @@
 
 #include <QVBoxLayout>
 
+using namespace kit;
+
 SignOutSheet::SignOutSheet(QWidget* parent) : SheetPanel(true, parent) {
     setObjectName(QStringLiteral("signOutSheet"));
     QVBoxLayout* l = column();

@@ -5,7 +5,7 @@
 
 #include "app/ui/kit/sheet_panel.h"
 
-class SignOutSheet : public SheetPanel {
+class SignOutSheet : public kit::SheetPanel {
     Q_OBJECT
 public:
     explicit SignOutSheet(QWidget* parent = nullptr);

@@ -14,6 +14,8 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+using namespace kit;
+
 namespace {
 
 // A time field that takes typing at once: a click or the focus selects the section under the

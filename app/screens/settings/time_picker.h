@@ -5,7 +5,7 @@
 
 class QTimeEdit;
 
-class TimePicker : public SheetPanel {
+class TimePicker : public kit::SheetPanel {
     Q_OBJECT
 public:
     TimePicker(int hour, int minute, QWidget* parent = nullptr);

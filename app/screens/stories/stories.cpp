@@ -18,6 +18,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+using namespace kit;
+
 namespace {
 
 // Above a level's label, beyond the column's spacing.

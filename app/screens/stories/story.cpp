@@ -41,6 +41,8 @@
 #include <chrono>
 #include <cmath>
 
+using namespace kit;
+
 const QString& StoryScreen::kSaveFailed = GameResult::kSaveFailed;
 
 QString StoryScreen::stripWord(const QString& piece) {

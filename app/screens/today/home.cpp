@@ -46,6 +46,8 @@
 #include <memory>
 #include <limits>
 
+using namespace kit;
+
 namespace {
 
 const QString kLoadFailed = QStringLiteral("We could not load your day. Try again.");

@@ -22,6 +22,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+using namespace kit;
+
 namespace {
 
 // The fade under the caption, over the picture.

@@ -35,6 +35,8 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace kit;
+
 const QString TownScreen::kLoadFailed = QStringLiteral("We could not open the town map. Try again.");
 
 using town::LightPanel;

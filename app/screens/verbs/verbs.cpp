@@ -35,6 +35,8 @@
 
 #include <optional>
 
+using namespace kit;
+
 const QString& VerbsScreen::kSaveFailed = GameResult::kSaveFailed;
 
 namespace {

@@ -18,6 +18,8 @@
 
 #include <cmath>
 
+using namespace kit;
+
 namespace {
 
 const char* const kRole = "pmRole";
@@ -345,11 +347,11 @@ QAccessibleInterface* factory(const QString& key, QObject* object) {
     if (!object || !object->isWidgetType()) return nullptr;
     auto* w = static_cast<QWidget*>(object);
     // Asked for each class from the most derived up: the first that answers wins.
-    if (key == QLatin1String("Pressable")) return new PressAccessible(static_cast<Pressable*>(w));
+    if (key == QLatin1String("kit::Pressable")) return new PressAccessible(static_cast<Pressable*>(w));
     if (key == QLatin1String("PmText")) return new TextAccessible(static_cast<PmText*>(w));
     if (key == QLatin1String("PmLazyList")) return new ListAccessible(static_cast<PmLazyList*>(w));
     if (key == QLatin1String("PmBar") || key == QLatin1String("PmRing")) return new ProgressAccessible(w);
-    if (key == QLatin1String("SheetPanel")) return new DialogAccessible(w, true);
+    if (key == QLatin1String("kit::SheetPanel")) return new DialogAccessible(w, true);
     if (key == QLatin1String("QWidget")) return new DialogAccessible(w, false);
     return nullptr;
 }

@@ -8,7 +8,10 @@
 
 #include <functional>
 
+namespace kit {
 class Pressable;
+}  // namespace kit
+
 class QWidget;
 
 // Installs the kit's interfaces and the focus ring; once is enough, later calls do nothing.
@@ -17,21 +20,21 @@ void pmInstallAccessibility();
 // What a pressable is presented as. Auto: a button while it has an action, else a plain
 // text or group; Button: a button even without one (then disabled).
 enum class PmRole { Auto, Button, Choice, Toggle, Tab };
-void pmSetRole(Pressable* p, PmRole role);
-PmRole pmRole(const Pressable* p);
+void pmSetRole(kit::Pressable* p, PmRole role);
+PmRole pmRole(const kit::Pressable* p);
 // The state of a choice, toggle or tab.
-void pmSetChecked(Pressable* p, bool checked);
-bool pmChecked(const Pressable* p);
+void pmSetChecked(kit::Pressable* p, bool checked);
+bool pmChecked(const kit::Pressable* p);
 
 // The corner radius of the focus ring; negative: half the height (a pill or a circle).
-void pmSetFocusRadius(Pressable* p, double radius);
-double pmFocusRadius(const Pressable* p);
+void pmSetFocusRadius(kit::Pressable* p, double radius);
+double pmFocusRadius(const kit::Pressable* p);
 // The ring drawn on w now (only while the keyboard focus is on it), or null.
 QWidget* pmFocusRing(const QWidget* w);
 
 // A press from the keyboard or an assistive technology: the tap, when the control takes
 // taps, is enabled and shown, and the press gate lets it through. False when refused.
-bool pmPress(Pressable* p);
+bool pmPress(kit::Pressable* p);
 // Whether such a press on w may run now: the navigation installs it (w not under a sheet,
 // its page not still coming in).
 void pmSetPressGate(std::function<bool(const QWidget* w)> gate);

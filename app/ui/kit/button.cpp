@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+using namespace kit;
+
 PmButton::PmButton(const QString& label, std::function<void()> onTap, PmButtonOptions options, QWidget* parent)
     : Pressable(parent), label_(label), options_(std::move(options)) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -16,7 +16,7 @@ struct PmButtonOptions {
     QString icon;  // a symbol drawn before the caption (an emoji or a glyph), "" for none
 };
 
-class PmButton : public Pressable {
+class PmButton : public kit::Pressable {
     Q_OBJECT
 public:
     PmButton(const QString& label, std::function<void()> onTap, PmButtonOptions options = {}, QWidget* parent = nullptr);

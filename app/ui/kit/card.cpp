@@ -7,6 +7,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+using namespace kit;
+
 PmCard::PmCard(QWidget* child, PmCardOptions options, QWidget* parent) : Pressable(parent), options_(std::move(options)) {
     setObjectName(QStringLiteral("card"));
     pmSetFocusRadius(this, options_.radius);

@@ -16,7 +16,7 @@ struct PmCardOptions {
     qreal radius = 22;
 };
 
-class PmCard : public Pressable {
+class PmCard : public kit::Pressable {
     Q_OBJECT
 public:
     // child may be null: add the contents to column() instead.

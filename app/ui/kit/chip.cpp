@@ -11,6 +11,8 @@
 
 #include <cmath>
 
+using namespace kit;
+
 namespace {
 Pm::TextStyle chipStyle() { return Pm::text(11.5, {.weight = 800}); }
 constexpr int kPadX = 12, kPadY = 7;

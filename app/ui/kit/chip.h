@@ -14,7 +14,7 @@ struct PmChipOptions {
     std::optional<QColor> colour;
 };
 
-class PmChip : public Pressable {
+class PmChip : public kit::Pressable {
     Q_OBJECT
 public:
     explicit PmChip(const QString& text, PmChipOptions options = {}, QWidget* parent = nullptr);

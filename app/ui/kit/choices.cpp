@@ -4,6 +4,8 @@
 
 #include <QPointer>
 
+namespace kit {
+
 namespace choices {
 
 const QVector<TextChoice>& languages() {
@@ -44,6 +46,8 @@ const QVector<Speed>& speeds() {
 
 }  // namespace choices
 
+}  // namespace kit
+
 namespace tutors {
 
 QString idOf(const Json& tutor) { return str(field(tutor, "id")); }
@@ -74,6 +78,8 @@ QString dotName(const QString& name) {
 }
 
 }  // namespace tutors
+
+namespace kit {
 
 void TutorVoices::stopVoice() {
     if (sources_.stop) sources_.stop();
@@ -165,3 +171,5 @@ void TutorVoices::clearShown() {
     helloTutor_.reset();
     emit changed();
 }
+
+}  // namespace kit

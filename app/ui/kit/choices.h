@@ -15,6 +15,8 @@
 #include <optional>
 #include <vector>
 
+namespace kit {
+
 namespace choices {
 
 struct TextChoice {
@@ -42,6 +44,8 @@ const QVector<Speed>& speeds();
 
 }  // namespace choices
 
+}  // namespace kit
+
 namespace tutors {
 
 // The members of a tutor map as the screens show them ("" when missing).
@@ -59,6 +63,8 @@ QString cap(const QString& text);
 QString dotName(const QString& name);
 
 }  // namespace tutors
+
+namespace kit {
 
 // Where TutorVoices gets its tutors and its voice: given by its screen, so that the kit
 // itself neither calls the server nor speaks.
@@ -122,3 +128,5 @@ private:
     QHash<QString, Json> helloCache_;
     int helloRun_ = 0;
 };
+
+}  // namespace kit

@@ -13,6 +13,8 @@
 #include <QTextCharFormat>
 #include <QVBoxLayout>
 
+namespace kit {
+
 DateRange examDateRange(const QDate& today, const std::optional<QDate>& chosen) {
     const QDate initial = chosen && chosen->isValid() ? *chosen : today;
     // A flow left open past midnight may hold yesterday's date: the range must still contain it.
@@ -102,3 +104,5 @@ DatePicker::DatePicker(const DateRange& range, QWidget* parent) : SheetPanel(fal
 void DatePicker::choose() {
     if (auto* nav = Navigator::of(this)) nav->close(this, Json(ss(calendar_->selectedDate().toString(Qt::ISODate))));
 }
+
+}  // namespace kit

@@ -10,6 +10,8 @@
 
 class QCalendarWidget;
 
+namespace kit {
+
 struct DateRange {
     QDate first;
     QDate initial;
@@ -30,3 +32,5 @@ private:
     void choose();
     QCalendarWidget* calendar_;
 };
+
+}  // namespace kit

@@ -25,6 +25,8 @@ PmWrapper::PmWrapper(QWidget* child, QWidget* parent) : QWidget(parent ? parent 
 
 // --- Pop ---
 
+namespace kit {
+
 Pop::Pop(QWidget* child, int delayMs, QWidget* parent) : PmWrapper(child, parent), delay_(delayMs) {
     clock_ = new PmClock(this, kDurationMs);
     connect(clock_, &PmClock::ticked, this, [this](double v) { apply(v); });
@@ -315,3 +317,5 @@ void PulseButton::paintEvent(QPaintEvent*) {
     if (options_.enabled) p.fillPath(face, Pm::warmGradient(box));
     else p.fillPath(face, Pm::slate);
 }
+
+}  // namespace kit

@@ -24,6 +24,10 @@ private:
     QWidget* child_;
 };
 
+class PmShadow;
+
+namespace kit {
+
 // Fades, rises 14 px and grows from 95 % into place over 420 ms, after a delay.
 class Pop : public PmWrapper {
     Q_OBJECT
@@ -171,3 +175,5 @@ private:
     PmClock* clock_ = nullptr;
     class PmShadow* shadow_ = nullptr;
 };
+
+}  // namespace kit

@@ -5,10 +5,10 @@
 
 #include "app/ui/kit/pressable.h"
 
-class PmFieldBox : public Pressable {
+class PmFieldBox : public kit::Pressable {
     Q_OBJECT
 public:
-    explicit PmFieldBox(QWidget* parent = nullptr) : Pressable(parent) {}
+    explicit PmFieldBox(QWidget* parent = nullptr) : kit::Pressable(parent) {}
 
 protected:
     void paintEvent(QPaintEvent*) override;

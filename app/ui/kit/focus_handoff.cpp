@@ -4,6 +4,8 @@
 
 #include <QApplication>
 
+using namespace kit;
+
 PmFocusHandoff::PmFocusHandoff(const QWidget* scope) {
     QWidget* focused = QApplication::focusWidget();
     held_ = focused && scope && scope->isAncestorOf(focused);

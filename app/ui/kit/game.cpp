@@ -48,6 +48,8 @@ QColor lightOrDark(bool dark) { return dark ? Pm::white : Pm::ink; }
 
 // --- GmScreen ---
 
+namespace kit {
+
 GmScreen::GmScreen(QWidget* child, GmScreenOptions options, QWidget* parent) : QWidget(parent), options_(options) {
     setObjectName(QStringLiteral("gmScreen"));
     page_ = new GmPage(options_.dark, nullptr);
@@ -593,3 +595,5 @@ void DashedRRect::paint(QPainter& p, const QRectF& area) const {
     p.drawPath(outline);
     p.restore();
 }
+
+}  // namespace kit

@@ -17,9 +17,15 @@
 
 class PmClock;
 class PmText;
+
+namespace kit {
 class PhoneFrame;
+}  // namespace kit
+
 class QHBoxLayout;
 class QVBoxLayout;
+
+namespace kit {
 
 struct GmScreenOptions {
     bool dark = false;
@@ -319,3 +325,5 @@ struct DashedRRect {
     std::optional<QRectF> box(const QRectF& area) const;
     void paint(QPainter& p, const QRectF& area) const;
 };
+
+}  // namespace kit

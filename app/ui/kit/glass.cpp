@@ -39,6 +39,8 @@ QPainterPath roundedPath(const QRectF& r, const PmCorners& c) {
 
 }  // namespace
 
+namespace kit {
+
 Glass::Glass(QWidget* child, GlassOptions options, QWidget* parent) : QWidget(parent), options_(options) {
     setObjectName(QStringLiteral("glass"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -158,3 +160,5 @@ void Glass::paintEvent(QPaintEvent* e) {
                     cp.drawPath(roundedPath(box.adjusted(0.5, 0.5, -0.5, -0.5), options_.radius));
                 }));
 }
+
+}  // namespace kit

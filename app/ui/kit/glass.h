@@ -9,7 +9,10 @@
 
 #include <functional>
 
+namespace kit {
 class Glass;
+}  // namespace kit
+
 class QPainter;
 class QVBoxLayout;
 
@@ -19,6 +22,8 @@ struct PmCorners {
     PmCorners(qreal all) : topLeft(all), topRight(all), bottomRight(all), bottomLeft(all) {}  // NOLINT: implicit on purpose
     PmCorners(qreal tl, qreal tr, qreal br, qreal bl) : topLeft(tl), topRight(tr), bottomRight(br), bottomLeft(bl) {}
 };
+
+namespace kit {
 
 struct GlassOptions {
     QMargins padding{14, 14, 14, 14};
@@ -63,3 +68,5 @@ private:
     QImage chrome_;  // the translucent fill and the border, drawn once per size
     bool grabbing_ = false;
 };
+
+}  // namespace kit

@@ -72,6 +72,8 @@ private:
 
 }  // namespace
 
+namespace kit {
+
 PhoneFrame::PhoneFrame(QWidget* page, QWidget* parent) : QWidget(parent), page_(page) {
     setObjectName(QStringLiteral("phoneFrame"));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -132,6 +134,8 @@ void PhoneFrame::paintEvent(QPaintEvent*) {
     rounded.addRoundedRect(card, kRadius, kRadius);
     p.fillPath(rounded, Pm::cream);
 }
+
+}  // namespace kit
 
 bool pmWide(qreal width) { return std::isfinite(width) && width >= 1000.0; }
 

@@ -11,6 +11,8 @@
 bool pmWide(const QWidget* context);
 bool pmWide(qreal windowWidth);
 
+namespace kit {
+
 class PhoneFrame : public QWidget {
     Q_OBJECT
 public:
@@ -30,3 +32,5 @@ private:
     QWidget* corners_;
     bool wide_ = false;
 };
+
+}  // namespace kit

@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+namespace kit {
+
 Pressable::Pressable(QWidget* parent) : QWidget(parent) { QWidget::setFocusPolicy(Qt::NoFocus); }
 
 Pressable::Pressable(QWidget* child, std::function<void()> onTap, QWidget* parent) : Pressable(parent) {
@@ -108,3 +110,5 @@ void Pressable::hideEvent(QHideEvent* e) {
     if (pressed_) setPressed(false);
     QWidget::hideEvent(e);
 }
+
+}  // namespace kit

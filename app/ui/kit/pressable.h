@@ -11,6 +11,8 @@
 
 class QVariantAnimation;
 
+namespace kit {
+
 class Pressable : public QWidget {
     Q_OBJECT
 public:
@@ -59,3 +61,5 @@ private:
     bool ownFocusPolicy_ = false;
     QVariantAnimation* scale_ = nullptr;
 };
+
+}  // namespace kit

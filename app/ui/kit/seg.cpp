@@ -15,6 +15,8 @@
 
 #include <algorithm>
 
+using namespace kit;
+
 namespace {
 constexpr int kLookMs = 200;
 constexpr int kSlideMs = 200;

@@ -10,7 +10,10 @@
 
 #include <functional>
 
+namespace kit {
 class Pressable;
+}  // namespace kit
+
 class PmClock;
 class PmText;
 
@@ -38,7 +41,7 @@ public:
     // Another set of choices: the cells are made again only when their values differ.
     void setItems(QVector<Item> items, const QString& selected);
     // The cell of a value, or null.
-    Pressable* cellOf(const QString& value) const;
+    kit::Pressable* cellOf(const QString& value) const;
     QSize sizeHint() const override { return {240, 44}; }
 
 protected:
@@ -59,7 +62,7 @@ private:
     QString selected_;
     std::function<void(const QString&)> onChange_;
     PmSegOptions options_;
-    QList<Pressable*> cells_;
+    QList<kit::Pressable*> cells_;
     QList<PmText*> labels_;
     qreal pos_ = -1;  // the white cell's place (between two while it slides)
     qreal from_ = -1, to_ = -1;

@@ -8,6 +8,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+namespace kit {
+
 SheetHandle::SheetHandle(QWidget* parent) : QWidget(parent) { setFixedSize(44, 5); }
 
 void SheetHandle::paintEvent(QPaintEvent*) {
@@ -18,6 +20,8 @@ void SheetHandle::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(QRectF(rect()), 2.5, 2.5);
 }
 
+}  // namespace kit
+
 void pmPaintSheetPanel(QWidget* w) {
     QPainter p(w);
     p.setRenderHint(QPainter::Antialiasing);
@@ -26,6 +30,8 @@ void pmPaintSheetPanel(QWidget* w) {
     const qreal r = 28;
     p.drawRoundedRect(QRectF(0, 0, w->width(), w->height() + r), r, r);  // the foot's corners fall outside
 }
+
+namespace kit {
 
 SheetPanel::SheetPanel(bool handle, QWidget* parent) : QWidget(parent), scroll_(new QScrollArea(this)) {
     setMaximumWidth(480);
@@ -70,3 +76,5 @@ QSize SheetPanel::sizeHint() const { return {480, heightForWidth(480)}; }
 QSize SheetPanel::minimumSizeHint() const { return {0, 0}; }
 
 void SheetPanel::paintEvent(QPaintEvent*) { pmPaintSheetPanel(this); }
+
+}  // namespace kit

@@ -9,6 +9,8 @@
 class QScrollArea;
 class QVBoxLayout;
 
+namespace kit {
+
 // The drag handle at the top of a bottom sheet: 44 × 5, ink at 18 %.
 class SheetHandle : public QWidget {
 public:
@@ -18,8 +20,12 @@ protected:
     void paintEvent(QPaintEvent*) override;
 };
 
+}  // namespace kit
+
 // Paints w as a sheet's panel, from w's paintEvent: sand, only its top corners rounded.
 void pmPaintSheetPanel(QWidget* w);
+
+namespace kit {
 
 class SheetPanel : public QWidget {
     Q_OBJECT
@@ -41,3 +47,5 @@ private:
     QScrollArea* scroll_;
     QVBoxLayout* column_;
 };
+
+}  // namespace kit

@@ -15,6 +15,8 @@
 
 #include <cmath>
 
+using namespace kit;
+
 namespace {
 const char* const kName = "pmToast";
 const char* const kKeepClear = "pmToastKeepsClear";
@@ -33,6 +35,8 @@ QWidget* pageOf(QWidget* context) {
 }
 }  // namespace
 
+namespace kit {
+
 void Toast::keepClear(QWidget* w) {
     if (w) w->setProperty(kKeepClear, true);
 }
@@ -44,7 +48,11 @@ Toast* Toast::current(const QWidget* context) {
     return nullptr;
 }
 
+}  // namespace kit
+
 void pmToast(QWidget* context, const QString& text, bool error) { Toast::show(context, text, error); }
+
+namespace kit {
 
 Toast* Toast::show(QWidget* context, const QString& text, bool error) {
     if (!context) return nullptr;
@@ -149,3 +157,5 @@ void Toast::paintEvent(QPaintEvent*) {
     box.addRoundedRect(QRectF(rect()), 14, 14);
     p.fillPath(box, error_ ? Pm::red : Pm::ink);
 }
+
+}  // namespace kit

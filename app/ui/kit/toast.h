@@ -9,6 +9,8 @@
 // replaces the one on screen.
 void pmToast(QWidget* context, const QString& text, bool error = false);
 
+namespace kit {
+
 class Toast : public QWidget {
     Q_OBJECT
 public:
@@ -46,3 +48,5 @@ private:
     QPoint at_;    // where its last step put it
     bool risen_ = false;
 };
+
+}  // namespace kit

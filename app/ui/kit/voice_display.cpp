@@ -19,6 +19,8 @@
 
 // --- Karaoke ---
 
+namespace kit {
+
 Karaoke::Karaoke(const QString& text, qreal progress, KaraokeOptions options, QWidget* parent)
     : QWidget(parent), text_(text), progress_(progress), options_(std::move(options)) {
     setObjectName(QStringLiteral("karaoke"));
@@ -403,3 +405,5 @@ void MicButton::paintEvent(QPaintEvent*) {
                     paintAll(fp);
                 }));
 }
+
+}  // namespace kit

@@ -17,6 +17,10 @@ class QVariantAnimation;
 
 #include "app/speech/mic_state.h"  // one MicState for the kit and the speech check
 
+class PmSpinner;
+
+namespace kit {
+
 struct KaraokeOptions {
     Pm::TextStyle style = Pm::display(22);  // its colour is that of the words already spoken
     QColor dim = Pm::alpha(Pm::ink, 0.30);
@@ -148,3 +152,5 @@ private:
     MicState keptState_ = MicState::waiting;
     qreal keptFace_ = -1;
 };
+
+}  // namespace kit

@@ -11,6 +11,8 @@
 
 #include <cmath>
 
+using namespace kit;
+
 // ---- verdict card ----
 
 MatchNote::Band MatchNote::bandFor(int score) {

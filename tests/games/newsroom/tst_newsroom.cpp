@@ -23,6 +23,8 @@
 
 #include <memory>
 
+using namespace kit;
+
 using screentest::find;
 using screentest::textOf;
 

@@ -30,6 +30,8 @@
 #include <stdexcept>
 #include <utility>
 
+using namespace kit;
+
 using screentest::find;
 
 namespace {

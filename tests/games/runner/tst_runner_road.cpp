@@ -15,6 +15,8 @@
 
 #include <QTest>
 
+using namespace kit;
+
 class TestRunnerRoad : public QObject {
     Q_OBJECT
     Road road_;

@@ -32,6 +32,8 @@
 #include <stdexcept>
 #include <utility>
 
+using namespace kit;
+
 using screentest::find;
 using screentest::shownText;
 

@@ -14,6 +14,8 @@
 
 #include <QTest>
 
+using namespace kit;
+
 class TestTaxiRoad : public QObject {
     Q_OBJECT
     Road road_;

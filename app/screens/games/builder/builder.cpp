@@ -23,6 +23,8 @@
 #include <algorithm>
 #include <utility>
 
+using namespace kit;
+
 const QString BuilderPlay::kEmpty = QStringLiteral("No sentences today. Please come back soon.");
 
 namespace {

@@ -17,7 +17,9 @@
 #include <random>
 #include <vector>
 
+namespace kit {
 class Fx;
+}  // namespace kit
 class PlayPage;
 class PmButton;
 class PmText;
@@ -92,7 +94,7 @@ private:
     PmText* hint_ = nullptr;
     QWidget* placedRow_ = nullptr;
     QHash<int, QWidget*> placedPills_;  // by the word's place in the bank
-    Fx* shake_ = nullptr;
+    kit::Fx* shake_ = nullptr;
     QWidget* verdict_ = nullptr;
     QWidget* bankRow_ = nullptr;
     QList<QWidget*> bankPills_;

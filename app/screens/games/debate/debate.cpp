@@ -19,6 +19,8 @@
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
+using namespace kit;
+
 DebateGame::DebateGame(const GameEntry& entry)
     : GameFrame(entry.path, {.title = entry.title, .dark = entry.dark, .bare = entry.bare},
                 [](QWidget*, const Json& data, std::function<void()>) -> QWidget* { return new DebateList(asMaps(field(data, "debates"))); }) {

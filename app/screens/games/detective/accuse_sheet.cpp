@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+using namespace kit;
+
 namespace {
 
 constexpr int kMaxWidth = 480;

@@ -14,7 +14,9 @@
 #include <optional>
 #include <vector>
 
+namespace kit {
 class PhoneFrame;
+}  // namespace kit
 class PmClock;
 class PmCard;
 class QScrollArea;
@@ -74,6 +76,6 @@ private:
     QPointer<QWidget> opener_;
     PmClock* dim_;
     PmClock* rise_;
-    mutable QPointer<PhoneFrame> frame_;
+    mutable QPointer<kit::PhoneFrame> frame_;
     QSize maskedSize_;
 };

@@ -31,6 +31,8 @@
 #include <cmath>
 #include <cstdlib>
 
+using namespace kit;
+
 DetectiveGame::DetectiveGame(const GameEntry& entry)
     : GameFrame(entry.path, {.title = entry.title, .dark = entry.dark, .bare = entry.bare},
                 [](QWidget*, const Json& data, std::function<void()>) -> QWidget* { return new Detective(asMaps(field(data, "cases"))); }) {

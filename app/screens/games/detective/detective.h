@@ -16,7 +16,9 @@
 #include <vector>
 
 class AccuseSheet;
+namespace kit {
 class GmIconButton;
+}  // namespace kit
 class QVBoxLayout;
 
 class DetectiveGame : public GameFrame {
@@ -98,7 +100,7 @@ private:
     // The case list, built once and kept under a case; the control it had the focus on.
     QPointer<QWidget> list_;
     QPointer<QWidget> listFocus_;
-    QPointer<GmIconButton> hear_;
+    QPointer<kit::GmIconButton> hear_;
     QPointer<QWidget> hearIcon_;
     QPointer<QWidget> hearSpinner_;
     AccuseSheet* sheet_ = nullptr;

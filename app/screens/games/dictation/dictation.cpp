@@ -26,6 +26,8 @@
 
 #include <cmath>
 
+using namespace kit;
+
 const QString DictationPlay::kEmpty = QStringLiteral("Nothing to spell today. Please come back soon.");
 const QStringList DictationPlay::kAccents = {QStringLiteral("é"), QStringLiteral("è"), QStringLiteral("ê"), QStringLiteral("à"),
                                              QStringLiteral("â"), QStringLiteral("ù"), QStringLiteral("û"), QStringLiteral("ç"),

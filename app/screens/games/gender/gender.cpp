@@ -25,6 +25,8 @@
 
 #include <cmath>
 
+using namespace kit;
+
 const QString GenderPlay::kNoNouns = QStringLiteral("There are no words to play with yet. Please come back soon.");
 
 namespace {

@@ -14,8 +14,10 @@
 #include <optional>
 #include <vector>
 
+namespace kit {
 class Fx;
 class GmChip;
+}  // namespace kit
 class PlayTimer;
 class PmText;
 class QTimer;
@@ -113,16 +115,16 @@ private:
     class ClockBar;
     ClockBar* bar_ = nullptr;
     PmText* seconds_ = nullptr;
-    GmChip* rightChip_ = nullptr;
+    kit::GmChip* rightChip_ = nullptr;
     PmText* playedText_ = nullptr;
-    GmChip* streakChip_ = nullptr;
-    Fx* streakFx_ = nullptr;
+    kit::GmChip* streakChip_ = nullptr;
+    kit::Fx* streakFx_ = nullptr;
     QVBoxLayout* cardSlot_ = nullptr;
     QPointer<QWidget> card_;
     class WordCard;
     WordCard* word_ = nullptr;
-    Fx* shake_ = nullptr;
+    kit::Fx* shake_ = nullptr;
     class AnswerButton;
     AnswerButton* buttons_[2] = {nullptr, nullptr};
-    Fx* flashes_[2] = {nullptr, nullptr};
+    kit::Fx* flashes_[2] = {nullptr, nullptr};
 };

@@ -29,6 +29,8 @@
 #include <cmath>
 #include <numbers>
 
+using namespace kit;
+
 const QString ListeningPlay::kQuiet = QStringLiteral("The radio is quiet today. Please come back soon.");
 
 namespace {

@@ -14,10 +14,14 @@
 #include <vector>
 
 class GameFrame;
+namespace kit {
 class GmChip;
+}  // namespace kit
 class PmClock;
 class PmText;
+namespace kit {
 class PulseButton;
+}  // namespace kit
 #include "app/screens/activity/quiz_steps.h"
 class QScrollArea;
 class QVBoxLayout;
@@ -72,7 +76,7 @@ public:
     bool isOver() const { return over_; }
     int playToken() const { return playToken_; }
     Quiz* quiz() const { return quiz_; }
-    PulseButton* playButton() const { return button_; }
+    kit::PulseButton* playButton() const { return button_; }
     PmClock* equalizerClock() const { return eq_; }
     QString statusText() const;
 
@@ -108,13 +112,13 @@ private:
     QVBoxLayout* outer_;
     QScrollArea* scroll_ = nullptr;
     QVBoxLayout* column_ = nullptr;
-    GmChip* recordingChip_ = nullptr;
-    GmChip* rightChip_ = nullptr;
+    kit::GmChip* recordingChip_ = nullptr;
+    kit::GmChip* rightChip_ = nullptr;
     QVBoxLayout* cardSlot_ = nullptr;
     QPointer<QWidget> card_;
     class RadioCard;
     RadioCard* radio_ = nullptr;
-    PulseButton* button_ = nullptr;
+    kit::PulseButton* button_ = nullptr;
     PmClock* eq_ = nullptr;
     QVBoxLayout* panelSlot_ = nullptr;
     QPointer<QWidget> panel_;

@@ -35,6 +35,8 @@
 
 #include <cmath>
 
+using namespace kit;
+
 NewsroomGame::NewsroomGame(const GameEntry& entry)
     : GameFrame(entry.path, {.title = entry.title, .dark = entry.dark, .bare = entry.bare},
                 [](QWidget*, const Json& data, std::function<void()>) -> QWidget* { return new Newsroom(asMaps(field(data, "tasks"))); }) {

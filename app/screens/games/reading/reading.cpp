@@ -25,6 +25,8 @@
 
 #include <cmath>
 
+using namespace kit;
+
 const QString ReadingPlay::kEmpty = QStringLiteral("The noticeboard is empty today. Please come back soon.");
 
 namespace {

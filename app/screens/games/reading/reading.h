@@ -12,11 +12,15 @@
 #include <functional>
 #include <vector>
 
+namespace kit {
 class Fx;
 class GmChip;
+}  // namespace kit
 class PmLabel;
 #include "app/screens/activity/quiz_steps.h"
+namespace kit {
 class SegDots;
+}  // namespace kit
 class QScrollArea;
 class QVBoxLayout;
 
@@ -44,7 +48,7 @@ public:
     bool isOver() const { return over_; }
     Quiz* quiz() const { return quiz_; }
     QScrollArea* scrollArea() const { return scroll_; }
-    SegDots* dots() const { return dots_; }
+    kit::SegDots* dots() const { return dots_; }
     // The questions answered so far, over all notices.
     int done() const;
 
@@ -71,11 +75,11 @@ private:
     QVBoxLayout* outer_;
     QScrollArea* scroll_ = nullptr;
     QVBoxLayout* column_ = nullptr;
-    SegDots* dots_ = nullptr;
-    GmChip* noticeChip_ = nullptr;
-    GmChip* streakChip_ = nullptr;
-    Fx* streakFx_ = nullptr;
-    GmChip* rightChip_ = nullptr;
+    kit::SegDots* dots_ = nullptr;
+    kit::GmChip* noticeChip_ = nullptr;
+    kit::GmChip* streakChip_ = nullptr;
+    kit::Fx* streakFx_ = nullptr;
+    kit::GmChip* rightChip_ = nullptr;
     QVBoxLayout* noticeSlot_ = nullptr;
     QPointer<QWidget> notice_;
     PmLabel* questionLabel_ = nullptr;

@@ -19,6 +19,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+using namespace kit;
+
 namespace {
 
 const QColor kGold = QColor::fromRgba(0xFFFFC247);

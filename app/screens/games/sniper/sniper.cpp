@@ -18,6 +18,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+using namespace kit;
+
 const QString SniperPlay::kNoRounds = QStringLiteral("There are no sounds to play yet. Please come back soon.");
 
 namespace {

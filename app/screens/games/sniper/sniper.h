@@ -14,13 +14,17 @@
 #include <optional>
 #include <vector>
 
+namespace kit {
 class Fx;
 class GmChip;
+}  // namespace kit
 class PlayTimer;
 class PmText;
+namespace kit {
 class Pop;
 class PulseButton;
 class SegDots;
+}  // namespace kit
 class QVBoxLayout;
 
 class SniperGame : public GameFrame {
@@ -88,19 +92,19 @@ private:
 
     QVBoxLayout* outer_;
     QWidget* area_ = nullptr;
-    SegDots* dots_ = nullptr;
-    GmChip* roundChip_ = nullptr;
-    GmChip* streakChip_ = nullptr;
-    Fx* streakFx_ = nullptr;
-    GmChip* hitsChip_ = nullptr;
-    PulseButton* button_ = nullptr;
+    kit::SegDots* dots_ = nullptr;
+    kit::GmChip* roundChip_ = nullptr;
+    kit::GmChip* streakChip_ = nullptr;
+    kit::Fx* streakFx_ = nullptr;
+    kit::GmChip* hitsChip_ = nullptr;
+    kit::PulseButton* button_ = nullptr;
     QWidget* status_ = nullptr;
     PmText* hint_ = nullptr;
     QVBoxLayout* pairSlot_ = nullptr;
     QPointer<QWidget> pair_;
-    Fx* shake_ = nullptr;
+    kit::Fx* shake_ = nullptr;
     class Card;
     Card* cards_[2] = {nullptr, nullptr};
-    Fx* flashes_[2] = {nullptr, nullptr};
+    kit::Fx* flashes_[2] = {nullptr, nullptr};
     QPointer<QWidget> result_;
 };

@@ -37,6 +37,8 @@
 #include <cmath>
 #include <numbers>
 
+using namespace kit;
+
 namespace taxi {
 
 QString plain(const QString& text) {

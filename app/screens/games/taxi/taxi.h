@@ -17,7 +17,9 @@
 #include <optional>
 
 class GameFrame;
+namespace kit {
 class Glass;
+}  // namespace kit
 class PmClock;
 class QPainter;
 class QVBoxLayout;
@@ -125,7 +127,7 @@ private:
     void placeStreet();
     QTransform streetPose() const;
     bool paintFrost(QPainter& p, const QWidget* panel);
-    std::function<bool(QPainter&, const Glass&)> frostFor();
+    std::function<bool(QPainter&, const kit::Glass&)> frostFor();
 
     Json data_;
     Options options_;
