@@ -658,7 +658,7 @@ QWidget* OnboardingScreen::stepTutor() {
                 shown->karaoke = new Karaoke(QString(), 1, {.style = Pm::display(19)}, body);
                 shown->karaoke->setObjectName(QStringLiteral("karaoke"));
                 bl->addWidget(shown->karaoke);
-                const QString id = whoId;
+                const QString& id = whoId;
                 shown->hear = new PmButton(QStringLiteral("▶ Hear me"), nullptr, {.ghost = true}, body);
                 shown->hear->setObjectName(QStringLiteral("hearMe"));
                 QPointer<TutorVoices> v(voices_);
