@@ -44,12 +44,12 @@ QString niceDate(const Json& value, const QDate& today) {
 QString niceDate(const Json& value) { return niceDate(value, QDate::currentDate()); }
 
 QString dayKey(const Json& value) {
-    const QString text = value.is_null() ? QString() : str(value);
+    QString text = value.is_null() ? QString() : str(value);
     if (text.isEmpty()) return {};
     if (isoDay().match(text).hasMatch()) return text;
     const QDateTime m = moment(text);
     if (!m.isValid()) return {};
-    return m.toUTC().addSecs(12 * 3600).toString(Qt::ISODate).left(10);
+    return m.toUTC().addSecs(qint64{12} * 3600).toString(Qt::ISODate).left(10);
 }
 
 QString niceDay(const QString& day, const QDate& today) {

@@ -28,7 +28,7 @@ QString under100(int n) {
     if (n < 20) return unit(n);
     if (n < 80) {
         if (n >= 70) return n == 71 ? QStringLiteral("soixante et onze") : QStringLiteral("soixante-") + unit(n - 60);
-        const QString tens = QString::fromLatin1(kTens[size_t(n / 10)]);
+        QString tens = QString::fromLatin1(kTens[size_t(n / 10)]);
         const int u = n % 10;
         if (u == 0) return tens;
         if (u == 1) return tens + QStringLiteral(" et un");

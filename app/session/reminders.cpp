@@ -106,7 +106,7 @@ QTime readTime(const QString& text) {
     if (!ok) hour = 18;
     qint64 minute = pieces.size() > 1 ? pieces.at(1).trimmed().toLongLong(&ok) : 0;
     if (!ok) minute = 0;
-    constexpr qint64 kDay = 24 * 60;
+    constexpr qint64 kDay = qint64{24} * 60;
     const qint64 total = (((hour % kDay) * 60 + minute % kDay) % kDay + kDay) % kDay;
     return QTime(int(total / 60), int(total % 60));
 }

@@ -17,7 +17,7 @@ QCoro::Task<std::vector<Json>> fetchList() {
 
 QCoro::Task<Json> fetchHello(QString id) {
     const QString query = QString::fromLatin1(QUrl::toPercentEncoding(id));
-    const Json reply = co_await Api::I().get(QStringLiteral("/api/public/tutor-hello?tutor=") + query);
+    Json reply = co_await Api::I().get(QStringLiteral("/api/public/tutor-hello?tutor=") + query);
     if (!reply.is_object()) throw ReplyShapeError("greeting is not a map");
     co_return reply;
 }

@@ -365,14 +365,13 @@ std::vector<Atom> atomsOf(const QStringList& written) {
             continue;
         }
         if (whole && !p.negative && n <= 24 && next && next->kind == Piece::letters && next->text == QLatin1String("h")) {
-            int to = next->word;
             addWords(numberFr(n), p.word, p.word, true, atoms);
             addWords(n <= 1 ? QStringLiteral("heure") : QStringLiteral("heures"), next->word, next->word, false, atoms);
             ++i;
             if (i + 1 < pieces.size() && pieces[i + 1].kind == Piece::number && pieces[i + 1].decimals.isEmpty() && pieces[i + 1].text.size() == 2 &&
                 wholeNumber(pieces[i + 1].text, 59, &m)) {
                 ++i;
-                to = pieces[i].word;
+                const int to = pieces[i].word;
                 if (m > 0) addWords(numberFr(m), to, to, true, atoms);
             }
             continue;

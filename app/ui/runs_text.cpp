@@ -155,7 +155,11 @@ void RunsText::paintEvent(QPaintEvent*) {
             const qreal y = line.position().y() + line.ascent() + 3;
             QPainterPath wave;
             wave.moveTo(x0, y);
-            for (qreal x = x0; x < x1; x += 4) wave.quadTo(x + 1, y + ((int(x - x0) / 4) % 2 ? 1.5 : -1.5), std::min(x + 4, x1), y);
+            // Counted in whole steps: a sum of floating steps can drift and turn the wave the wrong way.
+            for (int k = 0; x0 + 4 * k < x1; ++k) {
+                const qreal x = x0 + 4 * k;
+                wave.quadTo(x + 1, y + (k % 2 ? 1.5 : -1.5), std::min(x + 4, x1), y);
+            }
             p.setPen(QPen(r.color, 1.5));
             p.setBrush(Qt::NoBrush);
             p.drawPath(wave);

@@ -23,7 +23,7 @@ const QString kAppId = QStringLiteral(PM_APP_ID);
 constexpr int kCallTimeoutMs = 10000;
 // The timer's clock stands still while the machine sleeps, and the wall clock may be
 // changed: waking at least this often keeps a reminder close to its time.
-constexpr qint64 kLongestWaitMs = 60 * 1000;
+constexpr qint64 kLongestWaitMs = qint64{60} * 1000;
 
 QSettings settings() { return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Parlemontier"), QStringLiteral("Parlemontier")); }
 

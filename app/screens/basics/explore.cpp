@@ -121,7 +121,10 @@ protected:
     void resizeEvent(QResizeEvent*) override {
         const int c = gridColumns(width());
         const double side = tileSide(width());
-        for (int k = 0; k < tiles_.size(); ++k) tiles_[k]->setGeometry(QRectF((k % c) * (side + 8), (k / c) * (side + 8), side, side).toRect());
+        for (int k = 0; k < tiles_.size(); ++k) {
+            const int row = k / c, column = k % c;
+            tiles_[k]->setGeometry(QRectF(column * (side + 8), row * (side + 8), side, side).toRect());
+        }
     }
 
 private:

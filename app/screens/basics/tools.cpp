@@ -100,7 +100,7 @@ NumbersTool::NumbersTool(QWidget* parent) : QWidget(parent), random_(pmNewRandom
                            QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9"), QStringLiteral("🎲"), QStringLiteral("0"), QStringLiteral("⌫")};
     QPointer<NumbersTool> self(this);
     for (int k = 0; k < keys.size(); ++k) {
-        const QString key = keys[k];
+        const QString& key = keys[k];
         pad->addWidget(new Key(key,
                                [self, key] {
                                    if (self) self->press(key);
@@ -338,8 +338,8 @@ ClockTool::ClockTool(QWidget* parent) : QWidget(parent) {
         const QString label = two(h) + QLatin1Char(':') + two(m);
         presets << chip(
             label,
-            [self, h, m] {
-                if (self) self->setTime(h, m);
+            [self, hour = h, minute = m] {  // clang before 16 cannot capture a structured binding
+                if (self) self->setTime(hour, minute);
             },
             QStringLiteral("basics.preset.") + label);
     }
@@ -506,7 +506,10 @@ protected:
 private:
     void place() {
         const double side = (width() - 24) / 7.0;
-        auto cell = [&](int k) { return QRectF((k % 7) * (side + 4), (k / 7) * (side + 4), side, side).toRect(); };
+        auto cell = [&](int k) {
+            const int row = k / 7, column = k % 7;
+            return QRectF(column * (side + 4), row * (side + 4), side, side).toRect();
+        };
         for (int k = 0; k < heads_.size(); ++k) heads_[k]->setGeometry(cell(k));
         for (int k = 0; k < count_ && k < days_.size(); ++k) days_[k]->setGeometry(cell(7 + lead_ + k));
     }
@@ -597,7 +600,7 @@ void CalendarTool::build() {
     hl->addWidget(new PmLabel(QStringLiteral("The days · tap to hear"), Pm::coral));
     QList<QWidget*> weekdays;
     for (int w : {1, 2, 3, 4, 5, 6, 0}) {
-        const QString name = weekdaysFr[size_t(w)];
+        const QString& name = weekdaysFr[size_t(w)];
         weekdays << chip(
             name, [name] { sayClearLater(name); }, QStringLiteral("basics.weekday.") + name);
     }
@@ -605,7 +608,7 @@ void CalendarTool::build() {
     hl->addWidget(new PmLabel(QStringLiteral("The months"), Pm::coral));
     QList<QWidget*> months;
     for (int m = 1; m <= 12; ++m) {
-        const QString name = monthsFr[size_t(m - 1)];
+        const QString& name = monthsFr[size_t(m - 1)];
         auto* c = chip(
             name,
             [self, name, m] {

@@ -608,7 +608,7 @@ void ConversationView::renderIdeas() {
         if (!sound.isEmpty()) bl->addWidget(pmText(sound, Pm::text(12.5, {.color = kSound, .weight = 700}), QStringLiteral("talk.ideaSound")));
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
-        const Json copy = idea;
+        const Json& copy = idea;  // each tap below keeps its own copy
         auto* hear = new PmChip(QStringLiteral("🔊 Hear it"), {.onTap = [this, copy] { s_->hearIdea(copy); }});
         hear->setObjectName(QStringLiteral("talk.hearIdea"));
         auto* say = new PmChip(QStringLiteral("Say this"), {.selected = true, .onTap = [this, copy] { s_->chooseIdea(copy); }});

@@ -35,7 +35,7 @@
 using namespace kit;
 
 QString DictionaryScreen::art(const Json& word) {
-    const QString a = str(field(word, "article"));
+    QString a = str(field(word, "article"));
     if (a.isEmpty()) return {};
     if (a == QLatin1String("l'")) return a;
     return a + QLatin1Char(' ');

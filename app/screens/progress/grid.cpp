@@ -25,7 +25,8 @@ void ActivityGrid::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const qreal side = sideFor(width() - 2);
     for (int i = 0; i < cells_.size(); ++i) {
-        const QRectF box(1 + (i % kColumns) * (side + kGap), 1 + (i / kColumns) * (side + kGap), side, side);
+        const int row = i / kColumns, column = i % kColumns;
+        const QRectF box(1 + column * (side + kGap), 1 + row * (side + kGap), side, side);
         p.setPen(Qt::NoPen);
         p.setBrush(cells_[i]);
         p.drawRoundedRect(box, 4, 4);

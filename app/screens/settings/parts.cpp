@@ -57,7 +57,7 @@ void setSubtitle(PmCard* section, const QString& subtitle) {
 }
 
 void popIn(QWidget* w, int index, qint64 elapsedMs) {
-    const qint64 delay = 60 * std::min(index, 6);
+    const int delay = 60 * std::min(index, 6);
     const double done = std::clamp(double(elapsedMs - delay) / 500.0, 0.0, 1.0);
     if (done >= 1) return;
     auto* clock = new PmClock(w, 500);

@@ -167,7 +167,7 @@ ScheduleBody::ScheduleBody(const Json& schedule, QWidget* parent) : QWidget(pare
         const QString t = str(field(schedule, "time"));
         if (clock.match(t).hasMatch()) time_ = t;
         const qint64 m = asInt(field(schedule, "minutes"));
-        if (m > 0 && m <= 24 * 60) minutes_ = int(m);
+        if (m > 0 && m <= qint64{24} * 60) minutes_ = int(m);
     }
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
@@ -328,7 +328,8 @@ void ScheduleBody::render() {
         const bool on = m == minutes_;
         chip->setColours(on ? Pm::purple : Pm::lilac, on ? Pm::white : Pm::purple);
         std::function<void()> tap;
-        if (!on) tap = [this, m] { setMinutes(m); };
+        // An init-capture: clang before 16 (and so clang-tidy) cannot capture a structured binding.
+        if (!on) tap = [this, chosen = m] { setMinutes(chosen); };
         chip->setAction(std::move(tap));
     }
     view_.summary->setText(summary(days_, minutes_, zoneName()));

@@ -158,7 +158,7 @@ QString TownScreen::districtNote(const Json& d, const Json& town) {
     const auto places = maps(field(d, "places"));
     const Json& soon = field(d, "soon");
     if (soon.is_boolean() && soon.get<bool>() && places.empty()) return QStringLiteral("Opening soon");
-    const QString hint = str(field(town, "unlock_hint"));
+    QString hint = str(field(town, "unlock_hint"));
     if (!hint.isEmpty()) {
         for (const Json& other : maps(field(town, "districts"))) {
             const Json& open = field(other, "open");
@@ -584,8 +584,7 @@ QWidget* TownScreen::placeTile(const Json& place) {
     }
     row->addLayout(col, 1);
     row->addWidget(pmText(QStringLiteral("›"), Pm::text(22, {.color = Pm::muted, .weight = 700})), 0, Qt::AlignVCenter);
-    const Json copy = place;
-    tile->setOnTap([this, copy] { choose(copy); });
+    tile->setOnTap([this, copy = place] { choose(copy); });
     return tile;
 }
 

@@ -77,7 +77,7 @@ void pmPaintShadow(QPainter& p, const QRectF& box, qreal radius, const QColor& c
     const QSizeF mask = stretch ? QSizeF(2 * edge + 2, 2 * edge + 2) : shape.size();
     // Compared field by field: the hero's shadows are painted again under every frame of the leaves.
     const ShadowKey key{qRound(mask.width() * 10), qRound(mask.height() * 10), qRound(radius * 10), qRound(sigma * 100), color.rgba(), dpr};
-    static QCache<ShadowKey, QImage> cache(64 * 1024 * 1024);
+    static QCache<ShadowKey, QImage> cache(qsizetype{64} * 1024 * 1024);
     QImage* img = cache.object(key);
     if (!img) {
         const QSize size(int(std::ceil((mask.width() + 2 * pad) * dpr)), int(std::ceil((mask.height() + 2 * pad) * dpr)));

@@ -84,7 +84,7 @@ void drawChip(QPainter& p, const QRectF& box, const QColor& fill, bool onDark, c
 // Chips as painted, shared by every chip: what moves over one (leaves over the streak)
 // repaints it many times a second.
 QCache<QString, QPixmap>& paintedChips() {
-    static QCache<QString, QPixmap> cache(2 * 1024 * 1024);
+    static QCache<QString, QPixmap> cache(qsizetype{2} * 1024 * 1024);
     return cache;
 }
 }  // namespace

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr qint64 kLimit = 8 * 1024 * 1024;  // bytes of pixmaps
+constexpr qint64 kLimit = qint64{8} * 1024 * 1024;  // bytes of pixmaps
 
 // Looked up at every paint of every leaf, tile and chip: compared field by field, not
 // through a text made of them.

@@ -30,7 +30,7 @@ PmImageSource& source() {
 
 QCache<QString, QImage>& cache() {
     // Decoded pictures by address; the cost is their size in bytes.
-    static QCache<QString, QImage> c(48 * 1024 * 1024);
+    static QCache<QString, QImage> c(qsizetype{48} * 1024 * 1024);
     return c;
 }
 

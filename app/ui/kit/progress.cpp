@@ -51,7 +51,7 @@ void PmProgressFill::start() {
 
 // --- PmBar ---
 
-PmBar::PmBar(qreal value, PmBarOptions options, QWidget* parent) : QWidget(parent), options_(std::move(options)), fill_(this, value, 1200) {
+PmBar::PmBar(qreal value, PmBarOptions options, QWidget* parent) : QWidget(parent), options_(options), fill_(this, value, 1200) {
     setObjectName(QStringLiteral("bar"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(int(std::ceil(options_.height)));
@@ -91,7 +91,7 @@ void PmBar::paintEvent(QPaintEvent*) {
 
 // --- PmRing ---
 
-PmRing::PmRing(qreal value, PmRingOptions options, QWidget* parent) : QWidget(parent), options_(std::move(options)), fill_(this, value, 1400) {
+PmRing::PmRing(qreal value, PmRingOptions options, QWidget* parent) : QWidget(parent), options_(options), fill_(this, value, 1400) {
     setObjectName(QStringLiteral("ring"));
     const int side = int(std::ceil(options_.size));
     setFixedSize(side, side);

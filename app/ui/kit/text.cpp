@@ -146,7 +146,7 @@ QString typeset(const QString& text) {
 // text: a layout pass asks at several widths, and lists repeat the same short texts.
 // Bounded by the characters held.
 QCache<QString, QVector<PmText::Line>>& shapedLines() {
-    static QCache<QString, QVector<PmText::Line>> cache(400 * 1000);
+    static QCache<QString, QVector<PmText::Line>> cache(qsizetype{400} * 1000);
     return cache;
 }
 }  // namespace

@@ -349,7 +349,7 @@ void GenderPlay::showReady() {
 
 void GenderPlay::start() {
     if (phase_ != Phase::ready || nouns_.empty()) return;
-    endsAt_ = now() + kSeconds * 1000;
+    endsAt_ = now() + qint64{kSeconds} * 1000;
     phase_ = Phase::play;
     // "Start" goes with the ready view: the arrows answer from here on, also after a tap.
     setFocusPolicy(Qt::StrongFocus);

@@ -162,8 +162,8 @@ void RunnerScene::makeShapes() {
     // moved by the distance at paint time. The ground lies over their foot.
     const qreal base = h - kBandBottom;
     QPainterPath hills1, hills2;
-    for (qreal x = -480; x < w + 240 + 480; x += 160) hills1.addEllipse(QRectF(x, base - 70, 120, 140));
-    for (qreal x = -480; x < w + 240 + 480; x += 240) hills2.addEllipse(QRectF(x + 120 - 90, base - 46, 180, 92));
+    for (int x = -480; x < w + 240 + 480; x += 160) hills1.addEllipse(QRectF(x, base - 70, 120, 140));
+    for (int x = -480; x < w + 240 + 480; x += 240) hills2.addEllipse(QRectF(x + 120 - 90, base - 46, 180, 92));
     hills_ = QImage((QSizeF(w + kHillPeriod, kBandTop - kGround) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
     hills_.setDevicePixelRatio(dpr);
     hills_.fill(Qt::transparent);
@@ -178,7 +178,7 @@ void RunnerScene::makeShapes() {
         p.drawPath(hills2);
     }
     dashes_ = QPainterPath();
-    for (qreal x = 0; x < w + 60; x += 60) dashes_.addRect(QRectF(x, h - kGround + 13, 22, 4));
+    for (int x = 0; x < w + 60; x += 60) dashes_.addRect(QRectF(x, h - kGround + 13, 22, 4));
 }
 
 void RunnerScene::paintEvent(QPaintEvent*) {
