@@ -16,22 +16,18 @@
 #include <optional>
 #include <tuple>
 
+class LiveWords;
+class PmButton;
+class PmText;
+class QVBoxLayout;
+class Words;
 namespace kit {
 class GmButton;
 class GmChip;
 class Karaoke;
-}  // namespace kit
-class LiveWords;
-namespace kit {
 class MicButton;
-}  // namespace kit
-class PmButton;
-class PmText;
-class QVBoxLayout;
-namespace kit {
 class WaveBars;
 }  // namespace kit
-class Words;
 
 class SayPractice : public QWidget {
     Q_OBJECT

@@ -12,36 +12,30 @@
 #include <vector>
 
 class ConversationScreen;
-namespace kit {
-class GmChip;
-class Glass;
-struct GlassOptions;
-class Karaoke;
-}  // namespace kit
+class Bubble;
+class GoalBars;
 class LiveWords;
 class Meaning;
-namespace kit {
-class MicButton;
-class PhoneFrame;
-}  // namespace kit
 class PmChip;
 class PmImage;
 class PmLabel;
 class PmProblem;
 class PmText;
-namespace kit {
-class Pressable;
-}  // namespace kit
 class QLayout;
 class QLineEdit;
 class QScrollArea;
 class QVBoxLayout;
 class RunsText;
 namespace kit {
+class Glass;
+class GmChip;
+class Karaoke;
+class MicButton;
+class PhoneFrame;
+class Pressable;
 class WaveBars;
+struct GlassOptions;
 }  // namespace kit
-class GoalBars;
-class Bubble;
 
 class ConversationView : public QWidget {
     Q_OBJECT

@@ -28,10 +28,8 @@ namespace exam {
 
 const QString Papers::kNoPlaysLeft = QStringLiteral("No plays left. Answer from memory.");
 
-namespace {
-
 // The round play button of a recording: warm while a play is possible, grey when spent.
-class PlayButton : public Pressable {
+class Papers::PlayButton : public Pressable {
 public:
     explicit PlayButton(std::function<void()> onTap) : Pressable(nullptr) {
         setObjectName(QStringLiteral("exam.play"));
@@ -68,8 +66,6 @@ private:
     bool playing_ = false;
     bool spent_ = false;
 };
-
-}  // namespace
 
 Papers::Papers(bool listening, std::vector<Json> items, Done done, QWidget* parent)
     : QWidget(parent), listening_(listening), items_(std::move(items)), done_(std::move(done)) {
@@ -225,7 +221,7 @@ void Papers::buildQuestion() {
 
 void Papers::refreshPlay() {
     if (!listening_) return;
-    if (auto* b = static_cast<PlayButton*>(playButton_.data())) b->setLook(playing_, plays_ >= 2);
+    if (PlayButton* b = playButton_) b->setLook(playing_, plays_ >= 2);
     if (statusLine_) statusLine_->setText(status());
 }
 

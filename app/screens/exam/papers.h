@@ -12,13 +12,11 @@
 #include <optional>
 #include <vector>
 
+class PmText;
+class QVBoxLayout;
+class Quiz;
 namespace kit {
 class FillScroll;
-}  // namespace kit
-class Quiz;
-class QVBoxLayout;
-class PmText;
-namespace kit {
 class GmChip;
 }  // namespace kit
 
@@ -78,7 +76,8 @@ private:
     QVBoxLayout* questionSlot_ = nullptr;
     QPointer<QWidget> itemCard_;
     QPointer<QWidget> questionArea_;
-    QPointer<QWidget> playButton_;
+    class PlayButton;
+    QPointer<PlayButton> playButton_;
     QPointer<PmText> statusLine_;
 };
 

@@ -18,18 +18,16 @@
 #include <optional>
 #include <vector>
 
-namespace kit {
-class GmChip;
-}  // namespace kit
 class PmProblem;
 class PmPullRefresh;
-namespace kit {
-class Pop;
-}  // namespace kit
 class QScrollArea;
 class QSpacerItem;
 class QTimer;
 class QVBoxLayout;
+namespace kit {
+class GmChip;
+class Pop;
+}  // namespace kit
 
 class GamesScreen : public QWidget {
     Q_OBJECT

@@ -17,10 +17,8 @@
 
 using namespace kit;
 
-namespace {
-
 // The red pill: "Yes, delete everything", or a spinner while the deletion runs.
-class DangerPill : public Pressable {
+class DeleteSheet::DangerPill : public Pressable {
 public:
     explicit DangerPill(std::function<void()> onTap) : onTap_(std::move(onTap)) {
         setObjectName(QStringLiteral("confirmDelete"));
@@ -57,8 +55,6 @@ private:
     PmSpinner* spinner_;
     PmText* text_;
 };
-
-}  // namespace
 
 DeleteSheet::DeleteSheet(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("deleteSheet"));
@@ -140,7 +136,7 @@ void DeleteSheet::render() {
     std::function<void()> keep;
     if (!busy_) keep = [this] { dismiss(); };
     keep_->setAction(std::move(keep));
-    static_cast<DangerPill*>(pill_)->setBusy(busy_);
+    pill_->setBusy(busy_);
     // While it works the sheet stays: neither the back request nor a tap beside it closes it.
     if (busy_) Navigator::refuseBack(this);
     else Navigator::allowBack(this);

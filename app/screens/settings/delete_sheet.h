@@ -11,9 +11,6 @@
 
 class PmButton;
 class PmText;
-namespace kit {
-class Pressable;
-}  // namespace kit
 class QVBoxLayout;
 
 class DeleteSheet : public QWidget {
@@ -43,5 +40,6 @@ private:
     QWidget* errorRow_ = nullptr;
     PmText* errorText_ = nullptr;
     PmButton* keep_ = nullptr;
-    kit::Pressable* pill_ = nullptr;  // the red pill
+    class DangerPill;
+    DangerPill* pill_ = nullptr;  // the red pill
 };

@@ -96,6 +96,10 @@ private:
     QImage shade_;
 };
 
+}  // namespace
+
+namespace town {
+
 // Clips the map to the page and lays the column over it.
 class TownPage : public QWidget {
 public:
@@ -112,13 +116,17 @@ private:
     MapBackdrop* backdrop_;
 };
 
+}  // namespace town
+
+namespace {
+
 // A frosted panel over the map, frosted by the map's own copy; kept, what it holds is drawn
 // as one layer at each of the map's frames.
-Glass* nightPanel(QWidget* page, bool kept = true) {
-    QPointer<TownPage> town(static_cast<TownPage*>(page));
+Glass* nightPanel(town::TownPage* page, bool kept = true) {
+    QPointer<town::TownPage> map(page);
     return new Glass(nullptr, {.padding = {16, 14, 16, 14},
                                .light = false,
-                               .backdrop = [town](QPainter& p, const Glass& panel) { return town && town->backdrop()->paintFrost(p, panel); },
+                               .backdrop = [map](QPainter& p, const Glass& panel) { return map && map->backdrop()->paintFrost(p, panel); },
                                .kept = kept});
 }
 
@@ -205,7 +213,7 @@ TownScreen::TownScreen(QWidget* parent) : QWidget(parent) {
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* page = new TownPage(this);
+    auto* page = new town::TownPage(this);
     page_ = page;
     auto* holder = new QWidget(page);
     column_ = new QVBoxLayout(holder);
@@ -447,7 +455,7 @@ QWidget* TownScreen::districtPanel(const Json& d, const Json& town) {
     const QString id = idText(field(d, "id"));
     if (open && !maps(field(d, "places")).empty()) {
         auto* panel = new LightPanel;
-        static_cast<TownPage*>(page_)->backdrop()->holdSteady(panel);
+        page_->backdrop()->holdSteady(panel);
         panel->setObjectName(QStringLiteral("town.district.") + id);
         panel->setProperty("open", true);
         auto* head = new QHBoxLayout;

@@ -20,6 +20,9 @@ class PmText;
 class QScrollArea;
 class QTimer;
 class QVBoxLayout;
+namespace town {
+class TownPage;
+}  // namespace town
 
 class TownScreen : public QWidget {
     Q_OBJECT
@@ -90,7 +93,7 @@ private:
     std::optional<QString> error_;
     int generation_ = 0;
     QTimer* reload_ = nullptr;
-    QWidget* page_ = nullptr;
+    town::TownPage* page_ = nullptr;
     QVBoxLayout* column_ = nullptr;
     // Each shape of the body is built once, when first needed, and kept.
     QWidget* head_ = nullptr;

@@ -14,12 +14,10 @@
 #include <vector>
 
 class GameFrame;
-namespace kit {
-class GmChip;
-}  // namespace kit
 class PmClock;
 class PmText;
 namespace kit {
+class GmChip;
 class PulseButton;
 }  // namespace kit
 #include "app/screens/activity/quiz_steps.h"

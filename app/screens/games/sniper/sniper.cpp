@@ -43,9 +43,11 @@ GmChip* darkChip(const QString& text, const char* name) {
     return c;
 }
 
+}  // namespace
+
 // The status line: plain parts, the word that was said in the display face. Its three
 // parts are kept and shown when they hold text.
-class StatusLine : public QWidget {
+class SniperPlay::StatusLine : public QWidget {
 public:
     StatusLine() {
         setObjectName(QStringLiteral("status"));
@@ -80,8 +82,6 @@ private:
     PmText* parts_[3];
     QString text_;
 };
-
-}  // namespace
 
 // One of the two word cards.
 class SniperPlay::Card : public Pressable {
@@ -254,7 +254,7 @@ SniperPlay::SniperPlay(std::vector<Json> rounds, std::function<void()> onAgain, 
     queue();
 }
 
-QString SniperPlay::statusText() const { return status_ ? static_cast<StatusLine*>(status_)->text() : QString(); }
+QString SniperPlay::statusText() const { return status_ ? status_->text() : QString(); }
 QString SniperPlay::hintText() const { return hint_ ? hint_->text() : QString(); }
 
 void SniperPlay::queue() {
@@ -389,7 +389,7 @@ void SniperPlay::refresh() {
     button_->setPulsing(playing_);
     dots_->refresh();
 
-    auto* status = static_cast<StatusLine*>(status_);
+    auto* status = status_;
     if (!picked_) {
         status->set(playing_ ? QStringLiteral("Listen…") : QStringLiteral("Which one did you hear?"));
         hint_->setText(QStringLiteral("Tap 🔊 to hear it again"));

@@ -14,18 +14,16 @@
 #include <optional>
 #include <vector>
 
+class PlayTimer;
+class PmText;
+class QVBoxLayout;
 namespace kit {
 class Fx;
 class GmChip;
-}  // namespace kit
-class PlayTimer;
-class PmText;
-namespace kit {
 class Pop;
 class PulseButton;
 class SegDots;
 }  // namespace kit
-class QVBoxLayout;
 
 class SniperGame : public GameFrame {
     Q_OBJECT
@@ -98,7 +96,8 @@ private:
     kit::Fx* streakFx_ = nullptr;
     kit::GmChip* hitsChip_ = nullptr;
     kit::PulseButton* button_ = nullptr;
-    QWidget* status_ = nullptr;
+    class StatusLine;
+    StatusLine* status_ = nullptr;
     PmText* hint_ = nullptr;
     QVBoxLayout* pairSlot_ = nullptr;
     QPointer<QWidget> pair_;
