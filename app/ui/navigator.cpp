@@ -323,7 +323,7 @@ std::shared_ptr<navdetail::RouteEnd> Navigator::addRoute(QWidget* page, RouteOpt
     // keyboard takes the place of any control (a field too).
     QWidget* from = keyboardPlace();
     if (!from && host->isSheet() && gKeyboardHand) from = QApplication::focusWidget();
-    const bool besideHere = from && std::any_of(besides_.begin(), besides_.end(), [from](const QPointer<QWidget>& b) { return b && b->isAncestorOf(from); });
+    const bool besideHere = from && isBeside(from);
     if (from && (isAncestorOf(from) || besideHere) && !page->isAncestorOf(from)) {
         hostOf(host)->returnFocus = from;
         if (QWidget* to = tabStopIn(page, nullptr, true)) to->setFocus(Qt::TabFocusReason);
@@ -500,9 +500,13 @@ void Navigator::takeKeyboardFrom(QWidget* beside) {
     if (beside) besides_.emplace_back(beside);
 }
 
+bool Navigator::isBeside(const QWidget* w) const {
+    return std::any_of(besides_.begin(), besides_.end(), [w](const QPointer<QWidget>& b) { return b && b->isAncestorOf(w); });
+}
+
 bool Navigator::keyboardIsBeside() const {
     QWidget* from = keyboardPlace();
-    return from && std::any_of(besides_.begin(), besides_.end(), [from](const QPointer<QWidget>& b) { return b && b->isAncestorOf(from); });
+    return from && isBeside(from);
 }
 
 void Navigator::giveKeyboardTo(QWidget* within) {

@@ -164,6 +164,7 @@ private:
     std::vector<Route> routes_;
     std::vector<QPointer<QWidget>> leaving_;  // hosts playing their exit
     std::vector<QPointer<QWidget>> besides_;  // see takeKeyboardFrom
+    bool isBeside(const QWidget* w) const;    // under one of besides_
     bool filtering_ = false;
     QPointer<QWidget> pressed_;  // what the last press landed on
     quint64 pressAt_ = 0;
