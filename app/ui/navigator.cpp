@@ -54,14 +54,11 @@ private:
     std::function<void()> instead_;
 };
 
-// The focused control when the learner uses the keyboard (it shows its focus ring).
-// Whether the learner's last move was made with the keyboard (a key, or the focus moved
-// by Tab) rather than with a pointer. A ring may stay on a control the keyboard reached
-// earlier while the learner goes on with the mouse: a page opened then is not the keyboard's.
-bool gKeyboardHand = true;
-
+// The focused control when the learner uses the keyboard (it shows its focus ring). A ring
+// may stay on a control the keyboard reached earlier while the learner goes on with the
+// mouse: a page opened then is not the keyboard's.
 Pressable* keyboardPlace() {
-    if (!gKeyboardHand) return nullptr;
+    if (!pmKeyboardHand()) return nullptr;
     auto* p = qobject_cast<Pressable*>(QApplication::focusWidget());
     return p && pmFocusRing(p) ? p : nullptr;
 }
@@ -322,13 +319,13 @@ std::shared_ptr<navdetail::RouteEnd> Navigator::addRoute(QWidget* page, RouteOpt
     // sidebar) and comes back to the same control after it. A sheet opened from the
     // keyboard takes the place of any control (a field too).
     QWidget* from = keyboardPlace();
-    if (!from && host->isSheet() && gKeyboardHand) from = QApplication::focusWidget();
+    if (!from && host->isSheet() && pmKeyboardHand()) from = QApplication::focusWidget();
     const bool besideHere = from && isBeside(from);
     if (from && (isAncestorOf(from) || besideHere) && !page->isAncestorOf(from)) {
         hostOf(host)->returnFocus = from;
         if (QWidget* to = tabStopIn(page, nullptr, true)) to->setFocus(Qt::TabFocusReason);
         else host->setFocus(Qt::TabFocusReason);  // Tab then finds nothing to leave to
-    } else if (QWidget* focused = QApplication::focusWidget(); !gKeyboardHand && !host->isSheet() && focused && isAncestorOf(focused) && !page->isAncestorOf(focused)) {
+    } else if (QWidget* focused = QApplication::focusWidget(); !pmKeyboardHand() && !host->isSheet() && focused && isAncestorOf(focused) && !page->isAncestorOf(focused)) {
         // Opened with the pointer: the focus left on the page beneath goes, or hiding that
         // page would pass it on as Tab does (a ring in the new page, and again in the old
         // one, scrolled to it, when this page goes).
@@ -650,10 +647,11 @@ bool Navigator::arriving(const QWidget* w) const {
 }
 
 bool Navigator::eventFilter(QObject* watched, QEvent* e) {
+    // Noted here too: this filter may see an input before the kit's focus watch does.
+    pmNoteInput(e);
     const QEvent::Type type = e->type();
     switch (type) {
     case QEvent::KeyPress: {
-        gKeyboardHand = true;
         // Tab stays inside an open sheet, wherever the focus was left (a sheet opened with
         // the pointer leaves it on the page under, or on nothing).
         const int key = static_cast<QKeyEvent*>(e)->key();
@@ -670,16 +668,6 @@ bool Navigator::eventFilter(QObject* watched, QEvent* e) {
                 }
             }
         }
-        break;
-    }
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::TouchBegin:
-        gKeyboardHand = false;
-        break;
-    case QEvent::FocusIn: {
-        const Qt::FocusReason why = static_cast<QFocusEvent*>(e)->reason();
-        if (why == Qt::TabFocusReason || why == Qt::BacktabFocusReason) gKeyboardHand = true;
         break;
     }
     default:

@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
 
@@ -192,6 +193,46 @@ private slots:
         QCOMPARE(selectedRows(), QStringList{"sideTabToday"});
     }
 
+    // A reader hears the open page change: the row or tab newly lit is told selected, the
+    // one it replaces told no longer so, each by the selected state (a tab has no checked
+    // one), as the kit hands it to the accessibility bridge.
+    void theReaderHearsTheOpenPageChange_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("wide, a tab") << 1200 << "sideTabToday"
+                                     << "sideTabTown";
+        QTest::newRow("wide, a link") << 1200 << "sideTabToday"
+                                      << "sideLink_verbs";
+        QTest::newRow("narrow") << 800 << "barTabToday"
+                                << "barTabGames";
+    }
+    void theReaderHearsTheOpenPageChange() {
+        QFETCH(int, width);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        auto shell = shown(width);
+        // name: "+selected" / "-selected" (the state the reader reads with the change), or the
+        // other states the change named.
+        QStringList heard;
+        pmWatchAccessibility([&](QAccessibleEvent* e) {
+            // The layout not shown keeps its rows lit alike; the reader hears the one shown.
+            auto* w = qobject_cast<QWidget*>(e->object());
+            if (e->type() != QAccessible::StateChanged || !w || !w->isVisible()) return;
+            const auto changed = static_cast<QAccessibleStateChangeEvent*>(e)->changedStates();
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(e->object());
+            const QString name = e->object()->objectName();
+            if (changed.selected) heard << (a && a->state().selected ? QStringLiteral("+") : QStringLiteral("-")) + name;
+            if (changed.checked) heard << QStringLiteral("checked ") + name;
+        });
+        const auto restore = qScopeGuard([] { pmWatchAccessibility({}); });
+        pressable(shell.get(), qPrintable(to))->tap();
+        QVERIFY(QTest::qWaitFor([&] { return heard.size() >= 2; }));
+        QApplication::processEvents();
+        heard.sort();
+        QCOMPARE(heard, (QStringList{QStringLiteral("+") + to, QStringLiteral("-") + from}));
+    }
+
     // In the phone layout the keyboard's ring never stays on a tab that is not the chosen one.
     void theBarsRingFollowsTheChosenTab() {
         auto shell = shown(800);
@@ -200,7 +241,10 @@ private slots:
         auto* today = pressable(shell.get(), "barTabToday");
         // An activated window focuses its first control itself; the keyboard reaches it here.
         if (QWidget* f = QApplication::focusWidget()) f->clearFocus();
-        today->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 40 && QApplication::focusWidget() != today; ++i) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget*>(shell.get()), Qt::Key_Tab);
+            QApplication::processEvents();
+        }
         QVERIFY2(pmFocusRing(today), qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QStringLiteral("nothing")));
         for (const char* name : {"barTabGames", "barTabProgress"}) {
             auto* chosen = pressable(shell.get(), name);

@@ -9,6 +9,7 @@
 #include "app/ui/kit/chip.h"
 #include "app/ui/kit/date_picker.h"
 #include "app/ui/kit/effects.h"
+#include "app/ui/kit/focus_handoff.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/label.h"
 #include "app/ui/kit/lazy.h"
@@ -642,6 +643,64 @@ private slots:
         rows.back()->setFocus(Qt::TabFocusReason);
         QCOMPARE(outer->verticalScrollBar()->value(), outerAt);
         QCOMPARE(inner->verticalScrollBar()->value(), innerAt);
+    }
+
+    // A step that replaces the focused control hands the focus on with Tab's reason, as the
+    // screens do; the ring comes with it only when a key (or a reader's press) made the step,
+    // never after a click, even with a ring left from the keyboard on the control replaced.
+    void theRingGoesOnlyWhereTheKeyboardWent_data() {
+        QTest::addColumn<QString>("by");
+        QTest::addColumn<bool>("ring");
+        QTest::newRow("a key") << "key" << true;
+        QTest::newRow("a click, a ring left on the chip") << "click" << false;
+        QTest::newRow("a reader's press after a click") << "reader" << true;
+        QTest::newRow("a click, then Tab") << "click, tab" << true;
+    }
+    void theRingGoesOnlyWhereTheKeyboardWent() {
+        QFETCH(QString, by);
+        QFETCH(bool, ring);
+        pmInstallAccessibility();
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* chip = new PmChip(QStringLiteral("Nurse"), {.onTap = [] {}});
+        PmButton* next = nullptr;
+        auto* hear = new PmButton(QStringLiteral("▶ Hear me"), [] {});
+        auto* after = new PmButton(QStringLiteral("Skip"), [] {});
+        next = new PmButton(QStringLiteral("Continue"), [&] {
+            const PmFocusHandoff handoff(&window);
+            chip->hide();
+            next->hide();
+            hear->show();
+            after->show();
+            handoff.settle(hear, Qt::TabFocusReason);
+        });
+        for (QWidget* w : {static_cast<QWidget*>(chip), static_cast<QWidget*>(next), static_cast<QWidget*>(hear), static_cast<QWidget*>(after)}) layout->addWidget(w);
+        hear->hide();
+        after->hide();
+        QVERIFY(showWindow(&window));
+        key(&window, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), chip);
+        QVERIFY(pmFocusRing(chip));
+        if (by == QLatin1String("key")) {
+            key(&window, Qt::Key_Tab);
+            key(&window, Qt::Key_Return);
+        } else if (by == QLatin1String("reader")) {
+            QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(2, 2));
+            QAccessible::queryAccessibleInterface(next)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        } else {
+            QTest::mouseClick(next, Qt::LeftButton);
+        }
+        QVERIFY(hear->isVisible());
+        QCOMPARE(QApplication::focusWidget(), hear);
+        if (by == QLatin1String("click, tab")) {
+            QVERIFY(!pmFocusRing(hear));
+            key(&window, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), after);
+            QCOMPARE(bool(pmFocusRing(after)), ring);
+            return;
+        }
+        QCOMPARE(bool(pmFocusRing(hear)), ring);
+        QCOMPARE(window.findChildren<QWidget*>(QStringLiteral("pmFocusRing")).size(), ring ? 1 : 0);
     }
 
     // Tab and Shift+Tab go through the controls in order, skipping what takes no press;

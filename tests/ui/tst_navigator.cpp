@@ -311,7 +311,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&nav));
         // An activated window focuses its first control itself; the keyboard reaches it here.
         if (QWidget* f = QApplication::focusWidget()) f->clearFocus();
-        reached->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(&nav, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), reached);
         QVERIFY(pmFocusRing(reached));
         if (byKey) {
             QTest::keyClick(reached, Qt::Key_Tab);
@@ -336,7 +337,8 @@ private slots:
 
     // A sheet keeps Tab among its own controls however it was opened, and when it closes
     // (by its own button, the back key or a tap beside it) the keyboard is back on what
-    // opened it; one opened with the mouse leaves no ring and no focus under a hidden route.
+    // opened it, its ring shown unless a tap closed it; one opened with the mouse leaves no
+    // ring and no focus under a hidden route.
     void sheetsKeepTabAndGiveTheFocusBack_data() {
         QTest::addColumn<bool>("byKey");
         QTest::addColumn<QString>("closeBy");
@@ -403,7 +405,7 @@ private slots:
         QApplication::processEvents();
         if (byKey) {
             QCOMPARE(QApplication::focusWidget(), opener);
-            QVERIFY(pmFocusRing(opener));
+            QCOMPARE(bool(pmFocusRing(opener)), closeBy != QLatin1String("beside"));
         } else {
             for (auto* control : {before, opener, after}) QVERIFY2(!pmFocusRing(control), qPrintable(control->label()));
         }

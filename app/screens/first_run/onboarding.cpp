@@ -405,7 +405,8 @@ void OnboardingScreen::go(int step) {
     // that part would pass it on along the chain (a ring and a scroll where nothing goes on).
     QWidget* had = QApplication::focusWidget();
     if (had && !isAncestorOf(had)) had = nullptr;
-    const Qt::FocusReason why = had && pmFocusRing(had) ? Qt::TabFocusReason : Qt::OtherFocusReason;
+    // The ring goes on where the keyboard made the last move, not where one was left.
+    const Qt::FocusReason why = had ? pmHandReason() : Qt::OtherFocusReason;
     const bool inBody = had && scroll_->widget() && scroll_->widget()->isAncestorOf(had);
     const QPointer<QWidget> stays = step > 0 && had && frame_->isAncestorOf(had) && !inBody ? had : nullptr;
     if (had) had->clearFocus();

@@ -26,12 +26,19 @@ const char* const kRole = "pmRole";
 const char* const kChecked = "pmChecked";
 const char* const kFocusRadius = "pmFocusRadius";
 
+std::function<void(QAccessibleEvent*)>& accessibilityWatch() {
+    static std::function<void(QAccessibleEvent*)> watch;
+    return watch;
+}
+
 std::function<bool(const QWidget*)>& pressGate() {
     static std::function<bool(const QWidget*)> gate;
     return gate;
 }
 
 bool reacts(const Pressable* p) { return p->hasTap() && p->tapEnabled(); }
+
+bool gKeyboardHand = true;
 
 // The keyboard focus ring: a purple outline with a white inner edge, so it shows on
 // light and on purple controls alike. It exists only while the control has the keyboard
@@ -79,6 +86,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
+        pmNoteInput(e);
         const QEvent::Type type = e->type();
         if (type == QEvent::Polish) {
             // A scroll area is no stop of its own: Tab goes through it to its controls (a
@@ -127,7 +135,9 @@ protected:
             return false;
         }
         skipped_ = 0;
-        if (!ring && (tab || reason == Qt::ShortcutFocusReason)) new FocusRing(p);
+        // Tab's reason is also what Qt gives a focus passed on from a control hidden, and what
+        // a step gives the control that goes on: the ring only when a key made the last move.
+        if (!ring && (tab || reason == Qt::ShortcutFocusReason) && gKeyboardHand) new FocusRing(p);
         return false;
     }
 
@@ -230,6 +240,8 @@ public:
 
     void doAction(const QString& name) override {
         if (control() && (name == pressAction() || name == toggleAction())) {
+            // An assistive technology's press is the keyboard's: what comes next shows its ring.
+            gKeyboardHand = true;
             pmPress(pressable());
             return;
         }
@@ -366,6 +378,26 @@ void pmInstallAccessibility() {
     QCoreApplication::instance()->installEventFilter(new FocusWatch(QCoreApplication::instance()));
 }
 
+bool pmKeyboardHand() { return gKeyboardHand; }
+
+void pmNoteInput(const QEvent* e) {
+    switch (e->type()) {
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+        gKeyboardHand = true;
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::TouchBegin:
+        gKeyboardHand = false;
+        break;
+    default:
+        break;
+    }
+}
+
+Qt::FocusReason pmHandReason() { return gKeyboardHand ? Qt::TabFocusReason : Qt::OtherFocusReason; }
+
 void pmSetRole(Pressable* p, PmRole role) { p->setProperty(kRole, int(role)); }
 
 PmRole pmRole(const Pressable* p) { return PmRole(p->property(kRole).toInt()); }
@@ -373,14 +405,18 @@ PmRole pmRole(const Pressable* p) { return PmRole(p->property(kRole).toInt()); }
 void pmSetChecked(Pressable* p, bool checked) {
     if (checked == pmChecked(p)) return;
     p->setProperty(kChecked, checked);
-    if (QAccessible::isActive()) {
-        QAccessible::State changed;
-        changed.checked = true;
-        changed.selected = pmRole(p) == PmRole::Tab;
-        QAccessibleStateChangeEvent event(p, changed);
-        QAccessible::updateAccessibility(&event);
-    }
+    // A tab is selected, a choice or a toggle checked: the change names the state the
+    // control has, so that a reader hears it set on one and cleared on the other. Sent as
+    // Qt's own buttons send theirs, whether or not a reader listens yet.
+    QAccessible::State changed;
+    if (pmRole(p) == PmRole::Tab) changed.selected = true;
+    else changed.checked = true;
+    QAccessibleStateChangeEvent event(p, changed);
+    if (const auto& watch = accessibilityWatch()) watch(&event);
+    QAccessible::updateAccessibility(&event);
 }
+
+void pmWatchAccessibility(std::function<void(QAccessibleEvent*)> watch) { accessibilityWatch() = std::move(watch); }
 
 bool pmChecked(const Pressable* p) { return p->property(kChecked).toBool(); }
 
