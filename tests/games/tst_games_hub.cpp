@@ -18,6 +18,7 @@
 #include "tests/support/pictures.h"
 #include "tests/support/screen_keeps.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScrollArea>
@@ -513,6 +514,35 @@ private slots:
             hub_, [&] { pmSpawn(hub_, loadThen(hub_, &loaded)); }, [&] { return loaded; });
         QVERIFY2(r.kept(), qPrintable(r.describe()));
         QCOMPARE(r.created, 0);
+    }
+
+    // Tab runs as the hub is shown: the hero, the grid row by row, then the exam card at the
+    // foot; after a reload that puts a new game forward and moves the cards, still so.
+    void tabRunsAsShown() {
+        server_.fault(kGames, reply(R"({"games":[{"id":"H"},{"id":"A","plays":1},{"id":"B","plays":1},{"id":"C","plays":1},{"id":"D","plays":1}]})"));
+        QVERIFY(open());
+        QVERIFY(QTest::qWaitFor([&] { return !nav_->isAnimating(); }, 2000));
+        QApplication::setActiveWindow(nav_.get());
+        const auto walk = [&] {
+            QStringList out;
+            QWidget* at = hero();
+            at->setFocus(Qt::TabFocusReason);
+            for (int i = 0; i < 20 && at; ++i) {
+                const QString id = at->property("gameId").toString();
+                out << (id.isEmpty() ? at->objectName() : id);
+                if (at->objectName() == QLatin1String("examCard")) break;
+                QTest::keyClick(at, Qt::Key_Tab);
+                at = QApplication::focusWidget();
+            }
+            return out;
+        };
+        QCOMPARE(gridRows(hub_), (QStringList{"A,B", "C,D"}));
+        QCOMPARE(walk(), (QStringList{"H", "A", "B", "C", "D", "examCard"}));
+        server_.fault(kGames, reply(R"({"games":[{"id":"H","plays":1},{"id":"A","plays":1},{"id":"C","plays":1},{"id":"E"},{"id":"D","plays":1},{"id":"F","plays":1}]})"));
+        harness::run(hub_->load());
+        QApplication::processEvents();  // the rows show what they now hold
+        QCOMPARE(gridRows(hub_), (QStringList{"H,A", "C,D", "F"}));
+        QCOMPARE(walk(), (QStringList{"E", "H", "A", "C", "D", "F", "examCard"}));
     }
 
     void noReloadAfterTheExam() {

@@ -8,6 +8,8 @@
 #include "tests/support/screen_keeps.h"
 
 #include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
@@ -67,6 +69,52 @@ struct Page {
         return out;
     }
 };
+
+// A stop that Tab reaches.
+Pressable* stop(const QString& name, QWidget* parent = nullptr) {
+    auto* p = new Pressable(parent);
+    p->setObjectName(name);
+    p->setOnTap([] {});
+    p->setFixedHeight(16);
+    return p;
+}
+
+// A row as screens make them: a frame that takes no focus around two stops, its own order
+// (the order it made them in) the second first: the list keeps it.
+QWidget* stopRow(const QString& key) {
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("row.") + key);
+    auto* l = new QHBoxLayout(row);
+    QWidget* two = stop(key + QStringLiteral(".2"), row);
+    QWidget* one = stop(key + QStringLiteral(".1"), row);
+    l->addWidget(one);
+    l->addWidget(two);
+    return row;
+}
+
+// The stops Tab reaches from `from` up to `to`, both left out.
+QStringList tabWalk(QWidget* from, QWidget* to) {
+    QStringList out;
+    from->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 40; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* at = QApplication::focusWidget();
+        if (!at || at == to || at == from) break;
+        out << at->objectName();
+    }
+    return out;
+}
+
+// Each row's stops in the order shown: its second, then its first; a row that grew a
+// third stop after it was placed has it last.
+QStringList tabsOf(const QStringList& keys, const QString& grown = {}) {
+    QStringList out;
+    for (const QString& k : keys) {
+        out << k + QStringLiteral(".2") << k + QStringLiteral(".1");
+        if (k == grown) out << k + QStringLiteral(".3");
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -167,6 +215,95 @@ private slots:
         p.sync(to, fallback);
         QVERIFY(QApplication::focusWidget());
         QCOMPARE(QApplication::focusWidget()->objectName(), after);
+    }
+
+    // Tab follows the rows as shown after any change, from the stop before the list to the
+    // one after it, each row's own stops in its own order (one it grew after it came too).
+    void tabFollowsTheRows_data() {
+        QTest::addColumn<QStringList>("from");
+        QTest::addColumn<QStringList>("to");
+        QTest::addColumn<QString>("grows");  // a row that stays and gains a stop in its update
+        const QStringList abc{"a", "b", "c"};
+        QTest::newRow("from none") << QStringList{} << abc << "";
+        QTest::newRow("added between") << abc << QStringList{"a", "x", "b", "c"} << "";
+        QTest::newRow("added first") << abc << QStringList{"z", "a", "b", "c"} << "";
+        QTest::newRow("moved first") << abc << QStringList{"c", "a", "b"} << "";
+        QTest::newRow("moved between") << abc << QStringList{"a", "c", "b"} << "";
+        QTest::newRow("reversed") << abc << QStringList{"c", "b", "a"} << "";
+        QTest::newRow("moved, added, removed") << abc << QStringList{"b", "n", "a"} << "";
+        QTest::newRow("added, and a row grows") << abc << QStringList{"a", "x", "b", "c"} << "b";
+    }
+    void tabFollowsTheRows() {
+        QFETCH(QStringList, from);
+        QFETCH(QStringList, to);
+        QFETCH(QString, grows);
+        QWidget page;
+        auto* col = new QVBoxLayout(&page);
+        QWidget* head = stop(QStringLiteral("head"));
+        QWidget* foot = stop(QStringLiteral("foot"));
+        col->addWidget(stop(QStringLiteral("top")));
+        col->addWidget(head);
+        col->addWidget(foot);
+        PmKeyedRows<QWidget> rows(col, head);
+        page.resize(300, 600);
+        page.show();
+        QApplication::setActiveWindow(&page);
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        const auto sync = [&](const QStringList& keys, const QString& grow) {
+            rows.sync(
+                keys, [&](qsizetype i) { return stopRow(keys[i]); },
+                [&](QWidget* row, qsizetype i) {
+                    if (keys[i] != grow) return;
+                    QWidget* third = stop(grow + QStringLiteral(".3"), row);
+                    row->layout()->addWidget(third);
+                    third->show();
+                });
+        };
+        sync(from, {});
+        QApplication::processEvents();  // the layout shows its new rows
+        QCOMPARE(tabWalk(head, foot), tabsOf(from));
+        sync(to, grows);
+        QApplication::processEvents();
+        QCOMPARE(tabWalk(head, foot), tabsOf(to, grows));
+        // The stops around the list keep theirs: the one before the head still leads to it.
+        QWidget* top = page.findChild<QWidget*>(QStringLiteral("top"));
+        QCOMPARE(tabWalk(top, foot).value(0), QStringLiteral("head"));
+    }
+
+    // Rows the caller places itself (a grid) are reached in the list's order, from where
+    // the first row that stays stood.
+    void tabFollowsRowsPlacedByTheCaller() {
+        QWidget page;
+        auto* col = new QVBoxLayout(&page);
+        auto* grid = new QGridLayout;
+        QWidget* head = stop(QStringLiteral("head"), &page);
+        col->addWidget(head);
+        col->addLayout(grid);
+        PmKeyedRows<QWidget> rows;
+        const auto sync = [&](const QStringList& keys) {
+            rows.sync(
+                keys,
+                [&](qsizetype i) {
+                    QWidget* row = stopRow(keys[i]);
+                    row->setParent(&page);
+                    return row;
+                },
+                [](QWidget*, qsizetype) {});
+            for (qsizetype i = 0; i < rows.size(); ++i) grid->addWidget(rows.at(i), int(i / 2), int(i % 2));
+        };
+        sync({"a", "b"});
+        QWidget* foot = stop(QStringLiteral("foot"), &page);  // made after the first rows: after them
+        col->addWidget(foot);
+        page.resize(300, 600);
+        page.show();
+        QApplication::setActiveWindow(&page);
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        QCOMPARE(tabWalk(head, foot), tabsOf({"a", "b"}));
+        for (const QStringList& keys : {QStringList{"a", "x", "b"}, QStringList{"b", "a", "x", "y"}, QStringList{"z", "a", "x", "y"}}) {
+            sync(keys);
+            QApplication::processEvents();
+            QCOMPARE(tabWalk(head, foot), tabsOf(keys));
+        }
     }
 
     // Without a layout the caller places the rows; the list only keeps them by key.

@@ -543,6 +543,9 @@ void GamesScreen::renderGrid(const std::vector<const Json*>& rest) {
     if (rowCount > rows_->size()) syncRows();
     for (qsizetype r = 0; r < rowCount; ++r) rows_->at(r)->hold(wanted[size_t(2 * r)], size_t(2 * r + 1) < wanted.size() ? wanted[size_t(2 * r + 1)] : nullptr);
     if (rowCount < rows_->size()) syncRows();
+    // Tab follows the grid as shown: the cards in their order, each row with those it holds.
+    cards_.retab();
+    rows_->retab();
     handoff.settle();
 }
 

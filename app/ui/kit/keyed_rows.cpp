@@ -4,6 +4,113 @@
 
 #include <QApplication>
 #include <QHash>
+#include <QSet>
+
+namespace {
+
+// b right after a in the tab chain. Qt links only widgets that take the focus: one that
+// takes none (a row's frame, a text) takes Tab's for the moment of the link.
+void link(QWidget* a, QWidget* b) {
+    if (a->window() != b->window() || b->focusProxy()) return;
+    const Qt::FocusPolicy pa = a->focusPolicy();
+    const Qt::FocusPolicy pb = b->focusPolicy();
+    const bool lendA = pa == Qt::NoFocus && !a->focusProxy();
+    const bool lendB = pb == Qt::NoFocus;
+    if (lendA) a->setFocusPolicy(Qt::TabFocus);
+    if (lendB) b->setFocusPolicy(Qt::TabFocus);
+    QWidget::setTabOrder(a, b);
+    if (lendA) a->setFocusPolicy(pa);
+    if (lendB) b->setFocusPolicy(pb);
+}
+
+// row and the widgets under it, in their chain order, row first. They follow row as one
+// run unless one joined it later (a child added, a card moved in): then the whole ring is
+// read, from the window on.
+std::vector<QWidget*> chainOf(QWidget* row) {
+    std::vector<QWidget*> out{row};
+    for (QWidget* w = row->nextInFocusChain(); w && w != row && row->isAncestorOf(w); w = w->nextInFocusChain()) out.push_back(w);
+    qsizetype under = 0;
+    for (const QWidget* w : row->findChildren<QWidget*>())
+        if (!w->isWindow()) ++under;
+    if (qsizetype(out.size()) - 1 >= under) return out;
+    out.resize(1);
+    QWidget* top = row->window();
+    for (QWidget* w = top->nextInFocusChain(); w && w != top; w = w->nextInFocusChain())
+        if (w != row && row->isAncestorOf(w)) out.push_back(w);
+    return out;
+}
+
+// The last widget that item shows, in its own layouts too.
+QWidget* lastWidgetIn(QLayoutItem* item) {
+    if (!item) return nullptr;
+    if (QWidget* w = item->widget()) return w;
+    if (QLayout* sub = item->layout())
+        for (int k = sub->count() - 1; k >= 0; --k)
+            if (QWidget* w = lastWidgetIn(sub->itemAt(k))) return w;
+    return nullptr;
+}
+
+}  // namespace
+
+QWidget* PmKeyedRowsBase::chainEnd(QWidget* w) {
+    QWidget* end = w;
+    for (QWidget* n = w->nextInFocusChain(); n && n != w && w->isAncestorOf(n); n = n->nextInFocusChain()) end = n;
+    return end;
+}
+
+QWidget* PmKeyedRowsBase::chainAfter(QWidget* after, QWidget* row) {
+    if (!after || !row) return after;
+    if (after == row || row->isAncestorOf(after)) return chainEnd(row);
+    QWidget* prev = after;
+    for (QWidget* w : chainOf(row)) {
+        if (prev->nextInFocusChain() != w) link(prev, w);
+        prev = w;
+    }
+    return prev;
+}
+
+QWidget* PmKeyedRowsBase::tabAnchor() const {
+    if (!layout_) return holder_;
+    // What stands before the rows in their layout, or before it in the layouts around it;
+    // with nothing there, the widget they stand in: the rows come first in it.
+    QLayout* l = layout_;
+    int before = start_ ? start_() : 0;
+    while (l) {
+        for (int k = before - 1; k >= 0; --k)
+            if (QWidget* w = lastWidgetIn(l->itemAt(k))) return chainEnd(w);
+        QObject* up = l->parent();
+        auto* outer = qobject_cast<QLayout*>(up);
+        if (!outer) return qobject_cast<QWidget*>(up);
+        before = outer->indexOf(l);
+        l = outer;
+    }
+    return nullptr;
+}
+
+void PmKeyedRowsBase::retab() { retabFrom(nullptr); }
+
+void PmKeyedRowsBase::retabFrom(QWidget* lead) {
+    std::vector<QWidget*> rows;
+    rows.reserve(rows_.size());
+    for (const Entry& e : rows_)
+        if (e.row) rows.push_back(e.row);
+    if (rows.empty()) return;
+    QWidget* prev = tabAnchor();
+    if (!prev) {
+        // Rows placed by the caller: they go on from where the lead row stands.
+        if (!lead) lead = rows.front();
+        QSet<const QWidget*> mine(rows.begin(), rows.end());
+        const auto belongs = [&](const QWidget* w) {
+            for (; w; w = w->parentWidget())
+                if (mine.contains(w)) return true;
+            return false;
+        };
+        prev = lead->previousInFocusChain();
+        while (prev && prev != lead && belongs(prev)) prev = prev->previousInFocusChain();
+        if (!prev || prev == lead) return;
+    }
+    for (QWidget* row : rows) prev = chainAfter(prev, row);
+}
 
 PmKeyedRowsBase::PmKeyedRowsBase(QBoxLayout* layout, int first) : layout_(layout), start_([first] { return first; }) {}
 
@@ -71,11 +178,23 @@ void PmKeyedRowsBase::syncRows(const QStringList& keys, const std::function<QWid
 
     std::vector<Entry> next;
     next.reserve(size_t(unique.size()));
+    // Whether a row came or one that stays changed places with another: Tab is set again.
+    bool reorder = false;
+    QWidget* lead = nullptr;  // the first row that stays
+    qsizetype lastOld = -1;
     for (qsizetype i = 0; i < unique.size(); ++i) {
         auto it = old.constFind(unique[i]);
-        QWidget* row = it != old.cend() && stays[*it] ? rows_[*it].row.data() : nullptr;
-        if (row) update(row, i);
-        else row = make(i);
+        const bool kept = it != old.cend() && stays[*it];
+        QWidget* row = kept ? rows_[*it].row.data() : nullptr;
+        if (row) {
+            update(row, i);
+            if (qsizetype(*it) < lastOld) reorder = true;
+            lastOld = qsizetype(*it);
+            if (!lead) lead = row;
+        } else {
+            row = make(i);
+            if (row) reorder = true;
+        }
         next.push_back({unique[i], row});
     }
 
@@ -104,6 +223,7 @@ void PmKeyedRowsBase::syncRows(const QStringList& keys, const std::function<QWid
         row->deleteLater();
     }
     rows_ = std::move(next);
+    if (reorder) retabFrom(lead);
     if (leaving) {
         // A new row is shown by its layout only on a later turn; the one taking the focus now.
         if (heir && heir->parentWidget() && heir->parentWidget()->isVisible() && !heir->testAttribute(Qt::WA_WState_ExplicitShowHide)) heir->show();

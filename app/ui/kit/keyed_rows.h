@@ -4,7 +4,7 @@
 // leave (hidden, taken out and deleted on a later turn), and the rows are moved into the
 // new order by the layout alone, so that nothing that stays is rebuilt: its focus, its
 // entrance and the scroll around it survive. The focus of a row that leaves goes on to the
-// row that takes its place.
+// row that takes its place, and Tab runs through the rows in the order shown.
 
 #include <QBoxLayout>
 #include <QPointer>
@@ -28,6 +28,22 @@ public:
     // The caller places the rows itself (a grid, a flow), in the order of at().
     PmKeyedRowsBase() = default;
 
+    // Tab runs through the rows in their order, right after what stands before them: in the
+    // layout, or (rows placed by the caller) where the first row that stays stood. Each row's
+    // own controls keep their order inside it, and the controls before and after the list
+    // theirs. Done by each change that adds or moves a row; a caller whose rows' content
+    // moved between them (cards held by grid rows) asks for it again.
+    void retab();
+    // Rows placed by the caller that are holder's first widgets: Tab reaches them right
+    // after holder (a list that places its rows itself).
+    void setTabHolder(QWidget* holder) { holder_ = holder; }
+
+    // The tab chain holds every widget of a window in one ring. chainAfter moves row and all
+    // under it (in their own order) right after `after`, and gives the last of them moved;
+    // chainEnd gives the last widget of w's run (w and what follows it that lies under it).
+    static QWidget* chainAfter(QWidget* after, QWidget* row);
+    static QWidget* chainEnd(QWidget* w);
+
     qsizetype size() const { return qsizetype(rows_.size()); }
     bool empty() const { return rows_.empty(); }
     QStringList keys() const;
@@ -49,8 +65,13 @@ private:
         QPointer<QWidget> row;
     };
     static QWidget* focusTarget(QWidget* row);
+    // The widget the first row follows in the tab chain, or null when there is nothing to go by.
+    QWidget* tabAnchor() const;
+    // retab, the rows placed by the caller going on from where lead stands (null: the first).
+    void retabFrom(QWidget* lead);
 
     QPointer<QBoxLayout> layout_;
+    QPointer<QWidget> holder_;
     std::function<int()> start_;
     std::vector<Entry> rows_;
 };

@@ -31,6 +31,7 @@ PmLazyList::PmLazyList(QScrollArea* area, const QStringList& keys, std::function
         connect(area->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { schedule(); });
     }
     // Every key without a row yet; each row is given to the keys as it is built.
+    keyed_.setTabHolder(this);
     keyed_.sync(
         keys, [](qsizetype) -> QWidget* { return nullptr; }, [](QWidget*, qsizetype) {});
     for (int i = 0; i < qMin(count(), kEager); ++i) buildRow(i);
@@ -64,10 +65,8 @@ void PmLazyList::setKeys(const QStringList& keys, const std::function<void(QWidg
         }
         built_ += r.tried ? 1 : 0;
     }
+    // Tab runs through the rows in their new order: the keyed rows saw to it.
     rows_ = std::move(next);
-    // Tab runs through the rows in their new order.
-    for (int i = 0; i < count(); ++i)
-        if (rows_[size_t(i)].widget) linkTabOrder(i);
     remeasure();
     place();
     updateGeometry();
@@ -129,26 +128,16 @@ bool PmLazyList::buildRow(int i) {
 }
 
 void PmLazyList::linkTabOrder(int i) {
-    // Tab goes through the rows in their order, whatever order they were built in. Qt
-    // orders only widgets that take focus.
-    QWidget* w = rows_[size_t(i)].widget;
-    const auto takesTab = [](QWidget* x) { return (x->focusPolicy() & Qt::TabFocus) != 0; };
-    if (!takesTab(w)) return;
+    // Tab goes through the rows in their order, whatever order they were built in: a row
+    // built later (with all under it) goes right after the built row before it, or first.
+    QWidget* after = this;
     for (int k = i - 1; k >= 0; --k) {
-        if (QWidget* before = rows_[size_t(k)].widget; before && takesTab(before)) {
-            QWidget::setTabOrder(before, w);
-            return;
+        if (QWidget* before = rows_[size_t(k)].widget) {
+            after = PmKeyedRowsBase::chainEnd(before);
+            break;
         }
     }
-    for (int k = i + 1; k < count(); ++k) {
-        if (QWidget* after = rows_[size_t(k)].widget; after && takesTab(after)) {
-            // Right after whatever takes Tab before it.
-            QWidget* q = after->previousInFocusChain();
-            while (q && q != after && (q == w || !takesTab(q))) q = q->previousInFocusChain();
-            if (q && q != after) QWidget::setTabOrder(q, w);
-            return;
-        }
-    }
+    PmKeyedRowsBase::chainAfter(after, rows_[size_t(i)].widget);
 }
 
 int PmLazyList::total(int width) const {
