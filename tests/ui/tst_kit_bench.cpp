@@ -3,14 +3,18 @@
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/effects.h"
 #include "app/ui/kit/glass.h"
+#include "app/ui/kit/keyed_rows.h"
 #include "app/ui/kit/leaves.h"
+#include "app/ui/kit/pressable.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/kit/tile.h"
 #include "tests/support/busy_backdrop.h"
 #include "tests/support/harness.h"
 
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace kit;
 
@@ -65,6 +69,45 @@ private slots:
         QBENCHMARK {
             frame.fill(Qt::white);
             tile.render(&frame);
+        }
+    }
+
+    // A row added in the middle of a long keyed list, and taken out again: the rows are
+    // updated and put in the tab chain in their order. Linear in the rows (Today's plan and
+    // the lessons reach 2000): ten times the rows, about ten times the time.
+    void keyedRowsAddedBetween_data() {
+        QTest::addColumn<int>("count");
+        QTest::newRow("200 rows") << 200;
+        QTest::newRow("2000 rows") << 2000;
+    }
+    void keyedRowsAddedBetween() {
+        QFETCH(int, count);
+        QWidget page;
+        auto* col = new QVBoxLayout(&page);
+        PmKeyedRows<QWidget> rows(col, 0);
+        QStringList keys;
+        for (int i = 0; i < count; ++i) keys << QString::number(i);
+        QStringList withNew = keys;
+        withNew.insert(count / 2, QStringLiteral("new"));
+        const auto make = [](const QString& key) {
+            auto* row = new QWidget;
+            row->setObjectName(key);
+            auto* l = new QHBoxLayout(row);
+            for (int k = 0; k < 2; ++k) {
+                auto* stop = new Pressable(row);
+                stop->setOnTap([] {});
+                l->addWidget(stop);
+            }
+            return row;
+        };
+        const auto sync = [&](const QStringList& to) {
+            rows.sync(
+                to, [&](qsizetype i) { return make(to[i]); }, [](QWidget*, qsizetype) {});
+        };
+        sync(keys);
+        QBENCHMARK {
+            sync(withNew);
+            sync(keys);
         }
     }
 

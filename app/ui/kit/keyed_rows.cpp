@@ -198,15 +198,22 @@ void PmKeyedRowsBase::syncRows(const QStringList& keys, const std::function<QWid
         next.push_back({unique[i], row});
     }
 
-    // Into the new order by the layout: each row taken out and put in only where it is not yet.
+    // Into the new order by the layout: the rows that go out of it first, then each row taken
+    // out and put in only where it is not yet. Read by place, not searched for, so that a
+    // change costs what it moves: a row added to a long list moves that row alone.
     if (layout_) {
-        const int at = start_ ? start_() : 0;
-        for (size_t i = 0; i < next.size(); ++i) {
-            QWidget* row = next[i].row;
+        for (size_t i = 0; i < rows_.size(); ++i)
+            if (!stays[i] && rows_[i].row) layout_->removeWidget(rows_[i].row);
+        int place = start_ ? start_() : 0;
+        for (const Entry& e : next) {
+            QWidget* row = e.row;
             if (!row) continue;
-            if (layout_->indexOf(row) == at + int(i)) continue;
-            layout_->removeWidget(row);
-            layout_->insertWidget(at + int(i), row);
+            QLayoutItem* there = layout_->itemAt(place);
+            if (!there || there->widget() != row) {
+                layout_->removeWidget(row);
+                layout_->insertWidget(place, row);
+            }
+            ++place;
         }
     }
 
@@ -217,7 +224,6 @@ void PmKeyedRowsBase::syncRows(const QStringList& keys, const std::function<QWid
     for (size_t i = 0; i < rows_.size(); ++i) {
         QWidget* row = rows_[i].row;
         if (stays[i] || !row) continue;
-        if (layout_) layout_->removeWidget(row);
         row->hide();
         row->setParent(nullptr);
         row->deleteLater();
