@@ -430,6 +430,50 @@ private slots:
         QCOMPARE(str(field(*App::I().user(), "lang")), QStringLiteral("hi"));
     }
 
+    // From the name step to the tutors, wide and narrow: by the keyboard the focus stays on
+    // the button that goes on, with its ring; by a click (a ring left by the keyboard on the
+    // language) it goes to the new step's first control, and no ring shows anywhere.
+    void theRingGoesOnOnlyWithTheKeyboard_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("byKey");
+        QTest::addColumn<QString>("focused");
+        for (const QSize size : {QSize(1280, 820), QSize(420, 860)})
+            for (bool byKey : {true, false})
+                QTest::addRow("%s, %s", size.width() >= 1000 ? "wide" : "narrow", byKey ? "keyboard" : "click") << size << byKey << (byKey ? "next" : "hearMe");
+    }
+    void theRingGoesOnOnlyWithTheKeyboard() {
+        QFETCH(QSize, size);
+        QFETCH(bool, byKey);
+        QFETCH(QString, focused);
+        Flow f = open(server_, {}, size);
+        QWidget* w = f.window.get();
+        QApplication::setActiveWindow(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        if (QWidget* at = QApplication::focusWidget()) at->clearFocus();
+        QStringList trail;
+        QVERIFY2(tabTo(w, QStringLiteral("commencer"), 3, &trail), qPrintable(trail.join(", ")));
+        key(w, Qt::Key_Return);
+        QVERIFY(waitForStep(f, 1));
+        QTRY_COMPARE(focusName(), QStringLiteral("nameField"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Lou"));
+        QVERIFY2(tabTo(w, QStringLiteral("seg-en"), 3, &trail), qPrintable(trail.join(", ")));
+        QVERIFY(pmFocusRing(QApplication::focusWidget()));
+        if (byKey) {
+            QVERIFY2(tabTo(w, QStringLiteral("next"), 3, &trail), qPrintable(trail.join(", ")));
+            key(w, Qt::Key_Return);
+        } else {
+            QTest::mouseClick(f.next(), Qt::LeftButton);
+        }
+        QVERIFY(waitForStep(f, 2));
+        QVERIFY(waitForTutors(f));
+        QTRY_COMPARE(focusName(), focused);
+        QCOMPARE(bool(pmFocusRing(QApplication::focusWidget())), byKey);
+        QCOMPARE(w->findChildren<QWidget*>(QStringLiteral("pmFocusRing")).size(), byKey ? 1 : 0);
+        // The keyboard goes on from there: Tab shows the ring again.
+        key(w, Qt::Key_Tab);
+        QVERIFY2(pmFocusRing(QApplication::focusWidget()), qPrintable(focusName()));
+    }
+
     // A choice that keeps a step's shape changes it in place: the step's widgets stay, and
     // the keyboard and the scroll with them.
     void choicesKeepTheStep_data() {

@@ -5,6 +5,7 @@
 #include "app/base/json.h"
 #include "app/ui/kit/blur.h"
 #include "app/ui/kit/button.h"
+#include "app/ui/kit/focus_handoff.h"
 #include "app/ui/kit/icon.h"
 #include "app/ui/kit/label.h"
 #include "app/ui/kit/phone_frame.h"
@@ -24,6 +25,7 @@
 #include "app/screens/games/games.h"
 #include "app/screens/town/town.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -654,7 +656,12 @@ void Shell::relayout() {
     if (wide != wide_ || !laidOut_) {
         laidOut_ = true;
         wide_ = wide;
-        // The one set of tab screens moves between the two bodies; nothing is rebuilt.
+        // The one set of tab screens moves between the two bodies; nothing is rebuilt. The
+        // focused control in them keeps the focus: taken off it first, or the move, which
+        // hides the screens for a moment, would pass it on along the chain (a ring on the
+        // next control, or on the sidebar), and given back once they show again.
+        const PmFocusHandoff handoff(tabs_);
+        if (QWidget* f = QApplication::focusWidget(); f && tabs_->isAncestorOf(f)) f->clearFocus();
         QWidget* slot = wide ? panel_ : phonePage_->slot();
         tabs_->setParent(slot);
         tabs_->setGeometry(slot->rect());
@@ -663,6 +670,7 @@ void Shell::relayout() {
         wideBody_->setVisible(wide);
         sidebar_->setVisible(wide);
         if (wide) panel_->place();
+        handoff.settle(nullptr, pmHandReason());
     }
     if (wide_) {
         sidebar_->setGeometry(0, 0, kSidebarWidth, height());
