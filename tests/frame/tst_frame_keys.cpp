@@ -9,6 +9,7 @@
 #include "app/ui/kit/pressable.h"
 #include "tests/support/devserver.h"
 #include "tests/support/harness.h"
+#include "tests/support/pictures.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -111,6 +112,9 @@ private slots:
             QCOMPARE(QApplication::focusWidget(), card.data());
             QVERIFY(pmFocusRing(card));
             QCOMPARE(rings(s), 1);
+            // The picture, asked for, once the entrances have played: the ring on the card.
+            if (qEnvironmentVariableIsSet("PM_SHOTS_DIR") && pictures::settle(s, 0))
+                pictures::save(s->grab().toImage(), QStringLiteral("frame-keys-%1-at-%2").arg(wide ? "wide" : "narrow").arg(w));
         }
         // A click beside the controls (nothing takes it): the pointer's hand from now on.
         QTest::mouseClick(s, Qt::LeftButton, {}, QPoint(5, 5));
