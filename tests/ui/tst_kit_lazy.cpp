@@ -231,6 +231,28 @@ private slots:
         QTRY_COMPARE(*tapped, (QList<int>{1105, 1500, 3}));
     }
 
+    // Rows as screens make them, a frame that takes no focus around a control, are reached
+    // by Tab in the list's order however late and in whatever order they were built.
+    void framedRowsBuiltLateAreTabbedInOrder() {
+        Stage s(200,
+                [](int i) {
+                    auto* frame = fixedRow(i, 30);
+                    auto* stop = new Pressable(frame);
+                    stop->setObjectName(QStringLiteral("stop%1").arg(i));
+                    stop->setOnTap([] {});
+                    stop->setFixedSize(40, 20);
+                    return frame;
+                },
+                {.estimate = 30});
+        QVERIFY(s.show());
+        const auto stop = [&](int i) { return s.list->rowAt(i)->findChild<QWidget*>(QStringLiteral("stop%1").arg(i)); };
+        s.list->realize(150);
+        s.list->realize(100);
+        QCOMPARE(nextTab(stop(0)), stop(1));
+        QCOMPARE(nextTab(stop(PmLazyList::kEager - 1)), stop(100));
+        QCOMPARE(nextTab(stop(100)), stop(150));
+    }
+
     // Keys in a new order keep the built rows whose keys stay (updated at their new place,
     // placed and tabbed in the new order), delete the rows whose keys went (the focus of one
     // goes on to the row after it) and build the new keys' rows as they come near.
