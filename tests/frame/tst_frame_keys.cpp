@@ -125,6 +125,43 @@ private slots:
             QCOMPARE(rings(s), 0);
         }
     }
+    // The frame's own control that the new layout hides (a sidebar row, a tab of the bar, a
+    // link of the wide column, the tutor's button) hands the focus to the one standing for it
+    // there, else to the open tab's: never to a control of the page it did not stand on.
+    void aControlOfTheFrameAcrossTheWidth_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("a sidebar row") << 1280 << "sideTabTown"
+                                       << "barTabTown";
+        QTest::newRow("a sidebar link") << 1280 << "sideLink_verbs"
+                                        << "barTabToday";
+        QTest::newRow("the sidebar's tutor") << 1280 << "sidebarTutor"
+                                             << "tutorButton";
+        QTest::newRow("a link of the column") << 1280 << "link_basics"
+                                              << "barTabToday";
+        QTest::newRow("a tab of the bar") << 420 << "barTabGames"
+                                          << "sideTabGames";
+        QTest::newRow("the bar's tutor") << 420 << "tutorButton"
+                                         << "sidebarTutor";
+    }
+    void aControlOfTheFrameAcrossTheWidth() {
+        QFETCH(int, width);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        Shell* s = open(width);
+        QVERIFY(s);
+        QVERIFY2(tabTo(s, from, 40), qPrintable(focusName()));
+        QWidget* was = QApplication::focusWidget();
+        s->resize(width >= 1000 ? 800 : 1280, 820);
+        QApplication::processEvents();
+        QCOMPARE(focusName(), to);
+        QWidget* now = QApplication::focusWidget();
+        QVERIFY(now->isVisible());
+        QVERIFY(now != was);
+        QVERIFY(pmFocusRing(now));
+        QCOMPARE(rings(s), 1);
+    }
 };
 
 PM_TEST_MAIN(TestFrameKeys)

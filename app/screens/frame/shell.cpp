@@ -661,7 +661,12 @@ void Shell::relayout() {
         // hides the screens for a moment, would pass it on along the chain (a ring on the
         // next control, or on the sidebar), and given back once they show again.
         const PmFocusHandoff handoff(tabs_);
-        if (QWidget* f = QApplication::focusWidget(); f && tabs_->isAncestorOf(f)) f->clearFocus();
+        // A control of the layout that goes (a sidebar row, a tab of the bar, a link of the
+        // wide column) hands the focus to the one that stands for it in the new layout.
+        QWidget* f = QApplication::focusWidget();
+        const bool inFrame = f && !tabs_->isAncestorOf(f) && (sidebar_->isAncestorOf(f) || phone_->isAncestorOf(f) || wideBody_->isAncestorOf(f));
+        const QString frameFocus = inFrame ? f->objectName() : QString();
+        if (f && (inFrame || tabs_->isAncestorOf(f))) f->clearFocus();
         QWidget* slot = wide ? panel_ : phonePage_->slot();
         tabs_->setParent(slot);
         tabs_->setGeometry(slot->rect());
@@ -671,6 +676,8 @@ void Shell::relayout() {
         sidebar_->setVisible(wide);
         if (wide) panel_->place();
         handoff.settle(nullptr, pmHandReason());
+        if (inFrame)
+            if (QWidget* to = counterpart(frameFocus)) to->setFocus(pmHandReason());
     }
     if (wide_) {
         sidebar_->setGeometry(0, 0, kSidebarWidth, height());
@@ -678,6 +685,28 @@ void Shell::relayout() {
     } else {
         nav_->setGeometry(rect());
     }
+}
+
+QWidget* Shell::counterpart(const QString& name) const {
+    QString other = name;
+    if (name.startsWith(QLatin1String("sideTab"))) other = QStringLiteral("barTab") + name.mid(7);
+    else if (name.startsWith(QLatin1String("barTab"))) other = QStringLiteral("sideTab") + name.mid(6);
+    else if (name == QLatin1String("sidebarTutor")) other = QStringLiteral("tutorButton");
+    else if (name == QLatin1String("tutorButton")) other = QStringLiteral("sidebarTutor");
+    const auto shownNamed = [this](const QString& n) -> QWidget* {
+        if (n.isEmpty()) return nullptr;
+        for (QWidget* w : findChildren<QWidget*>(n))
+            if (w->isVisible() && (w->focusPolicy() & Qt::TabFocus)) return w;
+        return nullptr;
+    };
+    if (QWidget* w = shownNamed(other)) return w;
+    // The open tab's: its sidebar row lit, or its tab of the bar.
+    if (wide_) {
+        for (QWidget* w : sidebar_->findChildren<QWidget*>())
+            if (w->property("lit").toBool() && w->isVisible()) return w;
+        return nullptr;
+    }
+    return tab_ >= 0 && tab_ < 4 ? shownNamed(QStringLiteral("barTab") + tabLabel(tab_)) : nullptr;
 }
 
 void Shell::goTo(int index) {

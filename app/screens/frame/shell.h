@@ -56,6 +56,9 @@ protected:
 
 private:
     void relayout();
+    // The control of the layout now shown that stands for name, a control of the frame's
+    // other layout (the same tab or link, the tutor's button), else the open tab's own.
+    QWidget* counterpart(const QString& name) const;
     void refreshLighting();
     void waitForAnswer(int index, QWidget* page, Navigator* stack, QWidget* question);
     void stopWaitingForAnswer();
