@@ -10,7 +10,7 @@ namespace {
 
 // b right after a in the tab chain. Qt links only widgets that take the focus: one that
 // takes none (a row's frame, a text) takes Tab's for the moment of the link.
-void link(QWidget* a, QWidget* b) {
+void tabLink(QWidget* a, QWidget* b) {
     if (a->window() != b->window() || b->focusProxy()) return;
     const Qt::FocusPolicy pa = a->focusPolicy();
     const Qt::FocusPolicy pb = b->focusPolicy();
@@ -63,7 +63,7 @@ QWidget* PmKeyedRowsBase::chainAfter(QWidget* after, QWidget* row) {
     if (after == row || row->isAncestorOf(after)) return chainEnd(row);
     QWidget* prev = after;
     for (QWidget* w : chainOf(row)) {
-        if (prev->nextInFocusChain() != w) link(prev, w);
+        if (prev->nextInFocusChain() != w) tabLink(prev, w);
         prev = w;
     }
     return prev;
