@@ -2,6 +2,7 @@
 // failure and with data, late replies, reloads, and the voice when it closes.
 
 #include "app/base/api.h"
+#include "app/ui/kit/accessible.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/focus_handoff.h"
 #include "app/ui/kit/game.h"
@@ -293,8 +294,9 @@ private slots:
     }
 
     // A keyboard focus on the loading page (its back arrow, as the page stack gives it when a
-    // page is opened with the keyboard) goes on into the body when it comes: to the control
-    // the body names, else to its first; a failure's "Try again" keeps it while it loads.
+    // page is opened with the keyboard) goes on to what comes, ring and all: a failure's "Try
+    // again" (the back arrow would leave with one Return), which keeps it while it loads, then
+    // the body's control it names, else its first.
     void keyboardGoesOnIntoTheBody_data() {
         QTest::addColumn<bool>("bare");
         QTest::addColumn<QString>("arrival");
@@ -329,17 +331,24 @@ private slots:
         f.resize(390, 700);
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
+        // The ring is drawn when the keyboard's focus comes in; the window's activation gave
+        // the back arrow a focus without one.
+        QApplication::setActiveWindow(&f);
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        if (QWidget* was = QApplication::focusWidget()) was->clearFocus();
         QVERIFY(keeps::focus(PmFocusHandoff::firstControl(shown<GmTopBar>(&f))));
         QVERIFY(QTest::qWaitFor([&] { return shown<PmProblem>(&f) != nullptr; }, 5000));
-        QVERIFY(shown<GmTopBar>(&f)->isAncestorOf(QApplication::focusWidget()));  // the failure leaves the back arrow focused
         auto* retry = PmFocusHandoff::firstControl(shown<PmProblem>(&f));
-        QVERIFY(keeps::focus(retry));
+        QVERIFY(retry);
+        QCOMPARE(QApplication::focusWidget(), retry);
+        QVERIFY(pmFocusRing(retry));
         QTest::keyClick(retry, Qt::Key_Space);
         QVERIFY(shown<GmSpinner>(&f));
         QVERIFY2(QApplication::focusWidget() && shown<GmTopBar>(&f)->isAncestorOf(QApplication::focusWidget()), "the loading page holds the focus meanwhile");
         QVERIFY(QTest::qWaitFor([&] { return loaded(&f); }, 5000));
         QWidget* now = QApplication::focusWidget();
         QVERIFY2(now && now->objectName() == expected && f.body()->isAncestorOf(now), qPrintable(now ? now->objectName() : QStringLiteral("nothing")));
+        QVERIFY(pmFocusRing(now));
     }
 
     // Opened with the pointer, nothing of the frame has the focus: the body takes none.

@@ -58,7 +58,7 @@ private:
     // The control that takes a focus held by a shape that went: the body's main control, or
     // the first of the body, the error panel or the loading page, whichever shows.
     QWidget* arrival() const;
-    void handOn(const PmFocusHandoff& handoff, bool arrived);
+    void handOn(const PmFocusHandoff& handoff, Qt::FocusReason why);
     void fetch();
     void render();
     void buildBody();
@@ -76,5 +76,6 @@ private:
     QPointer<QWidget> problem_;  // the panel, in its cream box on dark pages
     QPointer<PmProblem> message_;
     QPointer<QWidget> body_;
-    QPointer<QWidget> bodyFocus_;  // the body's focused control while a reload hides it
+    QPointer<QWidget> bodyFocus_;                          // the body's focused control while a reload hides it
+    Qt::FocusReason bodyFocusWhy_ = Qt::OtherFocusReason;  // with its ring, when it had one
 };
