@@ -87,7 +87,9 @@ void SayTab::show(int index) {
     row->addWidget(facts, 1, Qt::AlignVCenter);
     hl->addLayout(row);
     if (r.meaning.isEmpty()) {
-        auto* m = new Meaning({.text = r.fr, .fontSize = 12.5});
+        // Made in its place: a gloss known already shows at once, and a line without a
+        // parent would open as a window of its own, taking the keyboard from the app's.
+        auto* m = new Meaning({.text = r.fr, .fontSize = 12.5}, header);
         m->setObjectName(QStringLiteral("basics.sayMeaning"));
         m->findChild<PmText*>()->setAlignment(Qt::AlignRight | Qt::AlignTop);
         hl->addWidget(m);
