@@ -115,7 +115,7 @@ public:
         better_ = pmText(QString(), Pm::display(18), QStringLiteral("notebook.better"));
         col->addWidget(better_);
         // Made with the item's sentence and gloss, so the first render looks nothing up again.
-        meaning_ = new Meaning({.text = str(field(item, "better")), .meaning = str(field(item, "meaning")), .padding = {0, 0, 0, 0}});
+        meaning_ = new Meaning({.text = str(field(item, "better")), .meaning = str(field(item, "meaning")), .padding = {0, 0, 0, 0}}, this);
         meaning_->setObjectName(QStringLiteral("notebook.meaning"));
         col->addWidget(meaning_);
         why_ = pmText(QString(), Pm::text(12.5, {.color = Pm::muted}), QStringLiteral("notebook.why"));
@@ -209,6 +209,9 @@ private:
                 practise_->setObjectName(QStringLiteral("notebook.practise"));
                 if (PmShadow* glow = PmShadow::of(practise_)) glow->setObjectName(QStringLiteral("notebook.practiseGlow"));
                 column_->insertWidget(1, practise_);
+                // Tab goes down the page as shown: the button, made after the cards, comes
+                // after the filters and before the cards.
+                if (QWidget* chip = lastControlOf(filters_)) QWidget::setTabOrder(chip, practise_);
             }
             practise_->setLabel(QStringLiteral("🎤 Practise the latest %1").arg(qMin(shown, NotebookScreen::kPracticeSize)));
         } else {
@@ -247,6 +250,15 @@ private:
         auto* mic = round_->findChild<QWidget*>(QStringLiteral("sayPractice.mic"));
         QWidget* to = mic && mic->isVisibleTo(round_) ? mic : PmFocusHandoff::firstControl(round_);
         if (to) to->setFocus(why);
+    }
+
+    // The last control under root in the Tab order, or null.
+    static QWidget* lastControlOf(QWidget* root) {
+        QWidget* last = nullptr;
+        if (!root) return last;
+        for (QWidget* w = root->nextInFocusChain(); w && w != root && root->isAncestorOf(w); w = w->nextInFocusChain())
+            if (w->focusPolicy() & Qt::TabFocus) last = w;
+        return last;
     }
 
     static QString chipLabel(const QString& key, const Json& count) { return NotebookScreen::kindLabel(key) + QStringLiteral(" · ") + str(count); }
