@@ -140,7 +140,6 @@ void GameFrame::reload() {
         // Hidden while it loads: the control that had the focus takes it back after.
         QWidget* f = QApplication::focusWidget();
         bodyFocus_ = f && body_->isAncestorOf(f) ? f : nullptr;
-        bodyFocusWhy_ = why;
     }
     if (body_ && !options_.renew) {
         // Later: the old body may be in the middle of the tap that led here.
@@ -227,7 +226,7 @@ void GameFrame::render() {
         if (withBody) body_->show();
         else putAway(body_);
         if (withBody) body_->setProperty("generation", generation_);
-        if (withBody && bodyFocus_ && bodyFocus_->isVisible()) bodyFocus_->setFocus(bodyFocusWhy_);
+        if (withBody && bodyFocus_ && bodyFocus_->isVisible()) bodyFocus_->setFocus(Qt::OtherFocusReason);
         if (withBody) bodyFocus_.clear();
     }
 }

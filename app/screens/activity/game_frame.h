@@ -76,6 +76,5 @@ private:
     QPointer<QWidget> problem_;  // the panel, in its cream box on dark pages
     QPointer<PmProblem> message_;
     QPointer<QWidget> body_;
-    QPointer<QWidget> bodyFocus_;                          // the body's focused control while a reload hides it
-    Qt::FocusReason bodyFocusWhy_ = Qt::OtherFocusReason;  // with its ring, when it had one
+    QPointer<QWidget> bodyFocus_;  // the body's focused control while a reload hides it
 };

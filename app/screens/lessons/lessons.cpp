@@ -344,14 +344,16 @@ public:
         const bool none = asMaps(field(data, "lessons")).empty();
         if (!levels_ || none) return !levels_ && none;
         const QString before = *next_;
+        // The keyboard waits on the loading page meanwhile, with its ring when it came by keys.
+        const Qt::FocusReason why = handOnReason();
         render(data);
         if (timer_) timer_->start(LessonsScreen::kScrollDelayMs);
         // Once the frame has given the focus back to the row that had it.
         if (*next_ != before)
-            QTimer::singleShot(0, this, [this, before] {
+            QTimer::singleShot(0, this, [this, before, why] {
                 QWidget* f = QApplication::focusWidget();
                 if (!proposed_ || !f || !isAncestorOf(f) || f->property("lessonId").toString() != before) return;
-                proposed_->setFocus(handOnReason());
+                proposed_->setFocus(why);
             });
         return true;
     }
