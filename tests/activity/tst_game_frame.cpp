@@ -2,12 +2,14 @@
 // failure and with data, late replies, reloads, and the voice when it closes.
 
 #include "app/base/api.h"
+#include "app/ui/kit/accessible.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/focus_handoff.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/problem.h"
 #include "app/ui/kit/text.h"
 #include "app/screens/activity/game_frame.h"
+#include "app/screens/activity/result.h"
 #include "platform/registry.h"
 #include "tests/support/devserver.h"
 #include "tests/support/fake_speech.h"
@@ -293,8 +295,9 @@ private slots:
     }
 
     // A keyboard focus on the loading page (its back arrow, as the page stack gives it when a
-    // page is opened with the keyboard) goes on into the body when it comes: to the control
-    // the body names, else to its first; a failure's "Try again" keeps it while it loads.
+    // page is opened with the keyboard) goes on to what comes, ring and all: a failure's "Try
+    // again" (the back arrow would leave with one Return), which keeps it while it loads, then
+    // the body's control it names, else its first.
     void keyboardGoesOnIntoTheBody_data() {
         QTest::addColumn<bool>("bare");
         QTest::addColumn<QString>("arrival");
@@ -329,17 +332,60 @@ private slots:
         f.resize(390, 700);
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
+        // The ring is drawn when the keyboard's focus comes in; the window's activation gave
+        // the back arrow a focus without one.
+        QApplication::setActiveWindow(&f);
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        if (QWidget* was = QApplication::focusWidget()) was->clearFocus();
         QVERIFY(keeps::focus(PmFocusHandoff::firstControl(shown<GmTopBar>(&f))));
         QVERIFY(QTest::qWaitFor([&] { return shown<PmProblem>(&f) != nullptr; }, 5000));
-        QVERIFY(shown<GmTopBar>(&f)->isAncestorOf(QApplication::focusWidget()));  // the failure leaves the back arrow focused
         auto* retry = PmFocusHandoff::firstControl(shown<PmProblem>(&f));
-        QVERIFY(keeps::focus(retry));
+        QVERIFY(retry);
+        QCOMPARE(QApplication::focusWidget(), retry);
+        QVERIFY(pmFocusRing(retry));
         QTest::keyClick(retry, Qt::Key_Space);
         QVERIFY(shown<GmSpinner>(&f));
         QVERIFY2(QApplication::focusWidget() && shown<GmTopBar>(&f)->isAncestorOf(QApplication::focusWidget()), "the loading page holds the focus meanwhile");
         QVERIFY(QTest::qWaitFor([&] { return loaded(&f); }, 5000));
         QWidget* now = QApplication::focusWidget();
         QVERIFY2(now && now->objectName() == expected && f.body()->isAncestorOf(now), qPrintable(now ? now->objectName() : QStringLiteral("nothing")));
+        QVERIFY(pmFocusRing(now));
+    }
+
+    // "Play again" on a round's result loads the round again: with the server down, the
+    // error panel's "Try again" has the keyboard, with its ring (Return on the back arrow
+    // would leave the game), and pressing it brings the round back.
+    void playAgainWithTheServerDown() {
+        server_.fault(kPath, reply(200, R"({"n": 1})"));
+        server_.fault(kPath, reply(500, R"({"message": "Asleep."})", 150));
+        server_.fault(kPath, reply(200, R"({"n": 2})", 150));
+        GameFrame f(kPath, {.title = QStringLiteral("Game"), .bare = true}, [](QWidget*, const Json&, std::function<void()> reload) {
+            GameResultOptions o;
+            o.game = QStringLiteral("test");
+            o.score = 70;
+            o.xp = 5;
+            o.onAgain = std::move(reload);
+            return new GameResult(o);
+        });
+        f.resize(390, 700);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QApplication::setActiveWindow(&f);
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        QVERIFY(QTest::qWaitFor([&] { return shown<GameResult>(&f) != nullptr; }, 5000));
+        auto* again = shown<PmButton>(&f, QStringLiteral("playAgain"));
+        QVERIFY(again);
+        if (QWidget* was = QApplication::focusWidget()) was->clearFocus();
+        QVERIFY(keeps::focus(again));
+        QTest::keyClick(again, Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([&] { return shown<PmProblem>(&f) != nullptr; }, 5000));
+        QWidget* retry = PmFocusHandoff::firstControl(shown<PmProblem>(&f));
+        QVERIFY(retry);
+        QCOMPARE(screentest::focusName(), retry->objectName());
+        QVERIFY(pmFocusRing(retry));
+        QTest::keyClick(retry, Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([&] { return f.data() && shown<GameResult>(&f) != nullptr; }, 5000));
+        QVERIFY2(f.body()->isAncestorOf(QApplication::focusWidget()), qPrintable(screentest::focusName()));
     }
 
     // Opened with the pointer, nothing of the frame has the focus: the body takes none.

@@ -17,6 +17,7 @@
 #include "app/screens/frame/nav.h"
 #include "app/speech/say_clear.h"
 #include "app/speech/voice.h"
+#include "app/ui/kit/accessible.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/draws.h"
 #include "app/ui/kit/effects.h"
@@ -349,6 +350,26 @@ private slots:
         QTRY_COMPARE(quiz->index(), at + 1);
         QTRY_VERIFY(promptPop());
         QVERIFY(promptPop()->phase() != Pop::Phase::done);
+    }
+
+    // The tab row stays through a change of tab: the arrows move the choice, and the keyboard
+    // with it, along the same tabs; only the old tab's body goes, as the topic starts a tab
+    // afresh each time it is shown.
+    void theTabRowStaysThroughATabChange() {
+        auto* screen = openTopic(QStringLiteral("time"));
+        QVERIFY(screen);
+        QTRY_VERIFY(!nav_->arriving(screen));
+        auto* explore = find<Pressable>(screen, QStringLiteral("basics.tab.0"));
+        QVERIFY(explore && keeps::focus(explore));
+        const auto r = keeps::watch(
+            screen, [&] { QTest::keyClick(explore, Qt::Key_Left); }, [&] { return find(screen, QStringLiteral("basics.clock")) != nullptr; },
+            {.mayGo = {"basics.explore", "pmFocusRing"}, .checkFocus = false});
+        QVERIFY2(r.kept(), qPrintable(r.describe()));
+        auto* clock = find<Pressable>(screen, QStringLiteral("basics.tab.3"));
+        QCOMPARE(QApplication::focusWidget(), clock);
+        QVERIFY(pmChecked(clock) && !pmChecked(explore));
+        QCOMPARE(clock->focusPolicy(), Qt::TabFocus);
+        QCOMPARE(explore->focusPolicy(), Qt::NoFocus);  // one stop: the chosen tab
     }
 
     // A pick from the keyboard shows on the question's page as it stands: no widget of the

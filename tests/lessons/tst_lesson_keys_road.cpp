@@ -1,7 +1,9 @@
 // The main road with the keyboard alone, against the stand-in server: from Today, Tab and
 // Shift+Tab reach each control, Space or Return presses it; the proposed lesson is said
 // sentence by sentence (the microphone pressed with Space), its questions answered, its
-// done page left with Return, and the list then shows the lesson done. Esc leaves a page.
+// done page left with Return, and the list then shows the lesson done and has the keyboard
+// on the lesson it proposes now, in view. Esc leaves a page. Then, wide and narrow, a save
+// that fails: the keyboard waits on "Try again", not on the back arrow.
 
 #include "app/base/api.h"
 #include "app/screens/activity/game_frame.h"
@@ -18,9 +20,11 @@
 #include "app/ui/navigator.h"
 #include "tests/support/devserver.h"
 #include "tests/support/road.h"
+#include "tests/support/screen_keeps.h"
 
 #include <QApplication>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTest>
 
 using road::find;
@@ -63,6 +67,25 @@ class TestLessonKeysRoad : public QObject {
     }
     bool settled(Navigator* nav) {
         return QTest::qWaitFor([&] { return !nav->isAnimating(); }, 5000);
+    }
+    // The keyboard on the control of that name inside within, with its ring.
+    static bool ringedOn(const QWidget* within, const QString& name, int ms = 5000) {
+        return QTest::qWaitFor(
+            [&] { return focused() && focused()->objectName() == name && within->isAncestorOf(focused()) && focused()->isVisible() && pmFocusRing(focused()); }, ms);
+    }
+    // The list's keyboard on the row of the lesson it proposes, with its ring, and the row
+    // whole in the list's view once the list has glided to it.
+    static bool proposedInView(QWidget* list, const QString& id) {
+        const QString name = QStringLiteral("lessons.row.") + id;
+        if (!ringedOn(list, name)) return false;
+        auto* scroll = find<QScrollArea>(list, QStringLiteral("lessons.scroll"));
+        QWidget* row = focused();
+        return scroll && QTest::qWaitFor(
+                             [&] {
+                                 const QRect at(row->mapTo(scroll->viewport(), QPoint(0, 0)), row->size());
+                                 return scroll->viewport()->rect().contains(at) && row->hasFocus();
+                             },
+                             5000);
     }
 
 private slots:
@@ -126,6 +149,9 @@ private slots:
             key(window_, Qt::Key_Space);
             QVERIFY2(QTest::qWaitFor([&] { return say && bool(say->check()); }, 15000), qPrintable(fr));
             QCOMPARE(say->check()->score, 100);
+            // The verdict hands the microphone's place to "next", its ring with it.
+            QVERIFY2(QTest::qWaitFor([&] { return focused() && focused()->objectName() == QLatin1String("sayPractice.next") && pmFocusRing(focused()); }, 3000),
+                     qPrintable(QStringLiteral("after the verdict the focus is on ") + screentest::focusName()));
             QVERIFY2(tabTo(say, QStringLiteral("sayPractice.next"), backwards), missed(QStringLiteral("sayPractice.next")).constData());
             key(window_, Qt::Key_Return);
             QVERIFY(QTest::qWaitFor([&] { return !say || !say->isVisible(); }, 3000));
@@ -156,6 +182,85 @@ private slots:
         QWidget* row = nullptr;
         QVERIFY(QTest::qWaitFor([&] { return (row = find(list, QStringLiteral("lessons.row.") + id)) != nullptr; }, 5000));
         QVERIFY(row->property("done").toBool());
+        // The keyboard, given back to the lesson done, goes on to the one proposed now,
+        // which the list centres.
+        const QString next = str(field(road_.server().call(QStringLiteral("GET"), QStringLiteral("/api/lessons"), nullptr, *Api::I().token()).json, "next"));
+        QVERIFY(!next.isEmpty() && next != id);
+        QVERIFY2(proposedInView(list, next), qPrintable(QStringLiteral("back from the lesson the focus is on ") + screentest::focusName()));
+    }
+
+    // Wide and narrow: a short lesson opened from the list by keyboard (the list gives the
+    // keyboard to the lesson it proposes, in view), its one question answered; the save fails
+    // once and "Try again" has the keyboard, with its ring; Return saves, the done page's
+    // button has it, and back on the list the lesson proposed next has it.
+    void saveFailureByKeyboard_data() {
+        QTest::addColumn<bool>("wide");
+        QTest::newRow("wide") << true;
+        QTest::newRow("narrow") << false;
+    }
+    void saveFailureByKeyboard() {
+        QFETCH(bool, wide);
+        const auto shell = road_.openShell(wide ? 1280 : 420, wide ? 820 : 880);
+        QVERIFY(shell);
+        window_ = shell.get();
+        QApplication::setActiveWindow(window_);
+        QVERIFY(QTest::qWaitForWindowActive(window_));
+        Navigator* nav = shell->navigator();
+        const QString token = *Api::I().token();
+        const QString id = str(field(road_.server().call(QStringLiteral("GET"), QStringLiteral("/api/lessons"), nullptr, token).json, "next"));
+        QVERIFY(!id.isEmpty());
+        Json quiz = Json::array();
+        quiz.push_back(Json{{"q", "Bonjour means…"}, {"options", Json::array({"Hello", "Goodbye"})}, {"a", 0}});
+        const Json lesson{{"title_en", "Short"}, {"title_fr", "Court"}, {"level", "A0"}, {"phrases", Json::array()}, {"quiz", quiz}};
+        road_.server().fault(QStringLiteral("/api/lessons/") + id, Json{{"status", 200}, {"body", lesson.dump()}, {"method", "GET"}});
+        road_.server().fault(QStringLiteral("/api/lessons/") + id + QStringLiteral("/complete"),
+                             Json{{"status", 500}, {"body", R"({"message":"The server is resting."})"}, {"method", "POST"}, {"times", 1}});
+        road_.server().clearLog();
+
+        if (wide) {
+            auto* row = find<kit::Pressable>(window_, QStringLiteral("sideLink_lessons"));
+            QVERIFY(row && keeps::focus(row));
+        } else {
+            QVERIFY(QTest::qWaitFor([&] { return find(window_, QStringLiteral("link_lessons")) != nullptr; }, 10000));
+            QVERIFY2(tabTo(nav, QStringLiteral("link_lessons")), missed(QStringLiteral("link_lessons")).constData());
+        }
+        key(window_, Qt::Key_Return);
+        QPointer<LessonsScreen> list;
+        QVERIFY(QTest::qWaitFor([&] { return (list = qobject_cast<LessonsScreen*>(nav->top())) && list->frame()->data(); }, 10000));
+        QVERIFY(settled(nav));
+        QVERIFY2(proposedInView(list, id), qPrintable(QStringLiteral("on arrival the focus is on ") + screentest::focusName()));
+        key(window_, Qt::Key_Return);
+
+        QPointer<LessonScreen> screen;
+        QVERIFY(QTest::qWaitFor([&] { return (screen = qobject_cast<LessonScreen*>(nav->top())) && find(screen, "lesson.start"); }, 10000));
+        QVERIFY(settled(nav));
+        QVERIFY2(ringedOn(screen, QStringLiteral("lesson.start")), qPrintable(screentest::focusName()));
+        key(window_, Qt::Key_Return);
+        QVERIFY2(ringedOn(screen, QStringLiteral("quiz.option.0")), qPrintable(screentest::focusName()));
+        key(window_, Qt::Key_Space);
+        QVERIFY2(tabTo(screen, QStringLiteral("quiz.next")), missed(QStringLiteral("quiz.next")).constData());
+        key(window_, Qt::Key_Return);
+
+        // The failure: "Try again" has the keyboard; one Return saves.
+        QVERIFY2(ringedOn(screen, QStringLiteral("lesson.retry"), 10000), qPrintable(screentest::focusName()));
+        QCOMPARE(road_.server().requests(QStringLiteral("/api/lessons/") + id + QStringLiteral("/complete"), QStringLiteral("POST")).size(), size_t(1));
+        key(window_, Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([&] { return find(screen, "lesson.donePage") != nullptr; }, 10000));
+        QCOMPARE(road_.server().requests(QStringLiteral("/api/lessons/") + id + QStringLiteral("/complete"), QStringLiteral("POST")).size(), size_t(2));
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         return focused() && (focused()->objectName() == QLatin1String("lesson.nextLesson") || focused()->objectName() == QLatin1String("lesson.done")) &&
+                                pmFocusRing(focused());
+                     },
+                     5000),
+                 qPrintable(screentest::focusName()));
+        QVERIFY2(tabTo(screen, QStringLiteral("lesson.done")), missed(QStringLiteral("lesson.done")).constData());
+        key(window_, Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([&] { return nav->top() == list && list->frame()->generation() == 2 && list->frame()->data(); }, 10000));
+        const QString next = str(field(road_.server().call(QStringLiteral("GET"), QStringLiteral("/api/lessons"), nullptr, token).json, "next"));
+        QVERIFY(!next.isEmpty() && next != id);
+        QVERIFY2(proposedInView(list, next), qPrintable(QStringLiteral("back from the lesson the focus is on ") + screentest::focusName()));
+        road_.server().clearFaults();
     }
 };
 

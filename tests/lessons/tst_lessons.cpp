@@ -3,6 +3,7 @@
 
 #include "app/base/api.h"
 #include "app/base/async.h"
+#include "app/ui/kit/accessible.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/chip.h"
 #include "app/ui/kit/game.h"
@@ -18,6 +19,7 @@
 #include "tests/support/screen_fixture.h"
 #include "tests/support/screen_keeps.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -318,8 +320,9 @@ private slots:
         QCOMPARE(listGets(), size_t(3));
     }
 
-    // Back from a lesson with the same list: the rows, the scroll and the focus stay, and
-    // the lesson done shows its tick, the next one its mark, its level its count.
+    // Back from a lesson with the same list: the rows stay, the lesson done shows its tick,
+    // the next one its mark, its level its count; the list centres the newly proposed lesson
+    // and the keyboard, given back to the lesson done, goes on to it with its ring.
     void backFromLessonKeepsTheList() {
         auto listed = [](int done, const std::string& next) {
             Json lessons = Json::array();
@@ -338,7 +341,12 @@ private slots:
         const int y = scroll->verticalScrollBar()->value();
         QVERIFY(y > 0);
         QTRY_VERIFY(!nav_->arriving(screen));
+        // The keyboard's road: the window has the keys, so focus changes come in with rings.
+        QApplication::setActiveWindow(nav_.get());
+        QVERIFY(QTest::qWaitForWindowActive(nav_.get()));
+        if (QWidget* was = QApplication::focusWidget()) was->clearFocus();
         QVERIFY(keeps::focus(row15));
+        QVERIFY(pmFocusRing(row15));
         const auto r = keeps::watch(
             screen,
             [&] {
@@ -347,10 +355,17 @@ private slots:
                 QVERIFY(QTest::qWaitFor([&] { return !nav_->isAnimating(); }, 5000));
                 nav_->pop();
             },
-            [&] { return nav_->top() == screen && listGets() == 2 && screen->frame()->data().has_value() && row15 && row15->property("done").toBool(); },
-            {.mayGo = {"pmFocusRing"}});  // a ring lives while its control has the focus
+            [&] {
+                return nav_->top() == screen && listGets() == 2 && screen->frame()->data().has_value() && row15 && row15->property("done").toBool() && row16 &&
+                       row16->hasFocus() && glided(screen);
+            },
+            // A ring lives while its control has the focus.
+            {.mayGo = {"pmFocusRing"}, .checkFocus = false, .checkScroll = false});
         QVERIFY2(r.kept(), qPrintable(r.describe()));
-        QCOMPARE(scroll->verticalScrollBar()->value(), y);
+        QVERIFY(pmFocusRing(row16));
+        QVERIFY(scroll->verticalScrollBar()->value() > y);
+        const int centre = row16->mapTo(scroll->viewport(), QPoint(0, row16->height() / 2)).y();
+        QVERIFY2(qAbs(centre - scroll->viewport()->height() / 2) <= 2, qPrintable(QString::number(centre)));
         QCOMPARE(find(row15, QStringLiteral("lessons.badge"))->accessibleName(), QStringLiteral("✓"));
         QVERIFY(!row15->property("proposed").toBool() && !find(row15, QStringLiteral("lessons.start"))->isVisible());
         QVERIFY(row16->property("proposed").toBool() && find(row16, QStringLiteral("lessons.start"))->isVisible());

@@ -75,6 +75,9 @@ const Known kKnown[] = {
     // measure 4.4:1, within the sampling's error of 4.5.
     {.kind = "contrast", .widget = "talk.mood", .colour = "#6b6485", .floor = 4.3},
     {.kind = "contrast", .widget = "town.placeWho", .colour = "#6b6485", .floor = 4.3},
+    // The muted labels of a basics topic's other tabs on their pale fill are 4.6:1 as given
+    // (#6b6485 on #eee7f9) and measure 4.4:1 beside their emoji.
+    {.kind = "contrast", .widget = "basics.tab.", .colour = "#6b6485", .floor = 4.3},
     // A done step of the plan shows at 60 % on purpose.
     {.kind = "contrast", .widget = "planSteps/step", .colour = "#6b6485", .floor = 2.2},
     // Review (owner: leftovers): the summary's confetti past the phone frame.

@@ -3,6 +3,7 @@
 #include "app/base/api.h"
 #include "app/base/async.h"
 #include "app/ui/start.h"
+#include "app/screens/activity/hand_on.h"
 #include "app/ui/kit/focus_handoff.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/problem.h"
@@ -73,6 +74,7 @@ void GameFrame::fetch() {
             // The keyboard that waited on the loading shape (its back arrow, or "Try again")
             // goes on into the body once it is there, instead of falling out of the page.
             const PmFocusHandoff handoff(this);
+            const Qt::FocusReason why = handOnReason();
             data_ = asMap(reply);
             error_.reset();
             if (spinner_) spinner_->hide();
@@ -88,15 +90,16 @@ void GameFrame::fetch() {
             }
             buildBody();
             render();
-            handOn(handoff, true);
+            handOn(handoff, why);
         },
         [this, mine](const QString& message) {
             if (generation_ != mine) return;
             const PmFocusHandoff handoff(this);
+            const Qt::FocusReason why = handOnReason();
             data_.reset();
             error_ = message.isEmpty() ? kLoadFailed : message;
             render();
-            handOn(handoff, false);
+            handOn(handoff, why);
         });
 }
 
@@ -113,21 +116,24 @@ QWidget* GameFrame::arrival() const {
     return screen_ && screen_->isVisible() ? PmFocusHandoff::firstControl(screen_) : nullptr;
 }
 
-void GameFrame::handOn(const PmFocusHandoff& handoff, bool arrived) {
+void GameFrame::handOn(const PmFocusHandoff& handoff, Qt::FocusReason why) {
     QWidget* f = QApplication::focusWidget();
     // A control of the body that took the focus back itself (after a reload) keeps it.
     if (f && body_ && body_->isVisible() && body_->isAncestorOf(f)) return;
-    // The loading page's back arrow, kept over a framed body, gives the focus to the body.
-    if (arrived && f && isAncestorOf(f)) {
-        if (QWidget* to = arrival()) to->setFocus(Qt::TabFocusReason);
+    // The loading page's back arrow only holds the keyboard while the frame waits: what
+    // comes (the body, or the error panel's "Try again") takes it on, so that Return goes on
+    // with the learner's road instead of leaving it.
+    if (f && isAncestorOf(f)) {
+        if (QWidget* to = arrival()) to->setFocus(why);
         return;
     }
-    handoff.settle(arrival(), Qt::TabFocusReason);
+    handoff.settle(arrival(), why);
 }
 
 void GameFrame::reload() {
     pmDetach(Voice::I().stop());
     const PmFocusHandoff handoff(this);
+    const Qt::FocusReason why = handOnReason();
     data_.reset();
     error_.reset();
     if (body_ && options_.renew) {
@@ -145,7 +151,7 @@ void GameFrame::reload() {
     fetch();
     render();
     // Meanwhile the keyboard waits on the loading page's first control.
-    handOn(handoff, false);
+    handOn(handoff, why);
 }
 
 void GameFrame::buildBody() {

@@ -58,7 +58,7 @@ private:
     // The control that takes a focus held by a shape that went: the body's main control, or
     // the first of the body, the error panel or the loading page, whichever shows.
     QWidget* arrival() const;
-    void handOn(const PmFocusHandoff& handoff, bool arrived);
+    void handOn(const PmFocusHandoff& handoff, Qt::FocusReason why);
     void fetch();
     void render();
     void buildBody();

@@ -6,6 +6,7 @@
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/effects.h"
 #include "app/ui/kit/focus_handoff.h"
+#include "app/screens/activity/hand_on.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/scroll.h"
 #include "app/ui/kit/text.h"
@@ -392,6 +393,7 @@ void SayPractice::renderLive(const QString& transcript) {
 void SayPractice::render() {
     // A control the change hides or replaces hands the keyboard's focus on (see the end).
     const PmFocusHandoff handoff(this);
+    const Qt::FocusReason why = handOnReason();
     const MicState state = sp_->state();
     const bool ready = state == MicState::ready;
     const bool recording = state == MicState::recording;
@@ -445,6 +447,6 @@ void SayPractice::render() {
         next_->setBusy(busy_);
     }
     // From the microphone the focus goes to the verdict's way on, and from a verdict that
-    // went back to the microphone.
-    handoff.settle(check_ ? static_cast<QWidget*>(next_) : static_cast<QWidget*>(mic_));
+    // went back to the microphone, with its ring when the keyboard was there.
+    handoff.settle(check_ ? static_cast<QWidget*>(next_) : static_cast<QWidget*>(mic_), why);
 }

@@ -374,7 +374,7 @@ void Explore::buildFocus() {
         col->addWidget(line);
     }
     if (!example.isEmpty()) {
-        auto* m = new Meaning({.text = example, .onDark = true, .fontSize = 13});
+        auto* m = new Meaning({.text = example, .onDark = true, .fontSize = 13}, content);
         m->setObjectName(QStringLiteral("basics.exampleMeaning"));
         col->addWidget(m);
     }

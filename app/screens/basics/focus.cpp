@@ -45,7 +45,7 @@ ToolLine::ToolLine(const QString& text, const QString& note, QWidget* parent) : 
     note_ = new PmText(note, Pm::text(12.5, {.color = Pm::alpha(Pm::white, 0.85)}));
     note_->setObjectName(QStringLiteral("basics.toolNote"));
     column()->addWidget(note_);
-    meaning_ = new Meaning({.text = text, .onDark = true, .fontSize = 13});
+    meaning_ = new Meaning({.text = text, .onDark = true, .fontSize = 13}, this);
     meaning_->setObjectName(QStringLiteral("basics.toolMeaning"));
     column()->addWidget(meaning_);
     auto* row = new QHBoxLayout;

@@ -1,6 +1,7 @@
 #include "app/screens/basics/practice.h"
 
 #include "app/base/async.h"
+#include "app/screens/activity/hand_on.h"
 #include "app/screens/activity/say_practice.h"
 #include "app/ui/speech/meaning.h"
 #include "app/speech/voice.h"
@@ -9,6 +10,7 @@
 #include "app/ui/kit/draws.h"
 #include "app/ui/kit/effect.h"
 #include "app/ui/kit/effects.h"
+#include "app/ui/kit/focus_handoff.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/icon.h"
 #include "app/ui/kit/label.h"
@@ -18,6 +20,7 @@
 #include "app/ui/runs_text.h"
 #include "app/ui/theme.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -55,6 +58,9 @@ SayTab::SayTab(const Json& topic, std::function<void()> onQuiz, QWidget* parent)
 }
 
 void SayTab::show(int index) {
+    // "Next" goes with its sentence: the keyboard goes on to the next one's microphone.
+    const PmFocusHandoff handoff(this);
+    const Qt::FocusReason why = handOnReason();
     index_ = index;
     pmRetire(practice_);
     const SayRecord& r = round_[index];
@@ -81,7 +87,9 @@ void SayTab::show(int index) {
     row->addWidget(facts, 1, Qt::AlignVCenter);
     hl->addLayout(row);
     if (r.meaning.isEmpty()) {
-        auto* m = new Meaning({.text = r.fr, .fontSize = 12.5});
+        // Made in its place: a gloss known already shows at once, and a line without a
+        // parent would open as a window of its own, taking the keyboard from the app's.
+        auto* m = new Meaning({.text = r.fr, .fontSize = 12.5}, header);
         m->setObjectName(QStringLiteral("basics.sayMeaning"));
         m->findChild<PmText*>()->setAlignment(Qt::AlignRight | Qt::AlignTop);
         hl->addWidget(m);
@@ -104,6 +112,7 @@ void SayTab::show(int index) {
     practice_ = practice;
     col_->addWidget(practice);
     practice->show();
+    handoff.settle(practice->findChild<QWidget*>(QStringLiteral("sayPractice.mic")), why);
 }
 
 void SayTab::moveOn(int from) {
@@ -348,6 +357,10 @@ void QuizRound::refreshOptions(bool fade) {
 }
 
 void QuizRound::showQuestion() {
+    // The keyboard, on "Next" or on the question that goes, goes on to the first answer.
+    QWidget* focused = QApplication::focusWidget();
+    const bool held = focused && isAncestorOf(focused);
+    const Qt::FocusReason why = handOnReason();
     pmRetire(page_);
     options_.clear();
     fx_.clear();
@@ -418,6 +431,7 @@ void QuizRound::showQuestion() {
     refreshOptions(false);
     button_->setLabel(index_ + 1 < count ? QStringLiteral("Next") : QStringLiteral("See my score"));
     button_->setAction({});
+    if (held && !options_.isEmpty()) options_.first()->setFocus(why);
 }
 
 // A pick shows on the question's page as it stands: the options take their looks, the one
@@ -450,6 +464,9 @@ void QuizRound::renderPick() {
     button_->setAction([self] {
         if (self) pmSpawn(self, self->next());
     });
+    // Tab goes down the page as it is shown: the question's page was made after the button
+    // below it, so the button is put after the page's last control.
+    if (!options_.isEmpty()) QWidget::setTabOrder(options_.last(), button_);
 }
 
 }  // namespace basics

@@ -11,6 +11,7 @@
 #include "app/ui/kit/draws.h"
 #include "app/ui/kit/flow.h"
 #include "app/ui/kit/focus_handoff.h"
+#include "app/screens/activity/hand_on.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/label.h"
 #include "app/ui/kit/pressable.h"
@@ -343,7 +344,7 @@ ClockTool::ClockTool(QWidget* parent) : QWidget(parent) {
             },
             QStringLiteral("basics.preset.") + label);
     }
-    presets << chip(
+    now_ = chip(
         QStringLiteral("Now"),
         [self] {
             if (!self) return;
@@ -351,6 +352,7 @@ ClockTool::ClockTool(QWidget* parent) : QWidget(parent) {
             self->setTime(t.hour(), t.minute());
         },
         QStringLiteral("basics.now"));
+    presets << now_;
     col->addWidget(new PmFlow(presets, {.centred = true}));
     auto* modes = new QHBoxLayout;
     modes->setSpacing(10);
@@ -394,6 +396,7 @@ void ClockTool::setTwentyFour(bool on) {
 void ClockTool::refresh() {
     // The mode button pressed is made again in its new look: the keyboard goes on to it.
     const PmFocusHandoff handoff(this);
+    const Qt::FocusReason why = handOnReason();
     line_->set(clockLine(hour_, minute_, twentyFour_), clockNote(hour_, minute_, twentyFour_));
     // The mode in force is filled, the other a ghost; rebuilt since the look is fixed at creation.
     auto swap = [this](PmButton*& b, const QString& label, const QString& name, bool on, bool value) {
@@ -406,13 +409,22 @@ void ClockTool::refresh() {
                                    {.ghost = !on});
         fresh->setObjectName(name);
         b->parentWidget()->layout()->replaceWidget(b, fresh);
+        // Shown now, not when the layout gets to it, so that it can take the keyboard.
+        fresh->show();
         b->hide();
         b->deleteLater();
         b = fresh;
     };
+    const bool swapped = everyday_->options().ghost != twentyFour_;
     swap(everyday_, QStringLiteral("Everyday"), QStringLiteral("basics.everyday"), !twentyFour_, false);
     swap(formal_, QStringLiteral("24-hour"), QStringLiteral("basics.twentyFour"), twentyFour_, true);
-    handoff.settle(twentyFour_ ? formal_ : everyday_);
+    // The new buttons joined the end of the window's Tab order: they go back after "Now",
+    // side by side as shown.
+    if (swapped) {
+        QWidget::setTabOrder(now_, everyday_);
+        QWidget::setTabOrder(everyday_, formal_);
+    }
+    handoff.settle(twentyFour_ ? formal_ : everyday_, why);
 }
 
 // ---- calendar ----

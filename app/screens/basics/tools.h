@@ -99,6 +99,7 @@ private:
     QVariantAnimation* glide_;
     PmButton* everyday_;
     PmButton* formal_;
+    QWidget* now_;  // the chip before the two mode buttons
 };
 
 class CalendarTool : public QWidget {

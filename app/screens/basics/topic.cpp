@@ -4,6 +4,7 @@
 #include "app/base/api.h"
 #include "app/base/async.h"
 #include "app/screens/activity/game_frame.h"
+#include "app/screens/activity/hand_on.h"
 #include "app/screens/activity/result.h"
 #include "app/screens/basics/explore.h"
 #include "app/screens/basics/practice.h"
@@ -11,8 +12,9 @@
 #include "app/session/state.h"
 #include "app/speech/voice.h"
 #include "app/ui/kit/game.h"
-#include "app/ui/kit/look_fade.h"
+#include "app/ui/kit/focus_handoff.h"
 #include "app/ui/kit/pressable.h"
+#include "app/ui/kit/seg.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/kit/toast.h"
 #include "app/ui/navigator.h"
@@ -20,8 +22,6 @@
 #include "app/ui/theme.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -45,52 +45,6 @@ namespace {
 
 using Mode = BasicsTopicScreen::Mode;
 
-// Off the page at once (out of its parent's children too), deleted once the tap that led here has ended.
-// One tab of the row: filled purple when current, pale otherwise.
-class Tab : public Pressable {
-public:
-    Tab(const QString& label, bool current, std::function<void()> onTap) : label_(label) {
-        setAccessibleName(label);
-        pmSetRole(this, PmRole::Tab);
-        pmSetFocusRadius(this, 13);
-        setFixedHeight(38);
-        setCursor(Qt::PointingHandCursor);
-        setOnTap(std::move(onTap));
-        setCurrent(current);
-    }
-    void setCurrent(bool c) {
-        if (c != current_) pmFadeLook(this, 200);
-        current_ = c;
-        pmSetChecked(this, c);
-        setProperty("current", c);
-        update();
-    }
-    QString label() const { return label_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath box;
-        box.addRoundedRect(QRectF(rect()), 13, 13);
-        p.fillPath(box, current_ ? Pm::purple : Pm::track);
-        QFont f = Pm::text(12.5, {.weight = 800}).font();
-        QFontMetricsF m(f);
-        const QRectF inner = QRectF(rect()).adjusted(6, 0, -6, 0);
-        while (m.horizontalAdvance(label_) > inner.width() && f.pixelSize() > 7) {
-            f.setPixelSize(f.pixelSize() - 1);
-            m = QFontMetricsF(f);
-        }
-        p.setFont(f);
-        p.setPen(current_ ? Pm::white : Pm::muted);
-        p.drawText(inner, Qt::AlignCenter, label_);
-    }
-
-private:
-    QString label_;
-    bool current_ = false;
-};
-
 class Topic : public QWidget {
 public:
     Topic(const Json& data, QString openedId) : data_(data) {
@@ -110,7 +64,7 @@ public:
         pmDetach(Voice::I().stop());
         if (mode == mode_ && body_) return;
         mode_ = mode;
-        showBody();
+        showBody(handOnReason());
     }
 
 private:
@@ -139,47 +93,59 @@ private:
         rebuild();
     }
 
+    // The page of the tabs or of the result, made anew when one gives way to the other; the
+    // keyboard goes on to the new page's main control.
     void rebuild() {
+        const PmFocusHandoff handoff(this);
+        const Qt::FocusReason why = handOnReason();
         pmRetire(page_);
         body_.clear();
-        tabs_.clear();
+        tabs_ = nullptr;
         auto* page = new GmScreen(nullptr, {.dark = false});
         page->setObjectName(result_ ? QStringLiteral("basics.resultPage") : QStringLiteral("basics.topicPage"));
         page_ = page;
         outer_->addWidget(page);
         if (result_) {
             page->column()->addWidget(new GmTopBar(title_));
-            page->column()->addWidget(resultView(), 1);
+            QWidget* result = resultView();
+            page->column()->addWidget(result, 1);
             page->show();
+            handoff.settle(PmFocusHandoff::firstControl(result), why);
             return;
         }
         page->column()->addWidget(new GmTopBar(emoji_ + QLatin1Char(' ') + title_));
-        auto* row = new QHBoxLayout;
-        row->setContentsMargins(16, 0, 16, 8);
-        row->setSpacing(6);
-        QList<std::pair<Mode, QString>> modes{
-            {Mode::explore, QStringLiteral("👀 Explore")}, {Mode::say, QStringLiteral("🎤 Say it")}, {Mode::quiz, QStringLiteral("🎯 Quiz")}};
-        if (const auto tool = BasicsTopicScreen::toolFor(str(field(data_, "id")))) modes.push_back({Mode::tool, tool->emoji + QLatin1Char(' ') + tool->name});
+        QVector<PmSeg::Item> modes{
+            {modeValue(Mode::explore), QStringLiteral("👀 Explore")}, {modeValue(Mode::say), QStringLiteral("🎤 Say it")}, {modeValue(Mode::quiz), QStringLiteral("🎯 Quiz")}};
+        if (const auto tool = BasicsTopicScreen::toolFor(str(field(data_, "id")))) modes.push_back({modeValue(Mode::tool), tool->emoji + QLatin1Char(' ') + tool->name});
         QPointer<Topic> self(this);
-        for (const auto& [mode, label] : modes) {
-            const Mode m = mode;
-            auto* tab = new Tab(label, m == mode_, [self, m] {
-                if (self) self->go(m);
-            });
-            tab->setObjectName(QStringLiteral("basics.tab.%1").arg(int(m)));
-            tabs_.push_back({m, tab});
-            row->addWidget(tab, 1);
-        }
-        page->column()->addLayout(row);
+        // One Tab stop, the arrows move along the tabs, as in every segmented choice.
+        tabs_ = new PmSeg(modes, modeValue(mode_),
+                          [self](const QString& value) {
+                              if (self) self->go(Mode(value.toInt()));
+                          },
+                          {.namePrefix = QStringLiteral("basics.tab."), .labelWeight = 800, .tabs = true});
+        auto* row = new QWidget;
+        row->setObjectName(QStringLiteral("basics.tabs"));
+        auto* rl = new QHBoxLayout(row);
+        rl->setContentsMargins(16, 0, 16, 8);
+        rl->addWidget(tabs_);
+        page->column()->addWidget(row);
         bodyHolder_ = new QVBoxLayout;
         bodyHolder_->setContentsMargins(0, 0, 0, 0);
         page->column()->addLayout(bodyHolder_, 1);
         page->show();
-        showBody();
+        showBody(why, &handoff);
     }
 
-    void showBody() {
-        for (auto& [m, tab] : tabs_) static_cast<Tab*>(tab.data())->setCurrent(m == mode_);
+    static QString modeValue(Mode m) { return QString::number(int(m)); }
+
+    // The tab of the mode in force: its body starts afresh. The keyboard stays on the tab row
+    // when it chose the tab there; from a control of the old body (its button to the next
+    // tab) it goes on to the new body's main control.
+    void showBody(Qt::FocusReason why, const PmFocusHandoff* outer = nullptr) {
+        const PmFocusHandoff own(this);
+        const PmFocusHandoff& handoff = outer ? *outer : own;
+        tabs_->setSelected(modeValue(mode_));
         pmRetire(body_);
         QPointer<Topic> self(this);
         QWidget* view = nullptr;
@@ -211,6 +177,16 @@ private:
         body_ = view;
         bodyHolder_->addWidget(view);
         view->show();
+        handoff.settle(mainControl(view), why);
+    }
+
+    // Where a tab's learner goes on: the microphone of "Say it", the first answer of the
+    // quiz, else the tab's first control; the tab row when the tab has none (a note).
+    QWidget* mainControl(QWidget* view) const {
+        for (const char* name : {"sayPractice.mic", "basics.option.0"})
+            if (auto* w = view->findChild<QWidget*>(QLatin1String(name)); w && w->isVisibleTo(view)) return w;
+        if (QWidget* first = PmFocusHandoff::firstControl(view)) return first;
+        return tabs_ ? tabs_->cellOf(tabs_->selected()) : nullptr;
     }
 
     QWidget* resultView() {
@@ -297,7 +273,7 @@ private:
     QVBoxLayout* bodyHolder_ = nullptr;
     QPointer<QWidget> page_;
     QPointer<QWidget> body_;
-    QList<std::pair<Mode, QPointer<QWidget>>> tabs_;
+    PmSeg* tabs_ = nullptr;  // the tab row, on the page of the tabs
 };
 
 }  // namespace

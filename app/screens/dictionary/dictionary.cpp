@@ -321,7 +321,7 @@ public:
             tap->setCursor(Qt::PointingHandCursor);
             col->addWidget(tap);
             const bool given = str(field(w, "meaning")) == str(field(w, "en"));
-            auto* gloss = new Meaning({.text = example, .meaning = given ? str(field(w, "example_en")) : QString(), .onDark = true, .fontSize = 13});
+            auto* gloss = new Meaning({.text = example, .meaning = given ? str(field(w, "example_en")) : QString(), .onDark = true, .fontSize = 13}, this);
             gloss->setObjectName(QStringLiteral("dictionary.exampleMeaning"));
             col->addWidget(gloss);
         }

@@ -22,8 +22,10 @@
 #include "app/screens/activity/quiz.h"
 #include "app/screens/activity/say_practice.h"
 #include "app/screens/activity/game_frame.h"
+#include "app/screens/activity/hand_on.h"
 #include "app/screens/lessons/lesson_parts.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -200,6 +202,10 @@ private:
         // The control the learner was on goes with its stage: the keyboard goes on to the
         // control of the stage that replaces it (Qt would pass it on out of the page).
         const PmFocusHandoff handoff(this);
+        // The saving page holds the keyboard without a ring of its own: how it came there
+        // was kept when it did.
+        QWidget* focused = QApplication::focusWidget();
+        if (!(stageView_ && stageView_ == focused)) why_ = handOnReason();
         pmRetire(stageView_);
         stageView_.clear();
         if (stage_ == Stage::done) {
@@ -208,7 +214,7 @@ private:
             chip_ = nullptr;
             bar_ = nullptr;
             QWidget* done = showDone();
-            handoff.settle(PmFocusHandoff::firstControl(done), Qt::TabFocusReason);
+            handoff.settle(PmFocusHandoff::firstControl(done), why_);
             return;
         }
         chip_->setText(chipText());
@@ -237,7 +243,14 @@ private:
         QWidget* next = stageControl_ && stageControl_->isVisible() ? stageControl_.data() : PmFocusHandoff::firstControl(view);
         // What the frame gives the keyboard when the lesson arrives.
         setProperty(GameFrame::kArrival, next ? next->objectName() : QString());
-        handoff.settle(next ? next : PmFocusHandoff::firstControl(page_), Qt::TabFocusReason);
+        if (!next && stage_ == Stage::saving) {
+            // Nothing to press while the lesson is saved: the keyboard waits on the saving
+            // page itself (on the back arrow, one Return would leave the lesson unsaved),
+            // and goes on to "Try again" or the done page from there.
+            handoff.settle(view, Qt::OtherFocusReason);
+            return;
+        }
+        handoff.settle(next ? next : PmFocusHandoff::firstControl(page_), why_);
     }
 
     QWidget* understandStage() {
@@ -567,7 +580,8 @@ private:
     PmBar* bar_ = nullptr;
     QVBoxLayout* stageHolder_ = nullptr;
     QPointer<QWidget> stageView_;
-    QPointer<QWidget> stageControl_;  // the control a stage goes on with, when not its first
+    QPointer<QWidget> stageControl_;              // the control a stage goes on with, when not its first
+    Qt::FocusReason why_ = Qt::OtherFocusReason;  // how the keyboard's place came to the stage
 };
 
 }  // namespace

@@ -18,8 +18,10 @@
 #include "app/ui/start.h"
 #include "app/ui/theme.h"
 #include "app/screens/activity/game_frame.h"
+#include "app/screens/activity/hand_on.h"
 #include "app/screens/lessons/lesson.h"
 
+#include <QApplication>
 #include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QHash>
@@ -320,11 +322,11 @@ public:
         outer->addWidget(scroll_);
 
         // A child: it dies with this list, so leaving early cancels the scroll.
-        auto* timer = new QTimer(this);
-        timer->setObjectName(QStringLiteral("lessons.scrollTimer"));
-        timer->setSingleShot(true);
-        connect(timer, &QTimer::timeout, this, [this] { centreProposed(); });
-        timer->start(LessonsScreen::kScrollDelayMs);
+        timer_ = new QTimer(this);
+        timer_->setObjectName(QStringLiteral("lessons.scrollTimer"));
+        timer_->setSingleShot(true);
+        connect(timer_, &QTimer::timeout, this, [this] { centreProposed(); });
+        timer_->start(LessonsScreen::kScrollDelayMs);
 
         // After "Next lesson" the opened lesson's wait has ended; its replacement closing is told here.
         connect(&LessonFollowUps::I(), &LessonFollowUps::replacementClosed, this, [this] {
@@ -335,10 +337,24 @@ public:
     // Shows a reload's reply in place: levels and rows of lessons that stay are kept (with
     // the scroll and the focus), those that went leave, new ones come. False when the list
     // changes shape (lessons where there were none, or none left): it is built anew.
+    // Back from a lesson the list centres the lesson it proposes now, as on opening; the
+    // keyboard, given back to the row of the lesson the learner just finished, goes on to
+    // the newly proposed one.
     bool renew(const Json& data) {
         const bool none = asMaps(field(data, "lessons")).empty();
         if (!levels_ || none) return !levels_ && none;
+        const QString before = *next_;
+        // The keyboard waits on the loading page meanwhile, with its ring when it came by keys.
+        const Qt::FocusReason why = handOnReason();
         render(data);
+        if (timer_) timer_->start(LessonsScreen::kScrollDelayMs);
+        // Once the frame has given the focus back to the row that had it.
+        if (*next_ != before)
+            QTimer::singleShot(0, this, [this, before, why] {
+                QWidget* f = QApplication::focusWidget();
+                if (!proposed_ || !f || !isAncestorOf(f) || f->property("lessonId").toString() != before) return;
+                proposed_->setFocus(why);
+            });
         return true;
     }
 
@@ -366,6 +382,9 @@ private:
                 return level;
             },
             renderLevel);
+        // What the frame gives the keyboard when the list arrives: the proposed lesson, which
+        // the list scrolls to (the first rows may be lessons done long ago, out of sight).
+        setProperty(GameFrame::kArrival, proposed_ ? proposed_->objectName() : QString());
     }
 
     void centreProposed() {
@@ -392,6 +411,7 @@ private:
     ItemOpener opener_{this, reload_};
     std::shared_ptr<QString> next_ = std::make_shared<QString>();  // the proposed lesson's id, read by rows built later
     QScrollArea* scroll_ = nullptr;
+    QTimer* timer_ = nullptr;                          // the centring's delay
     std::unique_ptr<PmKeyedRows<LevelGroup>> levels_;  // after the intro, in the reply's order
     QPointer<QWidget> proposed_;
 };

@@ -3,6 +3,7 @@
 #include "app/base/async.h"
 #include "app/base/json.h"
 #include "app/screens/activity/game_frame.h"
+#include "app/screens/activity/hand_on.h"
 #include "app/screens/activity/say_practice.h"
 #include "app/screens/frame/nav.h"
 #include "app/ui/speech/meaning.h"
@@ -11,6 +12,7 @@
 #include "app/ui/kit/chip_row.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/card.h"
+#include "app/ui/kit/focus_handoff.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/keyed_rows.h"
 #include "app/ui/kit/label.h"
@@ -113,7 +115,7 @@ public:
         better_ = pmText(QString(), Pm::display(18), QStringLiteral("notebook.better"));
         col->addWidget(better_);
         // Made with the item's sentence and gloss, so the first render looks nothing up again.
-        meaning_ = new Meaning({.text = str(field(item, "better")), .meaning = str(field(item, "meaning")), .padding = {0, 0, 0, 0}});
+        meaning_ = new Meaning({.text = str(field(item, "better")), .meaning = str(field(item, "meaning")), .padding = {0, 0, 0, 0}}, this);
         meaning_->setObjectName(QStringLiteral("notebook.meaning"));
         col->addWidget(meaning_);
         why_ = pmText(QString(), Pm::text(12.5, {.color = Pm::muted}), QStringLiteral("notebook.why"));
@@ -207,6 +209,9 @@ private:
                 practise_->setObjectName(QStringLiteral("notebook.practise"));
                 if (PmShadow* glow = PmShadow::of(practise_)) glow->setObjectName(QStringLiteral("notebook.practiseGlow"));
                 column_->insertWidget(1, practise_);
+                // Tab goes down the page as shown: the button, made after the cards, comes
+                // after the filters and before the cards.
+                if (QWidget* chip = lastControlOf(filters_)) QWidget::setTabOrder(chip, practise_);
             }
             practise_->setLabel(QStringLiteral("🎤 Practise the latest %1").arg(qMin(shown, NotebookScreen::kPracticeSize)));
         } else {
@@ -224,8 +229,9 @@ private:
 
     // The practice stands over the list, which waits hidden with its scroll and its focus;
     // the practice refuses back on its own page, so the refusal goes with it.
-    void showRound(bool takeFocus = false) {
+    void showRound(std::optional<Qt::FocusReason> takeFocus = std::nullopt) {
         const bool focusInside = takeFocus || (round_ && round_->isAncestorOf(QApplication::focusWidget()));
+        const Qt::FocusReason why = takeFocus.value_or(handOnReason());
         if (round_) {
             outer_->removeWidget(round_);
             round_->hide();
@@ -238,17 +244,21 @@ private:
         Navigator::refuseBack(round_, [self] {
             if (self) self->leavePractice();
         });
-        if (focusInside) focusFirstIn(round_);
+        // The keyboard goes on with the practice, on its microphone: the back arrow before it
+        // would end the practice with one Return.
+        if (!focusInside) return;
+        auto* mic = round_->findChild<QWidget*>(QStringLiteral("sayPractice.mic"));
+        QWidget* to = mic && mic->isVisibleTo(round_) ? mic : PmFocusHandoff::firstControl(round_);
+        if (to) to->setFocus(why);
     }
 
-    static void focusFirstIn(QWidget* root) {
-        for (QWidget* w = root->nextInFocusChain(); w && w != root; w = w->nextInFocusChain()) {
-            if (!root->isAncestorOf(w)) break;
-            if (w->isVisibleTo(root) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
-                w->setFocus(Qt::TabFocusReason);
-                return;
-            }
-        }
+    // The last control under root in the Tab order, or null.
+    static QWidget* lastControlOf(QWidget* root) {
+        QWidget* last = nullptr;
+        if (!root) return last;
+        for (QWidget* w = root->nextInFocusChain(); w && w != root && root->isAncestorOf(w); w = w->nextInFocusChain())
+            if (w->focusPolicy() & Qt::TabFocus) last = w;
+        return last;
     }
 
     static QString chipLabel(const QString& key, const Json& count) { return NotebookScreen::kindLabel(key) + QStringLiteral(" · ") + str(count); }
@@ -373,8 +383,9 @@ private:
         at_ = 0;
         QWidget* focused = QApplication::focusWidget();
         opener_ = list_ && list_->isAncestorOf(focused) ? focused : nullptr;
+        const Qt::FocusReason why = handOnReason();
         if (list_) list_->hide();
-        showRound(opener_ != nullptr);
+        showRound(opener_ ? std::optional(why) : std::nullopt);
     }
 
     void leavePractice() {
@@ -383,6 +394,7 @@ private:
         practice_.reset();
         at_ = 0;
         const bool focusInside = round_ && round_->isAncestorOf(QApplication::focusWidget());
+        const Qt::FocusReason why = handOnReason();
         if (round_) {
             outer_->removeWidget(round_);
             round_->hide();
@@ -391,7 +403,7 @@ private:
         if (list_) list_->show();
         // Back where the learner left the list: its scroll was kept while hidden; the focus
         // goes back to what opened the practice.
-        if (opener_ && (focusInside || !QApplication::focusWidget())) opener_->setFocus(Qt::OtherFocusReason);
+        if (opener_ && (focusInside || !QApplication::focusWidget())) opener_->setFocus(why);
         opener_ = nullptr;
     }
 

@@ -482,7 +482,7 @@ private:
             ex->column()->setSpacing(4);
             ex->column()->addWidget(new PmLabel(QStringLiteral("In a sentence · tap to hear"), Pm::brown));
             ex->column()->addWidget(pmText(example, Pm::display(18, {.weight = 700}), QStringLiteral("verbs.exampleText")));
-            ex->column()->addWidget(new Meaning({.text = example, .fontSize = 13}));
+            ex->column()->addWidget(new Meaning({.text = example, .fontSize = 13}, ex));
             col->addSpacing(6);
             col->addWidget(ex);
         }

@@ -20,12 +20,15 @@ using namespace kit;
 namespace {
 constexpr int kLookMs = 200;
 constexpr int kSlideMs = 200;
+constexpr int kTabGap = 6;
+constexpr qreal kTabRadius = 13;
+constexpr qreal kTabLabelSize = 12.5;
 }  // namespace
 
 PmSeg::PmSeg(QVector<Item> items, const QString& selected, std::function<void(const QString&)> onChange, PmSegOptions options, QWidget* parent)
     : QWidget(parent), items_(std::move(items)), selected_(selected), onChange_(std::move(onChange)), options_(std::move(options)) {
     setObjectName(QStringLiteral("seg:") + options_.namePrefix);
-    setFixedHeight(44);
+    setFixedHeight(options_.tabs ? 38 : 44);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     if (options_.slide) {
         move_ = new PmClock(this, kSlideMs);
@@ -64,13 +67,13 @@ void PmSeg::makeCells() {
         auto* c = new Pressable(this);
         c->setObjectName(options_.namePrefix + items_[i].value);
         c->setAccessibleName(items_[i].label);
-        pmSetRole(c, PmRole::Choice);
-        pmSetFocusRadius(c, 11);
+        pmSetRole(c, options_.tabs ? PmRole::Tab : PmRole::Choice);
+        pmSetFocusRadius(c, options_.tabs ? kTabRadius : 11);
         const QString value = items_[i].value;
         c->setOnTap([this, value] {
             if (onChange_) onChange_(value);
         });
-        auto* label = new PmText(items_[i].label, Pm::text(13.5, {.color = Pm::purple, .weight = options_.labelWeight}), c);
+        auto* label = new PmText(items_[i].label, Pm::text(options_.tabs ? kTabLabelSize : 13.5, {.color = Pm::purple, .weight = options_.labelWeight}), c);
         label->setAlignment(Qt::AlignCenter);
         label->setMaxLines(1);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -95,7 +98,8 @@ void PmSeg::showSelected() {
     for (int i = 0; i < items_.size(); ++i) {
         const bool on = items_[i].value == selected_;
         pmSetChecked(cells_[i], on);
-        labels_[i]->setColor(on ? Pm::ink : Pm::purple);
+        if (options_.tabs) labels_[i]->setColor(on ? Pm::white : Pm::muted);
+        else labels_[i]->setColor(on ? Pm::ink : Pm::purple);
     }
     placeStop();
     update();
@@ -168,18 +172,40 @@ void PmSeg::keyPressEvent(QKeyEvent* e) {
 }
 
 QRectF PmSeg::cell(qreal index) const {
-    const qreal w = (width() - 8.0) / std::max<qsizetype>(1, items_.size());
+    const auto n = std::max<qsizetype>(1, items_.size());
+    if (options_.tabs) {
+        const qreal w = (width() - kTabGap * (n - 1.0)) / n;
+        return {index * (w + kTabGap), 0, w, qreal(height())};
+    }
+    const qreal w = (width() - 8.0) / n;
     return {4 + index * w, 4, w, height() - 8.0};
 }
 
 void PmSeg::resizeEvent(QResizeEvent*) {
-    for (int i = 0; i < cells_.size(); ++i) cells_[i]->setGeometry(cell(i).toRect());
+    for (int i = 0; i < cells_.size(); ++i) {
+        cells_[i]->setGeometry(cell(i).toRect());
+        if (!options_.tabs) continue;
+        // A tab's label keeps to one line: a long one is set smaller until it fits.
+        const qreal room = cells_[i]->width() - 12.0;
+        qreal size = kTabLabelSize;
+        while (size > 7 && QFontMetricsF(Pm::text(size, {.weight = options_.labelWeight}).font()).horizontalAdvance(items_[i].label) > room) size -= 0.5;
+        Pm::TextStyle style = Pm::text(size, {.color = labels_[i]->style().color, .weight = options_.labelWeight});
+        if (labels_[i]->style().size != style.size) labels_[i]->setStyle(style);
+    }
 }
 
 void PmSeg::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
+    if (options_.tabs) {
+        const int on = indexOf(selected_);
+        for (int i = 0; i < items_.size(); ++i) {
+            p.setBrush(i == on ? Pm::purple : Pm::track);
+            p.drawRoundedRect(cell(i), kTabRadius, kTabRadius);
+        }
+        return;
+    }
     p.setBrush(Pm::lilac);
     p.drawRoundedRect(QRectF(rect()), 14, 14);
     if (pos_ < 0) return;

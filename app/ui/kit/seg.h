@@ -23,6 +23,10 @@ struct PmSegOptions {
     // The white cell slides to a new choice (else the look fades to it).
     bool slide = false;
     int labelWeight = 700;
+    // A page's tab row: the cells stand apart, 38 high, the chosen one filled purple with
+    // white text and the others pale with muted text scaled down to fit; each is read as a
+    // tab. The keyboard is the same: one stop, moved by the arrows.
+    bool tabs = false;
 };
 
 class PmSeg : public QWidget {

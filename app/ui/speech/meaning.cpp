@@ -5,6 +5,7 @@
 #include "app/ui/kit/text.h"
 #include "app/ui/theme.h"
 
+#include <QEvent>
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
@@ -39,7 +40,14 @@ void Meaning::setMeaning(const QString& meaning) {
 void Meaning::showGloss(const QString& gloss) {
     shown_ = gloss;
     label_->setText(gloss);
-    setVisible(!gloss.isEmpty());
+    // A line made before it is put on its page waits for its place: shown now, it would
+    // open as a window of its own and take the keyboard from the app's.
+    if (!isWindow()) setVisible(!gloss.isEmpty());
+}
+
+void Meaning::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::ParentChange && !isWindow()) setVisible(!shown_.isEmpty());
+    QWidget::changeEvent(e);
 }
 
 void Meaning::load() {
