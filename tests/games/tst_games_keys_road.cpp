@@ -310,8 +310,8 @@ private slots:
     }
 
     // A task opens with its text field focused: what is typed at once is in the draft.
-    // Back, the list is the same and its task has the focus again. Wide only: the phone's
-    // frame takes the same steps in the newsroom's own suite.
+    // Back, the list is the same and its task has the focus again.
+    void newsroomTypesAtOnce_data() { frames(); }
     void newsroomTypesAtOnce() {
         Newsroom* room = openFromHub<Newsroom>(QStringLiteral("newsroom"), QStringLiteral("newsroom"));
         QVERIFY2(room, missed(QStringLiteral("newsroom")).constData());
@@ -351,10 +351,9 @@ private slots:
     // A case opens on its briefing; the accusation sheet takes the focus on its first
     // suspect and keeps Tab among its suspects; Esc closes it and "I know who did it" has
     // the focus again; a suspect questioned has it back after the talk and its replay; Esc
-    // goes back to the list, on the case that was opened. In the wide frame (the window
-    // keeps that width from the last case that set it).
+    // goes back to the list, on the case that was opened.
+    void detectiveSheetKeepsTab_data() { frames(); }
     void detectiveSheetKeepsTab() {
-        QVERIFY(setWide(true));
         Detective* d = openFromHub<Detective>(QStringLiteral("detective"), QStringLiteral("detective"));
         QVERIFY2(d, missed(QStringLiteral("detective")).constData());
         const int tabs = tabTo(d, QStringLiteral("detective.case.0"));

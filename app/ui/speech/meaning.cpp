@@ -39,7 +39,15 @@ void Meaning::setMeaning(const QString& meaning) {
 void Meaning::showGloss(const QString& gloss) {
     shown_ = gloss;
     label_->setText(gloss);
-    setVisible(!gloss.isEmpty());
+    // Made before it is put in its page (a gloss already known), it waits for its page:
+    // shown without a parent, it would open as a window of its own and take the window's
+    // activation with it.
+    if (parentWidget()) setVisible(!gloss.isEmpty());
+}
+
+bool Meaning::event(QEvent* e) {
+    if (e->type() == QEvent::ParentChange && parentWidget()) setVisible(!shown_.isEmpty());
+    return QWidget::event(e);
 }
 
 void Meaning::load() {

@@ -34,6 +34,9 @@ public:
     void setMeaning(const QString& meaning);
     QString shown() const { return shown_; }
 
+protected:
+    bool event(QEvent* e) override;
+
 private:
     void load();
     void showGloss(const QString& gloss);

@@ -19,6 +19,7 @@
 #include "app/ui/kit/toast.h"
 #include "app/ui/motion.h"
 #include "app/ui/navigator.h"
+#include "app/ui/retire.h"
 #include "app/ui/start.h"
 #include "app/ui/theme.h"
 
@@ -172,16 +173,6 @@ private:
     PmClock* dots_;
 };
 
-// A page that goes leaves the column at once and is deleted once the tap that led here is
-// over. It keeps its parent meanwhile: a page that held the focused text field, made a window
-// of its own, left the window unable to take the keyboard again when the next field did.
-void retirePage(QVBoxLayout* slot, QWidget* page) {
-    if (!page) return;
-    slot->removeWidget(page);
-    page->hide();
-    page->deleteLater();
-}
-
 QAbstractTextDocumentLayout* doc(QPlainTextEdit* field) { return field->document()->documentLayout(); }
 
 // The field grows with its text from its least height, inside the scrolling page that holds
@@ -305,7 +296,7 @@ void Newsroom::rebuild() {
         // The list stays under the task: back shows it as it was.
         listFocus_ = hideListUnder(list_);
     } else {
-        retirePage(slot_, shown_);
+        pmRetire(shown_);
     }
     field_ = nullptr;
     count_ = hint_ = nullptr;
