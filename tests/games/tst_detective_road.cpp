@@ -1,12 +1,14 @@
 // The detective end to end against the stand-in: a case, one question spoken aloud to a
 // suspect through the virtual microphone (espeak-ng; a fixture recorder without
-// PulseAudio), finishing, closing the replay, the same case page, the accusation and its
-// verdict; and what the stand-in was asked on the way.
+// PulseAudio), finishing, closing the replay, the same case page with the keyboard back on
+// the suspect's button, the accusation and its verdict; and what the stand-in was asked on
+// the way.
 
 #include "app/screens/conversation/conversation.h"
 #include "app/screens/games/detective/accuse_sheet.h"
 #include "app/screens/games/detective/detective.h"
 #include "app/speech/speech_check.h"
+#include "app/ui/kit/accessible.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/game.h"
@@ -15,6 +17,7 @@
 #include "app/ui/navigator.h"
 #include "tests/support/road.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QTest>
 
@@ -44,7 +47,12 @@ private slots:
 
         auto* ask = shown<GmButton>(d, QStringLiteral("detective.question.1"));
         QCOMPARE(ask->label(), QStringLiteral("🎙 Question Marie"));
-        ask->tap();
+        // Asked from the keyboard, in the phone's frame: the button takes it back at the end.
+        QApplication::setActiveWindow(&nav);
+        QVERIFY(QTest::qWaitForWindowActive(&nav));
+        ask->setFocus(Qt::TabFocusReason);
+        QVERIFY(pmFocusRing(ask));
+        QTest::keyClick(ask, Qt::Key_Return);
         QPointer<ConversationScreen> page = road_.conversationOnTop(nav);
         QVERIFY2(page, qPrintable(road_.error()));
         const auto started = server_.requests(QStringLiteral("/api/sessions"), QStringLiteral("POST"));
@@ -66,6 +74,8 @@ private slots:
         QCOMPARE(server_.requests(QStringLiteral("/api/home"), QStringLiteral("GET")).size(), size_t(1));
         QVERIFY(server_.requests(QStringLiteral("/api/games/detective"), QStringLiteral("GET")).empty());
         QCOMPARE(d->page(), Detective::Page::caseFile);
+        QTRY_COMPARE(screentest::focusName(), QStringLiteral("detective.question.1"));
+        QVERIFY(pmFocusRing(QApplication::focusWidget()));
 
         // The accusation: Antoine, the waiter.
         shown<PmButton>(d, QStringLiteral("detective.know"))->tap();

@@ -1,8 +1,10 @@
-// The games with the keyboard alone, in the wide frame beside the sidebar, against the
-// stand-in: the sidebar opens the Games tab, Tab and Return open each game from the hub,
-// its main control is a few Tabs from where the page arrives, and after each round,
-// question or sheet the focus is on the control that goes on, never back on the page's
-// first control or the window's. Le or la? is played to its result with the arrows.
+// The games with the keyboard alone, against the stand-in, in the wide frame beside the
+// sidebar and in the phone's frame: the sidebar opens the Games tab, Tab and Return open
+// each game from the hub, its main control is a few Tabs from where the page arrives, and
+// after each round, question, sheet, sending, voice switch or interview the focus is on the
+// control that goes on, never back on the page's first control or the window's. Le or la?
+// is played to its result with the arrows. The focus ring shows where the keyboard brought
+// the focus.
 
 #include "app/screens/frame/shell.h"
 #include "app/screens/games/detective/accuse_sheet.h"
@@ -16,12 +18,15 @@
 #include "app/screens/games/sniper/sniper.h"
 #include "app/screens/activity/game_frame.h"
 #include "app/screens/activity/quiz.h"
+#include "app/screens/conversation/conversation.h"
+#include "app/ui/kit/accessible.h"
 #include "app/ui/navigator.h"
 #include "tests/support/fake_speech.h"
 #include "tests/support/road.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QPointer>
 #include <QTest>
 
@@ -36,6 +41,13 @@ constexpr int kMaxTabs = 120;
 constexpr int kArrivalTabs = 3;
 
 QWidget* focused() { return QApplication::focusWidget(); }
+
+// The two frames: beside the sidebar, and the phone's.
+void frames() {
+    QTest::addColumn<bool>("wide");
+    QTest::newRow("wide") << true;
+    QTest::newRow("narrow") << false;
+}
 
 }  // namespace
 
@@ -72,6 +84,17 @@ class TestGamesKeysRoad : public QObject {
         return QTest::qWaitFor([&] { return !shell_->navigator()->isAnimating(); }, 5000);
     }
     GamesScreen* hub() const { return qobject_cast<GamesScreen*>(shell_->tabScreen(2)); }
+    // The window at a wide or a phone's width, its frame laid out for it.
+    bool setWide(bool wide) {
+        if (shell_->isWide() != wide) shell_->resize(wide ? 1280 : 420, wide ? 820 : 880);
+        return QTest::qWaitFor([&] { return shell_->isWide() == wide; }, 5000);
+    }
+    // The focused control is named so (inside within) and shows the keyboard's ring.
+    QByteArray unringed(const QString& want) const {
+        QWidget* f = focused();
+        if (!f || f->objectName() != want) return lost(want);
+        return pmFocusRing(f) ? QByteArray() : (want + QStringLiteral(" has the focus without its ring")).toUtf8();
+    }
 
     // From the hub, Tab to the game's card and Return; the game's body once it is there.
     template <class Body>
@@ -105,6 +128,37 @@ class TestGamesKeysRoad : public QObject {
         return QTest::qWaitFor([&] { return shell_->navigator()->depth() == 1 && !shell_->navigator()->isAnimating(); }, 5000);
     }
 
+    // A suspect questioned from the keyboard: the talk ends with its close button and
+    // "finish", the replay with its back button, all by keys, and the case page gives the
+    // focus back to that suspect's button.
+    void interviewComesBack(Detective* d) {
+        QVERIFY2(tabTo(d, QStringLiteral("detective.question.0")) >= 0, missed(QStringLiteral("detective.question.0")).constData());
+        key(Qt::Key_Return);
+        Navigator* nav = shell_->navigator();
+        QPointer<ConversationScreen> talk = road_.conversationOnTop(*nav);
+        QVERIFY2(talk, qPrintable(road_.error()));
+        QVERIFY(settled());
+        // One question, aloud: a talk with something said asks how to leave it.
+        const QString fr = QStringLiteral("Où étiez-vous jeudi après-midi ?");
+        road_.script(fr);
+        QVERIFY2(road_.sayInto(talk, fr), qPrintable(road_.error()));
+        QVERIFY(QTest::qWaitFor([&] { return talk->micState() == MicState::ready && !talk->heard().isEmpty(); }, 15000));
+        QVERIFY2(tabTo(talk, QStringLiteral("talk.close")) >= 0, missed(QStringLiteral("talk.close")).constData());
+        key(Qt::Key_Return);
+        QPointer<QWidget> leave;
+        QVERIFY(QTest::qWaitFor([&] { return (leave = road::shown(nav, QStringLiteral("talk.leaveSheet"))) != nullptr && !nav->isAnimating(); }, 5000));
+        QVERIFY2(tabTo(leave, QStringLiteral("talk.leaveFinish")) >= 0, missed(QStringLiteral("talk.leaveFinish")).constData());
+        key(Qt::Key_Return);
+        QPointer<QWidget> replay;
+        QVERIFY(QTest::qWaitFor([&] { return (replay = nav->top()) && replay->inherits("ReplayScreen") && !nav->isAnimating(); }, 15000));
+        QVERIFY2(tabTo(replay, QStringLiteral("replay.back")) >= 0, missed(QStringLiteral("replay.back")).constData());
+        key(Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([&] { return !replay && !nav->isAnimating() && !d->interviewing(); }, 10000));
+        QCOMPARE(d->page(), Detective::Page::caseFile);
+        QVERIFY2(QTest::qWaitFor([&] { return isFocused(d, QStringLiteral("detective.question.0")); }, 2000), lost(QStringLiteral("detective.question.0")).constData());
+        QVERIFY2(unringed(QStringLiteral("detective.question.0")).isEmpty(), unringed(QStringLiteral("detective.question.0")).constData());
+    }
+
 private slots:
     void initTestCase() {
         QVERIFY2(road_.start({.speechFinishMs = 20, .microphone = false}), qPrintable(road_.error()));
@@ -122,9 +176,20 @@ private slots:
         shell_.reset();
         road_.stop();
     }
+    // Each case runs in the frame its row names; the window crosses to it by a resize.
+    void init() {
+        // The learner's window is the active one at the start of each case.
+        if (QApplication::activeWindow() != shell_.get()) {
+            QApplication::setActiveWindow(shell_.get());
+            QVERIFY(QTest::qWaitForWindowActive(shell_.get()));
+        }
+        if (QTest::currentDataTag() == nullptr) return;
+        QVERIFY(setWide(QByteArray(QTest::currentDataTag()) == "wide"));
+    }
 
     // The hub's hero, the game put forward, is the first control of the tab.
     void hubsMainControlIsNear() {
+        QVERIFY(setWide(true));
         QWidget* hero = find(hub(), QStringLiteral("gameHero"));
         QVERIFY(hero && hero->isVisible());
         QVERIFY2(tabTo(shell_.get(), QStringLiteral("sideTabGames")) >= 0, missed(QStringLiteral("sideTabGames")).constData());
@@ -140,6 +205,7 @@ private slots:
 
     // Each round's cards go; the next round's first card has the focus, then the result's
     // first button.
+    void soundSniper_data() { frames(); }
     void soundSniper() {
         SniperPlay* play = openFromHub<SniperPlay>(QStringLiteral("sniper"), QStringLiteral("sniperPlay"));
         QVERIFY2(play, missed(QStringLiteral("sniper")).constData());
@@ -160,6 +226,7 @@ private slots:
 
     // After each question the next one's first answer has the focus; after the last, the
     // result's first button.
+    void noticeboard_data() { frames(); }
     void noticeboard() {
         ReadingPlay* play = openFromHub<ReadingPlay>(QStringLiteral("reading"), QStringLiteral("readingPlay"));
         QVERIFY2(play, missed(QStringLiteral("reading")).constData());
@@ -177,6 +244,7 @@ private slots:
 
     // The play button, each question's first answer, "Show the text", the next recording,
     // the next recording's play button, and at the end the result's first button.
+    void radio_data() { frames(); }
     void radio() {
         ListeningPlay* play = openFromHub<ListeningPlay>(QStringLiteral("listening"), QString());
         QVERIFY2(play, missed(QStringLiteral("listening")).constData());
@@ -208,12 +276,15 @@ private slots:
 
     // "Start" has the focus when the game opens and Return starts the sprint; the arrows
     // answer every word until the clock runs out, and the result's first button has the focus.
+    void leOrLaWithTheArrows_data() { frames(); }
     void leOrLaWithTheArrows() {
         GenderPlay* play = openFromHub<GenderPlay>(QStringLiteral("gender"), QStringLiteral("genderPlay"));
         QVERIFY2(play, missed(QStringLiteral("gender")).constData());
         qint64 now = 0;
         play->setClock([&now] { return now; });
         QVERIFY2(isFocused(play, QStringLiteral("start")), lost(QStringLiteral("start")).constData());
+        // The keyboard brought the learner here: "Start" shows it.
+        QVERIFY2(unringed(QStringLiteral("start")).isEmpty(), unringed(QStringLiteral("start")).constData());
         QVERIFY(!find(play, QStringLiteral("start"))->accessibleName().isEmpty());
         key(Qt::Key_Return);
         QVERIFY(QTest::qWaitFor([&] { return play->phase() == GenderPlay::Phase::play; }, 2000));
@@ -231,6 +302,7 @@ private slots:
         play->tick();
         QCOMPARE(play->phase(), GenderPlay::Phase::over);
         QVERIFY2(isFocused(play, QStringLiteral("playAgain")), lost(QStringLiteral("playAgain")).constData());
+        QVERIFY2(unringed(QStringLiteral("playAgain")).isEmpty(), unringed(QStringLiteral("playAgain")).constData());
         // The next stop is the result's other button: the play area is no stop any more.
         key(Qt::Key_Tab);
         QVERIFY2(isFocused(play, QStringLiteral("resultDone")), lost(QStringLiteral("resultDone")).constData());
@@ -239,6 +311,7 @@ private slots:
 
     // A task opens with its text field focused: what is typed at once is in the draft.
     // Back, the list is the same and its task has the focus again.
+    void newsroomTypesAtOnce_data() { frames(); }
     void newsroomTypesAtOnce() {
         Newsroom* room = openFromHub<Newsroom>(QStringLiteral("newsroom"), QStringLiteral("newsroom"));
         QVERIFY2(room, missed(QStringLiteral("newsroom")).constData());
@@ -254,13 +327,32 @@ private slots:
         QCOMPARE(room->page(), Newsroom::Page::list);
         QCOMPARE(find(room, QStringLiteral("newsroom.list")), list.data());
         QVERIFY2(isFocused(room, QStringLiteral("newsroom.task.0")), lost(QStringLiteral("newsroom.task.0")).constData());
+        // The kept draft reopens with the cursor after it: what is typed next follows it.
+        key(Qt::Key_Return);
+        QVERIFY2(isFocused(room, QStringLiteral("newsroom.text")), lost(QStringLiteral("newsroom.text")).constData());
+        QTest::keyClicks(focused(), QStringLiteral(", hier soir le maire a ouvert la nouvelle salle du quartier."));
+        QCOMPARE(room->draft(), QStringLiteral("Bonjour, hier soir le maire a ouvert la nouvelle salle du quartier."));
+        // Sent from the keyboard: the reading page holds the focus, then the corrected page's
+        // first control; "Write another" goes back to the task on the list.
+        QVERIFY2(tabTo(room, QStringLiteral("newsroom.send"), 6) >= 0, missed(QStringLiteral("newsroom.send")).constData());
+        key(Qt::Key_Return);
+        QCOMPARE(room->page(), Newsroom::Page::reading);
+        QVERIFY2(isFocused(room, QStringLiteral("newsroom.reading")), lost(QStringLiteral("newsroom.reading")).constData());
+        QVERIFY(QTest::qWaitFor([&] { return room->page() == Newsroom::Page::corrected; }, 15000));
+        QVERIFY2(unringed(QStringLiteral("newsroom.another")).isEmpty(), unringed(QStringLiteral("newsroom.another")).constData());
+        QVERIFY(room->isAncestorOf(focused()));
+        key(Qt::Key_Return);
+        QCOMPARE(room->page(), Newsroom::Page::list);
+        QVERIFY2(isFocused(room, QStringLiteral("newsroom.task.0")), lost(QStringLiteral("newsroom.task.0")).constData());
         key(Qt::Key_Escape);
         QVERIFY(QTest::qWaitFor([&] { return shell_->navigator()->depth() == 1 && !shell_->navigator()->isAnimating(); }, 5000));
     }
 
     // A case opens on its briefing; the accusation sheet takes the focus on its first
     // suspect and keeps Tab among its suspects; Esc closes it and "I know who did it" has
-    // the focus again; Esc again goes back to the list, on the case that was opened.
+    // the focus again; a suspect questioned has it back after the talk and its replay; Esc
+    // goes back to the list, on the case that was opened.
+    void detectiveSheetKeepsTab_data() { frames(); }
     void detectiveSheetKeepsTab() {
         Detective* d = openFromHub<Detective>(QStringLiteral("detective"), QStringLiteral("detective"));
         QVERIFY2(d, missed(QStringLiteral("detective")).constData());
@@ -284,9 +376,44 @@ private slots:
         key(Qt::Key_Escape);
         QVERIFY(!d->sheetShown());
         QVERIFY2(isFocused(d, QStringLiteral("detective.know")), lost(QStringLiteral("detective.know")).constData());
+        interviewComesBack(d);
+        if (QTest::currentTestFailed()) return;
         key(Qt::Key_Escape);
         QCOMPARE(d->page(), Detective::Page::list);
         QVERIFY2(isFocused(d, QStringLiteral("detective.case.0")), lost(QStringLiteral("detective.case.0")).constData());
+        key(Qt::Key_Escape);
+        QVERIFY(QTest::qWaitFor([&] { return shell_->navigator()->depth() == 1 && !shell_->navigator()->isAnimating(); }, 5000));
+    }
+
+    // The voice switch is one stop: the arrows choose the other voice, whose frame loads
+    // with the keyboard on its chip, and back again.
+    void radioVoiceSwitchKeepsTheFocus_data() { frames(); }
+    void radioVoiceSwitchKeepsTheFocus() {
+        QPointer<ListeningPlay> play = openFromHub<ListeningPlay>(QStringLiteral("listening"), QString());
+        QVERIFY2(play, missed(QStringLiteral("listening")).constData());
+        auto* game = qobject_cast<ListeningGame*>(shell_->navigator()->top());
+        QVERIFY(game);
+        const int tabs = tabTo(play, QStringLiteral("voiceStandard"));
+        QVERIFY2(tabs >= 0 && tabs <= kArrivalTabs, missed(QStringLiteral("voiceStandard")).constData());
+        // One stop: the next Tab leaves the switch for the play button.
+        key(Qt::Key_Tab);
+        QVERIFY2(isFocused(play, QStringLiteral("radioPlay")), lost(QStringLiteral("radioPlay")).constData());
+        key(Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY2(isFocused(play, QStringLiteral("voiceStandard")), lost(QStringLiteral("voiceStandard")).constData());
+        const struct {
+            int arrow;
+            bool quebec;
+            const char* chip;
+        } steps[] = {{Qt::Key_Right, true, "voiceQuebec"}, {Qt::Key_Left, false, "voiceStandard"}};
+        for (const auto& step : steps) {
+            QPointer<GameFrame> was = game->frame();
+            key(step.arrow);
+            QVERIFY(QTest::qWaitFor([&] { return game->quebec() == step.quebec && game->frame() != was && game->frame()->body() && game->frame()->body()->isVisible(); },
+                                    5000));
+            QVERIFY(QTest::qWaitFor([&] { return isFocused(game->frame(), QString::fromLatin1(step.chip)); }, 2000));
+            QVERIFY2(unringed(QString::fromLatin1(step.chip)).isEmpty(), unringed(QString::fromLatin1(step.chip)).constData());
+            QCOMPARE(pmChecked(qobject_cast<kit::Pressable*>(focused())), true);
+        }
         key(Qt::Key_Escape);
         QVERIFY(QTest::qWaitFor([&] { return shell_->navigator()->depth() == 1 && !shell_->navigator()->isAnimating(); }, 5000));
     }

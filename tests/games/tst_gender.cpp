@@ -4,6 +4,7 @@
 
 #include "app/screens/games/gender/gender.h"
 #include "app/screens/games/play_timer.h"
+#include "app/ui/kit/accessible.h"
 #include "app/ui/kit/button.h"
 #include "tests/games/game_driver.h"
 
@@ -247,12 +248,35 @@ private slots:
         advance(GenderPlay::kSeconds * 1000);
         QCOMPARE(play_->phase(), GenderPlay::Phase::over);
         QVERIFY(focusIs("playAgain"));
+        QVERIFY(pmFocusRing(QApplication::focusWidget()));
         for (int i = 0; i < 3; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QWidget* f = QApplication::focusWidget();
             QVERIFY(f && f != play_.data());
             QVERIFY2(!f->accessibleName().isEmpty(), qPrintable(f->objectName() + QLatin1Char(' ') + QString::fromLatin1(f->metaObject()->className())));
         }
+    }
+
+    // Played with the pointer: "Start" and the answer buttons tapped. The result's first
+    // button takes the keyboard's place, without the ring a keyboard player sees there.
+    void pointerPlayLeavesNoRing() {
+        open(threeNouns());
+        QApplication::setActiveWindow(nav_.get());
+        QVERIFY(QTest::qWaitForWindowActive(nav_.get()));
+        QVERIFY(QTest::qWaitFor([&] { return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == QLatin1String("start"); }, 2000));
+        QVERIFY(!pmFocusRing(QApplication::focusWidget()));
+        startPlay();
+        for (const char* side : {"feminine", "masculine"}) {
+            QVERIFY(tap(play_, QString::fromLatin1(side)));
+            play_->nextTimer()->fire();
+        }
+        QCOMPARE(play_->played(), 2);
+        advance(GenderPlay::kSeconds * 1000);
+        QCOMPARE(play_->phase(), GenderPlay::Phase::over);
+        QWidget* f = QApplication::focusWidget();
+        QVERIFY(f);
+        QCOMPARE(f->objectName(), QStringLiteral("playAgain"));
+        QVERIFY(!pmFocusRing(f));
     }
 
     // A key held down, as platforms deliver it through the window: repeats flagged as such,

@@ -30,7 +30,7 @@ Json question(int a, int options = 3) {
 }
 
 // A recording with its questions' right answers.
-Json recording(const std::vector<int>& answers, bool audio = true) {
+Json recordingItem(const std::vector<int>& answers, bool audio = true) {
     Json r = Json::object();
     r["kind"] = "Station";
     r["title"] = "A late train";
@@ -84,7 +84,7 @@ private slots:
     void cleanup() { nav_.reset(); }
 
     void statusThroughPlaysAndReview() {
-        open({recording({0}), recording({1})});
+        open({recordingItem({0}), recordingItem({1})});
         QCOMPARE(play_->statusText(), QStringLiteral("Tap to listen · 2 plays, like the exam"));
         QVERIFY(shown(play_, "listenFirst"));
         QCOMPARE(textOf(play_, "listenFirstLine"), QStringLiteral("The questions appear when the recording starts. There is 1 question."));
@@ -128,7 +128,7 @@ private slots:
 
     // A stopped play stays counted; its late reports and its end change nothing.
     void stoppedPlayIsCountedAndStale() {
-        open({recording({0, 1})});
+        open({recordingItem({0, 1})});
         startPlay();
         player()->moveTo(300);
         QVERIFY(QTest::qWaitFor([&] { return play_->progress() > 0.29; }, 1000));
@@ -164,10 +164,10 @@ private slots:
         QFETCH(QString, row);
         QFETCH(QString, emoji);
         // 2, 1 and 3 questions, a recording without questions and one whose only question has no options.
-        Json none = recording({});
-        Json unanswerable = recording({});
+        Json none = recordingItem({});
+        Json unanswerable = recordingItem({});
         unanswerable["questions"] = Json::array({question(0, 0)});
-        open({recording({0, 1}), none, recording({2}), unanswerable, recording({0, 1, 2}, false)});
+        open({recordingItem({0, 1}), none, recordingItem({2}), unanswerable, recordingItem({0, 1, 2}, false)});
         QCOMPARE(int(play_->items().size()), 3);
         QCOMPARE(play_->total(), 6);
         int k = 0;
@@ -190,7 +190,7 @@ private slots:
 
     // The quiz's button answers every tap; only the first counts.
     void doubleClickCountsOnce() {
-        open({recording({0, 1, 2})});
+        open({recordingItem({0, 1, 2})});
         startPlay();
         Quiz* quiz = play_->quiz();
         QVERIFY(tap(quiz, "quiz.option.0"));
@@ -203,7 +203,7 @@ private slots:
     }
 
     void quietRadio() {
-        open({recording({}), recording({})});
+        open({recordingItem({}), recordingItem({})});
         QCOMPARE(shown<GmNote>(play_)->text(), ListeningPlay::kQuiet);
         QVERIFY(!play_->playButton());
         QTest::qWait(100);
@@ -246,7 +246,13 @@ private slots:
         auto* qc = qobject_cast<ListeningPlay*>(game->frame()->body());
         QCOMPARE(qc->at(), 0);
         QCOMPARE(qc->plays(), 0);
-        QVERIFY(!tap(qc, "voiceQuebec"));  // the current variant does nothing
+        // The current variant does nothing: no other frame, no other load.
+        QPointer<GameFrame> same = game->frame();
+        QVERIFY(tap(qc, "voiceQuebec"));
+        QCoreApplication::processEvents();
+        QVERIFY(game->quebec());
+        QCOMPARE(game->frame(), same.data());
+        QCOMPARE(server_.requests(QStringLiteral("/api/games/listening"), QStringLiteral("GET")).size(), size_t(1));
         QVERIFY(tap(qc, "voiceStandard"));
         QVERIFY(QTest::qWaitFor([&] { return loaded() && !game->quebec(); }, 5000));
         const auto back = server_.requests(QStringLiteral("/api/games/listening"), QStringLiteral("GET"));

@@ -10,6 +10,7 @@
 #include "tests/support/harness.h"
 
 #include <QTest>
+#include <QVBoxLayout>
 
 class TestMeanings : public QObject {
     Q_OBJECT
@@ -213,6 +214,24 @@ private slots:
         QCOMPARE(cachedView.shown(), QStringLiteral("Hello"));  // from the cache, at once
         QTest::qWait(60);
         QVERIFY(batches().empty());
+    }
+
+    // A gloss known when the view is made (given, or in the cache) before it is put in its
+    // page opens no window of its own: it shows with the page.
+    void aKnownGlossWaitsForItsPage() {
+        Meaning first({.text = QStringLiteral("Bonjour")});
+        QTRY_COMPARE(first.shown(), QStringLiteral("Hello"));
+        for (const QString& given : {QString(), QStringLiteral("Good day")}) {
+            QWidget page;
+            auto* m = new Meaning({.text = QStringLiteral("Bonjour"), .meaning = given});
+            QCOMPARE(m->shown(), given.isEmpty() ? QStringLiteral("Hello") : given);
+            QVERIFY(!m->isVisible());
+            QVERIFY(!m->windowHandle());
+            auto* l = new QVBoxLayout(&page);
+            l->addWidget(m);
+            page.show();
+            QVERIFY(m->isVisible());
+        }
     }
 
     void twoViewsShareOneRequest() {

@@ -307,6 +307,40 @@ private slots:
         QCOMPARE(pill->width(), pill->sizeHint().width());
     }
 
+    // A reload in which places change keeps their tiles and shows the change on them: the
+    // focused tile keeps the keyboard through a new visit count; a place that goes hands
+    // its focus to the tile that takes its place.
+    void reloadKeepsThePlaceTiles() {
+        server_.fault(QStringLiteral("/api/town"), serve(j(kTown)));
+        auto nav = openTown();
+        QApplication::setActiveWindow(nav.get());
+        QVERIFY(QTest::qWaitForWindowActive(nav.get()));
+        TownScreen* town = screenOf(nav.get());
+        QTRY_VERIFY(shown(nav.get(), "town.place.cafe"));
+        auto* cafe = shown<Pressable>(nav.get(), "town.place.cafe");
+        QVERIFY(keeps::focus(cafe));
+        // Back from the café: one visit more, three goals.
+        Json visited = j(kTown);
+        visited["districts"][0]["places"][1]["times"] = 1;
+        visited["districts"][0]["places"][1]["best_goals"] = 3;
+        server_.fault(QStringLiteral("/api/town"), serve(visited));
+        const int before = town->generation();
+        const keeps::Report r = keeps::watch(
+            town, [&] { town->reloadSoon(); }, [&] { return town->generation() > before && !town->reloadPending(); });
+        QVERIFY2(r.kept(), qPrintable(r.describe()));
+        QCOMPARE(shown<Pressable>(nav.get(), "town.place.cafe"), cafe);
+        QCOMPARE(shown<town::Pill>(cafe, "town.done")->text(), QStringLiteral("✓ done ×1"));
+        QCOMPARE(shown<town::Pill>(nav.get(), "town.visited")->text(), QStringLiteral("2 of 2 visited"));
+        // The café closes: the bakery above it takes the keyboard.
+        Json gone = visited;
+        gone["districts"][0]["places"].erase(1);
+        server_.fault(QStringLiteral("/api/town"), serve(gone));
+        const int again = town->generation();
+        town->reloadSoon();
+        QTRY_VERIFY(town->generation() > again && !shown(nav.get(), "town.place.cafe"));
+        QTRY_COMPARE(screentest::focusName(), QStringLiteral("town.place.7"));
+    }
+
     void firstLoadErrorAndRetry() {
         server_.fault(QStringLiteral("/api/town"), Json{{"status", 500}, {"body", R"({"message": "The map is being redrawn."})"}, {"times", 1}});
         auto nav = openTown();

@@ -7,8 +7,8 @@
 #include "app/ui/kit/effect.h"
 #include "app/ui/kit/image.h"
 #include "app/ui/kit/label.h"
-#include "app/ui/kit/pressable.h"
 #include "app/ui/kit/scroll.h"
+#include "app/ui/kit/seg.h"
 #include "app/ui/kit/sheet_panel.h"
 #include "app/ui/kit/text.h"
 #include "app/ui/motion.h"
@@ -70,59 +70,6 @@ private:
     PmImage* image_;
     Fade* fade_;
     PmText* caption_;
-};
-
-// One segment of the level selector.
-class Segment : public Pressable {
-public:
-    Segment(const QString& label, std::function<void()> onTap) : label_(label) {
-        setOnTap(std::move(onTap));
-        setMinimumHeight(38);
-        setAccessibleName(label);
-        clock_ = new PmClock(this, 200);
-        connect(clock_, &PmClock::ticked, this, [this](double v) {
-            look_ = from_ + (to_ - from_) * v;
-            update();
-        });
-    }
-    void setOn(bool on, bool animate) {
-        on_ = on;
-        from_ = look_;
-        to_ = on ? 1 : 0;
-        if (animate) clock_->forward();
-        else {
-            look_ = to_;
-            update();
-        }
-    }
-    bool isOn() const { return on_; }
-    QString label() const { return label_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect()).adjusted(3, 3, -3, -3);
-        if (look_ > 0.01) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(Pm::alpha(Pm::ink, 0.08 * look_));
-            p.drawRoundedRect(r.translated(0, 1.5), 12, 12);
-            p.setBrush(Pm::alpha(Pm::white, look_));
-            p.drawRoundedRect(r, 12, 12);
-        }
-        QColor ink = Pm::violet;
-        ink = QColor::fromRgbF(ink.redF() + (Pm::ink.redF() - ink.redF()) * look_, ink.greenF() + (Pm::ink.greenF() - ink.greenF()) * look_,
-                               ink.blueF() + (Pm::ink.blueF() - ink.blueF()) * look_);
-        p.setPen(ink);
-        p.setFont(Pm::text(13.5, {.weight = 800}).font());
-        p.drawText(rect(), Qt::AlignCenter, label_);
-    }
-
-private:
-    QString label_;
-    bool on_ = false;
-    double look_ = 0, from_ = 0, to_ = 0;
-    PmClock* clock_;
 };
 
 // A goal's number on a 22 px lilac disc, both painted.
@@ -217,21 +164,19 @@ PlaceSheet::PlaceSheet(Json place, int startLevel, QWidget* parent)
     column_->addWidget(with);
 
     if (levels_.size() >= 2) {
-        auto* bar = new Lilac(Pm::lilac);
-        bar->setObjectName(QStringLiteral("place.levels"));
-        auto* bl = new QHBoxLayout(bar);
-        bl->setContentsMargins(3, 3, 3, 3);
-        bl->setSpacing(0);
-        for (size_t i = 0; i < levels_.size(); ++i) {
-            const qint64 n = TownScreen::toInt(field(levels_[i], "level"), 0);
-            const int pick = int(TownScreen::toInt(field(levels_[i], "level"), 1));
-            auto* seg = new Segment(segmentLabel(n), [this, pick] { select(pick); });
-            seg->setObjectName(QStringLiteral("place.level.%1").arg(i));
-            seg->setOn(n == level_, false);
-            bl->addWidget(seg, 1);
-        }
-        segments_ = bar;
-        column_->addWidget(bar);
+        // One choice for the keyboard: a Tab stop on the chosen level, the arrows for the others.
+        QVector<PmSeg::Item> items;
+        for (size_t i = 0; i < levels_.size(); ++i) items.push_back({QString::number(i), segmentLabel(TownScreen::toInt(field(levels_[i], "level"), 0))});
+        auto* seg = new PmSeg(items, QString(),
+                              [this](const QString& value) {
+                                  const size_t i = size_t(value.toInt());
+                                  if (i < levels_.size()) select(int(TownScreen::toInt(field(levels_[i], "level"), 1)));
+                              },
+                              {.namePrefix = QStringLiteral("place.level."), .slide = true, .labelWeight = 800});
+        seg->setObjectName(QStringLiteral("place.levels"));
+        segments_ = seg;
+        showSegment();
+        column_->addWidget(seg);
     }
     levelHolder_ = new QVBoxLayout;
     levelHolder_->setContentsMargins(0, 0, 0, 0);
@@ -268,13 +213,17 @@ void PlaceSheet::walkIn() {
 void PlaceSheet::select(int level) {
     if (level == level_) return;
     level_ = level;
-    if (segments_)
-        for (auto* seg : segments_->findChildren<Pressable*>()) {
-            auto* s = static_cast<Segment*>(seg);
-            const int i = seg->objectName().section(QLatin1Char('.'), 2).toInt();
-            s->setOn(TownScreen::toInt(field(levels_[size_t(i)], "level"), 0) == level_, true);
-        }
+    showSegment();
     showLevel(true);
+}
+
+void PlaceSheet::showSegment() {
+    if (!segments_) return;
+    // The first segment whose level number is the selected one; none when no level has it.
+    QString chosen;
+    for (size_t i = 0; i < levels_.size() && chosen.isEmpty(); ++i)
+        if (TownScreen::toInt(field(levels_[i], "level"), 0) == level_) chosen = QString::number(i);
+    segments_->setSelected(chosen);
 }
 
 // The twist and the goals, built once and given the level's texts; a goal row is added or

@@ -12,6 +12,7 @@
 
 class PmCard;
 class PmClock;
+class PmSeg;
 class PmText;
 class QScrollArea;
 class QVBoxLayout;
@@ -39,13 +40,15 @@ protected:
 private:
     void buildLevelPart();
     void showLevel(bool animate);
+    // The level selector shows the selected level.
+    void showSegment();
 
     Json place_;
     std::vector<Json> levels_;
     int level_;
     QScrollArea* scroll_ = nullptr;
     QVBoxLayout* column_ = nullptr;
-    QWidget* segments_ = nullptr;
+    PmSeg* segments_ = nullptr;
     QWidget* levelPart_ = nullptr;
     QVBoxLayout* levelHolder_ = nullptr;
     QWidget* twistBox_ = nullptr;

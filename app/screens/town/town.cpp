@@ -9,6 +9,7 @@
 #include "app/ui/start.h"
 #include "app/ui/start_order.h"
 #include "app/ui/kit/kept.h"
+#include "app/ui/kit/accessible.h"
 #include "app/ui/kit/effect.h"
 #include "app/ui/kit/effects.h"
 #include "app/ui/kit/glass.h"
@@ -25,6 +26,7 @@
 #include "app/ui/navigator.h"
 #include "app/ui/theme.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QPainter>
@@ -129,6 +131,87 @@ Glass* nightPanel(town::TownPage* page, bool kept = true) {
                                .backdrop = [map](QPainter& p, const Glass& panel) { return map && map->backdrop()->paintFrost(p, panel); },
                                .kept = kept});
 }
+
+// A place's tile: its sign, title, place, who waits there and how often it was done. Kept
+// while the place stays and given its new reading by render().
+class PlaceTile : public Pressable {
+public:
+    PlaceTile(const Json& place, std::function<void(const Json&)> onChoose) : onChoose_(std::move(onChoose)) {
+        setObjectName(QStringLiteral("town.place.") + TownScreen::idText(field(place, "id")));
+        auto* box = new QWidget(this);
+        box->setObjectName(QStringLiteral("town.placeBox"));
+        box->setStyleSheet(QStringLiteral("#town\\.placeBox{background:%1;border-radius:16px;}").arg(Pm::sand.name()));
+        box->setAttribute(Qt::WA_StyledBackground);
+        auto* l = new QVBoxLayout(this);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(box);
+        row_ = new QHBoxLayout(box);
+        row_->setContentsMargins(10, 10, 12, 10);
+        row_->setSpacing(12);
+        auto* col = new QVBoxLayout;
+        col->setSpacing(1);
+        title_ = pmText(QString(), Pm::text(14.5, {.weight = 800}), QStringLiteral("town.placeTitle"));
+        col->addWidget(title_);
+        name_ = pmText(QString(), Pm::display(15, {.color = Pm::violet}), QStringLiteral("town.placeName"));
+        col->addWidget(name_);
+        who_ = pmText(QString(), Pm::text(12.5, {.color = Pm::muted}), QStringLiteral("town.placeWho"));
+        who_->setMaxLines(2);
+        col->addWidget(who_);
+        // Four pixels over the pill; aligned, so the pill keeps its own width and the column
+        // keeps the row's.
+        doneRow_ = new QWidget;
+        auto* dl = new QVBoxLayout(doneRow_);
+        dl->setContentsMargins(0, 4, 0, 0);
+        done_ = new Pill(QString(), Pm::mint, kMintInk);
+        done_->setObjectName(QStringLiteral("town.done"));
+        dl->addWidget(done_, 0, Qt::AlignLeft);
+        col->addWidget(doneRow_);
+        row_->addLayout(col, 1);
+        row_->addWidget(pmText(QStringLiteral("›"), Pm::text(22, {.color = Pm::muted, .weight = 700})), 0, Qt::AlignVCenter);
+        setOnTap([this] {
+            if (onChoose_) onChoose_(place_);
+        });
+        render(place);
+    }
+
+    void render(const Json& place) {
+        if (sign_ && place == place_) return;
+        place_ = place;
+        const qint64 times = TownScreen::toInt(field(place, "times"));
+        const QString emoji = str(field(place, "emoji"), QStringLiteral("📍"));
+        const QColor fill = times < 1 ? Pm::peach : Pm::mint;
+        if (!sign_ || emoji != emoji_) {
+            // Another sign is another picture; a new visit only changes its colour.
+            delete sign_;
+            sign_ = new PmTile(emoji, fill);
+            row_->insertWidget(0, sign_, 0, Qt::AlignTop);
+            emoji_ = emoji;
+        }
+        sign_->setFill(fill);
+        const QString title = str(field(place, "title"));
+        setAccessibleName(title);
+        title_->setText(title);
+        name_->setText(str(field(place, "place")));
+        QString who = str(field(place, "character"));
+        const QString role = str(field(place, "role"));
+        if (!role.isEmpty()) who += QStringLiteral(" · ") + role;
+        who_->setText(who);
+        if (times > 0) done_->setLook(QStringLiteral("✓ done ×%1").arg(times), Pm::mint, kMintInk);
+        doneRow_->setVisible(times > 0);
+    }
+
+private:
+    std::function<void(const Json&)> onChoose_;
+    Json place_;
+    QString emoji_;
+    QHBoxLayout* row_ = nullptr;
+    PmTile* sign_ = nullptr;
+    PmText* title_ = nullptr;
+    PmText* name_ = nullptr;
+    PmText* who_ = nullptr;
+    QWidget* doneRow_ = nullptr;
+    Pill* done_ = nullptr;
+};
 
 }  // namespace
 
@@ -522,27 +605,28 @@ void TownScreen::renderPlaces(QWidget* panel, const std::vector<Json>& places) {
     const bool all = visited == int(places.size());
     if (auto* pill = panel->findChild<Pill*>(QStringLiteral("town.visited")))
         pill->setLook(QStringLiteral("%1 of %2 visited").arg(visited).arg(places.size()), all ? Pm::mint : Pm::lilac, all ? kMintInk : Pm::violet);
-    // A tile stays while its place reads the same; a place that changed gets a new tile.
+    // A tile stays while its place does (by id) and shows what changed (a visit more after
+    // coming back from it): the keyboard that is on it stays there. A place that went takes
+    // its tile with it, handing a focus on it to the tile that takes its place.
     QVBoxLayout* col = static_cast<LightPanel*>(panel)->column();
-    QHash<QString, QWidget*> had;
+    QHash<QString, PlaceTile*> had;
     for (int i = 0; i < col->count(); ++i)
-        if (QWidget* t = col->itemAt(i)->widget(); t && t->objectName().startsWith(QLatin1String("town.place."))) had.insert(t->objectName(), t);
+        if (auto* t = dynamic_cast<PlaceTile*>(col->itemAt(i)->widget())) had.insert(t->objectName(), t);
     std::vector<QWidget*> tiles;
     for (const Json& p : places) {
         const QString name = QStringLiteral("town.place.") + idText(field(p, "id"));
-        QWidget* t = had.take(name);
-        if (t && t->property("place").toString() != qs(p.dump())) {
-            col->removeWidget(t);
-            delete t;
-            t = nullptr;
-        }
-        if (!t) {
-            t = placeTile(p);
-            t->setProperty("place", qs(p.dump()));
-        }
-        tiles.push_back(t);
+        PlaceTile* t = had.take(name);
+        if (t) t->render(p);
+        tiles.push_back(t ? t : placeTile(p));
     }
-    for (QWidget* gone : std::as_const(had)) {
+    QWidget* heir = nullptr;
+    Qt::FocusReason heirReason = Qt::OtherFocusReason;
+    for (PlaceTile* gone : std::as_const(had)) {
+        if (gone->hasFocus()) {
+            const int at = col->indexOf(gone);
+            heir = tiles.empty() ? nullptr : tiles[size_t(std::clamp<int>(at - 1, 0, int(tiles.size()) - 1))];
+            heirReason = pmFocusRing(gone) ? Qt::TabFocusReason : Qt::OtherFocusReason;
+        }
         col->removeWidget(gone);
         delete gone;
     }
@@ -555,45 +639,14 @@ void TownScreen::renderPlaces(QWidget* panel, const std::vector<Json>& places) {
         }
         tiles[i]->show();
     }
+    if (heir) heir->setFocus(heirReason);
 }
 
 QWidget* TownScreen::placeTile(const Json& place) {
-    const qint64 times = toInt(field(place, "times"));
-    auto* tile = new Pressable;
-    tile->setObjectName(QStringLiteral("town.place.") + idText(field(place, "id")));
-    tile->setAccessibleName(str(field(place, "title")));
-    auto* box = new QWidget(tile);
-    box->setObjectName(QStringLiteral("town.placeBox"));
-    box->setStyleSheet(QStringLiteral("#town\\.placeBox{background:%1;border-radius:16px;}").arg(Pm::sand.name()));
-    box->setAttribute(Qt::WA_StyledBackground);
-    auto* l = new QVBoxLayout(tile);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->addWidget(box);
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(10, 10, 12, 10);
-    row->setSpacing(12);
-    row->addWidget(new PmTile(str(field(place, "emoji"), QStringLiteral("📍")), times < 1 ? Pm::peach : Pm::mint), 0, Qt::AlignTop);
-    auto* col = new QVBoxLayout;
-    col->setSpacing(1);
-    col->addWidget(pmText(str(field(place, "title")), Pm::text(14.5, {.weight = 800}), QStringLiteral("town.placeTitle")));
-    col->addWidget(pmText(str(field(place, "place")), Pm::display(15, {.color = Pm::violet}), QStringLiteral("town.placeName")));
-    QString who = str(field(place, "character"));
-    const QString role = str(field(place, "role"));
-    if (!role.isEmpty()) who += QStringLiteral(" · ") + role;
-    auto* whoText = pmText(who, Pm::text(12.5, {.color = Pm::muted}), QStringLiteral("town.placeWho"));
-    whoText->setMaxLines(2);
-    col->addWidget(whoText);
-    if (times > 0) {
-        auto* done = new Pill(QStringLiteral("✓ done ×%1").arg(times), Pm::mint, kMintInk);
-        done->setObjectName(QStringLiteral("town.done"));
-        col->addSpacing(4);
-        // Aligned, so the pill keeps its own width and the column keeps the row's.
-        col->addWidget(done, 0, Qt::AlignLeft);
-    }
-    row->addLayout(col, 1);
-    row->addWidget(pmText(QStringLiteral("›"), Pm::text(22, {.color = Pm::muted, .weight = 700})), 0, Qt::AlignVCenter);
-    tile->setOnTap([this, copy = place] { choose(copy); });
-    return tile;
+    QPointer<TownScreen> self(this);
+    return new PlaceTile(place, [self](const Json& chosen) {
+        if (self) self->choose(chosen);
+    });
 }
 
 // What fails on the way to the scene reaches the escape handler: nothing here can show it.
@@ -603,8 +656,36 @@ QCoro::Task<void> TownScreen::walkIn(Json place) {
     QPointer<TownScreen> self(this);
     Navigator* nav = Navigator::of(this);
     if (!nav) co_return;
+    // The tile the keyboard chose the place on takes it back after the talk.
+    QWidget* focused = QApplication::focusWidget();
+    const QPointer<QWidget> tile = focused && isAncestorOf(focused) ? focused : nullptr;
+    const Qt::FocusReason reason = tile && pmFocusRing(tile) ? Qt::TabFocusReason : Qt::OtherFocusReason;
     const Json level = co_await nav->sheet(new PlaceSheet(place, startLevel(place)));
     if (!self || level.is_null()) co_return;
     co_await Nav::scene(this, idText(field(place, "id")), int(toInt(level, 1)));
-    if (self) self->reloadSoon();
+    if (!self) co_return;
+    self->reloadSoon();
+    if (tile) self->focusAfterTalk(tile, reason);
+}
+
+void TownScreen::focusAfterTalk(QWidget* tile, Qt::FocusReason reason) {
+    // The talk counts as over once its replay has replaced it; the replay's route, made
+    // after the talk's, knows no way back here. Once the town is on top again and the stack
+    // has settled the focus, a keyboard left nowhere comes back to the tile.
+    Navigator* nav = Navigator::of(this);
+    if (!nav) return;
+    QPointer<QWidget> to(tile);
+    QPointer<TownScreen> self(this);
+    auto* watch = new QObject(this);
+    auto settle = [self, nav, watch, to, reason] {
+        if (!self || !(nav->depth() == 1 || (nav->top() && nav->top()->isAncestorOf(self)))) return;
+        QObject::disconnect(watch, nullptr, nullptr, nullptr);
+        QTimer::singleShot(0, watch, [self, watch, to, reason] {
+            const QWidget* now = QApplication::focusWidget();
+            if (self && to && to->isVisible() && !(now && now->isVisible() && self->isAncestorOf(now))) to->setFocus(reason);
+            watch->deleteLater();
+        });
+    };
+    connect(nav, &Navigator::routeEnded, watch, settle);
+    settle();
 }

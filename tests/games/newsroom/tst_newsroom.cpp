@@ -6,6 +6,7 @@
 #include "app/base/async.h"
 #include "app/screens/games/newsroom/newsroom.h"
 #include "app/screens/games/registry.h"
+#include "app/ui/kit/accessible.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/text.h"
@@ -247,6 +248,49 @@ private slots:
         room->back();
         room->openTask(0);
         QCOMPARE(room->editor()->toPlainText(), QStringLiteral("Mon brouillon"));
+    }
+
+    // In the phone's frame: a kept draft reopens with the cursor after it, so typing goes on
+    // at its end; sending keeps the keyboard in the game (the reading page, then the
+    // corrected page's first control), with the ring only when "Send" was pressed from the
+    // keyboard.
+    void sendingKeepsTheKeyboard_data() {
+        QTest::addColumn<bool>("byKeys");
+        QTest::newRow("Return on Send") << true;
+        QTest::newRow("Send tapped from the field") << false;
+    }
+    void sendingKeepsTheKeyboard() {
+        QFETCH(bool, byKeys);
+        serve(Json::array({Json{{"id", 1}, {"title", "Un"}}}));
+        auto* room = open();
+        QVERIFY(room);
+        QApplication::setActiveWindow(nav_.get());
+        QVERIFY(QTest::qWaitForWindowActive(nav_.get()));
+        QVERIFY(QTest::qWaitFor([&] { return !nav_->isAnimating(); }, 5000));
+        room->openTask(0);
+        QVERIFY(QTest::qWaitFor([&] { return room->editor()->hasFocus(); }, 2000));
+        QTest::keyClicks(room->editor(), words(9));
+        room->back();
+        room->openTask(0);
+        QVERIFY(QTest::qWaitFor([&] { return room->editor()->hasFocus(); }, 2000));
+        QTest::keyClicks(room->editor(), QStringLiteral(" fin"));
+        QCOMPARE(room->draft(), words(9) + QStringLiteral(" fin"));
+        if (byKeys) {
+            for (int i = 0; i < 6 && QApplication::focusWidget() && QApplication::focusWidget()->objectName() != QLatin1String("newsroom.send"); ++i)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("newsroom.send"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        } else {
+            tap(room, QStringLiteral("newsroom.send"));
+        }
+        QCOMPARE(room->page(), Newsroom::Page::reading);
+        QVERIFY(QApplication::focusWidget());
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("newsroom.reading"));
+        QVERIFY(QTest::qWaitFor([&] { return room->page() == Newsroom::Page::corrected; }, 5000));
+        QWidget* f = QApplication::focusWidget();
+        QVERIFY(f);
+        QCOMPARE(f->objectName(), QStringLiteral("newsroom.another"));
+        QCOMPARE(pmFocusRing(f) != nullptr, byKeys);
     }
 
     void failedCorrectionKeepsTheTextAndSendsAgain() {

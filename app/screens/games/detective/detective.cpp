@@ -7,6 +7,7 @@
 #include "app/screens/games/detective/accuse_sheet.h"
 #include "app/ui/speech/meaning.h"
 #include "app/speech/voice.h"
+#include "app/ui/kit/accessible.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/effects.h"
@@ -24,8 +25,10 @@
 #include "app/ui/start.h"
 #include "app/ui/theme.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -270,12 +273,41 @@ void Detective::question(int position) {
     if (position < 0 || position >= int(suspects.size())) return;
     // One conversation at a time: a second tap while it opens or runs does nothing.
     interviewing_ = true;
-    pmStart(
-        this, Nav::interview(this, interviewRef(*c, suspects[size_t(position)])), [this] { interviewing_ = false; },
-        [this](const QString& message) {
-            interviewing_ = false;
-            pmToast(this, message, true);
-        });
+    // The keyboard comes back to the suspect it questioned: the replay that ends the talk
+    // took the place of the conversation, and the focus went with them.
+    QWidget* focused = QApplication::focusWidget();
+    const QPointer<QWidget> asked = focused && isAncestorOf(focused) ? focused : nullptr;
+    const Qt::FocusReason reason = asked && pmFocusRing(asked) ? Qt::TabFocusReason : Qt::OtherFocusReason;
+    QPointer<Detective> self(this);
+    auto giveBack = [self, asked, reason] {
+        const QWidget* now = QApplication::focusWidget();
+        if (self && asked && asked->isVisible() && !(now && now->isVisible() && self->isAncestorOf(now))) asked->setFocus(reason);
+    };
+    auto back = [this, asked, giveBack] {
+        interviewing_ = false;
+        if (!asked) return;
+        // The talk counts as over once the replay has replaced it: the button takes the
+        // keyboard back when this game is the top page again and the stack has settled.
+        Navigator* nav = Navigator::of(this);
+        if (!nav) return;
+        QPointer<Detective> me(this);
+        auto onTop = [me, nav] { return me && nav->top() && nav->top()->isAncestorOf(me); };
+        auto* watch = new QObject(this);
+        auto settle = [watch, onTop, giveBack] {
+            if (!onTop()) return;
+            QObject::disconnect(watch, nullptr, nullptr, nullptr);
+            QTimer::singleShot(0, watch, [watch, giveBack] {
+                giveBack();
+                watch->deleteLater();
+            });
+        };
+        connect(nav, &Navigator::routeEnded, watch, settle);
+        settle();
+    };
+    pmStart(this, Nav::interview(this, interviewRef(*c, suspects[size_t(position)])), back, [this, back](const QString& message) {
+        back();
+        pmToast(this, message, true);
+    });
 }
 
 // ---- Pages.

@@ -2,6 +2,7 @@
 
 #include "app/screens/activity/result.h"
 #include "app/screens/games/play_timer.h"
+#include "app/ui/kit/accessible.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/effect.h"
 #include "app/ui/kit/effects.h"
@@ -298,9 +299,11 @@ GenderPlay::GenderPlay(std::vector<Json> nouns, std::function<void()> onAgain, Q
 void GenderPlay::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     // The game opens ready to start: Return or Space on "Start" begins the sprint.
+    // A keyboard that brought the learner here (its ring on the page's back arrow) shows
+    // its ring on "Start" too.
     if (!focusGiven_ && start_ && start_->isVisible()) {
         focusGiven_ = true;
-        start_->setFocus(Qt::OtherFocusReason);
+        start_->setFocus(pmFocusRing(QApplication::focusWidget()) ? Qt::TabFocusReason : Qt::OtherFocusReason);
     }
 }
 
@@ -351,6 +354,7 @@ void GenderPlay::start() {
     if (phase_ != Phase::ready || nouns_.empty()) return;
     endsAt_ = now() + qint64{kSeconds} * 1000;
     phase_ = Phase::play;
+    keyed_ = start_ && pmFocusRing(start_);
     // "Start" goes with the ready view: the arrows answer from here on, also after a tap.
     setFocusPolicy(Qt::StrongFocus);
     if (view_) {
@@ -410,8 +414,10 @@ void GenderPlay::showPlay() {
         auto* b = new AnswerButton(QString::fromLatin1(names[i]), bigs[i], smalls[i], froms[i], tos[i]);
         const QString side = i == 0 ? QStringLiteral("m") : QStringLiteral("f");
         QPointer<GenderPlay> self(this);
-        b->setOnTap([self, side] {
-            if (self) self->answer(side);
+        b->setOnTap([self, side, b] {
+            if (!self) return;
+            self->keyed_ = pmFocusRing(b) != nullptr;
+            self->answer(side);
         });
         buttons_[i] = b;
         flashes_[i] = new Fx(FxKind::flash, QVariant(), b);
@@ -543,7 +549,8 @@ void GenderPlay::finish() {
     view_ = result;
     outer_->addWidget(result, 1);
     result->show();
-    if (QWidget* first = PmFocusHandoff::firstControl(result); held && first) first->setFocus(Qt::TabFocusReason);
+    // With its ring only when the sprint was played from the keyboard.
+    if (QWidget* first = PmFocusHandoff::firstControl(result); held && first) first->setFocus(keyed_ ? Qt::TabFocusReason : Qt::OtherFocusReason);
 }
 
 namespace {
@@ -561,6 +568,7 @@ void GenderPlay::keyPressEvent(QKeyEvent* e) {
         const bool repeatPair = releasedKey_ == k && e->timestamp() != 0 && e->timestamp() - releasedAt_ < kRepeatPairMs;
         heldKey_ = k;
         if (e->isAutoRepeat() || stillDown || repeatPair) return;
+        keyed_ = true;
         answer(k == Qt::Key_Left ? QStringLiteral("m") : QStringLiteral("f"));
         return;
     }

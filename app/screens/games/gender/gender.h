@@ -112,6 +112,7 @@ private:
     QPointer<QWidget> view_;
     QPointer<QWidget> start_;
     bool focusGiven_ = false;
+    bool keyed_ = false;  // the last answer (or "Start") came from the keyboard
     class ClockBar;
     ClockBar* bar_ = nullptr;
     PmText* seconds_ = nullptr;

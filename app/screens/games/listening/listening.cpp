@@ -7,6 +7,7 @@
 #include "app/screens/games/play_scroll.h"
 #include "app/ui/speech/meaning.h"
 #include "app/speech/voice.h"
+#include "app/ui/kit/accessible.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/effects.h"
@@ -18,12 +19,15 @@
 #include "app/ui/motion.h"
 #include "app/ui/theme.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -37,6 +41,26 @@ namespace {
 
 const QColor kDeepViolet = QColor::fromRgba(0xFF2A1B5E);
 const QColor kViolet = QColor::fromRgba(0xFF4B2FA8);
+
+// The arrow keys on the current voice's chip choose the other voice.
+class VoiceKeys : public QObject {
+public:
+    using QObject::QObject;
+    std::function<void()> other;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress) return QObject::eventFilter(watched, e);
+        auto* k = static_cast<QKeyEvent*>(e);
+        const bool arrow = k->key() == Qt::Key_Left || k->key() == Qt::Key_Right || k->key() == Qt::Key_Up || k->key() == Qt::Key_Down;
+        if (!arrow || (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || !other) return QObject::eventFilter(watched, e);
+        // Later: the switch replaces the page that holds the chip.
+        QTimer::singleShot(0, this, [this] {
+            if (other) other();
+        });
+        return true;
+    }
+};
 
 QString audioOf(const Json& item) {
     const Json& a = field(item, "audio");
@@ -182,8 +206,14 @@ QString ListeningGame::pathFor(const GameEntry& entry, bool quebec) { return que
 void ListeningGame::set(bool quebec) {
     if (quebec == quebec_) return;
     pmDetach(Voice::I().stop());
+    // The keyboard stays with the switch: it waits on the new frame while it loads, which
+    // then gives it to its first control, the chip of the voice now chosen.
+    QWidget* focused = QApplication::focusWidget();
+    const bool held = focused && isAncestorOf(focused);
+    if (held) setFocus(Qt::OtherFocusReason);
     quebec_ = quebec;
     build();
+    if (held) frame_->setFocus(Qt::OtherFocusReason);
 }
 
 void ListeningGame::build() {
@@ -245,19 +275,31 @@ ListeningPlay::ListeningPlay(std::vector<Json> items, std::function<void()> onAg
     scroll_ = pmPlayScroll(this, {18, 8, 18, 24}, column_);
     outer_->addWidget(scroll_, 1);
 
-    // The voice switch.
+    // The voice switch: one choice of two for the keyboard, whose stop is the current voice
+    // (a press there changes nothing) and whose arrows take the other.
     auto* voices = new QHBoxLayout;
     voices->setSpacing(8);
+    auto* keys = new VoiceKeys(this);
     for (bool qc : {false, true}) {
         const bool current = qc == quebec_;
         QPointer<ListeningPlay> self(this);
         auto* chip = new GmChip(
             qc ? QStringLiteral("⚜️ Québec voice") : QStringLiteral("Standard French"),
-            {.background = current ? Pm::purple : Pm::lilac, .ink = current ? Pm::white : Pm::purple, .onTap = current ? std::function<void()>() : [self, qc] {
+            {.background = current ? Pm::purple : Pm::lilac, .ink = current ? Pm::white : Pm::purple, .onTap = current ? std::function<void()>([] {}) : [self, qc] {
                  if (self && self->onSwitch_) self->onSwitch_(qc);
              }});
         chip->setObjectName(qc ? QStringLiteral("voiceQuebec") : QStringLiteral("voiceStandard"));
         chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+        pmSetRole(chip, PmRole::Choice);
+        pmSetChecked(chip, current);
+        if (current) {
+            chip->installEventFilter(keys);
+            keys->other = [self, qc] {
+                if (self && self->onSwitch_) self->onSwitch_(!qc);
+            };
+        } else {
+            chip->setFocusPolicy(Qt::NoFocus);
+        }
         voices->addWidget(chip);
     }
     voices->addStretch(1);

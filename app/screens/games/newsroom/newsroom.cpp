@@ -9,6 +9,8 @@
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/effects.h"
 #include "app/ui/kit/field.h"
+#include "app/ui/kit/accessible.h"
+#include "app/ui/kit/focus_handoff.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/icon.h"
 #include "app/ui/kit/label.h"
@@ -21,6 +23,7 @@
 #include "app/ui/start.h"
 #include "app/ui/theme.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QAbstractTextDocumentLayout>
@@ -403,6 +406,8 @@ QWidget* Newsroom::writingPage() {
     field_ = new PmTextArea({.hint = article() ? QStringLiteral("Continuez l’histoire en français…") : QStringLiteral("Écrivez votre réponse en français…")});
     field_->setObjectName(QStringLiteral("newsroom.text"));
     field_->setPlainText(drafts_.value(*open_));  // plain text only: pasted formatting never arrives
+    // A kept draft goes on where it stopped: what is typed next comes after it.
+    field_->moveCursor(QTextCursor::End);
     connect(field_, &QPlainTextEdit::textChanged, this, [this] {
         if (!field_ || !open_) return;
         drafts_[*open_] = field_->toPlainText();
@@ -455,6 +460,8 @@ void Newsroom::updateCount() {
 QWidget* Newsroom::readingPage() {
     auto* screen = new GmScreen(nullptr, {.dark = false});
     screen->setObjectName(QStringLiteral("newsroom.reading"));
+    // What a screen reader says while the keyboard waits here.
+    screen->setAccessibleName(QStringLiteral("The editor is reading…"));
     auto* col = screen->column();
     col->addStretch(1);
     col->addWidget(new Reading);
@@ -473,15 +480,31 @@ QWidget* Newsroom::readingPage() {
 
 void Newsroom::send() {
     if (!open_ || sending_ || countWords(draft()) < 8) return;
-    if (field_) field_->clearFocus();
+    // The keyboard stays in the game while the editor reads: on the reading page, then on
+    // the corrected page's first control (or the draft's field again after a failure).
+    QWidget* focused = QApplication::focusWidget();
+    const bool held = focused && isAncestorOf(focused);
+    const Qt::FocusReason reason = held && pmFocusRing(focused) ? Qt::TabFocusReason : Qt::OtherFocusReason;
+    // Parked here first: the page that goes would pass a focus on along the tab chain.
+    if (held) setFocus(Qt::OtherFocusReason);
     sending_ = true;
     rebuild();
+    if (held && shown_) shown_->setFocus(Qt::OtherFocusReason);
     CorrectionRequest request{.taskId = field(task(), "id"), .text = draft()};
     // Corrected or not, the editor has stopped reading: a failure goes back to the draft.
-    auto read = [this](std::optional<Json> reply) {
+    auto read = [this, reason](std::optional<Json> reply) {
+        QWidget* waiting = QApplication::focusWidget();
+        const bool still = waiting && isAncestorOf(waiting);
+        if (still) setFocus(Qt::OtherFocusReason);
         sending_ = false;
         result_ = std::move(reply);
         rebuild();
+        if (still && result_ && shown_) {
+            auto* scroll = shown_->findChild<QScrollArea*>(QStringLiteral("newsroom.correctedScroll"));
+            QWidget* first = scroll && scroll->widget() ? PmFocusHandoff::firstControl(scroll->widget()) : nullptr;
+            if (!first) first = shown_->findChild<QWidget*>(QStringLiteral("newsroom.another"));
+            if (first) first->setFocus(reason);
+        }
     };
     pmStart<Json>(
         this, requestCorrection(std::move(request)), [read](Json reply) { read(std::move(reply)); },
@@ -520,6 +543,7 @@ QWidget* Newsroom::correctedPage() {
     screen->setObjectName(QStringLiteral("newsroom.corrected"));
     screen->column()->addWidget(new GmTopBar(QStringLiteral("From the editor"), {.onBack = [this] { back(); }}));
     auto* scroll = new FillScroll({}, {.padding = QMargins(16, 4, 16, 16)});
+    scroll->setObjectName(QStringLiteral("newsroom.correctedScroll"));
     auto* col = scroll->column();
     col->setSpacing(12);
 
