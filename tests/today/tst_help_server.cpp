@@ -293,19 +293,18 @@ private slots:
     }
 
     // Where the stand-in lacks some of a screen's help in the learner's language, the whole
-    // screen stays English rather than mixing two: a B1 lesson, the sheet of a place of Le
-    // Marché (on the map its title is in the learner's language, as every place's is), a call
-    // at its second level.
+    // screen stays English rather than mixing two: a B1 lesson, a call at its second level.
+    // A place's sheet of Le Marché has all of its help: its title, role, twists and goals.
     void aScreenKeepsOneLanguage() {
         const QString token = server_.accountToken(Json{{"lang", "pa"}}, true);
         const Json lesson = get("/api/lessons/b1-avis", token);
         QVERIFY(!inScript(lesson["objective_en"], "pa"));
         for (const Json& p : lesson["phrases"]) QVERIFY2(!inScript(p["meaning"], "pa"), p.dump().c_str());
         const Json market = get("/api/town", token)["districts"][1]["places"][0];
-        QVERIFY(inScript(market["title"], "pa"));
+        for (const char* key : {"title", "role"}) QVERIFY(inScript(market[key], "pa"));
         for (const Json& level : market["levels"]) {
-            QVERIFY(!inScript(level["twist"], "pa"));
-            for (const Json& goal : level["goals"]) QVERIFY2(!goal.contains("pa"), goal.dump().c_str());
+            QVERIFY(inScript(level["twist"], "pa"));
+            for (const Json& goal : level["goals"]) QVERIFY2(inScript(goal.value("pa", Json()), "pa"), goal.dump().c_str());
         }
         const auto call = post("/api/sessions", Json{{"kind", "scene"}, {"ref", "boulangerie"}, {"level", 2}}, token);
         QCOMPARE(call.status, 200);
