@@ -6,6 +6,7 @@
 // cards and the journal's "today" alike); it answers
 // {"today": "YYYY-MM-DD"}.
 
+#include "devserver/glossary.h"
 #include "devserver/help_language.h"
 #include "devserver/journal.h"
 #include "devserver/study.h"
@@ -34,6 +35,29 @@ Json& reviewOf(Account& a) {
 
 Json itemOf(const Json& card) { return Json{{"id", card.value("key", std::string())}}; }
 
+// The prompt of a card: the sentence in the learner's language, else in English. A slip's
+// better sentence the stand-in cannot gloss is asked from what the learner said, so that the
+// card can still be answered.
+Json promptOf(DevServer& s, const Account& a, const Json& card) {
+    const std::string fr = card.value("fr", Json("")).is_string() ? card["fr"].get<std::string>() : std::string();
+    if (const auto own = meaningIn(s, helpLanguage(a), fr)) return *own;
+    const Json& meaning = card.contains("meaning") && card["meaning"].is_string() ? card["meaning"] : Json("");
+    if (!meaning.get<std::string>().empty()) return meaning;
+    if (const auto english = glossOf(s, fr)) return *english;
+    const std::string key = card.value("key", std::string());
+    if (key.rfind("mistake/", 0) != 0) return meaning;
+    const Json items = a.state.value("notebook", Json::object()).value("items", Json::array());
+    for (const Json& item : items) {
+        if (!item.is_object() || !item.contains("id")) continue;
+        const Json& id = item["id"];
+        if ("mistake/" + (id.is_string() ? id.get<std::string>() : id.dump()) != key) continue;
+        const Json& said = item.contains("said") && item["said"].is_string() ? item["said"] : Json("");
+        if (said.get<std::string>().empty() || said.get<std::string>() == fr) break;
+        return "You said « " + said.get<std::string>() + " ». Say it the better way.";
+    }
+    return meaning;
+}
+
 bool wholeIn(const Json& v, qint64 lo, qint64 hi) {
     // Whole numbers parsed from text above 0 come as unsigned.
     if (v.is_number_unsigned()) return hi >= 0 && v.get<quint64>() <= quint64(hi) && (lo <= 0 || v.get<quint64>() >= quint64(lo));
@@ -56,9 +80,7 @@ Routes review([](DevServer& s) {
         for (const Json* c : due) {
             Json item = Json::object();
             item["item"] = itemOf(*c);
-            // The card's meaning in the learner's language when the stand-in carries it.
-            const auto inLanguage = c->contains("fr") && (*c)["fr"].is_string() ? meaningIn(s, helpLanguage(*r.account), (*c)["fr"].get<std::string>()) : std::nullopt;
-            item["meaning"] = inLanguage ? Json(*inLanguage) : c->value("meaning", Json(""));
+            item["meaning"] = promptOf(s, *r.account, *c);
             item["fr"] = c->value("fr", Json(""));
             item["source"] = c->value("source", Json(""));
             if (c->contains("audio")) item["audio"] = (*c)["audio"];
