@@ -271,7 +271,7 @@ Json correctionsFor(const std::vector<TurnSeen>& seen, const Json& goals, const 
         if (why.isEmpty() && !t.reached && !t.onTopic) {
             if (offTopic) ++*offTopic;
             const QString toward = sayableFor(goal, reg);
-            const QString offWhy = QStringLiteral("%1 could not follow this: it did not answer the question, which cost 5 points. Keep to the subject%2")
+            const QString offWhy = QStringLiteral("%1 could not follow this: it did not answer what was asked, and that cost points. Keep to the subject%2")
                                        .arg(QString::fromStdString(character), toward.isEmpty() ? QStringLiteral(".") : QStringLiteral(", for example like this."));
             *whys << offWhy;
             kinds->push_back({});
