@@ -394,6 +394,17 @@ private slots:
         QVERIFY(lost["focus"] == lost["turns"][0]["why"]);
     }
 
+    // The markers of a goal are heard in their elided forms too: « parce qu'il » gives a
+    // reason as « parce que » does, « puisqu'on » as « puisque ».
+    void elidedMarkersReachTheirGoal() {
+        use(Json::object());
+        for (const char* line : {"Parce qu'il y a trop de voitures dans le quartier.", "Puisqu'on a besoin d'arbres, gardons le parc."}) {
+            const Json s = start("debate", "debate-stationnement", 2);
+            const Json reply = turn(s, QString::fromUtf8(line));
+            QVERIFY2(reply["goals_done"][1] == Json(true), reply.dump().c_str());
+        }
+    }
+
     // A turn counts as spoken only for the voice the stand-in received before it: a typed
     // turn claiming seconds adds no time and shows nothing of speaking, and voice already
     // counted for one turn does not count again for the next.
