@@ -315,13 +315,39 @@ private slots:
     }
 
     // A lesson's sentences come back for review with their meaning in the learner's language.
+    // A slip of a talk comes back with what was said, asked in the learner's language; and
+    // the cards keep one language: where one lacks its prompt in it, all of them are English.
+    void reviewCardsCarryTheLanguage_data() {
+        QTest::addColumn<QString>("also");
+        QTest::addColumn<bool>("inHindi");
+        QTest::newRow("a lesson") << "" << true;
+        QTest::newRow("and a slip of a talk") << "slip" << true;
+        QTest::newRow("and a lesson without help") << "a2-marche" << false;
+    }
     void reviewCardsCarryTheLanguage() {
+        QFETCH(QString, also);
+        QFETCH(bool, inHindi);
         const QString token = server_.accountToken(Json{{"lang", "hi"}}, true);
         QCOMPARE(post("/api/lessons/a1-cafe/complete", Json{{"quiz_correct", 3}}, token).status, 200);
+        const std::string said = "Bonjour, je suis trente ans.";
+        if (also == QLatin1String("slip")) {
+            const auto open = post("/api/sessions", Json{{"kind", "scene"}, {"ref", "boulangerie"}, {"level", 1}}, token);
+            const QString at = "/api/sessions/" + QString::number(open.json["id"].get<qint64>());
+            post(at + "/turn", Json{{"text", said}}, token);
+            QCOMPARE(post(at + "/finish", Json::object(), token).json["turns"].size(), size_t(1));
+        } else if (!also.isEmpty()) {
+            QCOMPARE(post("/api/lessons/" + also + "/complete", Json{{"quiz_correct", 0}}, token).status, 200);
+        }
         QCOMPARE(post("/_dev/day", Json{{"days", 1}}, {}).status, 200);  // the cards come due (the last case)
         const Json items = get("/api/review", token)["items"];
-        QVERIFY(!items.empty());
-        for (const Json& item : items) QVERIFY2(inScript(item["meaning"], "hi"), item.dump().c_str());
+        QVERIFY(items.size() > 1);
+        bool slip = false;
+        for (const Json& item : items) {
+            QVERIFY2(inScript(item["meaning"], "hi") == inHindi, item.dump().c_str());
+            QVERIFY2(!item["meaning"].get<std::string>().empty(), item.dump().c_str());
+            slip = slip || item["meaning"].get<std::string>().find(said) != std::string::npos;
+        }
+        QCOMPARE(slip, also == QLatin1String("slip"));
     }
 
     // A sound hint spells the French u (« tu », « une », « sûr ») as "ü": an English "ew"

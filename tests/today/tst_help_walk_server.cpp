@@ -205,6 +205,8 @@ class TestHelpWalkServer : public QObject {
         // What the finished lessons, talks and slips left behind.
         out.emplace_back(QStringLiteral("/api/lessons/a0-bonjour/complete"),
                          post(QStringLiteral("/api/lessons/a0-bonjour/complete"), Json{{"quiz_correct", 3}, {"speak_score", 90}}, token));
+        // The cards come due the next day.
+        post(QStringLiteral("/_dev/day"), Json{{"days", 1}}, {});
         for (const char* path : {"/api/review", "/api/notebook", "/api/progress", "/api/home", "/api/town"})
             out.emplace_back(QString::fromLatin1(path) + QStringLiteral(" after"), get(QString::fromLatin1(path), token));
         return out;
