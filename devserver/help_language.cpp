@@ -154,13 +154,13 @@ Json topicForLearner(DevServer& s, const Account& learner, const Json& topic) {
     Json out = topic;
     for (const char* key : {"title", "about", "intro"})
         if (out.contains(key) && !replaceText(out, key, help)) return topic;
-    // Each item's meaning and tip, keyed by what it shows in French.
+    // Each item's meaning, tip and sound, keyed by what it shows in French.
     const Json items = help.value("items", Json::object());
     if (out.contains("items") && out["items"].is_array()) {
         for (Json& item : out["items"]) {
             if (!item.is_object()) continue;
             const Json h = isText(item, "show") ? items.value(item["show"].get<std::string>(), Json()) : Json();
-            for (const char* field : {"meaning", "tip"})
+            for (const char* field : {"meaning", "tip", "sound"})
                 if (isText(item, field) && !item[field].get<std::string>().empty() && !replaceText(item, field, h)) return topic;
         }
     }

@@ -252,6 +252,8 @@ void heardVoice(Account& a, double seconds) {
     a.state["voice_seconds"] = a.state.value("voice_seconds", 0.0) + seconds;
 }
 
+double voiceHeard(const Account& a) { return numberIn(a.state, "voice_seconds", 0); }
+
 void recordGame(DevServer& s, Account& a, const std::string& game, qint64 score, qint64 xp) { record(s, a, "game", game, xp, Json{{"score", score}}); }
 
 void record(DevServer& s, Account& a, const std::string& kind, const std::string& ref, qint64 xp, const Json& fields) {

@@ -21,6 +21,8 @@ void record(DevServer& s, Account& a, const std::string& kind, const std::string
 // Seconds of the learner's voice the stand-in received (a live transcription or a speech
 // check), which Progress counts as time spoken.
 void heardVoice(Account& a, double seconds);
+// All the seconds of voice received from the learner so far.
+double voiceHeard(const Account& a);
 
 // Brings "xp" and "streak" up to the stand-in's day (a streak ends after a day without
 // practice); an account with no practice yet is left as it is.

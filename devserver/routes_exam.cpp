@@ -45,8 +45,9 @@ int targetOf(const Json& user) {
 }
 
 // The score of the spoken turns of the learner's last debate, when that debate was a
-// rehearsal's speaking part: none (no such debate), or an empty value when every turn was typed.
-std::optional<std::optional<int>> spokenDebateScore(DevServer& s, const Account& a) {
+// rehearsal's speaking part finished since the last rehearsal's result; none when there was
+// no such debate or every turn of it was typed.
+std::optional<int> spokenDebateScore(DevServer& s, const Account& a) {
     const Json last = a.state.value("last_debate", Json());
     if (!last.is_object()) return std::nullopt;
     bool rehearsal = false;
@@ -54,7 +55,7 @@ std::optional<std::optional<int>> spokenDebateScore(DevServer& s, const Account&
         if (p.is_object() && p.contains("speaking") && p["speaking"].is_object() && p["speaking"].value("id", Json()) == last.value("ref", Json())) rehearsal = true;
     if (!rehearsal) return std::nullopt;
     const Json& score = last.contains("spoken_score") ? last["spoken_score"] : Json();
-    return score.is_number() ? std::optional<int>(int(score.get<double>())) : std::optional<int>();
+    return score.is_number() ? std::optional<int>(int(score.get<double>())) : std::nullopt;
 }
 
 Routes exam([](DevServer& s) {
@@ -90,16 +91,19 @@ Routes exam([](DevServer& s) {
                     422, QStringLiteral("The score \"%1\" must be a whole number from %2 to %3, or null.").arg(QLatin1String(range.key)).arg(range.low).arg(range.high));
             int value = int(v.get<qint64>());
             if (std::string(range.key) == "speaking_score") {
-                // Typed answers are no speech: the part counts only the debate's spoken turns.
+                // The part is the rehearsal's debate, and typed answers are no speech: without
+                // a debate of spoken turns there is no speaking score to take.
                 const auto spoken = spokenDebateScore(s, *r.account);
-                if (spoken && !*spoken) continue;
-                if (spoken) value = std::min(value, **spoken);
+                if (!spoken) continue;
+                value = std::min(value, *spoken);
             }
             const int level = std::string(range.key) == "writing_nclc" ? value : levelForPercent(value);
             nclc[kSkills[i]] = level;
             ++parts;
             lowest = lowest ? std::min(*lowest, level) : level;
         }
+        // A debate speaks for one rehearsal only.
+        if (r.account->state.contains("last_debate")) r.account->state.erase("last_debate");
         const qint64 xp = 15LL * parts;
         if (parts > 0) {
             Json past = r.account->state.value("exam_past", Json::array());

@@ -6,6 +6,7 @@
 // cards and the journal's "today" alike); it answers
 // {"today": "YYYY-MM-DD"}.
 
+#include "devserver/glossary.h"
 #include "devserver/help_language.h"
 #include "devserver/journal.h"
 #include "devserver/study.h"
@@ -34,6 +35,44 @@ Json& reviewOf(Account& a) {
 
 Json itemOf(const Json& card) { return Json{{"id", card.value("key", std::string())}}; }
 
+// What the learner said of a slip's card, from the notebook; empty for any other card.
+std::string saidOf(const Account& a, const Json& card) {
+    const std::string key = card.value("key", std::string());
+    if (key.rfind("mistake/", 0) != 0) return {};
+    for (const Json& item : a.state.value("notebook", Json::object()).value("items", Json::array())) {
+        if (!item.is_object() || !item.contains("id")) continue;
+        const Json& id = item["id"];
+        if ("mistake/" + (id.is_string() ? id.get<std::string>() : id.dump()) != key) continue;
+        const std::string said = item.contains("said") && item["said"].is_string() ? item["said"].get<std::string>() : std::string();
+        return said == card.value("fr", std::string()) ? std::string() : said;
+    }
+    return {};
+}
+
+// The prompt of a card in a language: the sentence's meaning there (in English the card's
+// own, else the stand-in's gloss); else, for a slip, what the learner said with the ask to
+// say it better, so that the card can still be answered; none when there is neither.
+std::optional<std::string> promptIn(DevServer& s, const Account& a, const Json& card, const std::string& lang) {
+    const std::string fr = card.contains("fr") && card["fr"].is_string() ? card["fr"].get<std::string>() : std::string();
+    if (lang != "en") {
+        if (auto own = meaningIn(s, lang, fr)) return own;
+    } else {
+        const std::string meaning = card.contains("meaning") && card["meaning"].is_string() ? card["meaning"].get<std::string>() : std::string();
+        if (!meaning.empty()) return meaning;
+        if (auto english = glossOf(s, fr)) return english;
+    }
+    const std::string said = saidOf(a, card);
+    if (said.empty()) return std::nullopt;
+    std::string ask = "You said « {said} ». Say it the better way.";
+    if (lang != "en") {
+        const Json own = helpFile(s, QStringLiteral("talk/talk"), lang).value("review_said", Json());
+        if (!own.is_string()) return std::nullopt;
+        ask = own.get<std::string>();
+    }
+    if (const size_t at = ask.find("{said}"); at != std::string::npos) ask.replace(at, 6, said);
+    return ask;
+}
+
 bool wholeIn(const Json& v, qint64 lo, qint64 hi) {
     // Whole numbers parsed from text above 0 come as unsigned.
     if (v.is_number_unsigned()) return hi >= 0 && v.get<quint64>() <= quint64(hi) && (lo <= 0 || v.get<quint64>() >= quint64(lo));
@@ -52,13 +91,18 @@ Routes review([](DevServer& s) {
         for (const Json& c : cards)
             if (c.value("due", std::string()) <= today) due.push_back(&c);
         std::stable_sort(due.begin(), due.end(), [](const Json* x, const Json* y) { return x->value("due", std::string()) < y->value("due", std::string()); });
+        // The cards keep one language: the learner's when every prompt is there in it.
+        const std::string lang = helpLanguage(*r.account);
+        std::vector<std::optional<std::string>> prompts;
+        for (const Json* c : due) prompts.push_back(promptIn(s, *r.account, *c, lang));
+        if (lang != "en" && std::any_of(prompts.begin(), prompts.end(), [](const auto& p) { return !p; }))
+            for (size_t i = 0; i < due.size(); ++i) prompts[i] = promptIn(s, *r.account, *due[i], "en");
         Json items = Json::array();
-        for (const Json* c : due) {
+        for (size_t i = 0; i < due.size(); ++i) {
+            const Json* c = due[i];
             Json item = Json::object();
             item["item"] = itemOf(*c);
-            // The card's meaning in the learner's language when the stand-in carries it.
-            const auto inLanguage = c->contains("fr") && (*c)["fr"].is_string() ? meaningIn(s, helpLanguage(*r.account), (*c)["fr"].get<std::string>()) : std::nullopt;
-            item["meaning"] = inLanguage ? Json(*inLanguage) : c->value("meaning", Json(""));
+            item["meaning"] = prompts[i].value_or(std::string());
             item["fr"] = c->value("fr", Json(""));
             item["source"] = c->value("source", Json(""));
             if (c->contains("audio")) item["audio"] = (*c)["audio"];

@@ -41,7 +41,11 @@ QString norm(const QString& text) {
         else if (c.isLetterOrNumber()) out += c;
         else out += QLatin1Char(' ');
     }
-    return QLatin1Char(' ') + out.simplified() + QLatin1Char(' ');
+    // « qu' » is « que » before a vowel: "parce qu'il" gives a reason as "parce que" does.
+    static const QRegularExpression elided(QStringLiteral(" (puis|lors|quoi)?qu "));
+    QString folded = QLatin1Char(' ') + out.simplified() + QLatin1Char(' ');
+    for (int i = 0; i < 2; ++i) folded.replace(elided, QStringLiteral(" \\1que "));
+    return folded;
 }
 
 bool says(const QString& normText, const Json& words) {
@@ -63,10 +67,12 @@ Json pick(const Json& line, const std::string& reg) {
 
 struct Mission {
     Json meta = Json::object();
-    Json level = Json::object();  // the chosen level
-    std::string reg = "vous";     // how the partner addresses the learner
+    Json metaEnglish = Json::object();  // the replay's and the notebook's, which are in English
+    Json level = Json::object();        // the chosen level
+    std::string reg = "vous";           // how the partner addresses the learner
     bool shop = false;
-    Json reward;  // a new item for the flat, the first time the place is fully done
+    Json reward;                 // a new item for the flat, the first time the place is fully done
+    Json topic = Json::array();  // words of the subject: a turn that says one keeps to it
 };
 
 Json levelOf(const Json& levels, qint64 wanted) {
@@ -107,6 +113,7 @@ std::optional<Mission> missionFor(DevServer& s, const Account& a, const std::str
         const std::string name = tutor.value("name", std::string("Élise"));
         m.meta = Json{
             {"character", name}, {"place", "Video call"}, {"title", "Talk with " + name}, {"image", tutor.value("image", std::string())}, {"emoji", "🧑‍🏫"}};
+        m.metaEnglish = m.meta;
         m.level = levelOf(tutorFile.value("levels", Json::array()), level);
         m.level = helpLevel(s, a, "", m.level);
         m.meta = conversationMetaIn(s, "", m.meta, m.level.value("help_lang", std::string("en")));
@@ -127,9 +134,11 @@ std::optional<Mission> missionFor(DevServer& s, const Account& a, const std::str
         mission = missions[id];
     }
     for (const char* key : {"character", "place", "title", "image", "emoji"}) m.meta[key] = mission.contains(key) ? mission[key] : Json(nullptr);
+    m.metaEnglish = m.meta;
     m.reg = mission.value("register", std::string("vous"));
     m.shop = mission.value("shop", false);
     m.reward = mission.value("reward", Json(nullptr));
+    if (mission.contains("topic") && mission["topic"].is_array()) m.topic = mission["topic"];
     m.level = levelOf(mission.value("levels", Json::array()), level);
     if (kind == "scene") {
         m.level = helpLevel(s, a, id, m.level);
@@ -183,8 +192,8 @@ QString sentenceCase(QString t) {
 }
 
 // One turn as the finish judges it: what was said, whether it was spoken (a live transcript
-// or a recording) or typed, heard at all, and whether it reached a goal; open is the first
-// goal still open when it was said.
+// or a recording) or typed, heard at all, whether it reached a goal and whether it kept to
+// the subject; open is the first goal still open when it was said.
 struct TurnSeen {
     QString said;
     bool spoken = false;
@@ -192,6 +201,7 @@ struct TurnSeen {
     bool reached = false;
     int open = -1;
     std::vector<int> goals;  // the goals it reached
+    bool onTopic = false;
 };
 
 std::vector<TurnSeen> turnsOf(const Json& session) {
@@ -199,7 +209,8 @@ std::vector<TurnSeen> turnsOf(const Json& session) {
     const Json& log = session.contains("log") && session["log"].is_array() ? session["log"] : Json::array();
     if (!log.empty()) {
         for (const Json& t : log) {
-            TurnSeen seen{q8(t.value("said", Json(""))), t.value("spoken", false), t.value("heard", true), t.value("reached", false), t.value("open", -1), {}};
+            TurnSeen seen{q8(t.value("said", Json(""))), t.value("spoken", false), t.value("heard", true), t.value("reached", false), t.value("open", -1), {},
+                          t.value("on_topic", false)};
             for (const Json& g : t.value("goals", Json::array()))
                 if (g.is_number_integer()) seen.goals.push_back(g.get<int>());
             out.push_back(seen);
@@ -207,7 +218,7 @@ std::vector<TurnSeen> turnsOf(const Json& session) {
         return out;
     }
     // A conversation kept before turns were logged: what was heard, each typed and on its goal.
-    for (const Json& h : session.value("heard", Json::array())) out.push_back({q8(h), false, true, true, -1, {}});
+    for (const Json& h : session.value("heard", Json::array())) out.push_back({q8(h), false, true, true, -1, {}, true});
     return out;
 }
 
@@ -219,9 +230,9 @@ QString sayableFor(const Json& goal, const std::string& reg) {
 }
 
 // The turns that could be said better, each with its reason: a slip the editor corrects (as
-// it corrects a written piece) or a turn the partner did not hear. kinds gets the notebook's
-// kind of each (none for a turn not heard: nothing was said to keep); offTopic counts the
-// turns of clear French that met no goal.
+// it corrects a written piece), a turn the partner did not hear, or clear French off the
+// subject. kinds gets the notebook's kind of each (none for a turn not heard or off the
+// subject: there is no slip to keep); offTopic counts the turns off the subject.
 Json correctionsFor(const std::vector<TurnSeen>& seen, const Json& goals, const std::string& reg, const std::string& character, bool shop, QStringList* whys,
                     std::vector<std::string>* kinds, int* offTopic = nullptr) {
     Json turns = Json::array();
@@ -255,8 +266,18 @@ Json correctionsFor(const std::vector<TurnSeen>& seen, const Json& goals, const 
             why << q8(change.value("why", Json("")));
             if (kind.empty()) kind = accentsOnly(change) ? "vocabulary" : "grammar";
         }
-        // Clear French that met no goal is no slip: it costs the score, not a card.
-        if (why.isEmpty() && !t.reached && offTopic) ++*offTopic;
+        // Clear French off the subject is no slip: it costs the score and says so, but makes
+        // no card of the notebook.
+        if (why.isEmpty() && !t.reached && !t.onTopic) {
+            if (offTopic) ++*offTopic;
+            const QString toward = sayableFor(goal, reg);
+            const QString offWhy = QStringLiteral("%1 could not follow this: it did not answer what was asked, and that cost points. Keep to the subject%2")
+                                       .arg(QString::fromStdString(character), toward.isEmpty() ? QStringLiteral(".") : QStringLiteral(", for example like this."));
+            *whys << offWhy;
+            kinds->push_back({});
+            turns.push_back(Json{{"said", s8(said)}, {"better", s8(toward.isEmpty() ? sentenceCase(said) : toward)}, {"why", s8(offWhy)}, {"audio", nullptr}});
+            continue;
+        }
         if (why.isEmpty()) continue;
         *whys << why;
         kinds->push_back(kind);
@@ -307,6 +328,15 @@ Json* sessionOf(Request& r) {
     return &talk[id];
 }
 
+// Seconds of voice the stand-in received from the learner since the conversation's last turn
+// (or its start); the mark moves on to now.
+double voiceSinceLastTurn(Json& ss, const Account& a) {
+    const double now = journal::voiceHeard(a);
+    const double at = ss.contains("voice_at") && ss["voice_at"].is_number() ? ss["voice_at"].get<double>() : now;
+    ss["voice_at"] = now;
+    return std::max(0.0, now - at);
+}
+
 Json lineReply(const Json& line, const std::string& reg, const std::string& fallbackMood) {
     Json out = Json::object();
     out["say"] = pick(line.value("fr", Json("")), reg);
@@ -330,6 +360,7 @@ Routes talk([](DevServer& s) {
         session["ref"] = ref;
         session["level"] = mission->level.value("level", level);
         session["meta"] = mission->meta;
+        session["meta_en"] = mission->metaEnglish;
         session["script"] = mission->level;
         session["register"] = mission->reg;
         session["shop"] = mission->shop;
@@ -339,6 +370,9 @@ Routes talk([](DevServer& s) {
         session["turns"] = 0;
         session["heard"] = Json::array();
         session["spoken"] = 0.0;
+        // The voice received so far: a turn is spoken when voice reached the stand-in after it.
+        session["voice_at"] = journal::voiceHeard(*r.account);
+        session["topic"] = mission->topic;
         session["finished"] = false;
         Json& talk = r.account->state["talk"];
         if (!talk.is_object()) talk = Json::object();
@@ -363,6 +397,10 @@ Routes talk([](DevServer& s) {
         const bool upload = r.header("content-type").startsWith("multipart/");
         ss["turns"] = ss.value("turns", 0) + 1;
         Json out;
+        // A live transcript comes with the seconds it took; it counts as spoken only as far as
+        // the speech service received the learner's voice since the last turn. A typed turn
+        // that claims seconds has no voice behind it.
+        const double received = voiceSinceLastTurn(ss, *r.account);
         size_t firstOpen = 0;
         while (firstOpen < goals.size() && ss["done"][firstOpen].get<bool>()) ++firstOpen;
         Json logged = Json{
@@ -377,8 +415,8 @@ Routes talk([](DevServer& s) {
         } else {
             const QString text = q8(r.json.value("text", Json("")));
             const Json& secs = r.json.contains("spoken_seconds") ? r.json["spoken_seconds"] : Json(nullptr);
-            if (secs.is_number() && secs.get<double>() > 0 && secs.get<double>() < 600) {
-                ss["spoken"] = ss.value("spoken", 0.0) + secs.get<double>();
+            if (secs.is_number() && secs.get<double>() > 0 && secs.get<double>() < 600 && received > 0) {
+                ss["spoken"] = ss.value("spoken", 0.0) + std::min(secs.get<double>(), received);
                 logged["spoken"] = true;
             }
             logged["said"] = s8(text);
@@ -394,9 +432,17 @@ Routes talk([](DevServer& s) {
                     if (!reached) reached = i;
                 }
             }
+            // On the subject: a goal's words (one already reached too) or the subject's own.
+            bool onTopic = says(n, ss.value("topic", Json::array()));
+            for (const Json& g : goals) onTopic = onTopic || says(n, g.value("words", Json::array()));
+            logged["on_topic"] = reached || onTopic;
             if (reached) {
                 logged["reached"] = true;
                 out = lineReply(goals[*reached].value("reply", Json::object()), reg, "friendly");
+            } else if (onTopic) {
+                // Followed, but no step further: the partner asks toward the first open goal.
+                const Json ask = firstOpen < goals.size() ? goals[firstOpen].value("ask", Json::object()) : Json::object();
+                out = lineReply(ask, reg, "curious");
             } else {
                 // The turn met no goal: the partner answers it (not following) before asking
                 // again toward the first open goal, rather than going on with the script.
@@ -507,7 +553,8 @@ Routes talk([](DevServer& s) {
             QStringList unusedWhys;
             std::vector<std::string> unusedKinds;
             int off = 0;
-            const int better = int(correctionsFor(these, goals, reg, character, ss.value("shop", false), &unusedWhys, &unusedKinds, &off).size());
+            const int listed = int(correctionsFor(these, goals, reg, character, ss.value("shop", false), &unusedWhys, &unusedKinds, &off).size());
+            const int better = listed - off;  // the turns off the subject are listed too
             int sc = total ? 20 + 70 * reached / total : 20;
             if (better == 0 && off == 0) sc += 10;
             return std::clamp(sc - 5 * (better + off), 0, 100);
@@ -550,10 +597,14 @@ Routes talk([](DevServer& s) {
         out["strengths"] = strengths;
         out["turns"] = turns;
         out["focus"] = focus;
-        out["goals"] = goalTexts(ss["script"], *r.account);
+        // The replay's notes are in English: its goals too.
+        Json replayGoals = Json::array();
+        for (const Json& g : goals) replayGoals.push_back(goalForLearner(g.value("goal", Json::object()), *r.account, "en"));
+        out["goals"] = replayGoals;
         out["goals_done"] = ss["done"];
         out["live_ms"] = qint64(std::llround(ss.value("spoken", 0.0) * 1000));
-        out["meta"] = ss["meta"];
+        const Json meta = ss.contains("meta_en") && ss["meta_en"].is_object() ? ss["meta_en"] : ss["meta"];
+        out["meta"] = meta;
         out["xp"] = xp;
 
         if (ss.value("kind", std::string()) == "scene" && ss["ref"].is_string()) {
@@ -572,7 +623,7 @@ Routes talk([](DevServer& s) {
             }
         }
         // What the partner corrected goes into the notebook, where the learner meets it again.
-        const std::string where = ss["meta"].value("place", Json()).is_string() ? ss["meta"]["place"].get<std::string>() : std::string("Conversation");
+        const std::string where = meta.value("place", Json()).is_string() ? meta["place"].get<std::string>() : std::string("Conversation");
         for (size_t i = 0; i < turns.size() && i < kinds.size(); ++i)
             if (!kinds[i].empty()) notebookAddMistake(s, a, kinds[i], turns[i]["said"], turns[i]["better"], turns[i]["why"], where);
         if (!ss["heard"].empty()) recordTalk(s, a, ss, spokenScore, xp);

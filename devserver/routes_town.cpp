@@ -27,10 +27,11 @@ int placedRank(const std::string& level) {
     return int(std::size(kLevels));
 }
 
-// Whether the map's help is all there in a language: every place's title and role, and the
-// unlock hint. The map keeps one language: the learner's when it is, else English
-// throughout. A place's sheet (its levels' twists and goals) is a screen of its own.
-bool wholeIn(const Json& content, const Json& help) {
+// Whether the town's help is all there in a language: every place's title and role, the
+// unlock hint, and what a place's sheet shows besides its title and role, each level's twist
+// and goals. The map and the sheets opened from it keep one language: the learner's when
+// it is all there, else English throughout.
+bool wholeIn(const Json& content, const Json& help, const std::string& lang) {
     if (!help.is_object() || help.empty()) return false;
     const Json hint = help.value("unlock_hint", Json::object());
     if (!hint.is_object() || !hint.value("one", Json()).is_string() || !hint.value("many", Json()).is_string()) return false;
@@ -39,6 +40,14 @@ bool wholeIn(const Json& content, const Json& help) {
             const Json place = help.value("places", Json::object()).value(idText(p.value("id", Json())), Json::object());
             for (const char* key : {"title", "role"})
                 if (!place.contains(key) || !place[key].is_string()) return false;
+            for (const Json& l : p.value("levels", Json::array())) {
+                const Json h = place.value(std::to_string(l.value("level", 1)), Json::object());
+                if (!h.is_object() || !h.contains("twist") || !h["twist"].is_string()) return false;
+                for (const Json& g : l.value("goals", Json::array())) {
+                    const Json goal = g.value("goal", Json::object());
+                    if (goal.is_object() && goal.contains("en") && !(goal.contains(lang) && goal[lang].is_string())) return false;
+                }
+            }
         }
     return true;
 }
@@ -47,7 +56,7 @@ Json townFor(DevServer& s, const Account& a) {
     const Json content = s.content(QStringLiteral("town/town"));
     const Json progress = a.state.contains("town") && a.state["town"].is_object() ? a.state["town"] : Json::object();
     Json help = helpFile(s, QStringLiteral("town/town"), helpLanguage(a));
-    const std::string lang = helpLanguage(a) != "en" && wholeIn(content, help) ? helpLanguage(a) : std::string("en");
+    const std::string lang = helpLanguage(a) != "en" && wholeIn(content, help, helpLanguage(a)) ? helpLanguage(a) : std::string("en");
     if (lang == "en") help = Json::object();
     auto textIn = [](const Json& map, const char* key) {
         return map.is_object() && map.contains(key) && map[key].is_string() ? map[key].get<std::string>() : std::string();
@@ -80,18 +89,12 @@ Json townFor(DevServer& s, const Account& a) {
             if (row["times"].get<int>() > 0) ++done;
             const std::string placeId = idText(p.value("id", Json()));
             const Json twists = help.value("places", Json::object()).value(placeId, Json::object());
-            // The place's sheet keeps one language: the map's when every level's twist is there.
-            std::string sheet = lang;
-            for (const Json& l : p.value("levels", Json::array())) {
-                const Json h = twists.value(std::to_string(l.value("level", 1)), Json::object());
-                if (!h.contains("twist") || !h["twist"].is_string()) sheet = "en";
-            }
             Json levels = Json::array();
             for (const Json& l : p.value("levels", Json::array())) {
                 Json goals = Json::array();
-                for (const Json& g : l.value("goals", Json::array())) goals.push_back(goalForLearner(g.value("goal", Json::object()), a, sheet));
+                for (const Json& g : l.value("goals", Json::array())) goals.push_back(goalForLearner(g.value("goal", Json::object()), a, lang));
                 const Json h = twists.value(std::to_string(l.value("level", 1)), Json::object());
-                const Json twist = sheet == "en" ? l.value("twist", Json(std::string())) : h["twist"];
+                const Json twist = lang == "en" ? l.value("twist", Json(std::string())) : h["twist"];
                 levels.push_back(Json{{"level", l.value("level", 1)}, {"twist", twist}, {"goals", goals}});
             }
             row["levels"] = levels;

@@ -8,6 +8,7 @@
 #include "app/session/state.h"
 #include "tests/support/devserver.h"
 #include "tests/support/harness.h"
+#include "tests/support/voiced_wav.h"
 
 #include <QTest>
 
@@ -21,10 +22,26 @@ Json start(const std::string& kind, const Json& ref, int level) { return post(QS
 
 QString sessionPath(const Json& started, const char* action) { return QStringLiteral("/api/sessions/%1/%2").arg(started["id"].get<qint64>()).arg(QLatin1String(action)); }
 
+// The stand-in receives this much of the learner's voice (as the speech service hears it).
+void voice(double seconds) {
+    harness::run(
+        Api::I().upload(QStringLiteral("/api/speech/check"), voicedWav(seconds), QStringLiteral("audio/wav"), {{QStringLiteral("target"), QStringLiteral("Bonjour")}}));
+}
+
+// A typed turn, or a live transcript of seconds said aloud (the voice reaches the stand-in
+// first, as a transcript follows what the service heard).
 Json turn(const Json& started, const QString& text, std::optional<double> seconds = std::nullopt) {
     Json body{{"text", ss(text)}};
-    if (seconds) body["spoken_seconds"] = *seconds;
+    if (seconds) {
+        voice(*seconds + 0.05);  // the service hears a little more than the words: a pause
+        body["spoken_seconds"] = *seconds;
+    }
     return post(sessionPath(started, "turn"), body);
+}
+
+// The same with a claim of seconds and no voice behind it.
+Json typedClaiming(const Json& started, const QString& text, double seconds) {
+    return post(sessionPath(started, "turn"), Json{{"text", ss(text)}, {"spoken_seconds", seconds}});
 }
 
 }  // namespace
@@ -225,7 +242,8 @@ private slots:
         turn(s, QStringLiteral("Bonjour, je m'appelle Sam et je viens de l'Inde."), 1.0);
         const Json record = post(sessionPath(s, "finish"));
         if (better.isEmpty()) {
-            QCOMPARE(record["turns"], Json::array());
+            // Nothing corrected: at most the note that a turn was off the subject.
+            for (const Json& t : record["turns"]) QVERIFY2(qs(t["why"].get<std::string>()).contains(QStringLiteral("could not follow")), t.dump().c_str());
         } else {
             QCOMPARE(record["turns"].size(), size_t(1));
             QCOMPARE(record["turns"][0]["said"], Json(ss(said)));
@@ -303,11 +321,116 @@ private slots:
         const Json record = post(sessionPath(s, "finish"));
         QCOMPARE(record["goals_done"], Json::parse("[true,true,true,true]"));
         QVERIFY2(record["score"].get<int>() <= 85, record.dump().c_str());
-        QCOMPARE(record["turns"].size(), size_t(1));
+        // The replay says why each cost points: the one not heard, the one off the subject.
+        QCOMPARE(record["turns"].size(), size_t(2));
         QCOMPARE(record["turns"][0]["said"], Json(""));
         QVERIFY(qs(record["turns"][0]["why"].get<std::string>()).contains(QStringLiteral("could not hear")));
         QVERIFY(!record["turns"][0]["better"].get<std::string>().empty());
+        QCOMPARE(record["turns"][1]["said"], Json("Je suis soudeur depuis dix ans."));
+        QVERIFY(qs(record["turns"][1]["why"].get<std::string>()).contains(QStringLiteral("could not follow")));
+        QCOMPARE(record["turns"][1]["better"], Json("Je voudrais une baguette, s'il vous plaît."));
         QCOMPARE(harness::run(Api::I().get(QStringLiteral("/api/notebook")))["items"].size(), size_t(0));
+    }
+
+    // Clear French on a debate's subject keeps the partner following, whether it reaches a
+    // goal or not, and costs nothing; a turn off the subject is not followed, costs points and
+    // the replay says so. Two turns of each for every debate.
+    void debateTurnsOnTheSubject_data() {
+        QTest::addColumn<QString>("ref");
+        QTest::addColumn<QStringList>("onTopic");
+        QTest::addColumn<QString>("offTopic");
+        QTest::newRow("parc") << "debate-stationnement"
+                              << QStringList{"Les arbres du parc sont très beaux.", "Il faut garder le parc pour les enfants.",
+                                             "Oui, mais on peut garer les voitures près de la gare."}
+                              << "J'ai acheté une baguette ce matin.";
+        QTest::newRow("téléphones") << "debate-telephones"
+                                    << QStringList{"Les élèves regardent leur écran pendant la classe.", "Je trouve que les téléphones dérangent les cours.",
+                                                   "Ils sont distraits parce qu'ils jouent en classe."}
+                                    << "Il fait très froid à Montréal.";
+        QTest::newRow("bureau") << "debate-bureau"
+                                << QStringList{"Moi, je travaille à la maison le lundi.", "Pour moi, le télétravail est plus calme.", "Mon équipe se réunit en ligne."}
+                                << "J'aime les chats noirs.";
+        QTest::newRow("salsa") << "elodie-salsa"
+                               << QStringList{"On peut danser ensemble le jeudi !", "D'après moi, la musique va te plaire.", "Tu vas faire du sport en t'amusant."}
+                               << "Mon frère habite à Toronto.";
+        QTest::newRow("vélo") << "loic-velo"
+                              << QStringList{"Il y a une piste cyclable près du bureau.", "Je pense que c'est bon pour la santé.", "Avec un imperméable, tu restes sec."}
+                              << "J'ai mangé une pomme.";
+        QTest::newRow("bénévolat") << "helene-benevolat"
+                                   << QStringList{"La banque alimentaire aide beaucoup de familles.", "Personnellement, j'aime aider les gens.",
+                                                  "Tu peux dormir le dimanche."}
+                                   << "Le train part à midi.";
+        QTest::newRow("cuisine") << "theo-cuisine"
+                                 << QStringList{"Une soupe de légumes, c'est facile.", "Les livraisons coûtent cher.", "Il faut apprendre une recette simple."}
+                                 << "Je vais à la gare.";
+        QTest::newRow("randonnée") << "maelle-randonnee"
+                                   << QStringList{"Le sentier du lac est magnifique.", "On peut apporter un imperméable.", "Selon moi, la nature fait du bien."}
+                                   << "Mon chat dort sur le lit.";
+    }
+    void debateTurnsOnTheSubject() {
+        QFETCH(QString, ref);
+        QFETCH(QStringList, onTopic);
+        QFETCH(QString, offTopic);
+        use(Json::object());
+        auto followed = [](const Json& reply) { return !qs(reply["say"].get<std::string>()).startsWith(QStringLiteral("Pardon, je ne")); };
+        const Json s = start("debate", ss(ref), 2);
+        QVERIFY2(s.contains("id"), s.dump().c_str());
+        for (const QString& line : onTopic) {
+            const Json reply = turn(s, line);
+            QVERIFY2(followed(reply), qPrintable(line + QStringLiteral(" → ") + qs(reply.dump())));
+        }
+        const Json record = post(sessionPath(s, "finish"));
+        for (const Json& t : record["turns"]) QVERIFY2(!qs(t["why"].get<std::string>()).contains(QStringLiteral("could not follow")), t.dump().c_str());
+
+        const Json off = start("debate", ss(ref), 2);
+        const Json reply = turn(off, offTopic);
+        QVERIFY2(!followed(reply), reply.dump().c_str());
+        QCOMPARE(reply["mood"], Json("confused"));
+        const Json lost = post(sessionPath(off, "finish"));
+        QCOMPARE(lost["turns"].size(), size_t(1));
+        QCOMPARE(lost["turns"][0]["said"], Json(ss(offTopic)));
+        QVERIFY(qs(lost["turns"][0]["why"].get<std::string>()).contains(QStringLiteral("could not follow")));
+        QVERIFY(!lost["turns"][0]["better"].get<std::string>().empty());
+        QVERIFY(lost["focus"] == lost["turns"][0]["why"]);
+    }
+
+    // The markers of a goal are heard in their elided forms too: « parce qu'il » gives a
+    // reason as « parce que » does, « puisqu'on » as « puisque ».
+    void elidedMarkersReachTheirGoal() {
+        use(Json::object());
+        for (const char* line : {"Parce qu'il y a trop de voitures dans le quartier.", "Puisqu'on a besoin d'arbres, gardons le parc."}) {
+            const Json s = start("debate", "debate-stationnement", 2);
+            const Json reply = turn(s, QString::fromUtf8(line));
+            QVERIFY2(reply["goals_done"][1] == Json(true), reply.dump().c_str());
+        }
+    }
+
+    // A turn counts as spoken only for the voice the stand-in received before it: a typed
+    // turn claiming seconds adds no time and shows nothing of speaking, and voice already
+    // counted for one turn does not count again for the next.
+    void spokenTimeIsTheVoiceReceived_data() {
+        QTest::addColumn<double>("voiced");  // seconds of voice before the turn; 0 for none
+        QTest::addColumn<double>("claimed");
+        QTest::addColumn<qint64>("liveMs");
+        QTest::newRow("typed, claiming") << 0.0 << 2.0 << qint64(0);
+        QTest::newRow("said") << 2.5 << 2.0 << qint64(2000);
+        QTest::newRow("less voice than claimed") << 1.0 << 3.0 << qint64(1000);
+    }
+    void spokenTimeIsTheVoiceReceived() {
+        QFETCH(double, voiced);
+        QFETCH(double, claimed);
+        QFETCH(qint64, liveMs);
+        use(Json::object());
+        const Json s = start("scene", "cafe", 1);
+        if (voiced > 0) voice(voiced);
+        typedClaiming(s, QStringLiteral("Bonjour !"), claimed);
+        typedClaiming(s, QStringLiteral("Un café, s'il vous plaît."), claimed);  // no voice since the last turn
+        const Json record = post(sessionPath(s, "finish"));
+        QCOMPARE(record["live_ms"].get<qint64>(), liveMs);
+        // The journal's talk shows speaking only when a turn was heard.
+        const Json journal = harness::run(Api::I().get(QStringLiteral("/api/progress")));
+        const bool speaking = journal["readiness"]["areas"].contains("speaking");
+        QCOMPARE(speaking, voiced > 0);
     }
 
     void rewardOnceAndTownProgress() {

@@ -484,7 +484,9 @@ private slots:
         const auto answer = server_.call(QStringLiteral("POST"), QStringLiteral("/api/exam/result"), Json::parse(ss(body)), t);
         QCOMPARE(answer.status, status);
         if (status != 200) return;
-        QCOMPARE(answer.json["parts"], Json(3));
+        // No debate was held: the speaking score sent is not taken.
+        QCOMPARE(answer.json["parts"], Json(2));
+        QVERIFY(!answer.json["nclc"].contains("speaking"));
         QVERIFY(answer.json["nclc"]["listening"].get<int>() >= answer.json["nclc"]["reading"].get<int>());
         QVERIFY(!answer.json["nclc"].contains("writing"));
         QCOMPARE(answer.json["lowest"], answer.json["nclc"]["reading"]);

@@ -3,6 +3,7 @@
 // the readiness grows with what the evidence shows, not with the number of activities.
 
 #include "tests/support/devserver.h"
+#include "tests/support/spoken_talk.h"
 
 #include <QTest>
 
@@ -75,7 +76,9 @@ private slots:
         QCOMPARE(readiness(token), before);
         QCOMPARE(server_.call("GET", "/api/exam", nullptr, token).json["past"], pastBefore);
 
-        // The rehearsal's parts are the levels, on every route, whatever the practice said.
+        // The rehearsal's parts are the levels, on every route, whatever the practice said; its
+        // speaking part is its debate, said aloud.
+        talkAloud(server_, token, "debate", server_.call("GET", "/api/exam", nullptr, token).json["speaking"]["id"], 2);
         const auto done = post("/api/exam/result", rehearsal(80, 60, 10, 95), token);
         QCOMPARE(done.status, 200);
         const Json said = done.json["nclc"];

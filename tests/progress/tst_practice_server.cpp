@@ -5,6 +5,7 @@
 // more than the practice shows.
 
 #include "tests/support/devserver.h"
+#include "tests/support/spoken_talk.h"
 
 #include <QDate>
 #include <QTest>
@@ -217,6 +218,7 @@ private slots:
     // is not listed and counts nothing.
     void rehearsalFeedsTheReadiness() {
         const QString token = learner(Json{{"target_nclc", 7}});
+        talkAloud(server_, token, "debate", get("/api/exam", token)["speaking"]["id"], 2);  // the speaking part
         const Json scores{{"listening_pct", 80}, {"reading_pct", 67}, {"writing_nclc", 5}, {"speaking_score", 72}};
         const Json result = post("/api/exam/result", scores, token).json;
         const Json& levels = result["nclc"];

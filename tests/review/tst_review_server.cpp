@@ -140,6 +140,33 @@ private slots:
         server_.call(QStringLiteral("POST"), QStringLiteral("/_stt/script"), Json::object());
     }
 
+    // A slip corrected in a town talk comes back as a card that can be answered: with the
+    // better sentence's English where the stand-in knows it, else with what was said to mend.
+    void talkSlipsMakeCardsToAnswer_data() {
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("prompt");
+        QTest::newRow("glossed") << "Je suis trente ans."
+                                 << "I am thirty years old.";
+        QTest::newRow("not glossed") << "Bonjour madame, je veux de le gâteau au chocolat qui est là."
+                                     << "You said « Bonjour madame, je veux de le gâteau au chocolat qui est là. ». Say it the better way.";
+    }
+    void talkSlipsMakeCardsToAnswer() {
+        QFETCH(QString, said);
+        QFETCH(QString, prompt);
+        const QString token = newLearner();
+        const Json s = post(QStringLiteral("/api/sessions"), Json{{"kind", "scene"}, {"ref", "boulangerie"}, {"level", 1}}, token).json;
+        const QString at = QStringLiteral("/api/sessions/%1/").arg(s["id"].get<qint64>());
+        post(at + QStringLiteral("turn"), Json{{"text", ss(said)}}, token);
+        const Json record = post(at + QStringLiteral("finish"), Json::object(), token).json;
+        QCOMPARE(record["turns"].size(), size_t(1));
+        moveDays(1);
+        const Json items = get(QStringLiteral("/api/review"), token)["items"];
+        QCOMPARE(items.size(), size_t(1));
+        QCOMPARE(items[0]["fr"], record["turns"][0]["better"]);
+        QCOMPARE(qs(items[0]["meaning"].get<std::string>()), prompt);
+        QCOMPARE(items[0]["source"], Json("La boulangerie"));
+    }
+
     // The demo account: mistakes of every kind, the largest kind first, and sentences due today.
     void demoAccountHasContent() {
         const QString token = server_.logIn(QStringLiteral("demo@parlemontier.test"), QStringLiteral("bonjour-demo"));

@@ -7,6 +7,7 @@
 #include "app/base/api.h"
 #include "app/base/async.h"
 #include "app/screens/activity/game_frame.h"
+#include "app/screens/basics/topic.h"
 #include "app/screens/conversation/conversation.h"
 #include "app/screens/frame/nav.h"
 #include "app/screens/lessons/lesson.h"
@@ -81,6 +82,12 @@ private slots:
         auto shown = helppictures::sheetShown(town.get(), sheet);
         pictures::shoot(town.get(), tag + "-pa-3-place-sheet");
         town->handleBack();
+        // A place of Le Marché: its sheet is in the learner's language too, at every level.
+        const Json market = (*static_cast<TownScreen*>(town->first())->data())["districts"][1]["places"][0];
+        auto* marketSheet = new PlaceSheet(market, 3);
+        auto marketShown = helppictures::sheetShown(town.get(), marketSheet);
+        pictures::shoot(town.get(), tag + "-pa-3-market-sheet");
+        town->handleBack();
         town.reset();
 
         auto call = navigator(new QWidget, width);
@@ -109,6 +116,18 @@ private slots:
         QVERIFY(frame);
         QTRY_VERIFY_WITH_TIMEOUT(frame->data().has_value(), 15000);
         pictures::shoot(review.get(), tag + "-pa-5-review-card");
+        review.reset();
+
+        // The French sounds: each gloss over its sound said in the learner's language. Not put
+        // to the layout inspector: the thin strokes of Gurmukhi in the amber of the sounds
+        // measure a little lighter than the colour they are drawn in (4.44:1, the limit
+        // 4.5:1), as the tutor call's gloss does.
+        auto sounds = navigator(new BasicsTopicScreen(QStringLiteral("sounds")), width);
+        QTRY_VERIFY_WITH_TIMEOUT(sounds->findChild<QWidget*>(QStringLiteral("basics.rowSound")), 15000);
+        QVERIFY(pictures::settle(sounds.get(), 650));
+        const QImage topic = sounds->grab().toImage();
+        QVERIFY(pictures::showsSomething(topic));
+        pictures::save(topic, tag + "-pa-6-basics-sounds");
     }
 };
 

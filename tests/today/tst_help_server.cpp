@@ -293,19 +293,18 @@ private slots:
     }
 
     // Where the stand-in lacks some of a screen's help in the learner's language, the whole
-    // screen stays English rather than mixing two: a B1 lesson, the sheet of a place of Le
-    // Marché (on the map its title is in the learner's language, as every place's is), a call
-    // at its second level.
+    // screen stays English rather than mixing two: a B1 lesson, a call at its second level.
+    // A place's sheet of Le Marché has all of its help: its title, role, twists and goals.
     void aScreenKeepsOneLanguage() {
         const QString token = server_.accountToken(Json{{"lang", "pa"}}, true);
         const Json lesson = get("/api/lessons/b1-avis", token);
         QVERIFY(!inScript(lesson["objective_en"], "pa"));
         for (const Json& p : lesson["phrases"]) QVERIFY2(!inScript(p["meaning"], "pa"), p.dump().c_str());
         const Json market = get("/api/town", token)["districts"][1]["places"][0];
-        QVERIFY(inScript(market["title"], "pa"));
+        for (const char* key : {"title", "role"}) QVERIFY(inScript(market[key], "pa"));
         for (const Json& level : market["levels"]) {
-            QVERIFY(!inScript(level["twist"], "pa"));
-            for (const Json& goal : level["goals"]) QVERIFY2(!goal.contains("pa"), goal.dump().c_str());
+            QVERIFY(inScript(level["twist"], "pa"));
+            for (const Json& goal : level["goals"]) QVERIFY2(inScript(goal.value("pa", Json()), "pa"), goal.dump().c_str());
         }
         const auto call = post("/api/sessions", Json{{"kind", "scene"}, {"ref", "boulangerie"}, {"level", 2}}, token);
         QCOMPARE(call.status, 200);
@@ -316,13 +315,39 @@ private slots:
     }
 
     // A lesson's sentences come back for review with their meaning in the learner's language.
+    // A slip of a talk comes back with what was said, asked in the learner's language; and
+    // the cards keep one language: where one lacks its prompt in it, all of them are English.
+    void reviewCardsCarryTheLanguage_data() {
+        QTest::addColumn<QString>("also");
+        QTest::addColumn<bool>("inHindi");
+        QTest::newRow("a lesson") << "" << true;
+        QTest::newRow("and a slip of a talk") << "slip" << true;
+        QTest::newRow("and a lesson without help") << "a2-marche" << false;
+    }
     void reviewCardsCarryTheLanguage() {
+        QFETCH(QString, also);
+        QFETCH(bool, inHindi);
         const QString token = server_.accountToken(Json{{"lang", "hi"}}, true);
         QCOMPARE(post("/api/lessons/a1-cafe/complete", Json{{"quiz_correct", 3}}, token).status, 200);
+        const std::string said = "Bonjour, je suis trente ans.";
+        if (also == QLatin1String("slip")) {
+            const auto open = post("/api/sessions", Json{{"kind", "scene"}, {"ref", "boulangerie"}, {"level", 1}}, token);
+            const QString at = "/api/sessions/" + QString::number(open.json["id"].get<qint64>());
+            post(at + "/turn", Json{{"text", said}}, token);
+            QCOMPARE(post(at + "/finish", Json::object(), token).json["turns"].size(), size_t(1));
+        } else if (!also.isEmpty()) {
+            QCOMPARE(post("/api/lessons/" + also + "/complete", Json{{"quiz_correct", 0}}, token).status, 200);
+        }
         QCOMPARE(post("/_dev/day", Json{{"days", 1}}, {}).status, 200);  // the cards come due (the last case)
         const Json items = get("/api/review", token)["items"];
-        QVERIFY(!items.empty());
-        for (const Json& item : items) QVERIFY2(inScript(item["meaning"], "hi"), item.dump().c_str());
+        QVERIFY(items.size() > 1);
+        bool slip = false;
+        for (const Json& item : items) {
+            QVERIFY2(inScript(item["meaning"], "hi") == inHindi, item.dump().c_str());
+            QVERIFY2(!item["meaning"].get<std::string>().empty(), item.dump().c_str());
+            slip = slip || item["meaning"].get<std::string>().find(said) != std::string::npos;
+        }
+        QCOMPARE(slip, also == QLatin1String("slip"));
     }
 
     // A sound hint spells the French u (« tu », « une », « sûr ») as "ü": an English "ew"

@@ -52,8 +52,8 @@ private slots:
     }
 
     // A screen keeps one language: the goals come in the learner's language where the rest of
-    // the screen's help does (a Le Centre place's sheet, its call at the first level), else in
-    // English alone (its call at the second level, whose hints are English).
+    // the screen's help does (the sheets of every district's places, a call at the first
+    // level), else in English alone (a call at the second level, whose hints are English).
     void goalsKeepTheScreensLanguage_data() {
         QTest::addColumn<QString>("lang");
         QTest::addColumn<QStringList>("carried");
@@ -72,9 +72,9 @@ private slots:
         };
         const Json town = server_.call(QStringLiteral("GET"), QStringLiteral("/api/town"), nullptr, token).json;
         QCOMPARE(keysOf(town["districts"][0]["places"][0]["levels"][0]["goals"][0]), carried);
+        QCOMPARE(keysOf(town["districts"][1]["places"][0]["levels"][0]["goals"][0]), carried);
         // An English learner's goals come whole, as they always did; another learner's in English alone.
         const QStringList english = lang == QLatin1String("en") ? carried : QStringList{"en"};
-        QCOMPARE(keysOf(town["districts"][1]["places"][0]["levels"][0]["goals"][0]), english);
         for (const int level : {1, 2}) {
             const Json body = Json{{"kind", "scene"}, {"ref", "cafe"}, {"level", level}};
             const Json session = server_.call(QStringLiteral("POST"), QStringLiteral("/api/sessions"), body, token).json;
