@@ -44,8 +44,8 @@ quint16 freeLoopbackPort() {
     return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
 }
 
-// The stand-in started as scripts/run starts it, on that port: its first line (or why it
-// ended) and its exit code once it ended (-1 while it runs).
+// The stand-in started as scripts/run starts it, on that port: its first two lines (or why
+// it ended) and its exit code once it ended (-1 while it runs).
 struct StandInStart {
     QString line;
     int exitCode = -1;
@@ -61,7 +61,7 @@ StandInStart runStandIn(QProcess& p, quint16 port) {
     [[maybe_unused]] const bool ended = QTest::qWaitFor(
         [&] {
             out += p.readAllStandardOutput() + p.readAllStandardError();
-            return out.contains('\n') || p.state() == QProcess::NotRunning;
+            return out.count('\n') >= 2 || p.state() == QProcess::NotRunning;
         },
         30000);
     if (p.state() == QProcess::NotRunning) {
@@ -101,7 +101,7 @@ private slots:
         QVERIFY2(port, "no two free ports side by side");
         QProcess standIn;
         const StandInStart s = runStandIn(standIn, port);
-        QCOMPARE(s.line, QStringLiteral("listening on http://127.0.0.1:%1, speech-to-text on ws://127.0.0.1:%2").arg(port).arg(port + 1));
+        QCOMPARE(s.line, QStringLiteral("listening on http://127.0.0.1:%1\nspeech-to-text on ws://127.0.0.1:%2").arg(port).arg(port + 1));
         QWebSocket ws;
         ws.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/v1/speech-to-text/realtime?token=none").arg(port + 1)));
         QTRY_VERIFY(ws.state() == QAbstractSocket::ConnectedState || ws.closeCode() == QWebSocketProtocol::CloseCodePolicyViolated);
