@@ -182,6 +182,8 @@ private slots:
         QVERIFY(tapMic(say));
         QVERIFY(QTest::qWaitFor([&] { return say->speechCheck()->state() == MicState::recording; }, 15000));
         QVERIFY(QTest::qWaitFor([&] { return Toast::current(say) && Toast::current(say)->text() == kLiveUnavailableText; }, 10000));
+        // The page promises no words that cannot come.
+        QCOMPARE(road::find<PmText>(say, QStringLiteral("sayPractice.heard"))->text(), QStringLiteral("Speak now. Your recording is checked when you stop."));
         QVERIFY2(road_.speak(fr), qPrintable(road_.error()));
         QVERIFY(tapMic(say));
         QVERIFY(QTest::qWaitFor([&] { return bool(say->check()); }, 15000));
