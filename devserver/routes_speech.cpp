@@ -15,6 +15,7 @@
 // It also hears the recordings a conversation turn uploads: the seconds of voice in them are
 // spoken time, and a turn whose recording holds too little voice is one the partner did not
 // hear (the replay then asks the learner to speak closer to the microphone).
+//
 // It hears as a service would: a recording with less than a tenth of a second of voice in it
 // (silence, a click) gets no transcript on the socket (insufficient_audio_activity) and
 // score 0 with nothing heard from the check, whatever the script says. A recording with
@@ -379,7 +380,7 @@ Routes speech([](DevServer& s) {
         return Reply::empty();
     });
     s.on(QStringLiteral("POST"), QStringLiteral("/_stt/socket"), [ws, port](Request& r) {
-        const bool open = !r.json.is_object() || r.json.value("open", true);
+        const bool open = !(r.json.is_object() && r.json.contains("open") && r.json["open"] == Json(false));
         if (!open) ws->close();
         else if (!ws->isListening() && *port) ws->listen(QHostAddress::LocalHost, *port);
         return Reply::json(Json{{"listening", ws->isListening()}});
