@@ -12,6 +12,7 @@
 #include "app/ui/navigator.h"
 #include "app/ui/server_pictures.h"
 #include "app/ui/session_ties.h"
+#include "app/ui/speech/live_notice.h"
 #include "app/ui/start.h"
 #include "app/ui/theme.h"
 
@@ -50,6 +51,8 @@ extern "C" bool parlemontier_app_main(platform::Registry* registry, QWidget* vie
     pmTakePicturesFromServer();
     // A failure that no task caught shows as the error toast of its page.
     pmShowEscapes(view);
+    // Every speaking screen says so when live transcription cannot be reached.
+    pmTellWhenLiveIsUnavailable(view);
     // The raster engine cuts each large fill into pieces for the global pool's threads and
     // waits for them all: at rest (a backdrop's slow zoom) handing the pieces over cost more
     // than painting them. With one worker a fill is handed over once. Nothing else may run

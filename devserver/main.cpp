@@ -1,5 +1,6 @@
 // parlemontier-devserver [port] [--data FILE]: serves on 127.0.0.1 (default port 8700; 0 picks
-// a free one) and prints the address it listens on. It keeps its accounts in FILE, by default
+// a free one), with its speech-to-text socket on the next port (8701; a free one with 0), and
+// prints the two addresses it listens on, one a line. It keeps its accounts in FILE, by default
 // $XDG_DATA_HOME/parlemontier-devserver/stand-in.sqlite; "--data :memory:" keeps nothing.
 
 #include "devserver/server.h"
@@ -70,8 +71,14 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "parlemontier-devserver: cannot listen on 127.0.0.1:%u\n", unsigned(port));
         return 1;
     }
+    // The speech-to-text socket is the next port: the app's default pairs the two.
+    if (!server.speechPort()) {
+        std::fprintf(stderr, "parlemontier-devserver: cannot listen on 127.0.0.1:%u for speech-to-text (the port after the HTTP port)\n", unsigned(port) + 1);
+        return 1;
+    }
     quitOnStopSignals(app);
-    std::printf("listening on http://127.0.0.1:%u\n", unsigned(bound));
+    // Two lines, the first as it always was (scripts read the origin from it).
+    std::printf("listening on http://127.0.0.1:%u\nspeech-to-text on ws://127.0.0.1:%u\n", unsigned(bound), unsigned(server.speechPort()));
     std::fflush(stdout);
     return app.exec();
 }

@@ -1,5 +1,6 @@
 // Speech: live-transcription tokens, the speech check, meanings, server audio for a text,
-// and a stand-in of the realtime speech-to-text websocket (on a loopback port of its own).
+// and a stand-in of the realtime speech-to-text websocket, on a loopback port of its own:
+// the HTTP port + 1 (8701 beside the default 8700), any free one when the HTTP port was.
 //
 // Test controls (the stand-in's script and what it received):
 //   POST /_stt/script {"partial": text, "committed": text, "check": verdict}  answers to come
@@ -8,6 +9,12 @@
 //        socket there instead (code 1011)
 //   GET  /_stt/received   frames (their keys, PCM byte count and RMS), connections (with the
 //                         client's close code once it closed) and uploads seen since the last script
+//   POST /_stt/socket {"open": false}  stops listening, so that connections are refused, as
+//        when the service cannot be reached; {"open": true} listens on the same port again
+//
+// It also hears the recordings a conversation turn uploads: the seconds of voice in them are
+// spoken time, and a turn whose recording holds too little voice is one the partner did not
+// hear (the replay then asks the learner to speak closer to the microphone).
 //
 // It hears as a service would: a recording with less than a tenth of a second of voice in it
 // (silence, a click) gets no transcript on the socket (insufficient_audio_activity) and
@@ -39,8 +46,8 @@ namespace {
 struct Session {
     size_t connection = 0;  // index in Stt::connections
     QString account;        // the id of the account its token was given to
-    QByteArray pcm;
-    bool failed = false;  // an error or a close was sent
+    QByteArray pcm;         // what came since the last commit
+    bool failed = false;    // an error or a close was sent
 };
 
 struct Stt {
@@ -152,9 +159,11 @@ void onFrame(QWebSocket* ws, const QString& text) {
     const bool voice = hasVoice(session.pcm);
     if (!commit && voice && !stt().partial.isEmpty()) sendJson(ws, Json{{"message_type", "partial_transcript"}, {"text", stt().partial.toStdString()}});
     if (commit && voice && stt().server) {
-        // What the learner said counts as spoken time once the service has heard it.
+        // What the learner said counts as spoken time once the service has heard it, each
+        // stretch of audio once: a commit ends it, and the next one starts afresh.
         if (Account* a = stt().server->accountById(session.account)) journal::heardVoice(*a, voicedSeconds(session.pcm));
     }
+    if (commit) session.pcm.clear();
     if (commit && !voice) {
         session.failed = true;
         sendJson(ws, Json{{"message_type", "insufficient_audio_activity"}, {"error", "No speech was heard in the audio."}});
@@ -238,14 +247,48 @@ QHash<QByteArray, Part> parseMultipart(const Request& r) {
     return parts;
 }
 
+// The PCM of an uploaded recording: a WAV's samples; empty for anything else (an AAC file
+// cannot be listened to here).
+QByteArray wavPcm(const QByteArray& body) { return body.startsWith("RIFF") ? body.mid(44) : QByteArray(); }
+
 Routes speech([](DevServer& s) {
     // Qt 6.4's HTTP server hands upgrades only to requests no handler took, and the
     // dispatcher takes every request: the websocket listens on a loopback port of its own,
     // which GET /_stt/received tells.
     stt().server = &s;
     auto* ws = new QWebSocketServer(QStringLiteral("stt"), QWebSocketServer::NonSecureMode, &s);
-    ws->listen(QHostAddress::LocalHost, 0);
+    auto port = std::make_shared<quint16>(0);
+    s.setSpeechSocket([ws, port](quint16 wanted) {
+        *port = ws->listen(QHostAddress::LocalHost, wanted) ? ws->serverPort() : 0;
+        return *port;
+    });
     QObject::connect(ws, &QWebSocketServer::newConnection, ws, [ws] { acceptSockets(ws); });
+
+    // A turn spoken without a live transcript comes as a recording: its voice is spoken time,
+    // and the turn counts as heard when there was a voice in it (the stand-in cannot tell what
+    // was said, only that something was). Too little voice leaves it not heard.
+    s.after(QStringLiteral("POST"), QStringLiteral("/api/sessions/<id>/turn"), [](Request& r, const Reply&) {
+        if (!r.account || !r.header("content-type").startsWith("multipart/")) return;
+        const Part audio = parseMultipart(r).value("audio");
+        if (audio.body.isEmpty()) return;
+        const QByteArray pcm = wavPcm(audio.body);
+        // A file it cannot listen to (AAC) is taken as a voice; a "WAV" that is none holds nothing to hear.
+        const bool wav = audio.contentType.contains("wav") || audio.filename.endsWith(".wav");
+        const bool voice = pcm.isEmpty() ? !wav : hasVoice(pcm);
+        const double seconds = pcm.isEmpty() ? 0.0 : voicedSeconds(pcm);
+        if (voice) journal::heardVoice(*r.account, seconds);
+        Json& talk = r.account->state["talk"];
+        const std::string id = r.param(QStringLiteral("id")).toStdString();
+        if (!talk.is_object() || !talk.contains(id) || !talk[id].is_object()) return;
+        Json& session = talk[id];
+        if (voice) {
+            // Something was said: the conversation is not one of silence.
+            session["spoken"] = session.value("spoken", 0.0) + seconds;
+            if (session.contains("heard") && session["heard"].is_array()) session["heard"].push_back("");
+        }
+        Json& log = session["log"];
+        if (log.is_array() && !log.empty() && log.back().is_object()) log.back()["heard"] = voice;
+    });
 
     s.authed(QStringLiteral("POST"), QStringLiteral("/api/live-token"), [](Request& r) {
         const QString token = newToken();
@@ -335,6 +378,12 @@ Routes speech([](DevServer& s) {
         stt().connections = Json::array();
         stt().uploads = Json::array();
         return Reply::empty();
+    });
+    s.on(QStringLiteral("POST"), QStringLiteral("/_stt/socket"), [ws, port](Request& r) {
+        const bool open = !(r.json.is_object() && r.json.contains("open") && r.json["open"] == Json(false));
+        if (!open) ws->close();
+        else if (!ws->isListening() && *port) ws->listen(QHostAddress::LocalHost, *port);
+        return Reply::json(Json{{"listening", ws->isListening()}});
     });
     s.on(QStringLiteral("GET"), QStringLiteral("/_stt/received"), [ws](Request&) {
         return Reply::json(Json{{"port", ws->serverPort()}, {"frames", stt().frames}, {"connections", stt().connections}, {"uploads", stt().uploads}});

@@ -238,6 +238,8 @@ Json correctionsFor(const std::vector<TurnSeen>& seen, const Json& goals, const 
     Json turns = Json::array();
     for (const TurnSeen& t : seen) {
         const Json goal = t.open >= 0 && size_t(t.open) < goals.size() ? goals[size_t(t.open)] : Json::object();
+        // Not heard: the stand-in's ears found too little voice in the turn's recording
+        // (routes_speech.cpp); a recording with a voice in it is heard, though not understood.
         if (!t.heard) {
             const QString better = sayableFor(goal, reg);
             const QString why =

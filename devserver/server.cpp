@@ -191,9 +191,17 @@ Reply DevServer::answer(Request& req, Reply (DevServer::*handle)(Request&)) {
     return reply;
 }
 
-quint16 DevServer::listen(quint16 port) { return http_.listen(QHostAddress::LocalHost, port); }
+quint16 DevServer::listen(quint16 port) {
+    const quint16 bound = http_.listen(QHostAddress::LocalHost, port);
+    if (!bound) return 0;
+    // The socket beside a chosen port, so that a build's two defaults go together; a free
+    // one when any port would do (the suites, side by side).
+    const quint16 wanted = port == 0 ? 0 : port < 65535 ? quint16(port + 1) : 0;
+    speechPort_ = openSpeech_ && (port == 0 || wanted != 0) ? openSpeech_(wanted) : 0;
+    return bound;
+}
 
-void DevServer::on(const QString& method, const QString& pattern, Handler handler) { routes_.push_back({method, segmentsOf(pattern), std::move(handler)}); }
+void DevServer::on(const QString& method, const QString& pattern, Handler handler) { routes_.push_back({method, pattern, segmentsOf(pattern), std::move(handler)}); }
 
 void DevServer::after(const QString& method, const QString& path, Observer observer) { watches_.push_back({method, path, std::move(observer)}); }
 
@@ -316,7 +324,7 @@ Reply DevServer::route(Request& req) {
         Reply reply = r.handler(req);
         if (reply.status / 100 == 2)
             for (auto& w : watches_)
-                if (w.method == req.method && w.path == req.path) w.observer(req, reply);
+                if (w.method == req.method && (w.path == req.path || w.path == r.pattern)) w.observer(req, reply);
         return reply;
     }
     return pathKnown ? Reply::error(405, QStringLiteral("Method not allowed.")) : Reply::error(404, QStringLiteral("Not found."));

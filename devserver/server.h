@@ -77,14 +77,22 @@ public:
     std::optional<QString> openData(const QString& path);
     // The data file, or "" when nothing is kept.
     QString dataPath() const;
+    // Serves HTTP on 127.0.0.1:port (0: any free port) and opens the speech-to-text socket
+    // beside it, on the next port (any free one when port is 0); the HTTP port, or 0 when
+    // it could not listen. speechPort() is 0 when the socket could not.
     quint16 listen(quint16 port);
+    quint16 speechPort() const { return speechPort_; }
+    // Opens the speech-to-text socket on that port (0: any) and gives the port it holds, 0
+    // on failure: set by the speech routes, called by listen().
+    void setSpeechSocket(std::function<quint16(quint16 port)> open) { openSpeech_ = std::move(open); }
 
     // A path pattern: literal segments and <name> captures, e.g. "/api/lessons/<id>/complete".
     void on(const QString& method, const QString& pattern, Handler handler);
     // The same, refusing requests without a valid bearer token with 401.
     void authed(const QString& method, const QString& pattern, Handler handler);
-    // Runs after the route of that exact path has answered with success: how one area counts
-    // what another area's route did (the journal counts the editor's corrections).
+    // Runs after the route of that exact path (or of that pattern, as given to on()) has
+    // answered with success: how one area counts what another area's route did (the journal
+    // counts the editor's corrections).
     using Observer = std::function<void(Request&, const Reply&)>;
     void after(const QString& method, const QString& path, Observer observer);
 
@@ -113,6 +121,7 @@ public:
 private:
     struct Route {
         QString method;
+        QString pattern;
         QStringList segments;
         Handler handler;
     };
@@ -158,6 +167,8 @@ private:
     std::vector<std::shared_ptr<QHttpServerResponder>> held_;  // hung requests
     mutable QHash<QString, Json> contentCache_;
     int nextId_ = 1;
+    std::function<quint16(quint16)> openSpeech_;
+    quint16 speechPort_ = 0;
 };
 
 // Registers an area's routes with every server made.

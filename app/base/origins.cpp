@@ -10,7 +10,7 @@
 #define PM_DEFAULT_SERVER "http://127.0.0.1:8700"
 #endif
 #ifndef PM_DEFAULT_STT
-#define PM_DEFAULT_STT "wss://api.elevenlabs.io"
+#define PM_DEFAULT_STT "ws://127.0.0.1:8701"  // the stand-in's speech-to-text socket, beside its server
 #endif
 
 bool isLoopbackHost(const QString& host) {

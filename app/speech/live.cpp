@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWebSocket>
 
+#include <memory>
 #include <set>
 
 struct Live::Waiter {
@@ -83,6 +84,7 @@ void Live::start() {
     cancel();
     const quint64 g = ++generation_;
     committed_.clear();
+    unreachable_ = false;
     pmDetach(connect(g));
 }
 
@@ -104,9 +106,19 @@ QCoro::Task<void> Live::connect(quint64 g) {
 
     OneShot ready;
     bool connected = false;
-    QObject::connect(ws, &QWebSocket::connected, &ready, [&ready, &connected] {
+    // An error before the handshake ends means the service was never reached; one after it
+    // (a close, a dropped line) ends the session as the service's own errors do.
+    auto reached = std::make_shared<bool>(false);
+    QObject::connect(ws, &QWebSocket::connected, &ready, [&ready, &connected, reached] {
         connected = true;
+        *reached = true;
         ready.fire();
+    });
+    QObject::connect(ws, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, g, reached](QAbstractSocket::SocketError) {
+        if (*reached || generation_ != g || unreachable_) return;
+        unreachable_ = true;
+        end(g);  // nothing will come: the stop need not wait for it
+        emit unreachable();
     });
     QObject::connect(ws, &QWebSocket::disconnected, &ready, &OneShot::fire);
     QObject::connect(ws, &QObject::destroyed, &ready, &OneShot::fire);
@@ -191,7 +203,12 @@ QCoro::Task<QString> Live::stop() {
 }
 
 void Live::closeChannel() {
-    if (QWebSocket* ws = channel_.data()) {
+    if (QWebSocket* ws = channel_.data(); ws && ws->state() != QAbstractSocket::ConnectedState) {
+        // Never reached, or still reaching: there is no session to end.
+        ws->disconnect(this);
+        ws->abort();
+        ws->deleteLater();
+    } else if (ws) {
         ws->disconnect(this);
         // A normal close frame, so the service ends the session cleanly; the socket goes
         // once the service answers it, or after a grace period.

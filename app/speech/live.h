@@ -44,6 +44,9 @@ public:
     bool isOpen() const { return open_; }
     // The service reported an error or closed the connection: nothing more will come.
     bool hasEnded() const { return ended_; }
+    // The service could not be reached at all for this recording (refused, no such host, a
+    // failed TLS handshake): no transcript comes, and the recording is checked without one.
+    bool isUnreachable() const { return unreachable_; }
     quint64 generation() const { return generation_; }
 
     static constexpr int kFlushBytes = 4000;
@@ -54,6 +57,8 @@ public:
 
 signals:
     void textChanged(const QString& text);
+    // Once per recording, when the service cannot be reached (see isUnreachable).
+    void unreachable();
 
 private:
     using QObject::QObject;
@@ -70,6 +75,7 @@ private:
     QPointer<QWebSocket> channel_;
     bool open_ = false;
     bool ended_ = false;
+    bool unreachable_ = false;
     quint64 generation_ = 0;
     QString committed_;
     QStringList queue_;

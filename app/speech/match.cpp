@@ -437,6 +437,144 @@ bool same(const Atom& a, const Atom& b) {
     return false;
 }
 
+// The words numbers are said with, by what may follow them in one number.
+enum class NumberKind { none, zero, unit, dix, teen, ten, cent, mille, big };
+
+NumberKind numberKind(const QString& w) {
+    static const QHash<QString, NumberKind> kinds = [] {
+        QHash<QString, NumberKind> k;
+        k.insert(QStringLiteral("zero"), NumberKind::zero);
+        for (const char* u : {"un", "une", "deux", "trois", "quatre", "cinq", "six", "sept", "huit", "neuf"}) k.insert(QString::fromLatin1(u), NumberKind::unit);
+        k.insert(QStringLiteral("dix"), NumberKind::dix);
+        for (const char* t : {"onze", "douze", "treize", "quatorze", "quinze", "seize"}) k.insert(QString::fromLatin1(t), NumberKind::teen);
+        for (const char* t : {"vingt", "trente", "quarante", "cinquante", "soixante"}) k.insert(QString::fromLatin1(t), NumberKind::ten);
+        k.insert(QStringLiteral("cent"), NumberKind::cent);
+        k.insert(QStringLiteral("mille"), NumberKind::mille);
+        for (const char* b : {"million", "millions", "milliard", "milliards"}) k.insert(QString::fromLatin1(b), NumberKind::big);
+        return k;
+    }();
+    return kinds.value(w, NumberKind::none);
+}
+
+// Which number each unit belongs to: the number words that make one number together (« deux
+// mille cinq cent », « soixante et onze », « trois virgule cinq ») get one id, each other
+// unit -1. « un deux trois » are three numbers.
+std::vector<int> numberRuns(const std::vector<Atom>& atoms) {
+    using K = NumberKind;
+    std::vector<int> run(atoms.size(), -1);
+    int id = -1;
+    const auto text = [&](size_t i) { return i < atoms.size() ? atoms[i].text : QString(); };
+    K last = K::none;            // the kind of the number's last word so far
+    QString lastWord;            // and the word
+    bool unitAfterTen = false;   // that last unit ends a compound (« vingt-deux »): nothing but mille or million follows
+    bool teensAfterTen = false;  // after soixante and quatre-vingt come dix to dix-neuf
+    bool decimals = false;       // after « virgule »: zeros one by one, then a number
+    for (size_t i = 0; i < atoms.size(); ++i) {
+        const QString& t = atoms[i].text;
+        const K k = numberKind(t);
+        const bool open = i > 0 && run[i - 1] >= 0;
+        if (open && t == QLatin1String("et") && last == K::ten) {
+            const QString n = text(i + 1);
+            if (n == QLatin1String("un") || n == QLatin1String("une") || n == QLatin1String("onze")) {
+                run[i] = id;
+                continue;
+            }
+        }
+        if (open && t == QLatin1String("virgule") && numberKind(text(i + 1)) != K::none) {
+            run[i] = id;
+            last = K::none;
+            decimals = true;
+            continue;
+        }
+        if (k == K::none) {
+            last = K::none;
+            decimals = false;
+            continue;
+        }
+        bool follows = false;
+        if (open) {
+            const bool afterEt = atoms[i - 1].text == QLatin1String("et");
+            switch (last) {
+            case K::none:  // right after « virgule »
+                follows = true;
+                break;
+            case K::zero:
+                follows = decimals;
+                break;
+            case K::unit:
+                follows = k == K::mille || k == K::big || (!unitAfterTen && (k == K::cent || (lastWord == QLatin1String("quatre") && t == QLatin1String("vingt"))));
+                break;
+            case K::dix:
+                follows = k == K::mille || k == K::big || (k == K::unit && (t == QLatin1String("sept") || t == QLatin1String("huit") || t == QLatin1String("neuf")));
+                break;
+            case K::teen:
+                follows = k == K::mille || k == K::big;
+                break;
+            case K::ten:
+                follows = afterEt ? k == K::unit || k == K::teen : k == K::unit || k == K::mille || k == K::big || (teensAfterTen && (k == K::dix || k == K::teen));
+                break;
+            case K::cent:
+                follows = k != K::cent && k != K::zero;
+                break;
+            case K::mille:
+                follows = k != K::mille && k != K::big && k != K::zero;
+                break;
+            case K::big:
+                follows = k != K::big && k != K::zero;
+                break;
+            }
+        }
+        if (!follows) {
+            ++id;
+            decimals = false;
+        }
+        unitAfterTen = k == K::unit && follows && (last == K::ten || last == K::dix);
+        if (k == K::ten) teensAfterTen = t == QLatin1String("soixante") || (t == QLatin1String("vingt") && follows && lastWord == QLatin1String("quatre"));
+        last = k;
+        lastWord = t;
+        run[i] = id;
+    }
+    return run;
+}
+
+// A number said as another number is a mistake, even when its words are all in what was
+// said (« quatre-vingts » heard as « quatre-vingt-dix »): each number of the target whose
+// words were matched must be matched whole, to one number said with exactly those words.
+void wholeNumbersOnly(const std::vector<Atom>& keys, const std::vector<Atom>& words, const std::vector<int>& pairOf, std::vector<bool>& keyMatched,
+                      std::vector<bool>& heardMatched) {
+    const std::vector<int> keyRun = numberRuns(keys), heardRun = numberRuns(words);
+    for (size_t i = 0; i < keys.size();) {
+        if (keyRun[i] < 0) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < keys.size() && keyRun[end] == keyRun[i]) ++end;
+        int said = -1;
+        bool any = false, whole = true;
+        for (size_t k = i; k < end; ++k) {
+            if (!keyMatched[k]) continue;
+            const int h = heardRun[size_t(pairOf[k])];
+            whole = whole && h >= 0 && (!any || h == said);
+            said = h;
+            any = true;
+        }
+        if (any && whole) {
+            std::vector<size_t> spoken;
+            for (size_t j = 0; j < words.size(); ++j)
+                if (heardRun[j] == said) spoken.push_back(j);
+            whole = spoken.size() == end - i;
+            for (size_t t = 0; whole && t < spoken.size(); ++t) whole = same(keys[i + t], words[spoken[t]]);
+        }
+        if (any && !whole)
+            for (size_t k = i; k < end; ++k) {
+                if (keyMatched[k]) heardMatched[size_t(pairOf[k])] = false;
+                keyMatched[k] = false;
+            }
+        i = end;
+    }
+}
+
 }  // namespace
 
 QString norm(const QString& text) {
@@ -459,9 +597,11 @@ WordMatch compareWords(const QString& target, const QString& heard) {
         for (size_t j = nh; j-- > 0;) L(i, j) = same(keys[i], words[j]) ? L(i + 1, j + 1) + 1 : std::max(L(i + 1, j), L(i, j + 1));
 
     std::vector<bool> keyMatched(nk, false), heardMatched(nh, false);
+    std::vector<int> pairOf(nk, -1);  // the heard unit each target unit was matched to
     for (size_t i = 0, j = 0; i < nk && j < nh;) {
         if (same(keys[i], words[j])) {
             keyMatched[i] = heardMatched[j] = true;
+            pairOf[i] = int(j);
             ++i;
             ++j;
         } else if (L(i + 1, j) < L(i, j + 1)) {
@@ -470,6 +610,7 @@ WordMatch compareWords(const QString& target, const QString& heard) {
             ++i;
         }
     }
+    wholeNumbersOnly(keys, words, pairOf, keyMatched, heardMatched);
 
     // A written word is heard when every unit it stands for was; one with none (a lone
     // "?", "—" or "-") takes no part and is marked heard.

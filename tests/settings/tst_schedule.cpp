@@ -287,7 +287,7 @@ private slots:
     }
 
     // A notification service that does not start, or none at all (a desktop without one):
-    // the card says this device cannot show reminders, never that they are blocked, and
+    // the card says this computer cannot show reminders, never that they are blocked, and
     // offers no way on.
     void aDeviceThatCannotNotify_data() {
         QTest::addColumn<bool>("service");
@@ -303,8 +303,11 @@ private slots:
         QVERIFY(b);
         QVERIFY(!Reminders::ready());
         QVERIFY(!b->canNotify());
-        QVERIFY(shownText(b, "remindLine").startsWith(QStringLiteral("This device cannot show reminders")));
-        QVERIFY(shownText(b, "remindLine").contains(Api::I().base()));
+        // What is true here: no page elsewhere sends reminders in their place.
+        QVERIFY(shownText(b, "remindLine").startsWith(QStringLiteral("This computer cannot show reminders")));
+        QVERIFY(shownText(b, "remindLine").contains(QStringLiteral("set an alarm")));
+        QVERIFY(!shownText(b, "remindLine").contains(Api::I().base()));
+        QVERIFY(!shownText(b, "remindLine").contains(QStringLiteral("browser")));
         QVERIFY(!shownText(b, "remindLine").contains(QStringLiteral("blocked")));
         QVERIFY(!shown<QWidget>(b, "turnOn"));
         QVERIFY(!shown<QWidget>(b, "testReminder"));

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QtEndian>
 
@@ -222,6 +223,51 @@ private slots:
         if (heard.isEmpty() && scripted) QVERIFY(Live::I().text().isEmpty());
     }
 
+    // A service that cannot be reached at all is said once for the recording, and the stop
+    // does not wait for a transcript that cannot come. A service that is slow to answer is
+    // not unreachable (commitGoesPastAFullQueue), nor is a token the server refused.
+    void unreachableServiceIsSaidOnce_data() {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("connection refused") << "refused";
+        QTest::newRow("TLS handshake fails") << "tls";
+    }
+    void unreachableServiceIsSaidOnce() {
+        QFETCH(QString, way);
+        const Origins before = Origins::current();
+        // The next cases talk to the stand-in again, whatever becomes of this one.
+        const auto restore = qScopeGuard([this, before] {
+            Origins::setCurrent(before);
+            server.call(QStringLiteral("POST"), QStringLiteral("/_stt/socket"), Json{{"open", true}});
+        });
+        QTcpServer plain;  // answers a TLS hello with plain text
+        connect(&plain, &QTcpServer::newConnection, &plain, [&plain] {
+            while (QTcpSocket* c = plain.nextPendingConnection()) c->write("HTTP/1.1 400 Bad Request\r\n\r\n");
+        });
+        if (way == QLatin1String("refused")) {
+            QCOMPARE(server.call(QStringLiteral("POST"), QStringLiteral("/_stt/socket"), Json{{"open", false}}).json["listening"], Json(false));
+        } else {
+            QVERIFY(plain.listen(QHostAddress::LocalHost));
+            Origins::setCurrent(Origins::from(server.origin(), QStringLiteral("wss://127.0.0.1:%1").arg(plain.serverPort())));
+        }
+        int said = 0;
+        const auto counted = connect(&Live::I(), &Live::unreachable, this, [&said] { ++said; });
+        const auto drop = qScopeGuard([counted] { disconnect(counted); });
+        Live::I().start();
+        Live::I().feed(pcmTone(16000));
+        QTRY_VERIFY(Live::I().isUnreachable());
+        QTest::qWait(100);
+        QCOMPARE(said, 1);
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(harness::run(Live::I().stop()), QString());
+        QVERIFY2(t.elapsed() < 1000, qPrintable(QStringLiteral("the stop waited %1 ms").arg(t.elapsed())));
+        QCOMPARE(said, 1);
+        // The next recording starts afresh.
+        Live::I().start();
+        QVERIFY(!Live::I().isUnreachable());
+        Live::I().cancel();
+    }
+
     void refusedTokenGivesNothing() {
         server.fault(QStringLiteral("/api/live-token"), Json{{"status", 401}, {"body", R"({"message":"no"})"}});
         Live::I().start();
@@ -232,6 +278,7 @@ private slots:
         QCOMPARE(harness::run(Live::I().stop()), QString());
         QVERIFY(t.elapsed() < 500);
         QVERIFY(received()["connections"].empty());
+        QVERIFY(!Live::I().isUnreachable());
     }
 
     void lateTokenOpensNothing() {
@@ -268,6 +315,7 @@ private slots:
         QCOMPARE(Live::I().queued(), 401);  // the commit frame is kept; without it no answer comes
         QTRY_VERIFY_WITH_TIMEOUT(stopped->done, 5000);
         QCOMPARE(Live::I().queued(), 0);
+        QVERIFY(!Live::I().isUnreachable());
     }
 
     void anOlderStopLeavesTheNextSessionAlone() {

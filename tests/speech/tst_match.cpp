@@ -198,7 +198,7 @@ private slots:
         row("the wrong number", "seize", "17", "n", "n");
         row("a neighbour number", "soixante-dix", "60", "n", "");
         row("half a compound", "soixante-dix euros", "soixante euros", "ny", "");
-        row("soixante et onze is not soixante-dix", "71", "soixante dix", "n", "yn");
+        row("soixante et onze is not soixante-dix", "71", "soixante dix", "n", "nn");
         row("a missing word", "Il est huit heures.", "Il est 8.", "yyyn", "");
         row("the minutes left out", "Il est dix heures et demie.", "Il est 10 h.", "yyyynn", "");
         row("the minutes left out of digits", "Le train part à 8 h 12.", "Le train part à huit heures.", "yyyyyyn", "");
@@ -228,7 +228,18 @@ private slots:
         row("the minus left out", "Il fait -5 °C.", "Il fait cinq degrés.", "yyny", "");
         row("the wrong negative number", "-5", "moins six", "n", "yn");
         row("quatre-vingts is not quatre-vingt-un", "quatre-vingt-un", "quatre-vingts", "n", "");
-        row("deux cents is not trois cents", "deux cents euros", "trois cents euros", "nyy", "nyy");
+        row("deux cents is not trois cents", "deux cents euros", "trois cents euros", "nny", "nny");
+        // A number heard as a longer one, its words all inside: in digits and in words, either way.
+        row("quatre-vingts heard as 90", "quatre-vingts", "90", "n", "n");
+        row("quatre-vingts heard as quatre-vingt-dix", "Il a quatre-vingts ans.", "Il a quatre-vingt-dix ans.", "yyny", "yyny");
+        row("80 heard as quatre-vingt-dix", "Il a 80 ans.", "Il a quatre-vingt-dix ans.", "yyny", "yyny");
+        row("vingt heard as 22", "vingt euros", "22 euros", "ny", "ny");
+        row("cent heard as cent dix", "Ça coûte cent dollars.", "Ça coûte 110 $.", "yyny", "yyny");
+        row("deux heard as deux mille", "deux personnes", "2 000 personnes", "ny", "nny");
+        row("un heard as vingt et un", "J'ai un chat.", "J'ai vingt et un chats.", "ynn", "ynnnn");
+        row("soixante heard as soixante et onze", "à soixante kilomètres", "à 71 km", "yny", "yny");
+        row("the hour heard as a longer one", "Il est huit heures.", "Il est dix-huit heures.", "yyny", "yyny");
+        row("a decimal heard as a longer one", "trois virgule cinq", "3,55", "nnn", "n");
     }
     void realMistakes() {
         QFETCH(QString, target);

@@ -39,9 +39,11 @@ bool TestServer::kill() {
     return process_.waitForFinished(10000);
 }
 
-bool TestServer::start(const QString& data) {
+bool TestServer::start(const QString& data) { return start(QStringList{QStringLiteral("0"), QStringLiteral("--data"), data}); }
+
+bool TestServer::start(const QStringList& arguments) {
     process_.setProgram(testpaths::devserver());
-    process_.setArguments({QStringLiteral("0"), QStringLiteral("--data"), data});
+    process_.setArguments(arguments);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     harness::endWithSuite(process_);
     // A stand-in that ends during the suite fails every later request: said when it happens.
@@ -52,10 +54,11 @@ bool TestServer::start(const QString& data) {
     process_.start();
     if (!process_.waitForStarted(5000)) return false;
     QByteArray out;
-    static const QRegularExpression re(QStringLiteral("listening on (http://127\\.0\\.0\\.1:(\\d+))"));
+    static const QRegularExpression re(QStringLiteral("listening on (http://127\\.0\\.0\\.1:(\\d+))\n(speech-to-text on ws://127\\.0\\.0\\.1:(\\d+)\n)?"));
     // Generous: a sanitizer build on a busy machine can take many seconds to load the content.
     const QDeadlineTimer deadline(30000);
-    while (!out.contains('\n') && !deadline.hasExpired() && process_.state() == QProcess::Running) {
+    // Its two first lines: the address, then the speech-to-text socket's.
+    while (out.count('\n') < 2 && !deadline.hasExpired() && process_.state() == QProcess::Running) {
         process_.waitForReadyRead(100);
         out += process_.readAllStandardOutput();
     }
@@ -64,6 +67,7 @@ bool TestServer::start(const QString& data) {
     if (!m.hasMatch()) return false;
     origin_ = m.captured(1);
     port_ = quint16(m.captured(2).toUInt());
+    speechPort_ = quint16(m.captured(4).toUInt());
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 class TestServer {
 public:
@@ -14,6 +15,10 @@ public:
     // Starts the stand-in keeping its state in that file (":memory:": nothing kept, as the
     // suites want unless they are about what is kept).
     bool start(const QString& data = QStringLiteral(":memory:"));
+    // Starts it with exactly these arguments (as scripts/run does: {"8700"}, its data in its
+    // default file); the start line tells the address and the speech-to-text socket's port.
+    bool start(const QStringList& arguments);
+    quint16 speechPort() const { return speechPort_; }
     // Ends it as a learner closing it would (SIGTERM), or at once (SIGKILL); true once it ended.
     bool stop();
     bool kill();
@@ -63,4 +68,5 @@ private:
     QProcess process_;
     QString origin_;
     quint16 port_ = 0;
+    quint16 speechPort_ = 0;
 };

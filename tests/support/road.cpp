@@ -121,7 +121,9 @@ bool Road::speak(const QString& fr) {
         QTest::qWait(600);
         return true;
     }
-    if (!QTest::qWaitFor([] { return Live::I().isOpen(); }, kRecordingWaitMs)) return fail(QStringLiteral("The live transcript never opened."));
+    // Open, or known to be out of reach (the recording then goes to the server's check).
+    if (!QTest::qWaitFor([] { return Live::I().isOpen() || Live::I().isUnreachable(); }, kRecordingWaitMs))
+        return fail(QStringLiteral("The live transcript never opened."));
     if (!mic_.say(fr)) return fail(QStringLiteral("espeak-ng could not say: ") + fr);
     QTest::qWait(300);  // the tail of the sentence reaches the recorder
     return true;

@@ -95,6 +95,7 @@ SayPractice::SayPractice(Config config, QWidget* parent) : QWidget(parent), conf
     list_->addStretch(1);
     buildBottom();
     connect(&Live::I(), &Live::textChanged, this, [this](const QString& transcript) { renderLive(transcript); });
+    connect(&Live::I(), &Live::unreachable, this, [this] { renderLive(Live::I().text()); });
 
     timer_->setSingleShot(true);
     connect(timer_, &QTimer::timeout, this, [this] { launch(play()); });
@@ -387,7 +388,9 @@ void SayPractice::buildVerdict() {
 
 void SayPractice::renderLive(const QString& transcript) {
     liveWords_->setHeard(transcript);
-    heard_->setText(transcript.isEmpty() ? QStringLiteral("Speak now. Your words will appear here.") : QStringLiteral("We hear: « ") + transcript + QStringLiteral(" »"));
+    const QString waiting = Live::I().isUnreachable() ? QStringLiteral("Speak now. Your recording is checked when you stop.")
+                                                      : QStringLiteral("Speak now. Your words will appear here.");
+    heard_->setText(transcript.isEmpty() ? waiting : QStringLiteral("We hear: « ") + transcript + QStringLiteral(" »"));
 }
 
 void SayPractice::render() {

@@ -339,9 +339,9 @@ void ScheduleBody::render() {
     view_.save->setAction(std::move(onSave));
 
     if (!canNotify_)
-        view_.line->setText(QStringLiteral("This device cannot show reminders from the Parlemontier app. You can have them in a "
-                                           "web browser: open %1 there. Or set an alarm for your study time.")
-                                .arg(makerSite()));
+        view_.line->setText(
+            QStringLiteral("This computer cannot show reminders: its desktop has no notification service for "
+                           "Parlemontier to use. Your days and time are kept; set an alarm or a calendar event for them."));
     else
         view_.line->setText(remindersOn_ ? QStringLiteral("Reminders are on for this device: a notification at your time on each day you chose.")
                                          : QStringLiteral("A notification on this device at your time, on each day you chose."));

@@ -688,7 +688,7 @@ QWidget* SettingsScreen::accountSection() {
     QVBoxLayout* g = lay(v.guestBlock);
     g->addWidget(new PmText(QStringLiteral("Save my progress"), Pm::text(15, {.weight = 700})));
     g->addSpacing(4);
-    g->addWidget(small(QStringLiteral("Add an email and a password so you never lose your streak, and can continue on another phone.")));
+    g->addWidget(small(QStringLiteral("Add an email and a password so you never lose your streak, and can continue on another computer.")));
     g->addSpacing(12);
     g->addWidget(email_);
     email_->show();
