@@ -2,6 +2,7 @@
 // a free one) and prints the address it listens on. It keeps its accounts in FILE, by default
 // $XDG_DATA_HOME/parlemontier-devserver/stand-in.sqlite; "--data :memory:" keeps nothing.
 
+#include "devserver/grammar.h"
 #include "devserver/server.h"
 #include "devserver/store.h"
 
@@ -71,6 +72,10 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     quitOnStopSignals(app);
+    // The editor's grammar checker: said at once when it is missing; loaded now for a stand-in
+    // that keeps a learner's work, at the first correction for one that keeps nothing.
+    if (const QString missing = grammar::missingNote(); !missing.isEmpty()) std::fprintf(stderr, "parlemontier-devserver: %s\n", qPrintable(missing));
+    else if (data != QLatin1String(":memory:")) grammar::startEarly();
     std::printf("listening on http://127.0.0.1:%u\n", unsigned(bound));
     std::fflush(stdout);
     return app.exec();
