@@ -1499,14 +1499,17 @@ Correction withChecker(const QString& text, const Correction& own, const Tracker
 
     Correction c;
     Notes notes(c.changes);
-    for (const Place& p : merged) {
-        if (!p.kept) continue;
-        for (int n : p.notes) {
-            if (n < 0 || size_t(n) >= own.changes.size()) continue;
-            const Json& note = own.changes[size_t(n)];
-            notes.add(QString::fromStdString(note.value("from", std::string())), QString::fromStdString(note.value("to", std::string())),
-                      QString::fromStdString(note.value("why", std::string())));
-        }
+    // The own rules' notes in the order the rules made them.
+    std::vector<int> kept;
+    for (const Place& p : merged)
+        if (p.kept) kept.insert(kept.end(), p.notes.begin(), p.notes.end());
+    std::sort(kept.begin(), kept.end());
+    kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+    for (int n : kept) {
+        if (n < 0 || size_t(n) >= own.changes.size()) continue;
+        const Json& note = own.changes[size_t(n)];
+        notes.add(QString::fromStdString(note.value("from", std::string())), QString::fromStdString(note.value("to", std::string())),
+                  QString::fromStdString(note.value("why", std::string())));
     }
     static const QRegularExpression sentenceEnd(QStringLiteral("[.!?…\\n]"));
     for (int round = 0; round < 4; ++round) {
