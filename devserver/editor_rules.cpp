@@ -1280,7 +1280,8 @@ std::pair<qsizetype, qsizetype> shownSpan(const QString& text, qsizetype start, 
 QString quoted(const QString& s) { return QStringLiteral("« ") + s + QStringLiteral(" »"); }
 
 // The checker's reason, as the editor's own notes say them.
-QString checkerWhy(const grammar::Finding& f, const QString& wrong, const QString& right) {
+// was: the words the checker flagged; wrong and right: the words the note shows.
+QString checkerWhy(const grammar::Finding& f, const QString& was, const QString& wrong, const QString& right) {
     static const QRegularExpression named(QStringLiteral("[«“]\\s*([^»”]+?)\\s*[»”]"), QRegularExpression::UseUnicodePropertiesOption);
     static const QRegularExpression se(QStringLiteral("[«“]\\s*se\\s*[»”]"), QRegularExpression::UseUnicodePropertiesOption);
     const QString first = named.match(f.message).captured(1);
@@ -1303,7 +1304,7 @@ QString checkerWhy(const grammar::Finding& f, const QString& wrong, const QStrin
         return QStringLiteral("The verb agrees with its subject: %1.").arg(to);
     }
     if (f.type == QLatin1String("conf")) {
-        if (wrong.compare(QLatin1String("a"), Qt::CaseInsensitive) == 0 && right.startsWith(QStringLiteral("à"), Qt::CaseInsensitive))
+        if (was.compare(QLatin1String("a"), Qt::CaseInsensitive) == 0 && right.startsWith(QStringLiteral("à"), Qt::CaseInsensitive))
             return QStringLiteral("Here « a » is the preposition « à », with an accent: « a » without it is the verb « avoir ».");
         if (f.rule.contains(QStringLiteral("auxiliaire"))) return QStringLiteral("This verb takes « être » in the past, not « avoir »: %1.").arg(to);
         if (se.match(f.message).hasMatch() || f.message.contains(QStringLiteral("se perdre")))
@@ -1535,7 +1536,7 @@ Correction withChecker(const QString& text, const Correction& own, const Tracker
             const auto [a, b] = shownSpan(result, f.start, f.end);
             const QString wrong = result.mid(a, b - a);
             const QString right = result.mid(a, f.start - a) + to + result.mid(f.end, b - f.end);
-            notes.add(wrong, right, checkerWhy(f, was.trimmed(), right));
+            notes.add(wrong, right, checkerWhy(f, was.trimmed(), wrong, right));
             next.replace(f.start, f.end - f.start, to);
             for (auto& bl : blocked)
                 if (bl.first >= f.end) {

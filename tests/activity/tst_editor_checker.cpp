@@ -84,6 +84,21 @@ private slots:
         QCOMPARE(childrenOf(server.pid()).size(), 1);
     }
 
+    // A checker that stops answering holds no correction up: the editor answers with its own
+    // rules once its wait is over, ends that checker, and starts another for the next one.
+    void aSilentCheckerHoldsNothingUp() {
+        TestServer server;
+        QVERIFY(server.start());
+        const QString token = server.accountToken(Json::object());
+        correct(server, token, QStringLiteral("Bonjour."));
+        const QList<qint64> checker = childrenOf(server.pid());
+        QCOMPARE(checker.size(), 1);
+        ::kill(pid_t(checker.first()), SIGSTOP);
+        QCOMPARE(corrected(correct(server, token, QStringLiteral("je ai faim."))), QStringLiteral("J'ai faim."));
+        QTRY_VERIFY_WITH_TIMEOUT(!alive(checker.first()), 10000);
+        QCOMPARE(corrected(correct(server, token, QStringLiteral("Je mange la pain."))), QStringLiteral("Je mange le pain."));
+    }
+
     // No checker outlives its stand-in, whether it was stopped or killed.
     void theCheckerEndsWithTheStandIn_data() {
         QTest::addColumn<bool>("killed");
