@@ -977,7 +977,17 @@ void pronounNumber(QString& text, Notes& notes) {
         const int at = auxiliaryAfter(text, w, i);
         if (at < 0) continue;
         const Word& verb = w[size_t(at)];
-        const QString plural = kPlural.value(verb.lower);
+        QString plural = kPlural.value(verb.lower);
+        // Another verb after an object pronoun: « ils se lève » → « ils se lèvent ». Only a
+        // form that is a verb's third person singular, never its plural nor a noun.
+        if (plural.isEmpty() && size_t(at) > i + 1 && spelling::available()) {
+            const QStringList all = spelling::readings(verb.lower);
+            const bool singular = std::any_of(all.begin(), all.end(), [](const QString& r) { return r.contains(QLatin1String("po:3sg")); }) &&
+                                  std::none_of(all.begin(), all.end(), [](const QString& r) {
+                                      return !r.contains(QLatin1String("po:v")) || r.contains(QLatin1String("po:3pl")) || r.contains(QLatin1String("po:ppas"));
+                                  });
+            if (singular) plural = pluralVerb(verb.lower);
+        }
         if (plural.isEmpty() || after(text, verb) == QLatin1Char('-')) continue;
         const QString from = text.mid(w[i].at, verb.end() - w[i].at);
         const QString to = text.mid(w[i].at, verb.at - w[i].at) + plural;
