@@ -1456,6 +1456,9 @@ Correction withChecker(const QString& text, const Correction& own, const Tracker
         qsizetype at = 0;  // where it stands in the text built
         qsizetype atEnd = 0;
     };
+    // Every change of the own rules went through the tracker; should one ever not, their text
+    // stands alone rather than be mixed up.
+    if (tracker.from.size() != size_t(own.text.size())) return own;
     std::vector<Place> places;
     for (const Tracker::Made& m : tracker.made) places.push_back({m.start, m.end, {m.note}});
     std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) { return a.start < b.start; });

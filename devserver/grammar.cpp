@@ -26,8 +26,9 @@ const char* const kPython = "/usr/bin/python3";
 const char* const kPackage = "/usr/lib/python3/dist-packages/grammalecte/__init__.py";
 // Loading the checker's dictionaries takes a fraction of a second; a busy machine gets more.
 constexpr int kReadyMs = 10000;
-// An answer: a few milliseconds a sentence; the longest text the editor takes well under this.
-constexpr int kAnswerMs = 4000;
+// An answer: a few milliseconds a sentence (an exam letter takes under a tenth of a second);
+// the wait grows with the text, up to the longest the editor takes.
+int answerMs(const QString& text) { return 4000 + int(text.size() / 4); }
 // A checker that ended or fell silent this many times is not started again.
 constexpr int kMostStarts = 3;
 
@@ -67,7 +68,7 @@ public:
         Json request = Json::object();
         request["text"] = text.toStdString();
         process_->write(QByteArray::fromStdString(request.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n"));
-        const auto line = readLine(QDeadlineTimer(kAnswerMs));
+        const auto line = readLine(QDeadlineTimer(answerMs(text)));
         if (!line) {
             fail("did not answer in time");
             return std::nullopt;
@@ -91,8 +92,13 @@ public:
             if (f.start < 0 || f.end < f.start || f.end > text.size()) continue;
             out.push_back(f);
         }
-        if (cache_.size() > 2000) cache_.clear();
+        // The texts met last, a few hundred thousand characters at most.
+        if (cached_ + text.size() > 400000) {
+            cache_.clear();
+            cached_ = 0;
+        }
         cache_.insert(text, out);
+        cached_ += text.size();
         return out;
     }
 
@@ -145,6 +151,7 @@ private:
     bool watching_ = false;
     int starts_ = 0;
     QHash<QString, std::vector<Finding>> cache_;
+    qsizetype cached_ = 0;  // characters of the texts in cache_
 };
 
 }  // namespace
