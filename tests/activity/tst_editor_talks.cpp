@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 class TestEditorTalks : public QObject {
     Q_OBJECT
     TestServer server_;
