@@ -1,5 +1,6 @@
 #include "devserver/editor_rules.h"
 
+#include "devserver/grammar.h"
 #include "devserver/spelling.h"
 
 #include <QHash>
@@ -95,10 +96,43 @@ bool joined(const QString& text, const Word& a, const Word& b) {
 
 QChar after(const QString& text, const Word& w) { return w.end() < text.size() ? text.at(w.end()) : QChar(); }
 
+// Where each letter of the text being corrected came from: the span of the learner's text it
+// stands for, and the own rules' edits by the spans they changed. The grammar checker's
+// findings are placed against these spans.
+struct Tracker {
+    std::vector<std::pair<qsizetype, qsizetype>> from;  // a letter of the current text → its span in the original
+    struct Made {
+        qsizetype start;  // in the original
+        qsizetype end;
+        int note;
+    };
+    std::vector<Made> made;
+    explicit Tracker(qsizetype size) {
+        for (qsizetype i = 0; i < size; ++i) from.emplace_back(i, i + 1);
+    }
+    void replaced(qsizetype at, qsizetype len, qsizetype newLen, int note) {
+        const qsizetype start = at < qsizetype(from.size()) ? from[size_t(at)].first : (from.empty() ? 0 : from.back().second);
+        qsizetype end = start;
+        for (qsizetype i = at; i < at + len; ++i) end = std::max(end, from[size_t(i)].second);
+        from.erase(from.begin() + at, from.begin() + at + len);
+        from.insert(from.begin() + at, size_t(newLen), {start, end});
+        made.push_back({start, end, note});
+    }
+};
+Tracker* tracking = nullptr;  // set while correctFrench runs its own rules
+
+// Every change of the text goes through here, so that the tracker follows it.
+void replaceTracked(QString& text, qsizetype at, qsizetype len, const QString& to, int note) {
+    if (text.mid(at, len) == to) return;
+    if (tracking) tracking->replaced(at, len, to.size(), note);
+    text.replace(at, len, to);
+}
+
 struct Edit {
     qsizetype at;
     qsizetype len;
     QString to;
+    int note = -1;  // the note that explains it
 };
 
 void apply(QString& text, std::vector<Edit> edits) {
@@ -106,7 +140,7 @@ void apply(QString& text, std::vector<Edit> edits) {
     qsizetype limit = text.size() + 1;
     for (const Edit& e : edits) {
         if (e.at + e.len > limit) continue;  // overlaps one already made
-        text.replace(e.at, e.len, e.to);
+        replaceTracked(text, e.at, e.len, e.to, e.note);
         limit = e.at;
     }
 }
@@ -115,16 +149,18 @@ void apply(QString& text, std::vector<Edit> edits) {
 class Notes {
 public:
     explicit Notes(Json& changes) : changes_(changes) {}
-    void add(const QString& from, const QString& to, const QString& why) {
+    // The note's place in the list.
+    int add(const QString& from, const QString& to, const QString& why) {
         const QString key = from.toLower() + QChar(0) + to.toLower();
-        if (seen_.contains(key)) return;
-        seen_.insert(key);
+        if (const auto it = seen_.constFind(key); it != seen_.constEnd()) return *it;
+        seen_.insert(key, int(changes_.size()));
         changes_.push_back(Json{{"from", from.toStdString()}, {"to", to.toStdString()}, {"why", why.toStdString()}});
+        return int(changes_.size()) - 1;
     }
 
 private:
     Json& changes_;
-    QSet<QString> seen_;
+    QHash<QString, int> seen_;
 };
 
 bool startsWithVowel(const QString& w) {
@@ -139,6 +175,9 @@ bool hasReading(const QString& word, const char* tag) {
 }
 
 const QSet<QString>& subjects();
+const QSet<QString>& objects();
+bool clauseStart(const QString& text, const std::vector<Word>& w, size_t i);
+bool nounReading(const QString& word, bool plural, std::optional<bool>* feminine);
 std::optional<std::optional<bool>> nameGender(const Word& w);
 
 // Without the dictionary, an ending that infinitives have will do.
@@ -155,8 +194,7 @@ void table(QString& text, Notes& notes, const Slip (&slips)[N]) {
         for (QRegularExpressionMatch m = re.match(text); m.hasMatch();) {
             const QString found = m.captured(0);
             const QString to = matchCase(found, u(slip.to));
-            notes.add(found, to, u(slip.why));
-            text.replace(m.capturedStart(0), m.capturedLength(0), to);
+            replaceTracked(text, m.capturedStart(0), m.capturedLength(0), to, notes.add(found, to, u(slip.why)));
             m = re.match(text, m.capturedStart(0) + to.size());
         }
     }
@@ -171,8 +209,7 @@ void elision(QString& text, Notes& notes) {
         if (w[i].at > 0 && text.at(w[i].at - 1) == QLatin1Char('-')) continue;
         const QString from = text.mid(w[i].at, w[i + 1].end() - w[i].at);
         const QString to = matchCase(from, QStringLiteral("j'") + w[i + 1].text);
-        notes.add(from, to, QStringLiteral("Before a vowel, « je » becomes « j' »."));
-        edits.push_back({w[i].at, from.size(), to});
+        edits.push_back({w[i].at, from.size(), to, notes.add(from, to, QStringLiteral("Before a vowel, « je » becomes « j' »."))});
     }
     apply(text, edits);
 }
@@ -189,6 +226,8 @@ void spacedApostrophe(QString& text, Notes& notes) {
         const Word& next = w[i + 1];
         if (!elided.contains(little.lower) || !spaced(text, little, next)) continue;
         if (!startsWithVowel(next.text) && !next.lower.startsWith(QLatin1Char('h'))) continue;
+        // A capital within a sentence is a letter of its own: « la vitamine C est », « un D en maths ».
+        if (little.text.at(0).isUpper() && !clauseStart(text, w, i)) continue;
         // « s » stands only before « il » and « ils ».
         if (little.lower == QLatin1String("s") && next.lower != QLatin1String("il") && next.lower != QLatin1String("ils")) continue;
         qsizetype back = little.at - 1;
@@ -199,8 +238,8 @@ void spacedApostrophe(QString& text, Notes& notes) {
         const QString word = accented.isEmpty() ? next.text : accented;
         const QString from = text.mid(little.at, next.end() - little.at);
         const QString to = little.text + QLatin1Char('\'') + word;
-        notes.add(from, to, QStringLiteral("« %1' » is joined to the next word by an apostrophe: « %2 ».").arg(little.lower, to.toLower()));
-        edits.push_back({little.end(), next.end() - little.end(), QLatin1Char('\'') + word});
+        edits.push_back({little.end(), next.end() - little.end(), QLatin1Char('\'') + word,
+                         notes.add(from, to, QStringLiteral("« %1' » is joined to the next word by an apostrophe: « %2 ».").arg(little.lower, to.toLower()))});
     }
     apply(text, edits);
 }
@@ -218,10 +257,34 @@ void elideQue(QString& text, Notes& notes) {
         if (w[i].at > 0 && (text.at(w[i].at - 1).isLetter() || text.at(w[i].at - 1) == QLatin1Char('-'))) continue;
         const QString from = text.mid(w[i].at, next.end() - w[i].at);
         const QString to = matchCase(from, QStringLiteral("qu'") + next.text);
-        notes.add(from, to, QStringLiteral("« que » becomes « qu' » before a vowel."));
-        edits.push_back({w[i].at, next.end() - w[i].at, to});
+        edits.push_back({w[i].at, next.end() - w[i].at, to, notes.add(from, to, QStringLiteral("« que » becomes « qu' » before a vowel."))});
     }
     apply(text, edits);
+}
+
+// A noun with its determiner just before it: « Mon fils », « le vendeur », « une maison ».
+// Before « a », that is the subject, and « a » the verb: « Mon fils a 20 dollars ».
+bool nounAfterDeterminer(const QString& text, const std::vector<Word>& w, size_t k) {
+    static const QSet<QString> determiners{u("le"),  u("la"),    u("l"),     u("un"),    u("une"), u("mon"), u("ton"),   u("son"),    u("ma"),  u("ta"),
+                                           u("sa"),  u("notre"), u("votre"), u("leur"),  u("ce"),  u("cet"), u("cette"), u("chaque"), u("mes"), u("tes"),
+                                           u("ses"), u("nos"),   u("vos"),   u("leurs"), u("les"), u("des"), u("ces"),   u("du"),     u("au"),  u("aux")};
+    if (k == 0 || !joined(text, w[k - 1], w[k]) || !determiners.contains(w[k - 1].lower) || !hasReading(w[k].text, "po:nom")) return false;
+    // At the start of its clause, or the complement of such a noun: « Le fils du voisin ».
+    if (clauseStart(text, w, k - 1)) return true;
+    static const QSet<QString> of{u("du"), u("des"), u("la"), u("l")};
+    if (!of.contains(w[k - 1].lower) || k < 3) return false;
+    size_t noun = k - 2;
+    if ((w[k - 1].lower == QLatin1String("la") || w[k - 1].lower == QLatin1String("l")) && w[k - 2].lower == QLatin1String("de")) noun = k - 3;
+    if (noun == k - 2 && w[k - 1].lower != QLatin1String("du") && w[k - 1].lower != QLatin1String("des")) return false;
+    return noun >= 1 && noun + 1 < k && nounAfterDeterminer(text, w, noun);
+}
+
+// Words after which « a » is the verb: a subject pronoun, a name, a noun subject, « il y ».
+bool aAfterSubject(const QString& text, const std::vector<Word>& w, size_t i) {
+    static const QSet<QString> before{u("il"), u("elle"), u("on"), u("y"),   u("qui"),  u("ça"),   u("cela"),   u("n"),    u("ne"),   u("en"),
+                                      u("l"),  u("m"),    u("t"),  u("lui"), u("leur"), u("tout"), u("chacun"), u("ceci"), u("rien"), u("personne")};
+    if (i == 0 || !joined(text, w[i - 1], w[i])) return false;
+    return before.contains(w[i - 1].lower) || subjects().contains(w[i - 1].lower) || w[i - 1].text.at(0).isUpper() || nounAfterDeterminer(text, w, i - 1);
 }
 
 // « à » that lost its accent where « a » (the verb) cannot stand. The verb follows its
@@ -233,8 +296,6 @@ void elideQue(QString& text, Notes& notes) {
 void accentOfA(QString& text, Notes& notes) {
     static const QSet<QString> numbers{u("une"),  u("deux"), u("trois"), u("quatre"), u("cinq"),  u("six"),    u("sept"),
                                        u("huit"), u("neuf"), u("dix"),   u("onze"),   u("douze"), u("quinze"), u("vingt")};
-    static const QSet<QString> before{u("il"), u("elle"), u("on"), u("y"),   u("qui"),  u("ça"),   u("cela"),   u("n"),    u("ne"),   u("en"),
-                                      u("l"),  u("m"),    u("t"),  u("lui"), u("leur"), u("tout"), u("chacun"), u("ceci"), u("rien"), u("personne")};
     // Nouns that after « a l' » or « a la » show the preposition: the places a learner goes to
     // or is at, and « à la fin », « à la fois ».
     static const QSet<QString> places{u("école"),   u("hôpital"),  u("maison"),    u("banque"),      u("gare"),     u("poste"),      u("mairie"),
@@ -257,7 +318,7 @@ void accentOfA(QString& text, Notes& notes) {
         bool right = sentenceStart && w[i].text == QLatin1String("A");
         // After a name or a subject pronoun « a » is the verb: « Omar a six heures ».
         const bool joinedBefore = i > 0 && joined(text, w[i - 1], w[i]);
-        const bool subjectBefore = joinedBefore && (before.contains(w[i - 1].lower) || subjects().contains(w[i - 1].lower) || w[i - 1].text.at(0).isUpper());
+        const bool subjectBefore = aAfterSubject(text, w, i);
         if (!right && !subjectBefore) {
             const QStringView rest = QStringView(text).mid(w[i].end());
             const Word& following = w[i + 1];
@@ -283,9 +344,9 @@ void accentOfA(QString& text, Notes& notes) {
         const QString to = w[i].text == QLatin1String("A") ? u("À") : u("à");
         // The note shows an elided article with its noun: « a l'école → à l'école ».
         const Word& shown = i + 2 < w.size() && w[i + 1].lower == QLatin1String("l") && joined(text, w[i + 1], w[i + 2]) ? w[i + 2] : w[i + 1];
-        notes.add(w[i].text + text.mid(w[i].end(), shown.end() - w[i].end()), to + text.mid(w[i].end(), shown.end() - w[i].end()),
-                  QStringLiteral("Here « a » is the preposition « à », with an accent: « a » without it is the verb « avoir »."));
-        edits.push_back({w[i].at, 1, to});
+        edits.push_back({w[i].at, 1, to,
+                         notes.add(w[i].text + text.mid(w[i].end(), shown.end() - w[i].end()), to + text.mid(w[i].end(), shown.end() - w[i].end()),
+                                   QStringLiteral("Here « a » is the preposition « à », with an accent: « a » without it is the verb « avoir »."))});
     }
     apply(text, edits);
 }
@@ -322,8 +383,7 @@ void contractions(QString& text, Notes& notes) {
             if (article.lower == QLatin1String("le") && (startsWithVowel(next.text) || next.lower.startsWith(QLatin1Char('h')))) continue;
             const QString from = text.mid(prep.at, article.end() - prep.at);
             const QString to = matchCase(from, u(j.to));
-            notes.add(from, to, u(j.why));
-            edits.push_back({prep.at, from.size(), to});
+            edits.push_back({prep.at, from.size(), to, notes.add(from, to, u(j.why))});
         }
     }
     apply(text, edits);
@@ -362,6 +422,9 @@ QString accentWhy(const QString& word, const QString& right) {
 // Words the dictionary knows only with accents: « ecran » → « écran ».
 void accents(QString& text, Notes& notes) {
     static const QSet<QString> elided{u("l"), u("d"), u("j"), u("m"), u("t"), u("s"), u("n"), u("c"), u("qu"), u("jusqu"), u("lorsqu"), u("puisqu"), u("quoiqu")};
+    // Words French takes as they are, that an accent would make another word: « email » (not
+    // « émail », enamel).
+    static const QSet<QString> keptAsTyped{u("email"), u("emails")};
     if (!spelling::available()) return;
     const std::vector<Word> w = wordsOf(text);
     std::vector<Edit> edits;
@@ -373,12 +436,11 @@ void accents(QString& text, Notes& notes) {
         // little words before an apostrophe stand alone.
         if (isApostrophe(after(text, word))) continue;
         if (i > 0 && w[i - 1].end() + 1 == word.at && isApostrophe(text.at(w[i - 1].end())) && !elided.contains(w[i - 1].lower)) continue;
-        if (spelling::known(word.text)) continue;
+        if (spelling::known(word.text) || keptAsTyped.contains(word.lower)) continue;
         ++looked;
         const QString right = spelling::withAccents(word.text);
         if (right.isEmpty()) continue;
-        notes.add(word.text, right, accentWhy(word.text, right));
-        edits.push_back({word.at, word.len, right});
+        edits.push_back({word.at, word.len, right, notes.add(word.text, right, accentWhy(word.text, right))});
     }
     apply(text, edits);
 }
@@ -536,6 +598,8 @@ int auxiliaryAfter(const QString& text, const std::vector<Word>& w, size_t subje
     if (k < w.size() && (w[k].lower == QLatin1String("ne") || w[k].lower == QLatin1String("n")) && joined(text, w[k - 1], w[k])) ++k;
     for (int n = 0; n < 2 && k + 1 < w.size() && objects().contains(w[k].lower) && joined(text, w[k - 1], w[k]); ++n) ++k;
     if (k >= w.size() || !joined(text, w[k - 1], w[k])) return -1;
+    // A capital letter is a name or a letter (« le groupe A commence »), no verb.
+    if (w[k].text.at(0).isUpper()) return -1;
     return int(k);
 }
 
@@ -817,8 +881,7 @@ void verbNumber(QString& text, Notes& notes) {
         const QString written = matchCase(verb.text, plural);
         const QString from = text.mid(w[i].at, verb.end() - w[i].at);
         const QString to = text.mid(w[i].at, verb.at - w[i].at) + written;
-        notes.add(from, to, QStringLiteral("« %1 » is plural: the verb is « %2 ».").arg(subject->words, plural));
-        edits.push_back({verb.at, verb.len, written});
+        edits.push_back({verb.at, verb.len, written, notes.add(from, to, QStringLiteral("« %1 » is plural: the verb is « %2 ».").arg(subject->words, plural))});
     }
     apply(text, edits);
 }
@@ -914,12 +977,21 @@ void pronounNumber(QString& text, Notes& notes) {
         const int at = auxiliaryAfter(text, w, i);
         if (at < 0) continue;
         const Word& verb = w[size_t(at)];
-        const QString plural = kPlural.value(verb.lower);
+        QString plural = kPlural.value(verb.lower);
+        // Another verb after an object pronoun: « ils se lève » → « ils se lèvent ». Only a
+        // form that is a verb's third person singular, never its plural nor a noun.
+        if (plural.isEmpty() && size_t(at) > i + 1 && spelling::available()) {
+            const QStringList all = spelling::readings(verb.lower);
+            const bool singular = std::any_of(all.begin(), all.end(), [](const QString& r) { return r.contains(QLatin1String("po:3sg")); }) &&
+                                  std::none_of(all.begin(), all.end(), [](const QString& r) {
+                                      return !r.contains(QLatin1String("po:v")) || r.contains(QLatin1String("po:3pl")) || r.contains(QLatin1String("po:ppas"));
+                                  });
+            if (singular) plural = pluralVerb(verb.lower);
+        }
         if (plural.isEmpty() || after(text, verb) == QLatin1Char('-')) continue;
         const QString from = text.mid(w[i].at, verb.end() - w[i].at);
         const QString to = text.mid(w[i].at, verb.at - w[i].at) + plural;
-        notes.add(from, to, QStringLiteral("« %1 » is plural: the verb is « %2 ».").arg(w[i].lower, plural));
-        edits.push_back({verb.at, verb.len, plural});
+        edits.push_back({verb.at, verb.len, plural, notes.add(from, to, QStringLiteral("« %1 » is plural: the verb is « %2 ».").arg(w[i].lower, plural))});
     }
     apply(text, edits);
 }
@@ -946,8 +1018,7 @@ void participles(QString& text, Notes& notes) {
         if (verb.len < 2) continue;
         if (avoir && subject->pronoun && size_t(aux) <= i + 2) {
             if (const auto e = etreInstead(text, w, i, size_t(aux), size_t(at), *subject)) {
-                notes.add(text.mid(w[i].at, verb.end() - w[i].at), e->to, e->why);
-                edits.push_back({w[i].at, verb.end() - w[i].at, e->to});
+                edits.push_back({w[i].at, verb.end() - w[i].at, e->to, notes.add(text.mid(w[i].at, verb.end() - w[i].at), e->to, e->why)});
                 continue;
             }
         }
@@ -977,8 +1048,7 @@ void participles(QString& text, Notes& notes) {
         const QString why = verb.lower == inf
                                 ? QStringLiteral("After « %1 », the past participle: « %2 », not the infinitive « %3 ».").arg(auxWord.lower, participle.toLower(), inf)
                                 : QStringLiteral("The past participle of « %1 » is « %2 ».").arg(inf, participle.toLower());
-        notes.add(from, to, why);
-        edits.push_back({verb.at, verb.len, participle});
+        edits.push_back({verb.at, verb.len, participle, notes.add(from, to, why)});
     }
     apply(text, edits);
 }
@@ -1012,45 +1082,523 @@ void agreements(QString& text, Notes& notes) {
         if (right.isEmpty()) continue;
         const QString from = text.mid(w[i].at, word.end() - w[i].at);
         const QString to = text.mid(w[i].at, word.at - w[i].at) + right;
-        notes.add(from, to, QStringLiteral("After « être », the word agrees with « %1 »: « %2 ».").arg(subject->words, right));
-        edits.push_back({word.at, word.len, right});
+        edits.push_back({word.at, word.len, right, notes.add(from, to, QStringLiteral("After « être », the word agrees with « %1 »: « %2 ».").arg(subject->words, right))});
     }
     apply(text, edits);
 }
 
-// A sentence begins with a capital letter.
+// « la pain » → « le pain », « le confiture » → « la confiture », « un pomme » → « une
+// pomme »: the article before a noun the dictionary knows in one gender only and as nothing
+// but a noun (« je la porte »: « porte » may be the verb, « la » its object).
+void articleGender(QString& text, Notes& notes) {
+    if (!spelling::available()) return;
+    static const QHash<QString, QString> kOther{{u("le"), u("la")}, {u("la"), u("le")}, {u("un"), u("une")}, {u("une"), u("un")}};
+    const std::vector<Word> w = wordsOf(text);
+    std::vector<Edit> edits;
+    for (size_t i = 0; i + 1 < w.size(); ++i) {
+        const auto it = kOther.constFind(w[i].lower);
+        if (it == kOther.constEnd() || !spaced(text, w[i], w[i + 1])) continue;
+        if (w[i].at > 0 && (text.at(w[i].at - 1).isLetter() || isApostrophe(text.at(w[i].at - 1)) || text.at(w[i].at - 1) == QLatin1Char('-'))) continue;
+        const Word& noun = w[i + 1];
+        if (noun.text.at(0).isUpper() || isApostrophe(after(text, noun)) || after(text, noun) == QLatin1Char('-')) continue;
+        // Before a vowel « le » and « la » become « l' »: another slip, not this one.
+        if (w[i].lower.startsWith(QLatin1Char('l')) && (startsWithVowel(noun.text) || noun.lower.startsWith(QLatin1Char('h')))) continue;
+        // After a subject or object pronoun « le » and « la » are objects: « je la porte ».
+        if (i > 0 &&
+            (subjects().contains(w[i - 1].lower) || objects().contains(w[i - 1].lower) || w[i - 1].lower == QLatin1String("ne") || w[i - 1].lower == QLatin1String("n")))
+            continue;
+        const QStringList all = spelling::readings(noun.text);
+        if (!hasReading(noun.text, "po:nom") || hasReading(noun.text, "po:infi")) continue;
+        // Its gender when every singular reading gives the same one.
+        bool fem = false, mas = false;
+        for (const QString& r : all) {
+            if (!r.contains(QLatin1String("po:nom")) || r.contains(QLatin1String("is:pl"))) continue;
+            if (r.contains(QLatin1String("is:fem"))) fem = true;
+            else if (r.contains(QLatin1String("is:mas"))) mas = true;
+            else fem = mas = true;
+        }
+        const std::optional<bool> feminine = fem != mas ? std::optional<bool>(fem) : std::nullopt;
+        if (!feminine) continue;
+        const bool feminineArticle = w[i].lower == QLatin1String("la") || w[i].lower == QLatin1String("une");
+        if (*feminine == feminineArticle) continue;
+        const QString to = matchCase(w[i].text, *it);
+        const QString shown = to + text.mid(w[i].end(), noun.end() - w[i].end());
+        const QString why = QStringLiteral("« %1 » is %2: « %3 ».").arg(noun.lower, *feminine ? u("feminine") : u("masculine"), shown.toLower());
+        edits.push_back({w[i].at, w[i].len, to, notes.add(text.mid(w[i].at, noun.end() - w[i].at), shown, why)});
+    }
+    apply(text, edits);
+}
+
+// « Elle ce lave » → « Elle se lave »: after a subject pronoun « ce » is no determiner, and
+// before a verb it is the pronoun « se ».
+void ceForSe(QString& text, Notes& notes) {
+    static const QSet<QString> who{u("il"), u("elle"), u("on"), u("ils"), u("elles"), u("qui")};
+    if (!spelling::available()) return;
+    const std::vector<Word> w = wordsOf(text);
+    std::vector<Edit> edits;
+    for (size_t i = 1; i + 1 < w.size(); ++i) {
+        if (w[i].lower != QLatin1String("ce") || !who.contains(w[i - 1].lower) || !spaced(text, w[i - 1], w[i]) || !spaced(text, w[i], w[i + 1])) continue;
+        const Word& verb = w[i + 1];
+        const QStringList all = spelling::readings(verb.text);
+        if (!std::any_of(all.begin(), all.end(), [](const QString& r) {
+                return r.contains(QLatin1String("po:v")) && (r.contains(QLatin1String("po:3sg")) || r.contains(QLatin1String("po:3pl")));
+            }))
+            continue;
+        const QString to = matchCase(w[i].text, u("se"));
+        const QString why = QStringLiteral("Before a verb the pronoun is « se »: « se %1 », not « ce %1 ».").arg(verb.lower);
+        edits.push_back({w[i].at, w[i].len, to, notes.add(text.mid(w[i].at, verb.end() - w[i].at), to + QLatin1Char(' ') + verb.text, why)});
+    }
+    apply(text, edits);
+}
+
+// « Ma mère c'est levée » → « Ma mère s'est levée »: right after its subject, « c'est » is
+// the pronoun « se » with « être ».
+void cestForSest(QString& text, Notes& notes) {
+    const std::vector<Word> w = wordsOf(text);
+    std::vector<Edit> edits;
+    for (size_t i = 1; i + 1 < w.size(); ++i) {
+        if (w[i].lower != QLatin1String("c") || w[i + 1].lower != QLatin1String("est") || w[i + 1].at != w[i].end() + 1 || !isApostrophe(text.at(w[i].end()))) continue;
+        if (!spaced(text, w[i - 1], w[i])) continue;
+        const bool subject = w[i - 1].lower == QLatin1String("il") || w[i - 1].lower == QLatin1String("elle") || w[i - 1].lower == QLatin1String("on") ||
+                             nounAfterDeterminer(text, w, i - 1) || nameGender(w[i - 1]).has_value();
+        if (!subject) continue;
+        const QString to = matchCase(w[i].text, u("s"));
+        const QString from = text.mid(w[i].at, w[i + 1].end() - w[i].at);
+        edits.push_back({w[i].at, w[i].len, to,
+                         notes.add(from, to + text.mid(w[i].end(), w[i + 1].end() - w[i].end()),
+                                   QStringLiteral("After its subject this is the pronoun « se »: « s'est », not « c'est »."))});
+    }
+    apply(text, edits);
+}
+
+// « un kilo de pomme » → « un kilo de pommes »: after a quantity, a noun that is counted
+// takes the plural. Only the things a learner buys by number (« un kilo de sucre » stays).
+void quantityPlural(QString& text, Notes& notes) {
+    static const QSet<QString> quantities{u("kilo"),    u("kilos"),     u("kilogramme"), u("kilogrammes"), u("livre"),   u("livres"),  u("gramme"),
+                                          u("grammes"), u("sac"),       u("sacs"),       u("panier"),      u("paniers"), u("paquet"),  u("paquets"),
+                                          u("boîte"),   u("boîtes"),    u("douzaine"),   u("douzaines"),   u("caisse"),  u("caisses"), u("filet"),
+                                          u("filets"),  u("barquette"), u("barquettes"), u("beaucoup"),    u("peu"),     u("trop"),    u("assez"),
+                                          u("combien"), u("tas"),       u("plein"),      u("moins"),       u("plus")};
+    static const QHash<QString, QString> counted{{u("pomme"), u("pommes")},
+                                                 {u("poire"), u("poires")},
+                                                 {u("orange"), u("oranges")},
+                                                 {u("banane"), u("bananes")},
+                                                 {u("tomate"), u("tomates")},
+                                                 {u("carotte"), u("carottes")},
+                                                 {u("oignon"), u("oignons")},
+                                                 {u("œuf"), u("œufs")},
+                                                 {u("oeuf"), u("oeufs")},
+                                                 {u("citron"), u("citrons")},
+                                                 {u("fraise"), u("fraises")},
+                                                 {u("cerise"), u("cerises")},
+                                                 {u("pêche"), u("pêches")},
+                                                 {u("prune"), u("prunes")},
+                                                 {u("abricot"), u("abricots")},
+                                                 {u("concombre"), u("concombres")},
+                                                 {u("courgette"), u("courgettes")},
+                                                 {u("poivron"), u("poivrons")},
+                                                 {u("champignon"), u("champignons")},
+                                                 {u("biscuit"), u("biscuits")},
+                                                 {u("croissant"), u("croissants")},
+                                                 {u("bonbon"), u("bonbons")},
+                                                 {u("olive"), u("olives")},
+                                                 {u("mangue"), u("mangues")},
+                                                 {u("clémentine"), u("clémentines")},
+                                                 {u("patate"), u("patates")},
+                                                 {u("haricot"), u("haricots")},
+                                                 {u("poireau"), u("poireaux")},
+                                                 {u("gâteau"), u("gâteaux")},
+                                                 {u("chou"), u("choux")},
+                                                 {u("figue"), u("figues")},
+                                                 {u("datte"), u("dattes")}};
+    const std::vector<Word> w = wordsOf(text);
+    std::vector<Edit> edits;
+    for (size_t i = 0; i + 2 < w.size(); ++i) {
+        if (!quantities.contains(w[i].lower) || !spaced(text, w[i], w[i + 1])) continue;
+        const Word& de = w[i + 1];
+        const Word& noun = w[i + 2];
+        const bool plainDe = de.lower == QLatin1String("de") && spaced(text, de, noun);
+        const bool elided = de.lower == QLatin1String("d") && noun.at == de.end() + 1 && isApostrophe(text.at(de.end()));
+        if (!plainDe && !elided) continue;
+        const auto it = counted.constFind(noun.lower);
+        if (it == counted.constEnd() || isApostrophe(after(text, noun)) || after(text, noun) == QLatin1Char('-')) continue;
+        const QString to = matchCase(noun.text, *it);
+        const QString from = text.mid(w[i].at, noun.end() - w[i].at);
+        const QString shown = text.mid(w[i].at, noun.at - w[i].at) + to;
+        edits.push_back(
+            {noun.at, noun.len, to, notes.add(from, shown, QStringLiteral("After a quantity, a thing you count takes the plural: « %1 ».").arg(shown.toLower()))});
+    }
+    apply(text, edits);
+}
+
+// « Voila » → « Voilà ». Not after a subject: « il voila » is « voiler » in the past.
+void voila(QString& text, Notes& notes) {
+    static const QSet<QString> who{u("il"), u("elle"), u("on"), u("qui")};
+    const std::vector<Word> w = wordsOf(text);
+    std::vector<Edit> edits;
+    for (size_t i = 0; i < w.size(); ++i) {
+        if (w[i].lower != QLatin1String("voila") || isApostrophe(after(text, w[i]))) continue;
+        if (i > 0 && who.contains(w[i - 1].lower) && spaced(text, w[i - 1], w[i])) continue;
+        const QString to = matchCase(w[i].text, u("voilà"));
+        edits.push_back({w[i].at, w[i].len, to, notes.add(w[i].text, to, QStringLiteral("« voilà » takes a grave accent."))});
+    }
+    apply(text, edits);
+}
+
+// A sentence begins with a capital letter. Not after an abbreviation's stop (« etc. et »,
+// « p. ex. ») nor after an ellipsis, which may go on with the same sentence (« Je pense...
+// peut-être demain. »).
 void capitals(QString& text, Notes& notes) {
     static const QRegularExpression starts(QStringLiteral("(^|[.!?]\\s+)(\\p{Ll})"), QRegularExpression::UseUnicodePropertiesOption);
-    bool listed = false;
+    static const QRegularExpression goesOn(QStringLiteral("(?:\\.\\.|(?<![\\p{L}])(?:etc|ex|env|cf|p|M|av|apr|bd|tél|St|Ste)\\.)$"),
+                                           QRegularExpression::UseUnicodePropertiesOption);
+    int note = -1;
     for (auto m = starts.match(text); m.hasMatch(); m = starts.match(text, m.capturedEnd(0))) {
         const QString lower = m.captured(2);
-        text.replace(m.capturedStart(2), 1, lower.toUpper());
-        if (!listed) {
-            notes.add(lower, lower.toUpper(), QStringLiteral("A sentence starts with a capital letter."));
-            listed = true;
-        }
+        if (m.capturedStart(0) > 0 && goesOn.match(QStringView(text).left(m.capturedStart(0) + 1)).hasMatch()) continue;
+        if (note < 0) note = notes.add(lower, lower.toUpper(), QStringLiteral("A sentence starts with a capital letter."));
+        replaceTracked(text, m.capturedStart(2), 1, lower.toUpper(), note);
     }
 }
 
 }  // namespace
 
-Correction correctFrench(const QString& text) {
+namespace {
+
+// ---- The grammar checker's findings and the own rules' changes, put together ----
+
+// The words a note shows for a change at [start, end): the whole words it touches, and the
+// word after a short one (« la pain », « c'est marié »).
+std::pair<qsizetype, qsizetype> shownSpan(const QString& text, qsizetype start, qsizetype end) {
+    auto letter = [&](qsizetype i) { return i >= 0 && i < text.size() && (text.at(i).isLetter() || text.at(i) == QLatin1Char('-')); };
+    while (letter(start - 1)) --start;
+    while (letter(end)) ++end;
+    while (end > start && text.at(end - 1).isSpace()) --end;
+    // A short word with the next (« la pain »), and an elided one with its word (« a l'ecole »).
+    qsizetype last = start;
+    for (int more = 0; more < 2 && end - last <= 3; ++more) {
+        qsizetype next = end;
+        while (next < text.size() && (text.at(next).isSpace() || isApostrophe(text.at(next))) && next - end < 2) ++next;
+        if (next >= text.size() || !text.at(next).isLetter()) break;
+        last = next;
+        end = next;
+        while (letter(end)) ++end;
+    }
+    return {start, end};
+}
+
+QString quoted(const QString& s) { return QStringLiteral("« ") + s + QStringLiteral(" »"); }
+
+// The checker's reason, as the editor's own notes say them.
+// was: the words the checker flagged; wrong and right: the words the note shows.
+QString checkerWhy(const grammar::Finding& f, const QString& was, const QString& wrong, const QString& right) {
+    static const QRegularExpression named(QStringLiteral("[«“]\\s*([^»”]+?)\\s*[»”]"), QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression se(QStringLiteral("[«“]\\s*se\\s*[»”]"), QRegularExpression::UseUnicodePropertiesOption);
+    const QString first = named.match(f.message).captured(1);
+    const QString to = quoted(right);
+    if (f.rule.startsWith(QLatin1String("doublon"))) return QStringLiteral("The same word twice: %1.").arg(to);
+    if (f.type == QLatin1String("eleu")) return QStringLiteral("Before a vowel the little word is elided: %1.").arg(to);
+    if (f.type == QLatin1String("gn")) {
+        if (f.message.contains(QStringLiteral("est masculin")) && !first.isEmpty()) return QStringLiteral("« %1 » is masculine: %2.").arg(first, to);
+        if (f.message.contains(QStringLiteral("est féminin")) && !first.isEmpty()) return QStringLiteral("« %1 » is feminine: %2.").arg(first, to);
+        if (f.message.contains(QStringLiteral("pluriel"))) return QStringLiteral("The words of this noun group are plural: %1.").arg(to);
+        return QStringLiteral("The words of a noun group agree in gender and number: %1.").arg(to);
+    }
+    if (f.type == QLatin1String("ppas")) {
+        if (f.message.contains(QStringLiteral("sujet")) && !first.isEmpty())
+            return QStringLiteral("The past participle agrees with the subject « %1 »: %2.").arg(first, to);
+        return QStringLiteral("The past participle agrees here: %1.").arg(to);
+    }
+    if (f.type == QLatin1String("conj")) {
+        if (se.match(f.message).hasMatch()) return QStringLiteral("Before a verb the pronoun is « se » (« s' » before a vowel): %1, not %2.").arg(to, quoted(wrong));
+        return QStringLiteral("The verb agrees with its subject: %1.").arg(to);
+    }
+    if (f.type == QLatin1String("conf")) {
+        if (was.compare(QLatin1String("a"), Qt::CaseInsensitive) == 0 && right.startsWith(QStringLiteral("à"), Qt::CaseInsensitive))
+            return QStringLiteral("Here « a » is the preposition « à », with an accent: « a » without it is the verb « avoir ».");
+        if (f.rule.contains(QStringLiteral("auxiliaire"))) return QStringLiteral("This verb takes « être » in the past, not « avoir »: %1.").arg(to);
+        if (se.match(f.message).hasMatch() || f.message.contains(QStringLiteral("se perdre")))
+            return QStringLiteral("Before a verb the pronoun is « se » (« s' » before a vowel): %1, not %2.").arg(to, quoted(wrong));
+        return QStringLiteral("These words sound alike; here the right one is %1.").arg(to);
+    }
+    if (f.type == QLatin1String("infi")) return QStringLiteral("This verb takes another form here: %1.").arg(to);
+    return QStringLiteral("This is how it is written: %1.").arg(to);
+}
+
+bool overlaps(qsizetype a0, qsizetype a1, qsizetype b0, qsizetype b1) { return a0 < std::max(b1, b0 + 1) && b0 < std::max(a1, a0 + 1); }
+
+// Whether the adjective a finding is about agrees with a noun before it in its clause, a
+// few words back.
+bool agreesEarlier(const QString& text, const grammar::Finding& f) {
+    const std::vector<Word> w = wordsOf(text);
+    size_t at = w.size();
+    for (size_t i = 0; i < w.size(); ++i)
+        if (w[i].at >= f.start && w[i].end() <= f.end) {
+            at = i;
+            break;
+        }
+    if (at == w.size() || at == 0) return false;
+    const QStringList adjective = describing(w[at].text);
+    if (adjective.isEmpty()) return false;
+    for (size_t k = at - 1, n = 0; n < 6; --k, ++n) {
+        const QString gap = text.mid(w[k].end(), w[k + 1].at - w[k].end());
+        if (gap.contains(QRegularExpression(QStringLiteral("[,;:.!?()]")))) return false;
+        if (k + 1 < at)
+            for (const QString& r : spelling::readings(w[k].text)) {
+                if (!r.contains(QLatin1String("po:nom"))) continue;
+                const Agreement noun{r.contains(QLatin1String("is:fem")), r.contains(QLatin1String("is:pl"))};
+                if (std::any_of(adjective.begin(), adjective.end(), [&](const QString& a) { return agrees(a, noun); })) return true;
+            }
+        if (k == 0) break;
+    }
+    return false;
+}
+
+// What the checker reads wrongly, left out: a name within a sentence (« Madame Roux »: not
+// the colour), « Oh là là », figures said one by one (« cinq cinq cinq »).
+std::vector<grammar::Finding> heeded(const QString& text, std::vector<grammar::Finding> found) {
+    static const QSet<QString> doubled{u("là"),    u("zéro"),   u("un"),       u("deux"),      u("trois"),    u("quatre"), u("cinq"),     u("six"),    u("sept"),
+                                       u("huit"),  u("neuf"),   u("dix"),      u("onze"),      u("douze"),    u("treize"), u("quatorze"), u("quinze"), u("seize"),
+                                       u("vingt"), u("trente"), u("quarante"), u("cinquante"), u("soixante"), u("cent"),   u("bon"),      u("très")};
+    static const QRegularExpression action(QStringLiteral("_a\\d+_\\d+$"));
+    auto family = [](const grammar::Finding& f) { return QString(f.rule).remove(action); };
+    // Two findings of one rule side by side are two ways to mend one slip: not sure.
+    std::vector<bool> twoWays(found.size(), false);
+    for (size_t i = 0; i < found.size(); ++i)
+        for (size_t k = 0; k < found.size(); ++k)
+            if (k != i && family(found[k]) == family(found[i]) && std::abs(found[k].start - found[i].start) < 40) twoWays[i] = true;
+    std::vector<grammar::Finding> out;
+    QSet<qsizetype> ambiguous;  // where a finding is left because another was
+    for (size_t i = 0; i < found.size(); ++i) {
+        grammar::Finding& f = found[i];
+        const QString words = text.mid(f.start, f.end - f.start).trimmed();
+        if (twoWays[i]) f.suggestions << QString();
+        // An agreement across a comma or « et » is a guess (« Vos fiches de paie, parfait. »,
+        // « entrée et plat »); so is an
+        // adjective's with the nearest noun when an earlier one of the same clause agrees
+        // (« la sortie au musée prévue »).
+        if (f.type == QLatin1String("gn") && (f.rule.contains(QLatin1String("_virg")) || f.rule.contains(QLatin1String("_et_ou")))) continue;
+        if (f.type == QLatin1String("gn") && agreesEarlier(text, f)) continue;
+        // A capital letter within a sentence is a letter, not « a »: « le groupe A commence ».
+        {
+            qsizetype back = f.start - 1;
+            while (back >= 0 && text.at(back).isSpace()) --back;
+            if (back >= 1 && back < f.start - 1 && text.at(back).isUpper() && !text.at(back - 1).isLetter()) {
+                qsizetype before = back - 1;
+                while (before >= 0 && text.at(before).isSpace()) --before;
+                if (before >= 0 && text.at(before).isLetter()) continue;
+            }
+        }
+        // After « c'est » a participle agrees with nothing: the slip, if any, is « c'est » itself
+        // (« Léa c'est trompée »).
+        if (f.type == QLatin1String("ppas")) {
+            const QString before = text.left(f.start).trimmed().toLower().replace(QChar(0x2019), QLatin1Char('\''));
+            if (before.endsWith(QLatin1String("c'est"))) continue;
+        }
+        // « a » after its subject is the verb: « Le directeur a rendez-vous ».
+        if (words.compare(QLatin1String("a"), Qt::CaseInsensitive) == 0 && f.suggestions.contains(QStringLiteral("à"))) {
+            const std::vector<Word> w = wordsOf(text);
+            const auto it = std::find_if(w.begin(), w.end(), [&](const Word& x) { return x.at == f.start; });
+            if (it != w.end() && aAfterSubject(text, w, size_t(it - w.begin()))) {
+                // What the checker reads in the next word hangs on that « a »: left too
+                // (« Une maison a vendre »: « à vendre », or the verb « a » and « vendu »?).
+                if (it + 1 != w.end()) ambiguous.insert((it + 1)->at);
+                continue;
+            }
+        }
+        if (ambiguous.contains(f.start)) continue;
+        if (f.rule.startsWith(QLatin1String("doublon"))) {
+            const QString word = words.section(QLatin1Char(' '), 0, 0).toLower();
+            if (doubled.contains(word) || (!word.isEmpty() && word.at(0).isDigit())) continue;
+        }
+        if (!words.isEmpty() && words.at(0).isUpper() && !words.contains(QLatin1Char(' ')) && f.start > 0) {
+            qsizetype back = f.start - 1;
+            while (back >= 0 && text.at(back).isSpace()) --back;
+            if (back >= 0 && !QStringLiteral(".!?…:«\"\n").contains(text.at(back))) continue;
+        }
+        if (!text.contains(QChar(0x2019)))
+            for (QString& s : f.suggestions) s.replace(QChar(0x2019), QLatin1Char('\''));
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+std::optional<std::vector<grammar::Finding>> checked(const QString& text) {
+    auto found = grammar::check(text);
+    if (!found) return found;
+    std::stable_sort(found->begin(), found->end(), [](const grammar::Finding& a, const grammar::Finding& b) { return a.start < b.start; });
+    return heeded(text, std::move(*found));
+}
+
+// The words of the text where the checker still finds a slip.
+QStringList stillFound(const QString& text, const std::vector<grammar::Finding>& found) {
+    QStringList out;
+    for (const grammar::Finding& f : found) {
+        const auto [a, b] = shownSpan(text, f.start, f.end);
+        const QString words = text.mid(a, b - a).trimmed();
+        if (!words.isEmpty() && !out.contains(words)) out << words;
+    }
+    return out;
+}
+
+// The own rules' changes stand where the checker finds nothing wrong with the text they make.
+// Where it still does, the change is taken back, and where the checker saw a slip there too
+// the two disagree: nothing changes there. Then the checker's slips with one way to mend them
+// are mended, the first of each sentence at a time (a slip often shows in two places, « Une
+// maison a vendre »: mending the first mends both), and the text read again.
+Correction withChecker(const QString& text, const Correction& own, const Tracker& tracker) {
+    // The own changes by place in the learner's text, those that overlap taken together.
+    struct Place {
+        qsizetype start;
+        qsizetype end;
+        std::vector<int> notes;
+        bool kept = true;
+        qsizetype at = 0;  // where it stands in the text built
+        qsizetype atEnd = 0;
+    };
+    // Every change of the own rules went through the tracker; should one ever not, their text
+    // stands alone rather than be mixed up.
+    if (tracker.from.size() != size_t(own.text.size())) return own;
+    std::vector<Place> places;
+    for (const Tracker::Made& m : tracker.made) places.push_back({m.start, m.end, {m.note}});
+    std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) { return a.start < b.start; });
+    std::vector<Place> merged;
+    for (const Place& p : places) {
+        if (!merged.empty() && p.start < merged.back().end) {
+            merged.back().end = std::max(merged.back().end, p.end);
+            merged.back().notes.insert(merged.back().notes.end(), p.notes.begin(), p.notes.end());
+        } else {
+            merged.push_back(p);
+        }
+    }
+    auto ownText = [&](const Place& p) {
+        QString out;
+        for (size_t i = 0; i < tracker.from.size(); ++i)
+            if (tracker.from[i].first >= p.start && tracker.from[i].first < std::max(p.end, p.start + 1)) out += own.text.at(qsizetype(i));
+        return out;
+    };
+    auto build = [&] {
+        QString out;
+        qsizetype from = 0;
+        for (Place& p : merged) {
+            out += text.mid(from, p.start - from);
+            p.at = out.size();
+            out += p.kept ? ownText(p) : text.mid(p.start, p.end - p.start);
+            p.atEnd = out.size();
+            from = p.end;
+        }
+        return out + text.mid(from);
+    };
+    auto flagged = [](const std::vector<grammar::Finding>& found, qsizetype a, qsizetype b) {
+        return std::any_of(found.begin(), found.end(), [&](const grammar::Finding& f) { return overlaps(f.start, f.end, a, b); });
+    };
+
+    QString result = build();
+    auto found = checked(result);
+    if (!found) return own;
+    std::vector<std::pair<qsizetype, qsizetype>> blocked;  // where the two disagree, in result
+    bool back = false;
+    for (Place& p : merged)
+        if (flagged(*found, p.at, p.atEnd)) {
+            p.kept = false;
+            back = true;
+        }
+    if (back) {
+        result = build();
+        found = checked(result);
+        if (!found) return own;
+        for (const Place& p : merged)
+            if (!p.kept && flagged(*found, p.at, p.atEnd)) blocked.emplace_back(p.at, p.atEnd);
+    }
+
+    Correction c;
+    Notes notes(c.changes);
+    // The own rules' notes in the order the rules made them.
+    std::vector<int> kept;
+    for (const Place& p : merged)
+        if (p.kept) kept.insert(kept.end(), p.notes.begin(), p.notes.end());
+    std::sort(kept.begin(), kept.end());
+    kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+    for (int n : kept) {
+        if (n < 0 || size_t(n) >= own.changes.size()) continue;
+        const Json& note = own.changes[size_t(n)];
+        notes.add(QString::fromStdString(note.value("from", std::string())), QString::fromStdString(note.value("to", std::string())),
+                  QString::fromStdString(note.value("why", std::string())));
+    }
+    static const QRegularExpression sentenceEnd(QStringLiteral("[.!?…\\n]"));
+    for (int round = 0; round < 4; ++round) {
+        // The first slip of each sentence that has one way to mend it and lies apart from the
+        // places where the two disagree.
+        std::vector<const grammar::Finding*> mend;
+        qsizetype sentenceDone = -1;
+        for (const grammar::Finding& f : *found) {
+            if (f.start < sentenceDone) continue;
+            if (f.suggestions.size() != 1 || f.suggestions.front().isEmpty() || f.end <= f.start) continue;
+            if (std::any_of(blocked.begin(), blocked.end(), [&](const auto& b) { return overlaps(f.start, f.end, b.first, b.second); })) continue;
+            if (!mend.empty() && f.start < mend.back()->end) continue;
+            mend.push_back(&f);
+            const qsizetype stop = result.indexOf(sentenceEnd, f.end);
+            sentenceDone = stop < 0 ? result.size() : stop;
+        }
+        if (mend.empty()) break;
+        QString next = result;
+        for (auto it = mend.rbegin(); it != mend.rend(); ++it) {
+            const grammar::Finding& f = **it;
+            const QString was = result.mid(f.start, f.end - f.start);
+            const QString to = f.suggestions.front();
+            const auto [a, b] = shownSpan(result, f.start, f.end);
+            const QString wrong = result.mid(a, b - a);
+            const QString right = result.mid(a, f.start - a) + to + result.mid(f.end, b - f.end);
+            notes.add(wrong, right, checkerWhy(f, was.trimmed(), wrong, right));
+            next.replace(f.start, f.end - f.start, to);
+            for (auto& bl : blocked)
+                if (bl.first >= f.end) {
+                    bl.first += to.size() - was.size();
+                    bl.second += to.size() - was.size();
+                }
+        }
+        result = next;
+        found = checked(result);
+        if (!found) break;
+    }
+    c.text = result;
+    c.unfixed = found ? stillFound(result, *found) : QStringList();
+    return c;
+}
+
+// The editor's own rules, the tracker following every change they make.
+Correction ownRules(const QString& text, Tracker& tracker) {
+    tracking = &tracker;
     Correction c;
     c.text = text;
     Notes notes(c.changes);
     table(c.text, notes, kSlips);
+    voila(c.text, notes);
     spacedApostrophe(c.text, notes);
     elision(c.text, notes);
     elideQue(c.text, notes);
+    ceForSe(c.text, notes);
+    cestForSest(c.text, notes);
     accentOfA(c.text, notes);
     contractions(c.text, notes);
+    articleGender(c.text, notes);
     accents(c.text, notes);
+    quantityPlural(c.text, notes);
     verbNumber(c.text, notes);
     pronounNumber(c.text, notes);
     participles(c.text, notes);
     agreements(c.text, notes);
     capitals(c.text, notes);
+    tracking = nullptr;
     return c;
+}
+
+}  // namespace
+
+Correction correctFrench(const QString& text) {
+    Tracker tracker(text.size());
+    Correction own = ownRules(text, tracker);
+    return withChecker(text, own, tracker);
 }
 
 Correction restoreAccents(const QString& text) {

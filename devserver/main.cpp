@@ -3,6 +3,7 @@
 // prints the two addresses it listens on, one a line. It keeps its accounts in FILE, by default
 // $XDG_DATA_HOME/parlemontier-devserver/stand-in.sqlite; "--data :memory:" keeps nothing.
 
+#include "devserver/grammar.h"
 #include "devserver/server.h"
 #include "devserver/store.h"
 
@@ -77,6 +78,10 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     quitOnStopSignals(app);
+    // The editor's grammar checker: said at once when it is missing; loaded now for a stand-in
+    // that keeps a learner's work, at the first correction for one that keeps nothing.
+    if (const QString missing = grammar::missingNote(); !missing.isEmpty()) std::fprintf(stderr, "parlemontier-devserver: %s\n", qPrintable(missing));
+    else if (data != QLatin1String(":memory:")) grammar::startEarly();
     // Two lines, the first as it always was (scripts read the origin from it).
     std::printf("listening on http://127.0.0.1:%u\nspeech-to-text on ws://127.0.0.1:%u\n", unsigned(bound), unsigned(server.speechPort()));
     std::fflush(stdout);

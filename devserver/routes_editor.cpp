@@ -1,5 +1,5 @@
 // The town newspaper's editor, shared by the newsroom game and the exam's writing part:
-// a deterministic corrector (editor_rules.cpp) and scores for the task the text answers.
+// the corrector (editor_rules.cpp, with the grammar checker where it runs) and scores for the task the text answers.
 
 #include "devserver/editor_rules.h"
 #include "devserver/server.h"
@@ -100,7 +100,8 @@ Json review(const DevServer& s, const QString& text, const Json& taskId, const J
     int connectors = 0;
     for (const char* k : kConnectors)
         if (wholeWords(QString::fromUtf8(k)).match(lower).hasMatch()) ++connectors;
-    const int slips = int(c.changes.size());
+    // A slip the checker found but could not mend for sure counts as one all the same.
+    const int slips = int(c.changes.size() + c.unfixed.size());
     // The target the learner was shown: the one sent, else the task's own.
     const qint64 target = minWordsIn.is_number() ? std::max<qint64>(1, qint64(minWordsIn.get<double>())) : task.minWords;
     // With no target known, eight words (what the editor takes) meet the length.
@@ -144,7 +145,16 @@ Json review(const DevServer& s, const QString& text, const Json& taskId, const J
     QString comment;
     if (!words) comment = QStringLiteral("There is nothing to correct yet. Write a few sentences in French.");
     else if (slips == 0) comment = QStringLiteral("Très bien ! Your text reads clearly and I found no slips.");
-    else comment = QStringLiteral("Bon travail ! Your ideas come across. I corrected %1 small slip%2: read the notes below.").arg(slips).arg(slips == 1 ? "" : "s");
+    else if (!c.changes.empty())
+        comment = QStringLiteral("Bon travail ! Your ideas come across. I corrected %1 small slip%2: read the notes below.")
+                      .arg(c.changes.size())
+                      .arg(c.changes.size() == 1 ? "" : "s");
+    else comment = QStringLiteral("Bon travail ! Your ideas come across.");
+    if (words && !c.unfixed.isEmpty()) {
+        QStringList quoted;
+        for (const QString& w : c.unfixed.mid(0, 5)) quoted << QStringLiteral("« ") + w + QStringLiteral(" »");
+        comment += QStringLiteral(" Read %1 again: something there is not right yet.").arg(quoted.join(QStringLiteral(", ")));
+    }
     if (words && connectors < 2) comment += QStringLiteral(" Link your ideas with words like « parce que », « donc » or « par exemple ».");
     if (words && subjectShare < 1.0) comment += QStringLiteral(" Keep to the subject of the task: answer what it asks.");
     if (target && words < target) comment += QStringLiteral(" The task asks for at least %1 words: a longer answer scores higher.").arg(target);

@@ -268,6 +268,15 @@ Json correctionsFor(const std::vector<TurnSeen>& seen, const Json& goals, const 
             why << q8(change.value("why", Json("")));
             if (kind.empty()) kind = accentsOnly(change) ? "vocabulary" : "grammar";
         }
+        // A slip found but not mended leaves the corrected turn no model to practise: the turn
+        // says where to look, offers what could be said toward the goal, and keeps no card.
+        if (!c.unfixed.isEmpty()) {
+            QStringList quoted;
+            for (const QString& w : c.unfixed) quoted << QStringLiteral("« ") + w + QStringLiteral(" »");
+            why << QStringLiteral("Look again at %1: something there is not right yet.").arg(quoted.join(QStringLiteral(", ")));
+            kind.clear();
+            better = sayableFor(goal, reg);
+        }
         // Clear French off the subject is no slip: it costs the score and says so, but makes
         // no card of the notebook.
         if (why.isEmpty() && !t.reached && !t.onTopic) {
@@ -283,7 +292,8 @@ Json correctionsFor(const std::vector<TurnSeen>& seen, const Json& goals, const 
         if (why.isEmpty()) continue;
         *whys << why;
         kinds->push_back(kind);
-        turns.push_back(Json{{"said", s8(said)}, {"better", s8(sentenceCase(better))}, {"why", s8(why.join(QLatin1Char(' ')))}, {"audio", nullptr}});
+        turns.push_back(
+            Json{{"said", s8(said)}, {"better", s8(better.isEmpty() ? better : sentenceCase(better))}, {"why", s8(why.join(QLatin1Char(' ')))}, {"audio", nullptr}});
     }
     return turns;
 }

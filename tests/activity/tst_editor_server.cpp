@@ -3,6 +3,7 @@
 // dictionary, the common slips caught and counted, and "Did what was asked" scored on the
 // task's own target and subject.
 
+#include "tests/activity/editor_tables.h"
 #include "tests/support/devserver.h"
 #include "tests/support/paths.h"
 
@@ -295,12 +296,17 @@ private slots:
         // ago, « les enfants » may be girls, « Camille » a man or a woman, « a vendre » may
         // be « à vendre », « envie » a noun, « calme » an adjective, « sur » a preposition,
         // and after « de » a noun is no subject.
-        for (const char* unsure :
-             {"Il y a six heures de route.", "Elle a six heures de cours.", "Omar a six heures de travail.", "Les enfants sont arrivé hier.", "Camille est venu.",
-              "Une maison a vendre.", "Le chat de la voisine est venu.", "Il a envie de partir.", "Il a toujours hâte de partir.", "Il est calme.",
-              "Il n'a rien contre toi.", "La mairie est sur la place.", "Les outils en ligne aident beaucoup.", "Les gens de la ville est contents.", "A-t-il fini ?",
-              "Je crois que oui.", "Le professeur est arrivée."})
+        for (const char* unsure : {"Il y a six heures de route.", "Elle a six heures de cours.", "Omar a six heures de travail.", "Camille est venu.",
+                                   "Une maison a vendre.", "Le chat de la voisine est venu.", "Il a envie de partir.", "Il a toujours hâte de partir.", "Il est calme.",
+                                   "Il n'a rien contre toi.", "La mairie est sur la place.", "Les outils en ligne aident beaucoup.", "A-t-il fini ?", "Je crois que oui."})
             QTest::newRow(unsure) << QString::fromUtf8(unsure) << "" << QStringList{};
+        // A teacher's correct sentences where the editor once saw slips: « a » after a noun
+        // subject, a capital letter, « email », « etc. » and an ellipsis within a sentence.
+        for (const QString& right : editortables::correctSentences()) QTest::newRow(qPrintable(QStringLiteral("right: ") + right)) << right << "" << QStringList{};
+        // The slips it once called clean; where the editor alone could not be sure (« les
+        // enfants » may be girls), the grammar checker settles it.
+        for (const editortables::Slip& slip : editortables::learnerSlips())
+            QTest::newRow(qPrintable(QStringLiteral("slip: ") + slip.text)) << slip.text << slip.corrected << QStringList{slip.change};
     }
     void sentences() {
         QFETCH(QString, text);
@@ -347,6 +353,18 @@ private slots:
         const Json again = correct(right, 1);
         QCOMPARE(pairs(again), QStringList{});
         QCOMPARE(again["scores"]["grammar"], Json(5.0));
+    }
+
+    // A slip the checker finds but cannot mend for sure is no clean text: the words are
+    // named, the grammar score drops, and nothing is changed on a guess.
+    void slipFoundButNotMended() {
+        const QString text = QStringLiteral("Il mange ce pomme.");
+        const Json reply = correct(text, 1);
+        QCOMPARE(qs(reply["corrected"].get<std::string>()), text);
+        QCOMPARE(pairs(reply), QStringList{});
+        const QString comment = qs(reply["comment"].get<std::string>());
+        QVERIFY2(!comment.contains(QStringLiteral("no slips")) && comment.contains(QStringLiteral("« ce pomme »")), qPrintable(comment));
+        QVERIFY(reply["scores"]["grammar"].get<double>() < 5.0);
     }
 
     // The content's own sentences are correct French: the editor leaves every one as it is.
