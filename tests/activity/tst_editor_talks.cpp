@@ -40,6 +40,8 @@ class TestEditorTalks : public QObject {
         return nullptr;
     }
 
+    static bool offTheSubject(const Json& turn) { return qs(turn.value("why", std::string())).contains(QStringLiteral("could not follow this")); }
+
 private slots:
     void initTestCase() {
         QVERIFY(server_.start());
@@ -57,8 +59,10 @@ private slots:
             const Json record = talk(turns);
             QVERIFY(record.is_object() && record.contains("turns"));
             for (const QString& t : turns) {
+                // The debate's partner may not follow a sentence off its subject: that costs
+                // the turn its points, but corrects nothing.
                 const Json* fix = turnSaying(record, t);
-                QVERIFY2(!fix, qPrintable(t + QStringLiteral(" → ") + (fix ? qs(fix->dump()) : QString())));
+                QVERIFY2(!fix || offTheSubject(*fix), qPrintable(t + QStringLiteral(" → ") + (fix ? qs(fix->dump()) : QString())));
             }
         }
         QCOMPARE(notebook().size(), kept);

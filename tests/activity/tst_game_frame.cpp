@@ -18,6 +18,7 @@
 #include "tests/support/screen_keeps.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
@@ -411,6 +412,9 @@ private slots:
 
     // Failure, retry, failure: the error page and the spinner are built once and shown again.
     void shapesAreBuiltOnce() {
+        // Tapped as with the pointer: no focus ring comes or goes between the pages.
+        const QMouseEvent press(QEvent::MouseButtonPress, QPointF(), QPointF(), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        pmNoteInput(&press);
         server_.fault(kPath, reply(500, R"({"message": "Asleep."})", 0, 2));
         auto f = frame();
         QVERIFY(QTest::qWaitFor([&] { return shown<PmProblem>(f.get()) != nullptr; }, 5000));

@@ -3,7 +3,7 @@
 #include "app/base/api.h"
 #include "app/base/async.h"
 #include "app/ui/start.h"
-#include "app/screens/activity/hand_on.h"
+#include "app/ui/kit/accessible.h"
 #include "app/ui/kit/focus_handoff.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/problem.h"
@@ -74,7 +74,7 @@ void GameFrame::fetch() {
             // The keyboard that waited on the loading shape (its back arrow, or "Try again")
             // goes on into the body once it is there, instead of falling out of the page.
             const PmFocusHandoff handoff(this);
-            const Qt::FocusReason why = handOnReason();
+            const Qt::FocusReason why = pmHandReason();
             data_ = asMap(reply);
             error_.reset();
             if (spinner_) spinner_->hide();
@@ -95,7 +95,7 @@ void GameFrame::fetch() {
         [this, mine](const QString& message) {
             if (generation_ != mine) return;
             const PmFocusHandoff handoff(this);
-            const Qt::FocusReason why = handOnReason();
+            const Qt::FocusReason why = pmHandReason();
             data_.reset();
             error_ = message.isEmpty() ? kLoadFailed : message;
             render();
@@ -133,7 +133,7 @@ void GameFrame::handOn(const PmFocusHandoff& handoff, Qt::FocusReason why) {
 void GameFrame::reload() {
     pmDetach(Voice::I().stop());
     const PmFocusHandoff handoff(this);
-    const Qt::FocusReason why = handOnReason();
+    const Qt::FocusReason why = pmHandReason();
     data_.reset();
     error_.reset();
     if (body_ && options_.renew) {

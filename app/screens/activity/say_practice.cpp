@@ -2,11 +2,11 @@
 
 #include "app/base/api.h"
 #include "app/base/async.h"
+#include "app/ui/kit/accessible.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/effects.h"
 #include "app/ui/kit/focus_handoff.h"
-#include "app/screens/activity/hand_on.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/scroll.h"
 #include "app/ui/kit/text.h"
@@ -396,7 +396,7 @@ void SayPractice::renderLive(const QString& transcript) {
 void SayPractice::render() {
     // A control the change hides or replaces hands the keyboard's focus on (see the end).
     const PmFocusHandoff handoff(this);
-    const Qt::FocusReason why = handOnReason();
+    const Qt::FocusReason why = pmHandReason();
     const MicState state = sp_->state();
     const bool ready = state == MicState::ready;
     const bool recording = state == MicState::recording;

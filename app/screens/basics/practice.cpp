@@ -1,10 +1,10 @@
 #include "app/screens/basics/practice.h"
 
 #include "app/base/async.h"
-#include "app/screens/activity/hand_on.h"
 #include "app/screens/activity/say_practice.h"
 #include "app/ui/speech/meaning.h"
 #include "app/speech/voice.h"
+#include "app/ui/kit/accessible.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/draws.h"
@@ -60,7 +60,7 @@ SayTab::SayTab(const Json& topic, std::function<void()> onQuiz, QWidget* parent)
 void SayTab::show(int index) {
     // "Next" goes with its sentence: the keyboard goes on to the next one's microphone.
     const PmFocusHandoff handoff(this);
-    const Qt::FocusReason why = handOnReason();
+    const Qt::FocusReason why = pmHandReason();
     index_ = index;
     pmRetire(practice_);
     const SayRecord& r = round_[index];
@@ -360,7 +360,7 @@ void QuizRound::showQuestion() {
     // The keyboard, on "Next" or on the question that goes, goes on to the first answer.
     QWidget* focused = QApplication::focusWidget();
     const bool held = focused && isAncestorOf(focused);
-    const Qt::FocusReason why = handOnReason();
+    const Qt::FocusReason why = pmHandReason();
     pmRetire(page_);
     options_.clear();
     fx_.clear();

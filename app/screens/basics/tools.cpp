@@ -11,7 +11,6 @@
 #include "app/ui/kit/draws.h"
 #include "app/ui/kit/flow.h"
 #include "app/ui/kit/focus_handoff.h"
-#include "app/screens/activity/hand_on.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/label.h"
 #include "app/ui/kit/pressable.h"
@@ -396,7 +395,7 @@ void ClockTool::setTwentyFour(bool on) {
 void ClockTool::refresh() {
     // The mode button pressed is made again in its new look: the keyboard goes on to it.
     const PmFocusHandoff handoff(this);
-    const Qt::FocusReason why = handOnReason();
+    const Qt::FocusReason why = pmHandReason();
     line_->set(clockLine(hour_, minute_, twentyFour_), clockNote(hour_, minute_, twentyFour_));
     // The mode in force is filled, the other a ghost; rebuilt since the look is fixed at creation.
     auto swap = [this](PmButton*& b, const QString& label, const QString& name, bool on, bool value) {

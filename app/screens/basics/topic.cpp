@@ -4,7 +4,6 @@
 #include "app/base/api.h"
 #include "app/base/async.h"
 #include "app/screens/activity/game_frame.h"
-#include "app/screens/activity/hand_on.h"
 #include "app/screens/activity/result.h"
 #include "app/screens/basics/explore.h"
 #include "app/screens/basics/practice.h"
@@ -64,7 +63,7 @@ public:
         pmDetach(Voice::I().stop());
         if (mode == mode_ && body_) return;
         mode_ = mode;
-        showBody(handOnReason());
+        showBody(pmHandReason());
     }
 
 private:
@@ -97,7 +96,7 @@ private:
     // keyboard goes on to the new page's main control.
     void rebuild() {
         const PmFocusHandoff handoff(this);
-        const Qt::FocusReason why = handOnReason();
+        const Qt::FocusReason why = pmHandReason();
         pmRetire(page_);
         body_.clear();
         tabs_ = nullptr;

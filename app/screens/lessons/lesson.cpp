@@ -2,6 +2,7 @@
 
 #include "app/base/api.h"
 #include "app/base/async.h"
+#include "app/ui/kit/accessible.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/card.h"
 #include "app/ui/kit/effects.h"
@@ -22,7 +23,6 @@
 #include "app/screens/activity/quiz.h"
 #include "app/screens/activity/say_practice.h"
 #include "app/screens/activity/game_frame.h"
-#include "app/screens/activity/hand_on.h"
 #include "app/screens/lessons/lesson_parts.h"
 
 #include <QApplication>
@@ -205,7 +205,7 @@ private:
         // The saving page holds the keyboard without a ring of its own: how it came there
         // was kept when it did.
         QWidget* focused = QApplication::focusWidget();
-        if (!(stageView_ && stageView_ == focused)) why_ = handOnReason();
+        if (!(stageView_ && stageView_ == focused)) why_ = pmHandReason();
         pmRetire(stageView_);
         stageView_.clear();
         if (stage_ == Stage::done) {

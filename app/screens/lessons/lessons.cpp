@@ -2,6 +2,7 @@
 
 #include "app/base/async.h"
 #include "app/base/json.h"
+#include "app/ui/kit/accessible.h"
 #include "app/ui/kit/chip.h"
 #include "app/ui/kit/game.h"
 #include "app/ui/kit/icon.h"
@@ -18,7 +19,6 @@
 #include "app/ui/start.h"
 #include "app/ui/theme.h"
 #include "app/screens/activity/game_frame.h"
-#include "app/screens/activity/hand_on.h"
 #include "app/screens/lessons/lesson.h"
 
 #include <QApplication>
@@ -345,7 +345,7 @@ public:
         if (!levels_ || none) return !levels_ && none;
         const QString before = *next_;
         // The keyboard waits on the loading page meanwhile, with its ring when it came by keys.
-        const Qt::FocusReason why = handOnReason();
+        const Qt::FocusReason why = pmHandReason();
         render(data);
         if (timer_) timer_->start(LessonsScreen::kScrollDelayMs);
         // Once the frame has given the focus back to the row that had it.

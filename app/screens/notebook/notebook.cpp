@@ -3,12 +3,12 @@
 #include "app/base/async.h"
 #include "app/base/json.h"
 #include "app/screens/activity/game_frame.h"
-#include "app/screens/activity/hand_on.h"
 #include "app/screens/activity/say_practice.h"
 #include "app/screens/frame/nav.h"
 #include "app/ui/speech/meaning.h"
 #include "app/speech/say_clear.h"
 #include "app/speech/voice.h"
+#include "app/ui/kit/accessible.h"
 #include "app/ui/kit/chip_row.h"
 #include "app/ui/kit/button.h"
 #include "app/ui/kit/card.h"
@@ -209,9 +209,6 @@ private:
                 practise_->setObjectName(QStringLiteral("notebook.practise"));
                 if (PmShadow* glow = PmShadow::of(practise_)) glow->setObjectName(QStringLiteral("notebook.practiseGlow"));
                 column_->insertWidget(1, practise_);
-                // Tab goes down the page as shown: the button, made after the cards, comes
-                // after the filters and before the cards.
-                if (QWidget* chip = lastControlOf(filters_)) QWidget::setTabOrder(chip, practise_);
             }
             practise_->setLabel(QStringLiteral("🎤 Practise the latest %1").arg(qMin(shown, NotebookScreen::kPracticeSize)));
         } else {
@@ -225,13 +222,22 @@ private:
         column_->setStretch(0, shown > 0 ? 0 : 1);
         gap_->changeSize(0, shown > 0 ? 4 : 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
         column_->invalidate();
+        orderTabs();
+    }
+
+    // Tab goes down the page as shown: the filters, the button, then the cards. The button
+    // and a renewed filter row are made after the cards, so their place is set here.
+    void orderTabs() {
+        QWidget* chip = lastControlOf(filters_);
+        if (chip && practise_) QWidget::setTabOrder(chip, practise_);
+        cards_.retab();
     }
 
     // The practice stands over the list, which waits hidden with its scroll and its focus;
     // the practice refuses back on its own page, so the refusal goes with it.
     void showRound(std::optional<Qt::FocusReason> takeFocus = std::nullopt) {
         const bool focusInside = takeFocus || (round_ && round_->isAncestorOf(QApplication::focusWidget()));
-        const Qt::FocusReason why = takeFocus.value_or(handOnReason());
+        const Qt::FocusReason why = takeFocus.value_or(pmHandReason());
         if (round_) {
             outer_->removeWidget(round_);
             round_->hide();
@@ -383,7 +389,7 @@ private:
         at_ = 0;
         QWidget* focused = QApplication::focusWidget();
         opener_ = list_ && list_->isAncestorOf(focused) ? focused : nullptr;
-        const Qt::FocusReason why = handOnReason();
+        const Qt::FocusReason why = pmHandReason();
         if (list_) list_->hide();
         showRound(opener_ ? std::optional(why) : std::nullopt);
     }
@@ -394,7 +400,7 @@ private:
         practice_.reset();
         at_ = 0;
         const bool focusInside = round_ && round_->isAncestorOf(QApplication::focusWidget());
-        const Qt::FocusReason why = handOnReason();
+        const Qt::FocusReason why = pmHandReason();
         if (round_) {
             outer_->removeWidget(round_);
             round_->hide();
