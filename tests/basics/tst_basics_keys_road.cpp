@@ -15,6 +15,7 @@
 #include "app/ui/kit/draws.h"
 #include "app/ui/kit/pressable.h"
 #include "app/ui/navigator.h"
+#include "tests/support/key_walk.h"
 #include "tests/support/road.h"
 #include "tests/support/screen_keeps.h"
 
@@ -27,16 +28,7 @@ using namespace kit;
 using road::find;
 using screentest::focusName;
 
-namespace {
-
-QWidget* focused() { return QApplication::focusWidget(); }
-
-bool named(const QWidget* w, const QString& name) {
-    if (!w) return false;
-    return name.endsWith(QLatin1Char('*')) ? w->objectName().startsWith(name.chopped(1)) : w->objectName() == name;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 // The windows shown besides the main one: a part shown before it has a place on the page
 // opens as a window of its own and takes the keyboard from the app.
@@ -60,15 +52,10 @@ class TestBasicsKeysRoad : public QObject {
     Q_OBJECT
     Road road_;
     std::unique_ptr<Shell> shell_;
-    QStringList trail_;
+    keywalk::Walk walk_{[this] { return static_cast<QWidget*>(shell_.get()); }};
 
     Navigator* nav() const { return shell_->navigator(); }
 
-    // A key where the keyboard sends it: to the focused control, else the window.
-    void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QTest::keyClick(focused() ? focused() : shell_.get(), Qt::Key(k), mods);
-        QCoreApplication::processEvents();  // a control that takes no press passes the focus on
-    }
     bool settled() {
         return QTest::qWaitFor([&] { return !nav()->isAnimating(); }, 10000);
     }
@@ -78,24 +65,6 @@ class TestBasicsKeysRoad : public QObject {
         QApplication::setActiveWindow(shell_.get());
         return QTest::qWaitForWindowActive(shell_.get());
     }
-    // The keyboard on a control of that name inside within, shown; Tab (or Shift+Tab) at most
-    // `most` times to get there. trail_ says where Tab went.
-    bool tabTo(const QWidget* within, const QString& name, int most, bool backwards = false) {
-        trail_ = QStringList{focusName()};
-        for (int tabs = 0;; ++tabs) {
-            if (named(focused(), name) && within->isAncestorOf(focused()) && focused()->isVisible()) return true;
-            if (tabs == most) return false;
-            if (backwards) key(Qt::Key_Backtab, Qt::ShiftModifier);
-            else key(Qt::Key_Tab);
-            trail_ << focusName();
-        }
-    }
-    QByteArray why(const QString& what) const { return (what + QStringLiteral(": Tab went through ") + trail_.join(QStringLiteral(", "))).toUtf8(); }
-    // The focus comes to a control of that name inside within, with its ring drawn.
-    bool lands(const QWidget* within, const QString& name, int ms = 5000) {
-        return QTest::qWaitFor([&] { return named(focused(), name) && within->isAncestorOf(focused()) && focused()->isVisible() && pmFocusRing(focused()); }, ms);
-    }
-    QByteArray at(const QString& step) const { return (step + QStringLiteral(": the focus is on ") + focusName()).toUtf8(); }
 
     // The basics hub with the keyboard: the wide frame's sidebar row, or Today's link grid.
     bool openHub(bool wide) {
@@ -104,17 +73,17 @@ class TestBasicsKeysRoad : public QObject {
             if (!row || !keeps::focus(row)) return false;
         } else {
             if (!QTest::qWaitFor([&] { return find(shell_.get(), QStringLiteral("link_basics")) != nullptr; }, 10000)) return false;
-            if (!tabTo(nav(), QStringLiteral("link_basics"), 80)) return false;
+            if (!walk_.reaches(nav(), QStringLiteral("link_basics"), 80)) return false;
         }
-        key(Qt::Key_Return);
+        walk_.key(Qt::Key_Return);
         return QTest::qWaitFor([&] { return nav()->depth() == 2; }, 5000) && settled();
     }
     // A topic of the hub by its card (or the hero's button), with Return; the topic loaded.
     BasicsTopicScreen* openTopic(const QString& control) {
         QWidget* hub = nav()->top();
         if (!QTest::qWaitFor([&] { return find(hub, control) != nullptr; }, 10000)) return nullptr;
-        if (!tabTo(hub, control, 60)) return nullptr;
-        key(Qt::Key_Return);
+        if (!walk_.reaches(hub, control, 60)) return nullptr;
+        walk_.key(Qt::Key_Return);
         QPointer<BasicsTopicScreen> topic;
         if (!QTest::qWaitFor([&] { return (topic = qobject_cast<BasicsTopicScreen*>(nav()->top())) && find(topic, QStringLiteral("basics.topic")); }, 10000))
             return nullptr;
@@ -147,11 +116,11 @@ private slots:
         QVERIFY(openHub(wide));
         QPointer<BasicsTopicScreen> topic = openTopic(QStringLiteral("basics.heroButton"));
         QVERIFY(topic);
-        QVERIFY2(focused() && topic->isAncestorOf(focused()), at(QStringLiteral("arrival")).constData());
+        QVERIFY2(keywalk::focused() && topic->isAncestorOf(keywalk::focused()), keywalk::at(QStringLiteral("arrival")).constData());
 
         // Explore → "Now say them aloud" → the first sentence's microphone.
-        QVERIFY2(tabTo(topic, QStringLiteral("basics.toSay"), 60), why(QStringLiteral("basics.toSay")).constData());
-        key(Qt::Key_Return);
+        QVERIFY2(walk_.reaches(topic, QStringLiteral("basics.toSay"), 60), walk_.why(QStringLiteral("basics.toSay")).constData());
+        walk_.key(Qt::Key_Return);
         basics::SayTab* say = nullptr;
         QVERIFY(QTest::qWaitFor([&] { return (say = road::shown<basics::SayTab>(topic, QStringLiteral("basics.say"))) != nullptr; }, 3000));
         const auto records = say->records();
@@ -159,17 +128,17 @@ private slots:
         for (int i = 0; i < records.size(); ++i) {
             QPointer<SayPractice> practice;
             QVERIFY(QTest::qWaitFor([&] { return (practice = road::shown<SayPractice>(topic, QStringLiteral("basics.sayPractice.%1").arg(i))) != nullptr; }, 3000));
-            QVERIFY2(lands(practice, QStringLiteral("sayPractice.mic")), at(QStringLiteral("sentence %1").arg(i)).constData());
+            QVERIFY2(keywalk::Walk::lands(practice, QStringLiteral("sayPractice.mic")), keywalk::at(QStringLiteral("sentence %1").arg(i)).constData());
             const QString fr = records[i].fr;
             road_.script(fr);
-            key(Qt::Key_Space);
+            walk_.key(Qt::Key_Space);
             QVERIFY2(QTest::qWaitFor([&] { return practice && practice->speechCheck()->state() == MicState::recording; }, 15000), qPrintable(fr));
             QVERIFY2(road_.speak(fr), qPrintable(road_.error()));
-            key(Qt::Key_Space);
+            walk_.key(Qt::Key_Space);
             QVERIFY2(QTest::qWaitFor([&] { return practice && bool(practice->check()); }, 15000), qPrintable(fr));
             // The verdict hands the microphone's place to its way on, ring and all.
-            QVERIFY2(lands(practice, QStringLiteral("sayPractice.next")), at(QStringLiteral("verdict %1").arg(i)).constData());
-            key(Qt::Key_Return);
+            QVERIFY2(keywalk::Walk::lands(practice, QStringLiteral("sayPractice.next")), keywalk::at(QStringLiteral("verdict %1").arg(i)).constData());
+            walk_.key(Qt::Key_Return);
         }
 
         // The quiz: its first answer; a pick, then Tab down to the button under the question.
@@ -177,24 +146,24 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return (quiz = road::shown<basics::QuizRound>(topic, QStringLiteral("basics.quiz"))) != nullptr; }, 3000));
         for (int k = 0; k < quiz->questions().size(); ++k) {
             QVERIFY(QTest::qWaitFor([&] { return quiz->index() == k; }, 3000));
-            QVERIFY2(lands(quiz, QStringLiteral("basics.option.0")), at(QStringLiteral("question %1").arg(k)).constData());
+            QVERIFY2(keywalk::Walk::lands(quiz, QStringLiteral("basics.option.0")), keywalk::at(QStringLiteral("question %1").arg(k)).constData());
             const auto& q = quiz->questions()[k];
             const QString right = QStringLiteral("basics.option.%1").arg(q.opts.indexOf(q.i));
-            QVERIFY2(tabTo(quiz, right, 4), why(right).constData());
-            key(Qt::Key_Space);
+            QVERIFY2(walk_.reaches(quiz, right, 4), walk_.why(right).constData());
+            walk_.key(Qt::Key_Space);
             QVERIFY(quiz->picked());
-            QVERIFY2(tabTo(quiz, QStringLiteral("basics.quizNext"), 4), why(QStringLiteral("basics.quizNext")).constData());
-            key(Qt::Key_Return);
+            QVERIFY2(walk_.reaches(quiz, QStringLiteral("basics.quizNext"), 4), walk_.why(QStringLiteral("basics.quizNext")).constData());
+            walk_.key(Qt::Key_Return);
         }
 
         // The result: its first control (the next topic), then "Play again" to a new quiz.
         QVERIFY(QTest::qWaitFor([&] { return find(topic, QStringLiteral("basics.resultPage")) != nullptr; }, 10000));
         QWidget* result = find(topic, QStringLiteral("basics.resultPage"));
-        QVERIFY2(lands(result, QStringLiteral("basics.nextTopic")), at(QStringLiteral("result")).constData());
-        QVERIFY2(tabTo(result, QStringLiteral("playAgain"), 3), why(QStringLiteral("playAgain")).constData());
-        key(Qt::Key_Return);
+        QVERIFY2(keywalk::Walk::lands(result, QStringLiteral("basics.nextTopic")), keywalk::at(QStringLiteral("result")).constData());
+        QVERIFY2(walk_.reaches(result, QStringLiteral("playAgain"), 3), walk_.why(QStringLiteral("playAgain")).constData());
+        walk_.key(Qt::Key_Return);
         QVERIFY(QTest::qWaitFor([&] { return (quiz = road::shown<basics::QuizRound>(topic, QStringLiteral("basics.quiz"))) != nullptr; }, 3000));
-        QVERIFY2(lands(quiz, QStringLiteral("basics.option.0")), at(QStringLiteral("play again")).constData());
+        QVERIFY2(keywalk::Walk::lands(quiz, QStringLiteral("basics.option.0")), keywalk::at(QStringLiteral("play again")).constData());
         QVERIFY2(strays.seen.isEmpty(), qPrintable(strays.seen.join(QStringLiteral(", "))));
     }
 
@@ -213,31 +182,31 @@ private slots:
         QVERIFY(openHub(wide));
         QPointer<BasicsTopicScreen> topic = openTopic(QStringLiteral("basics.card.time"));
         QVERIFY(topic);
-        QVERIFY2(tabTo(topic, QStringLiteral("basics.tab.0"), 3), why(QStringLiteral("basics.tab.0")).constData());
-        key(Qt::Key_Tab);
-        QVERIFY2(!named(focused(), QStringLiteral("basics.tab.*")), at(QStringLiteral("Tab from the tab row")).constData());
-        key(Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY2(walk_.reaches(topic, QStringLiteral("basics.tab.0"), 3), walk_.why(QStringLiteral("basics.tab.0")).constData());
+        walk_.key(Qt::Key_Tab);
+        QVERIFY2(!keywalk::named(keywalk::focused(), QStringLiteral("basics.tab.*")), keywalk::at(QStringLiteral("Tab from the tab row")).constData());
+        walk_.key(Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(focusName(), QStringLiteral("basics.tab.0"));
         for (int tab = 1; tab <= 3; ++tab) {
-            key(Qt::Key_Right);
-            QVERIFY2(lands(topic, QStringLiteral("basics.tab.%1").arg(tab)), at(QStringLiteral("Right to tab %1").arg(tab)).constData());
+            walk_.key(Qt::Key_Right);
+            QVERIFY2(keywalk::Walk::lands(topic, QStringLiteral("basics.tab.%1").arg(tab)), keywalk::at(QStringLiteral("Right to tab %1").arg(tab)).constData());
         }
         auto* clock = road::shown<basics::ClockTool>(topic, QStringLiteral("basics.clock"));
         QVERIFY(clock);
 
-        QVERIFY2(tabTo(clock, QStringLiteral("basics.twentyFour"), 20), why(QStringLiteral("basics.twentyFour")).constData());
-        key(Qt::Key_Return);
+        QVERIFY2(walk_.reaches(clock, QStringLiteral("basics.twentyFour"), 20), walk_.why(QStringLiteral("basics.twentyFour")).constData());
+        walk_.key(Qt::Key_Return);
         QVERIFY(clock->twentyFour());
-        QVERIFY2(lands(clock, QStringLiteral("basics.twentyFour")), at(QStringLiteral("24-hour")).constData());
-        key(Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY2(keywalk::Walk::lands(clock, QStringLiteral("basics.twentyFour")), keywalk::at(QStringLiteral("24-hour")).constData());
+        walk_.key(Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(focusName(), QStringLiteral("basics.everyday"));
-        key(Qt::Key_Return);
+        walk_.key(Qt::Key_Return);
         QVERIFY(!clock->twentyFour());
-        QVERIFY2(lands(clock, QStringLiteral("basics.everyday")), at(QStringLiteral("Everyday")).constData());
-        key(Qt::Key_Tab);
+        QVERIFY2(keywalk::Walk::lands(clock, QStringLiteral("basics.everyday")), keywalk::at(QStringLiteral("Everyday")).constData());
+        walk_.key(Qt::Key_Tab);
         QCOMPARE(focusName(), QStringLiteral("basics.twentyFour"));
-        key(Qt::Key_Backtab, Qt::ShiftModifier);
-        key(Qt::Key_Backtab, Qt::ShiftModifier);
+        walk_.key(Qt::Key_Backtab, Qt::ShiftModifier);
+        walk_.key(Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(focusName(), QStringLiteral("basics.now"));
         QVERIFY2(strays.seen.isEmpty(), qPrintable(strays.seen.join(QStringLiteral(", "))));
     }

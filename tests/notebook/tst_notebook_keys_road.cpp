@@ -11,6 +11,7 @@
 #include "app/ui/kit/accessible.h"
 #include "app/ui/kit/pressable.h"
 #include "app/ui/navigator.h"
+#include "tests/support/key_walk.h"
 #include "tests/support/road.h"
 #include "tests/support/screen_keeps.h"
 
@@ -24,8 +25,6 @@ using road::find;
 using screentest::focusName;
 
 namespace {
-
-QWidget* focused() { return QApplication::focusWidget(); }
 
 Json mistake(int i) {
     Json it = Json::object();
@@ -45,29 +44,9 @@ class TestNotebookKeysRoad : public QObject {
     Q_OBJECT
     Road road_;
     std::unique_ptr<Shell> shell_;
-    QStringList trail_;
+    keywalk::Walk walk_{[this] { return static_cast<QWidget*>(shell_.get()); }};
 
     Navigator* nav() const { return shell_->navigator(); }
-
-    void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QTest::keyClick(focused() ? focused() : shell_.get(), Qt::Key(k), mods);
-        QCoreApplication::processEvents();
-    }
-    bool tabTo(const QWidget* within, const QString& name, int most) {
-        trail_ = QStringList{focusName()};
-        for (int tabs = 0;; ++tabs) {
-            if (focused() && focused()->objectName() == name && within->isAncestorOf(focused()) && focused()->isVisible()) return true;
-            if (tabs == most) return false;
-            key(Qt::Key_Tab);
-            trail_ << focusName();
-        }
-    }
-    QByteArray why(const QString& what) const { return (what + QStringLiteral(": Tab went through ") + trail_.join(QStringLiteral(", "))).toUtf8(); }
-    bool lands(const QWidget* within, const QString& name, int ms = 5000) {
-        return QTest::qWaitFor(
-            [&] { return focused() && focused()->objectName() == name && within->isAncestorOf(focused()) && focused()->isVisible() && pmFocusRing(focused()); }, ms);
-    }
-    QByteArray at(const QString& step) const { return (step + QStringLiteral(": the focus is on ") + focusName()).toUtf8(); }
 
 private slots:
     void initTestCase() {
@@ -99,31 +78,31 @@ private slots:
             QVERIFY(row && keeps::focus(row));
         } else {
             QVERIFY(QTest::qWaitFor([&] { return find(shell_.get(), QStringLiteral("link_notebook")) != nullptr; }, 10000));
-            QVERIFY2(tabTo(nav(), QStringLiteral("link_notebook"), 80), why(QStringLiteral("link_notebook")).constData());
+            QVERIFY2(walk_.reaches(nav(), QStringLiteral("link_notebook"), 80), walk_.why(QStringLiteral("link_notebook")).constData());
         }
-        key(Qt::Key_Return);
+        walk_.key(Qt::Key_Return);
         QPointer<NotebookScreen> screen;
         QVERIFY(QTest::qWaitFor([&] { return (screen = qobject_cast<NotebookScreen*>(nav()->top())) && find(screen, QStringLiteral("notebook.practise")); }, 10000));
         QVERIFY(QTest::qWaitFor([&] { return !nav()->isAnimating(); }, 5000));
-        QVERIFY2(tabTo(screen, QStringLiteral("notebook.practise"), 3), why(QStringLiteral("notebook.practise")).constData());
-        key(Qt::Key_Return);
+        QVERIFY2(walk_.reaches(screen, QStringLiteral("notebook.practise"), 3), walk_.why(QStringLiteral("notebook.practise")).constData());
+        walk_.key(Qt::Key_Return);
 
         for (int i = 0; i < 2; ++i) {
             QPointer<SayPractice> say;
             QVERIFY(QTest::qWaitFor([&] { return (say = road::shown<SayPractice>(screen, QStringLiteral("notebook.say.%1").arg(i))) != nullptr; }, 3000));
-            QVERIFY2(lands(say, QStringLiteral("sayPractice.mic")), at(QStringLiteral("sentence %1").arg(i)).constData());
+            QVERIFY2(keywalk::Walk::lands(say, QStringLiteral("sayPractice.mic")), keywalk::at(QStringLiteral("sentence %1").arg(i)).constData());
             const QString fr = QStringLiteral("Je voudrais un café %1").arg(i);
             road_.script(fr);
-            key(Qt::Key_Space);
+            walk_.key(Qt::Key_Space);
             QVERIFY2(QTest::qWaitFor([&] { return say && say->speechCheck()->state() == MicState::recording; }, 15000), qPrintable(fr));
             QVERIFY2(road_.speak(fr), qPrintable(road_.error()));
-            key(Qt::Key_Space);
+            walk_.key(Qt::Key_Space);
             QVERIFY2(QTest::qWaitFor([&] { return say && bool(say->check()); }, 15000), qPrintable(fr));
-            QVERIFY2(lands(say, QStringLiteral("sayPractice.next")), at(QStringLiteral("verdict %1").arg(i)).constData());
-            key(Qt::Key_Return);
+            QVERIFY2(keywalk::Walk::lands(say, QStringLiteral("sayPractice.next")), keywalk::at(QStringLiteral("verdict %1").arg(i)).constData());
+            walk_.key(Qt::Key_Return);
         }
         // "Done": back on the list, where the practice began.
-        QVERIFY2(lands(screen, QStringLiteral("notebook.practise")), at(QStringLiteral("done")).constData());
+        QVERIFY2(keywalk::Walk::lands(screen, QStringLiteral("notebook.practise")), keywalk::at(QStringLiteral("done")).constData());
         QCOMPARE(nav()->top(), screen.data());
     }
 };

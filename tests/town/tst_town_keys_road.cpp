@@ -12,6 +12,7 @@
 #include "app/ui/kit/accessible.h"
 #include "app/ui/kit/pressable.h"
 #include "app/ui/navigator.h"
+#include "tests/support/key_walk.h"
 #include "tests/support/road.h"
 
 #include <QApplication>
@@ -24,10 +25,6 @@ using road::shown;
 using screentest::focusName;
 
 namespace {
-
-constexpr int kMaxTabs = 120;
-
-QWidget* focused() { return QApplication::focusWidget(); }
 
 // How often the café was done, from its tile; 0 before the first visit.
 int visits(const QWidget* town) {
@@ -42,37 +39,9 @@ class TestTownKeysRoad : public QObject {
     Q_OBJECT
     Road road_;
     std::unique_ptr<Shell> shell_;
-    QStringList trail_;
+    keywalk::Walk walk_{[this] { return static_cast<QWidget*>(shell_.get()); }};
 
     Navigator* nav() const { return shell_->navigator(); }
-    void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QTest::keyClick(focused() ? focused() : shell_.get(), Qt::Key(k), mods);
-        QCoreApplication::processEvents();
-    }
-    static bool isFocused(const QWidget* within, const QString& name) {
-        QWidget* f = focused();
-        return f && f->objectName() == name && (!within || within->isAncestorOf(f)) && f->isVisible();
-    }
-    // Tabs until the control of that name inside within has the focus: the Tabs it took,
-    // -1 when the keyboard never reaches it.
-    int tabTo(const QWidget* within, const QString& name, int most = kMaxTabs) {
-        trail_.clear();
-        for (int i = 0; i <= most; ++i) {
-            if (isFocused(within, name)) return i;
-            key(Qt::Key_Tab);
-            trail_ << focusName();
-        }
-        return -1;
-    }
-    QByteArray missed(const QString& name) const {
-        return (name + QStringLiteral(" not reached; Tab went through: ") + trail_.mid(0, 40).join(QStringLiteral(", "))).toUtf8();
-    }
-    QByteArray lost(const QString& want) const { return (QStringLiteral("the focus is on ") + focusName() + QStringLiteral(", not ") + want).toUtf8(); }
-    QByteArray unringed(const QString& want) const {
-        QWidget* f = focused();
-        if (!f || f->objectName() != want) return lost(want);
-        return pmFocusRing(f) ? QByteArray() : (want + QStringLiteral(" has the focus without its ring")).toUtf8();
-    }
     bool settled() {
         return QTest::qWaitFor([&] { return !nav()->isAnimating(); }, 5000);
     }
@@ -102,29 +71,29 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return shell_->isWide() == wide; }, 5000));
         // The Town tab from the sidebar's row or the tab bar, with the keyboard.
         const QString tab = wide ? QStringLiteral("sideTabTown") : QStringLiteral("barTabTown");
-        QVERIFY2(tabTo(shell_.get(), tab) >= 0, missed(tab).constData());
-        key(Qt::Key_Return);
+        QVERIFY2(walk_.tabs(shell_.get(), tab) >= 0, walk_.missed(tab).constData());
+        walk_.key(Qt::Key_Return);
         QVERIFY(QTest::qWaitFor([&] { return town()->isVisible() && town()->data() && shown(town(), QStringLiteral("town.place.cafe")); }, 10000));
         const int before = visits(town());
 
-        QVERIFY2(tabTo(town(), QStringLiteral("town.place.cafe")) >= 0, missed(QStringLiteral("town.place.cafe")).constData());
-        QPointer<QWidget> tile = focused();
-        key(Qt::Key_Return);
+        QVERIFY2(walk_.tabs(town(), QStringLiteral("town.place.cafe")) >= 0, walk_.missed(QStringLiteral("town.place.cafe")).constData());
+        QPointer<QWidget> tile = keywalk::focused();
+        walk_.key(Qt::Key_Return);
         QPointer<PlaceSheet> sheet;
         QVERIFY(QTest::qWaitFor([&] { return (sheet = shown<PlaceSheet>(nav(), QStringLiteral("placeSheet"))) && settled(); }, 5000));
         // The level row is one stop, on the chosen level; the arrows move the choice and
         // the keyboard with it; the next Tab leaves the row for "Walk in →".
         const QString chosen = QStringLiteral("place.level.%1").arg(sheet->selected() - 1);
-        QVERIFY2(tabTo(sheet, chosen, 6) >= 0, missed(chosen).constData());
+        QVERIFY2(walk_.tabs(sheet, chosen, 6) >= 0, walk_.missed(chosen).constData());
         const int level = sheet->selected();
-        key(Qt::Key_Right);
+        walk_.key(Qt::Key_Right);
         QCOMPARE(sheet->selected(), level + 1);
-        QVERIFY2(unringed(QStringLiteral("place.level.%1").arg(level)).isEmpty(), unringed(QStringLiteral("place.level.%1").arg(level)).constData());
-        key(Qt::Key_Left);
+        QVERIFY2(keywalk::unringed(QStringLiteral("place.level.%1").arg(level)).isEmpty(), keywalk::unringed(QStringLiteral("place.level.%1").arg(level)).constData());
+        walk_.key(Qt::Key_Left);
         QCOMPARE(sheet->selected(), level);
-        key(Qt::Key_Tab);
-        QVERIFY2(isFocused(sheet, QStringLiteral("place.walkIn")), lost(QStringLiteral("place.walkIn")).constData());
-        key(Qt::Key_Return);
+        walk_.key(Qt::Key_Tab);
+        QVERIFY2(keywalk::isOn(sheet, QStringLiteral("place.walkIn")), keywalk::lost(QStringLiteral("place.walkIn")).constData());
+        walk_.key(Qt::Key_Return);
 
         // The talk: one typed line, then close, "finish" and the replay's back, by keys.
         QPointer<ConversationScreen> talk = road_.conversationOnTop(*nav());
@@ -134,23 +103,23 @@ private slots:
         talk->setTypedText(QStringLiteral("Je voudrais un café au lait, s'il vous plaît."));
         talk->sendTyped();
         QVERIFY(QTest::qWaitFor([&] { return talk->micState() == MicState::ready && !talk->heard().isEmpty(); }, 10000));
-        QVERIFY2(tabTo(talk, QStringLiteral("talk.close")) >= 0, missed(QStringLiteral("talk.close")).constData());
-        key(Qt::Key_Return);
+        QVERIFY2(walk_.tabs(talk, QStringLiteral("talk.close")) >= 0, walk_.missed(QStringLiteral("talk.close")).constData());
+        walk_.key(Qt::Key_Return);
         QPointer<QWidget> leave;
         QVERIFY(QTest::qWaitFor([&] { return (leave = shown(nav(), QStringLiteral("talk.leaveSheet"))) && settled(); }, 5000));
-        QVERIFY2(tabTo(leave, QStringLiteral("talk.leaveFinish")) >= 0, missed(QStringLiteral("talk.leaveFinish")).constData());
-        key(Qt::Key_Return);
+        QVERIFY2(walk_.tabs(leave, QStringLiteral("talk.leaveFinish")) >= 0, walk_.missed(QStringLiteral("talk.leaveFinish")).constData());
+        walk_.key(Qt::Key_Return);
         QPointer<QWidget> replay;
         QVERIFY(QTest::qWaitFor([&] { return (replay = nav()->top()) && replay->inherits("ReplayScreen") && settled(); }, 15000));
-        QVERIFY2(tabTo(replay, QStringLiteral("replay.back")) >= 0, missed(QStringLiteral("replay.back")).constData());
-        key(Qt::Key_Return);
+        QVERIFY2(walk_.tabs(replay, QStringLiteral("replay.back")) >= 0, walk_.missed(QStringLiteral("replay.back")).constData());
+        walk_.key(Qt::Key_Return);
 
         // The map reloads with the new visit on the same tile, which keeps the keyboard.
         QVERIFY(QTest::qWaitFor([&] { return nav()->depth() == 1 && settled() && visits(town()) == before + 1; }, 10000));
         QVERIFY(QTest::qWaitFor([&] { return !town()->reloadPending(); }, 2000));
         QTest::qWait(50);
         QCOMPARE(shown(town(), QStringLiteral("town.place.cafe")), tile.data());
-        QVERIFY2(unringed(QStringLiteral("town.place.cafe")).isEmpty(), unringed(QStringLiteral("town.place.cafe")).constData());
+        QVERIFY2(keywalk::unringed(QStringLiteral("town.place.cafe")).isEmpty(), keywalk::unringed(QStringLiteral("town.place.cafe")).constData());
     }
 };
 
