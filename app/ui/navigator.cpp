@@ -13,7 +13,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QShortcut>
+#include <QTimer>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -504,6 +506,27 @@ bool Navigator::isBeside(const QWidget* w) const {
 bool Navigator::keyboardIsBeside() const {
     QWidget* from = keyboardPlace();
     return from && isBeside(from);
+}
+
+void Navigator::giveBackWhenOnTop(QWidget* page, QWidget* control, Qt::FocusReason reason) {
+    Navigator* nav = of(page);
+    if (!nav || !control) return;
+    const QPointer<QWidget> self(page);
+    const QPointer<QWidget> to(control);
+    auto* watch = new QObject(page);
+    auto settle = [self, nav, watch, to, reason] {
+        if (!self || !(nav->depth() == 1 || (nav->top() && (nav->top() == self || nav->top()->isAncestorOf(self))))) return;
+        QObject::disconnect(watch, nullptr, nullptr, nullptr);
+        // After the stack has given the focus where it goes: only a keyboard left nowhere on
+        // the page is brought back.
+        QTimer::singleShot(0, watch, [self, watch, to, reason] {
+            const QWidget* now = QApplication::focusWidget();
+            if (self && to && to->isVisible() && !(now && now->isVisible() && self->isAncestorOf(now))) to->setFocus(reason);
+            watch->deleteLater();
+        });
+    };
+    connect(nav, &Navigator::routeEnded, watch, settle);
+    settle();
 }
 
 void Navigator::giveKeyboardTo(QWidget* within) {

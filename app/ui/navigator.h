@@ -122,6 +122,10 @@ public:
     // itself while it has none yet (Tab then goes on into it): what a new route does, for a
     // part shown beside the stack (a tab chosen from the sidebar).
     static void giveKeyboardTo(QWidget* within);
+    // For a page that opened a route which ends by being replaced (a talk by its replay): once
+    // page is on top again and the stack has settled, a keyboard left nowhere on it comes back
+    // to control, with reason.
+    static void giveBackWhenOnTop(QWidget* page, QWidget* control, Qt::FocusReason reason);
 
     // The route of the innermost sheet open on top (in this stack or one inside its top
     // page), or null.

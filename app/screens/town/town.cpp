@@ -665,27 +665,5 @@ QCoro::Task<void> TownScreen::walkIn(Json place) {
     co_await Nav::scene(this, idText(field(place, "id")), int(toInt(level, 1)));
     if (!self) co_return;
     self->reloadSoon();
-    if (tile) self->focusAfterTalk(tile, reason);
-}
-
-void TownScreen::focusAfterTalk(QWidget* tile, Qt::FocusReason reason) {
-    // The talk counts as over once its replay has replaced it; the replay's route, made
-    // after the talk's, knows no way back here. Once the town is on top again and the stack
-    // has settled the focus, a keyboard left nowhere comes back to the tile.
-    Navigator* nav = Navigator::of(this);
-    if (!nav) return;
-    QPointer<QWidget> to(tile);
-    QPointer<TownScreen> self(this);
-    auto* watch = new QObject(this);
-    auto settle = [self, nav, watch, to, reason] {
-        if (!self || !(nav->depth() == 1 || (nav->top() && nav->top()->isAncestorOf(self)))) return;
-        QObject::disconnect(watch, nullptr, nullptr, nullptr);
-        QTimer::singleShot(0, watch, [self, watch, to, reason] {
-            const QWidget* now = QApplication::focusWidget();
-            if (self && to && to->isVisible() && !(now && now->isVisible() && self->isAncestorOf(now))) to->setFocus(reason);
-            watch->deleteLater();
-        });
-    };
-    connect(nav, &Navigator::routeEnded, watch, settle);
-    settle();
+    if (tile) Navigator::giveBackWhenOnTop(self, tile, reason);
 }

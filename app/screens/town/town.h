@@ -69,9 +69,6 @@ signals:
 private:
     void load();
     QCoro::Task<void> walkIn(Json place);
-    // Gives the keyboard back to the tile a place was chosen on once the talk and its replay
-    // have gone.
-    void focusAfterTalk(QWidget* tile, Qt::FocusReason reason);
     void render();
     QWidget* header();
     void renderHeader();

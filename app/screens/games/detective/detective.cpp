@@ -278,31 +278,11 @@ void Detective::question(int position) {
     QWidget* focused = QApplication::focusWidget();
     const QPointer<QWidget> asked = focused && isAncestorOf(focused) ? focused : nullptr;
     const Qt::FocusReason reason = asked && pmFocusRing(asked) ? Qt::TabFocusReason : Qt::OtherFocusReason;
-    QPointer<Detective> self(this);
-    auto giveBack = [self, asked, reason] {
-        const QWidget* now = QApplication::focusWidget();
-        if (self && asked && asked->isVisible() && !(now && now->isVisible() && self->isAncestorOf(now))) asked->setFocus(reason);
-    };
-    auto back = [this, asked, giveBack] {
+    auto back = [this, asked, reason] {
         interviewing_ = false;
-        if (!asked) return;
         // The talk counts as over once the replay has replaced it: the button takes the
         // keyboard back when this game is the top page again and the stack has settled.
-        Navigator* nav = Navigator::of(this);
-        if (!nav) return;
-        QPointer<Detective> me(this);
-        auto onTop = [me, nav] { return me && nav->top() && nav->top()->isAncestorOf(me); };
-        auto* watch = new QObject(this);
-        auto settle = [watch, onTop, giveBack] {
-            if (!onTop()) return;
-            QObject::disconnect(watch, nullptr, nullptr, nullptr);
-            QTimer::singleShot(0, watch, [watch, giveBack] {
-                giveBack();
-                watch->deleteLater();
-            });
-        };
-        connect(nav, &Navigator::routeEnded, watch, settle);
-        settle();
+        if (asked) Navigator::giveBackWhenOnTop(this, asked, reason);
     };
     pmStart(this, Nav::interview(this, interviewRef(*c, suspects[size_t(position)])), back, [this, back](const QString& message) {
         back();
