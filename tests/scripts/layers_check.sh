@@ -130,14 +130,17 @@ PY
     passed=$((passed + 1))
   done
   # A call from a screen into the entry and root links into the App library beside them; the
-  # screens' link check refuses it and names the line of the call.
-  printf 'class QApplication;\nclass QWidget;\nnamespace probes {\nvoid install(QApplication& app, QWidget* view);\n}\nvoid planted(QApplication& app) { probes::install(app, nullptr); }\n' > "$work/planted.cpp"
-  compile pm-layer-screens "$work/planted.o" > "$work/compile.log" 2>&1 || fail "the planted call: $(head -c 600 "$work/compile.log")"
-  link=$(cd "$build" && ninja -t commands app/link-checks/libpm-link-check-screens.so | tail -n 1)
-  link=${link#: && }; link=${link% && :}
-  link=${link/ -o app\/link-checks\/libpm-link-check-screens.so / -o $work/linked.so $work/planted.o }
-  if (cd "$build" && eval "$link") > "$work/link.log" 2>&1; then fail "a screen's call into app/probes.h linked"; fi
-  grep -q "planted.cpp:6: .*undefined reference to .probes::install" "$work/link.log" || fail "the screens' link check: $(head -c 600 "$work/link.log")"
-  passed=$((passed + 1))
+  # screens' link check refuses it and names the line of the call (its command read from
+  # Ninja's build file, which other generators do not write).
+  if [ -f "$build/build.ninja" ]; then
+    printf 'class QApplication;\nclass QWidget;\nnamespace probes {\nvoid install(QApplication& app, QWidget* view);\n}\nvoid planted(QApplication& app) { probes::install(app, nullptr); }\n' > "$work/planted.cpp"
+    compile pm-layer-screens "$work/planted.o" > "$work/compile.log" 2>&1 || fail "the planted call: $(head -c 600 "$work/compile.log")"
+    link=$(cd "$build" && ninja -t commands app/link-checks/libpm-link-check-screens.so | tail -n 1)
+    link=${link#: && }; link=${link% && :}
+    link=${link/ -o app\/link-checks\/libpm-link-check-screens.so / -o $work/linked.so $work/planted.o }
+    if (cd "$build" && eval "$link") > "$work/link.log" 2>&1; then fail "a screen's call into app/probes.h linked"; fi
+    grep -q "planted.cpp:6: .*undefined reference to .probes::install" "$work/link.log" || fail "the screens' link check: $(head -c 600 "$work/link.log")"
+    passed=$((passed + 1))
+  fi
 fi
 echo "$passed passed, 0 failed"
