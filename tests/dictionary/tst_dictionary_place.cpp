@@ -3,6 +3,7 @@
 // the theme row stays where it was scrolled to when a theme is tapped.
 
 #include "app/base/async.h"
+#include "app/screens/activity/game_frame.h"
 #include "app/screens/dictionary/dictionary.h"
 #include "app/screens/frame/nav.h"
 #include "app/ui/kit/chip_row.h"

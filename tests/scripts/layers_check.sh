@@ -27,6 +27,21 @@ cases=(
   # widgets below the UI: through a module folder, or declared forward
   'app/speech/live.h|#include <QtWidgets/QLabel>|speech holds no widgets'
   'app/speech/voice.h|class QWidget;|speech holds no widgets'
+  'app/speech/voice.h|QT_FORWARD_DECLARE_CLASS(QWidget)|speech holds no widgets'
+  'app/session/state.h|class QWidget* ownerWindow();|session holds no widgets'
+  # a Qt Widgets header in quotes: found on the include path when not beside the file
+  'app/speech/recording.cpp|#include "QtWidgets/QLabel"|speech holds no widgets'
+  'app/speech/live.cpp|#include "QLabel"|speech holds no widgets'
+  # a header named by a macro, whatever it names
+  'app/session/state.cpp|#include PM_UP|includes PM_UP: name a header in quotes or angle brackets'
+  # a call up without the upper header: an inline function of a lower header, which no one
+  # below calls, so no link check sees it; a class of a layer above named in passing
+  'app/speech/voice.h|namespace ease { double outCubic(double v); } inline double easedLevel(double v) { return ease::outCubic(v); }|declares ease::outCubic of ui: speech may not call up'
+  'app/session/state.h|class Navigator* navigatorOf(QObject* o);|declares Navigator of ui: session may not reach up'
+  # a screen calls nothing of the entry and root (app/main.cpp, app/gate.*, app/probes*)
+  'app/screens/today/home.cpp|namespace probes { void install(QApplication& app, QWidget* view); }|declares probes::install of the entry: screens may not call up'
+  'app/screens/settings/settings.cpp|extern "C" bool parlemontier_app_main(platform::Registry* registry, QWidget* view);|declares parlemontier_app_main of the entry'
+  'app/screens/frame/shell.cpp|class Gate* gateOf(QWidget* w);|declares Gate of the entry: screens may not reach up'
   # inside the UI
   'app/ui/theme.cpp|#include "app/ui/kit/toast.h"|the theme is under the rest of the UI'
   'app/ui/kit/choices.cpp|#include "app/session/state.h"|the kit takes nothing from the session'
@@ -66,23 +81,12 @@ out=$(check) || fail "what the layers allow was refused: $out"
 passed=$((passed + 1))
 
 if [ -n "$build" ]; then
-  # target | line | whether it compiles: the layer's own flags, taken from the build.
-  compiles=(
-    'pm-layer-session|#include "app/speech/voice.h"|no'
-    'pm-layer-speech|#include "app/ui/kit/text.h"|no'
-    'pm-layer-ui|#include "app/screens/frame/nav.h"|no'
-    'pm-layer-base|#include <QWidget>|no'
-    'pm-layer-speech|#include <QLabel>|no'
-    'parlemontier-host-services|#include "app/base/api.h"|no'
-    'parlemontier-devserver|#include "app/base/json.h"|no'
-    'pm-layer-session|#include "app/base/origins.h"|yes'
-  )
-  for c in "${compiles[@]}"; do
-    IFS='|' read -r target line expect <<<"$c"
-    printf '%s\n' "$line" > "$work/planted.cpp"
-    if python3 - "$build/compile_commands.json" "$target" "$work/planted.cpp" > "$work/compile.log" 2>&1 <<'PY'
+  # compile <target> [<object>]: $work/planted.cpp with the target's flags, taken from the
+  # build (to an object, or only checked).
+  compile() {
+    python3 - "$build/compile_commands.json" "$1" "$work/planted.cpp" "${2:-}" <<'PY'
 import json, shlex, subprocess, sys
-commands, target, planted = sys.argv[1:]
+commands, target, planted, obj = sys.argv[1:]
 for entry in json.load(open(commands)):
     if f"/{target}.dir/" not in entry.get("output", entry["command"]):
         continue
@@ -100,14 +104,43 @@ for entry in json.load(open(commands)):
         if a in ("-MD", "-MMD") or a == entry["file"]:
             continue
         kept.append(a)
-    sys.exit(subprocess.run(kept + ["-fsyntax-only", "-x", "c++", planted], cwd=entry["directory"]).returncode)
+    out = ["-c", "-o", obj] if obj else ["-fsyntax-only"]
+    sys.exit(subprocess.run(kept + out + ["-x", "c++", planted], cwd=entry["directory"]).returncode)
 print(f"no compile command of {target}")
 sys.exit(2)
 PY
-    then got=yes; else got=no; fi
+  }
+  # target | line | whether it compiles: the layer's own flags, taken from the build.
+  compiles=(
+    'pm-layer-session|#include "app/speech/voice.h"|no'
+    'pm-layer-speech|#include "app/ui/kit/text.h"|no'
+    'pm-layer-ui|#include "app/screens/frame/nav.h"|no'
+    'pm-layer-base|#include <QWidget>|no'
+    'pm-layer-speech|#include <QLabel>|no'
+    'parlemontier-host-services|#include "app/base/api.h"|no'
+    'parlemontier-devserver|#include "app/base/json.h"|no'
+    'pm-layer-session|#include "app/base/origins.h"|yes'
+  )
+  for c in "${compiles[@]}"; do
+    IFS='|' read -r target line expect <<<"$c"
+    printf '%s\n' "$line" > "$work/planted.cpp"
+    if compile "$target" > "$work/compile.log" 2>&1; then got=yes; else got=no; fi
     if [ "$got" != "$expect" ]; then fail "$target: '$line' compiled: $got, expected $expect: $(head -c 600 "$work/compile.log")"; fi
     if [ "$got" = no ]; then grep -q "No such file\|no compile command" "$work/compile.log" || fail "$target: '$line': $(head -c 600 "$work/compile.log")"; grep -q "no compile command" "$work/compile.log" && fail "$target: $(cat "$work/compile.log")"; fi
     passed=$((passed + 1))
   done
+  # A call from a screen into the entry and root links into the App library beside them; the
+  # screens' link check refuses it and names the line of the call (its command read from
+  # Ninja's build file, which other generators do not write).
+  if [ -f "$build/build.ninja" ]; then
+    printf 'class QApplication;\nclass QWidget;\nnamespace probes {\nvoid install(QApplication& app, QWidget* view);\n}\nvoid planted(QApplication& app) { probes::install(app, nullptr); }\n' > "$work/planted.cpp"
+    compile pm-layer-screens "$work/planted.o" > "$work/compile.log" 2>&1 || fail "the planted call: $(head -c 600 "$work/compile.log")"
+    link=$(cd "$build" && ninja -t commands app/link-checks/libpm-link-check-screens.so | tail -n 1)
+    link=${link#: && }; link=${link% && :}
+    link=${link/ -o app\/link-checks\/libpm-link-check-screens.so / -o $work/linked.so $work/planted.o }
+    if (cd "$build" && eval "$link") > "$work/link.log" 2>&1; then fail "a screen's call into app/probes.h linked"; fi
+    grep -q "planted.cpp:6: .*undefined reference to .probes::install" "$work/link.log" || fail "the screens' link check: $(head -c 600 "$work/link.log")"
+    passed=$((passed + 1))
+  fi
 fi
 echo "$passed passed, 0 failed"

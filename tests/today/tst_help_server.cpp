@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTest>
 
 #include <functional>
@@ -15,7 +14,9 @@
 
 namespace {
 
-QString contentDir() { return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../devserver/content/"); }
+// From the suites' source folder: the compiler cache hands a file compiled alone a __FILE__
+// relative to the build folder.
+QString contentDir() { return QStringLiteral(QT_TESTCASE_SOURCEDIR "/../devserver/content/"); }
 
 Json readContent(const QString& name) {
     QFile f(contentDir() + name + QStringLiteral(".json"));

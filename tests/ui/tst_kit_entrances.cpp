@@ -7,6 +7,7 @@
 
 #include "app/ui/kit/effect.h"
 #include "app/ui/kit/effects.h"
+#include "app/ui/kit/game.h"
 #include "app/ui/motion.h"
 #include "app/ui/theme.h"
 #include "tests/support/harness.h"

@@ -936,11 +936,28 @@ void HomeScreen::renderNote() {
 void HomeScreen::render(App::Changes what) {
     narrowShown_ = narrow();
     const int hour = now().time().hour();
-    Hero* hero = view_->hero;
-    hero->refresh(hour);
+    view_->hero->refresh(hour);
     const auto& home = App::I().home();
+    renderWaiting(home.has_value());
+    if (!home) {
+        for (Slot s : {Slot::Plan, Slot::Readiness, Slot::Note, Slot::More, Slot::Links})
+            if (QWidget* w = slots_[size_t(s)]) w->hide();
+        return;
+    }
+    const bool fresh = !slots_[size_t(Slot::Plan)];
+    renderPlan(*home, hour);
+    // The readiness and the note change with the Today data (the goal with the settings); a
+    // new streak or name alone is the hero's.
+    if (fresh || what.testAnyFlags(App::Change::Plan | App::Change::Settings | App::Change::User)) {
+        renderReadiness(*home);
+        renderNoteCard(*home);
+    }
+    renderLinks();
+}
+
+void HomeScreen::renderWaiting(bool hasData) {
     // Without Today data: the spinner, or the error once a load failed.
-    if (!home && !error_ && !slots_[size_t(Slot::Loading)]) {
+    if (!hasData && !error_ && !slots_[size_t(Slot::Loading)]) {
         auto* holder = new QWidget;
         auto* l = new QVBoxLayout(holder);
         l->addWidget(new PmSpinner(Pm::purple, 26, 3, holder), 0, Qt::AlignCenter);
@@ -948,8 +965,8 @@ void HomeScreen::render(App::Changes what) {
         card->setObjectName(QStringLiteral("homeLoading"));
         place(Slot::Loading, card);
     }
-    if (QWidget* loading = slots_[size_t(Slot::Loading)]) loading->setVisible(!home && !error_);
-    if (!home && error_ && (!problem_ || problem_->message() != *error_)) {
+    if (QWidget* loading = slots_[size_t(Slot::Loading)]) loading->setVisible(!hasData && !error_);
+    if (!hasData && error_ && (!problem_ || problem_->message() != *error_)) {
         // Another failure, another message: the panel is made for it.
         if (QWidget* old = slots_[size_t(Slot::Error)]) {
             old->hide();
@@ -966,62 +983,67 @@ void HomeScreen::render(App::Changes what) {
         if (!paintSeen_) card->installEventFilter(this);
         place(Slot::Error, card);
     }
-    if (QWidget* failed = slots_[size_t(Slot::Error)]) failed->setVisible(!home && error_);
-    if (!home) {
-        for (Slot s : {Slot::Plan, Slot::Readiness, Slot::Note, Slot::More, Slot::Links})
-            if (QWidget* w = slots_[size_t(s)]) w->hide();
-        return;
-    }
-    const bool fresh = !slots_[size_t(Slot::Plan)];
-    QPointer<HomeScreen> self(this);
-    if (fresh) {
+    if (QWidget* failed = slots_[size_t(Slot::Error)]) failed->setVisible(!hasData && error_);
+}
+
+void HomeScreen::renderPlan(const Json& home, int hour) {
+    if (!slots_[size_t(Slot::Plan)]) {
+        QPointer<HomeScreen> self(this);
         auto* plan = new PlanView(scroll_, [self](const Json& step) {
             if (self) pmSpawn(self, self->open(step));
         });
         view_->plan = plan;
         auto* card = new PmCard(plan, {});
         card->setObjectName(QStringLiteral("planCard"));
-        hero->setCover(card);
+        view_->hero->setCover(card);
         pop(Slot::Plan, 0, card);
     }
     slots_[size_t(Slot::Plan)]->show();
     // The plan's label reads the hour; its rows are the same widgets as long as their steps stay.
-    view_->plan->render(*home, hour);
-    // The readiness and the note change with the Today data (the goal with the settings); a
-    // new streak or name alone is the hero's.
-    if (fresh || what.testAnyFlags(App::Change::Plan | App::Change::Settings | App::Change::User)) {
-        const Json& readiness = field(*home, "readiness");
-        if (readiness.is_object() && !view_->readiness) {
-            auto* view = new ReadinessView;
-            view_->readiness = view;
-            // Unlike the other taps here, this leaves a playing voice note alone.
-            auto* card = new PmCard(view, {.colour = Pm::night, .onTap = [self] {
-                                               if (self) Nav::tab(self);
-                                           }});
-            card->setObjectName(QStringLiteral("readinessCard"));
-            pop(Slot::Readiness, 1, card);
-        }
-        if (readiness.is_object()) view_->readiness->render(readiness);
-        if (QWidget* w = slots_[size_t(Slot::Readiness)]) w->setVisible(readiness.is_object());
-        const Json& note = field(*home, "note");
-        if (note.is_object() && !view_->note) {
-            auto* view = new NoteView;
-            view_->note = view;
-            auto* card = new PmCard(view, {});
-            view_->noteCard = card;
-            card->setObjectName(QStringLiteral("noteCard"));
-            pop(Slot::Note, 2, card);
-        }
-        if (note.is_object()) {
-            renderNote();
-            view_->noteCard->setOnTap([self, note] {
-                if (self) pmSpawn(self, self->playNote(note));
-            });
-        }
-        if (QWidget* w = slots_[size_t(Slot::Note)]) w->setVisible(note.is_object());
+    view_->plan->render(home, hour);
+}
+
+void HomeScreen::renderReadiness(const Json& home) {
+    const Json& readiness = field(home, "readiness");
+    if (readiness.is_object() && !view_->readiness) {
+        auto* view = new ReadinessView;
+        view_->readiness = view;
+        // Unlike the other taps here, this leaves a playing voice note alone.
+        QPointer<HomeScreen> self(this);
+        auto* card = new PmCard(view, {.colour = Pm::night, .onTap = [self] {
+                                           if (self) Nav::tab(self);
+                                       }});
+        card->setObjectName(QStringLiteral("readinessCard"));
+        pop(Slot::Readiness, 1, card);
     }
+    if (readiness.is_object()) view_->readiness->render(readiness);
+    if (QWidget* w = slots_[size_t(Slot::Readiness)]) w->setVisible(readiness.is_object());
+}
+
+void HomeScreen::renderNoteCard(const Json& home) {
+    const Json& note = field(home, "note");
+    if (note.is_object() && !view_->note) {
+        auto* view = new NoteView;
+        view_->note = view;
+        auto* card = new PmCard(view, {});
+        view_->noteCard = card;
+        card->setObjectName(QStringLiteral("noteCard"));
+        pop(Slot::Note, 2, card);
+    }
+    if (note.is_object()) {
+        renderNote();
+        QPointer<HomeScreen> self(this);
+        view_->noteCard->setOnTap([self, note] {
+            if (self) pmSpawn(self, self->playNote(note));
+        });
+    }
+    if (QWidget* w = slots_[size_t(Slot::Note)]) w->setVisible(note.is_object());
+}
+
+void HomeScreen::renderLinks() {
     // The link grid lies below the first screenful: built once that has been painted.
     if (whole_ && narrowShown_ && !slots_[size_t(Slot::More)]) {
+        QPointer<HomeScreen> self(this);
         auto* more = new PmLabel(QStringLiteral("More to explore"), Pm::coral);
         more->setObjectName(QStringLiteral("moreToExplore"));
         pop(Slot::More, 4, more);

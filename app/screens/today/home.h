@@ -71,6 +71,12 @@ private:
     enum class Slot { Loading, Error, Plan, Readiness, Note, More, Links, Count };
 
     void render(App::Changes what);
+    // The parts of render: the spinner or the error without data, then the cards of the data.
+    void renderWaiting(bool hasData);
+    void renderPlan(const Json& home, int hour);
+    void renderReadiness(const Json& home);
+    void renderNoteCard(const Json& home);
+    void renderLinks();
     // After the first screenful has been painted: what lies below it, and the pictures.
     void buildRest();
     void renderNote();

@@ -4,6 +4,7 @@
 // switch loads the Québec voice's recordings in a new frame.
 
 #include "app/base/json.h"
+#include "app/screens/activity/game_frame.h"
 #include "app/screens/games/registry.h"
 
 #include <QCoroTask>
@@ -13,7 +14,6 @@
 #include <functional>
 #include <vector>
 
-class GameFrame;
 class PmClock;
 class PmText;
 namespace kit {
