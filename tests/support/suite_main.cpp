@@ -1,5 +1,7 @@
 #include "tests/support/suite_main.h"
 
+#include "app/base/origins.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 
@@ -62,5 +64,9 @@ int main(int argc, char* argv[]) {
     else core.emplace(argc, argv);
     QCoreApplication::setAttribute(Qt::AA_Use96Dpi, true);
     QCoreApplication::setApplicationName(QString::fromStdString(name));
+    // The build's defaults are the stand-in of this computer (127.0.0.1:8700, its speech
+    // socket on 8701): a learner's under scripts/run, or the one the run road starts. A suite
+    // reaches only what it started itself, so until it says where, nothing answers.
+    Origins::setCurrent(Origins::from(QStringLiteral("http://127.0.0.1:1"), QStringLiteral("ws://127.0.0.1:1")));
     return it->second.run(argc, argv);
 }
