@@ -7,9 +7,11 @@
 #include "app/session/state.h"
 #include "app/ui/kit/accessible.h"
 #include "app/ui/kit/pressable.h"
+#include "tests/support/key_walk.h"
 #include "tests/support/devserver.h"
 #include "tests/support/harness.h"
 #include "tests/support/pictures.h"
+#include "tests/support/screen_fixture.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -22,26 +24,10 @@ using namespace kit;
 
 namespace {
 
-QString focusName() {
-    QWidget* f = QApplication::focusWidget();
-    return f ? f->objectName() : QStringLiteral("nothing");
-}
-
-void key(QWidget* window, int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QWidget* at = QApplication::focusWidget();
-    QTest::keyClick(at ? at : window, Qt::Key(k), mods);
-    QCoreApplication::processEvents();
-}
-
-bool tabTo(QWidget* window, const QString& name, int most) {
-    for (int i = 0;; ++i) {
-        if (focusName() == name) return true;
-        if (i == most) return false;
-        key(window, Qt::Key_Tab);
-    }
-}
-
-int rings(QWidget* window) { return int(window->findChildren<QWidget*>(QStringLiteral("pmFocusRing")).size()); }
+void key(QWidget* window, int k, Qt::KeyboardModifiers mods = Qt::NoModifier) { keywalk::Walk::keyTo(window, k, mods); }
+bool tabTo(QWidget* window, const QString& name, int most) { return keywalk::Walk::tabTo(window, name, most); }
+using keywalk::rings;
+using screentest::focusName;
 
 bool selected(QWidget* w) {
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);

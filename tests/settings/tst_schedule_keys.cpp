@@ -10,6 +10,7 @@
 #include "app/ui/navigator.h"
 #include "platform/registry.h"
 #include "app/base/services.h"
+#include "tests/support/key_walk.h"
 #include "tests/support/devserver.h"
 #include "tests/support/fake_notifications.h"
 #include "tests/support/fake_time_zone.h"
@@ -30,28 +31,10 @@ using screentest::pushOn;
 
 namespace {
 
-QString focusName() {
-    QWidget* f = QApplication::focusWidget();
-    return f ? f->objectName() : QStringLiteral("nothing");
-}
-
-// Sends a key where the keyboard would: to the focused widget, else the window.
-void key(QWidget* window, int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QWidget* at = QApplication::focusWidget();
-    QTest::keyClick(at ? at : window, Qt::Key(k), mods);
-    QCoreApplication::processEvents();
-}
-
-// Tabs at most `most` times until the control of that name has the focus.
-bool tabTo(QWidget* window, const QString& name, int most) {
-    for (int i = 0;; ++i) {
-        if (focusName() == name) return true;
-        if (i == most) return false;
-        key(window, Qt::Key_Tab);
-    }
-}
-
-int rings(QWidget* window) { return int(window->findChildren<QWidget*>(QStringLiteral("pmFocusRing")).size()); }
+void key(QWidget* window, int k, Qt::KeyboardModifiers mods = Qt::NoModifier) { keywalk::Walk::keyTo(window, k, mods); }
+bool tabTo(QWidget* window, const QString& name, int most) { return keywalk::Walk::tabTo(window, name, most); }
+using keywalk::rings;
+using screentest::focusName;
 
 }  // namespace
 

@@ -33,6 +33,8 @@ QByteArray unringed(const QString& want) {
 
 QByteArray at(const QString& step) { return (step + QStringLiteral(": the focus is on ") + focusName()).toUtf8(); }
 
+int rings(const QWidget* window) { return int(window->findChildren<QWidget*>(QStringLiteral("pmFocusRing")).size()); }
+
 void frames() {
     QTest::addColumn<bool>("wide");
     QTest::newRow("wide") << true;

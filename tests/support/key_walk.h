@@ -30,6 +30,8 @@ QByteArray lost(const QString& want);
 QByteArray unringed(const QString& want);
 // "step: the focus is on …".
 QByteArray at(const QString& step);
+// How many focus rings window holds now.
+int rings(const QWidget* window);
 // The two frames as a test's data: beside the sidebar ("wide"), and the phone's ("narrow").
 void frames();
 
@@ -52,6 +54,14 @@ public:
     QByteArray why(const QString& what) const;
 
     QStringList trail;
+
+    // For a suite that names its window at each step.
+    static void keyTo(QWidget* window, int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        Walk([window] { return window; }).key(k, mods);
+    }
+    static bool tabTo(QWidget* window, const QString& name, int most) {
+        return Walk([window] { return window; }).reaches(nullptr, name, most);
+    }
 
 private:
     std::function<QWidget*()> window_;
