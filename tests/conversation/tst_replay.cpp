@@ -183,8 +183,10 @@ private slots:
         // Built in code: moc misreads an apostrophe inside a raw string that spans lines.
         Json first{{"said", "je suis trente ans"}, {"better", "J'ai trente ans."}, {"meaning", "I am thirty."}, {"why", "Age takes avoir."}};
         Json second{{"said", "je veux un café"}, {"better", "Je voudrais un café."}, {"meaning", ""}, {"why", "Politer."}, {"audio", nullptr}};
+        // A slip found but not mended, with no sentence to offer instead.
+        Json third{{"said", "nous somme contents"}, {"better", ""}, {"why", "Look again at « somme »."}};
         Json record = Json::object();
-        record["turns"] = Json::array({first, second});
+        record["turns"] = Json::array({first, second, third});
         ReplayScreen page(record, QStringLiteral("scene"), std::nullopt, 1);
         page.resize(420, 860);
         page.show();
@@ -196,6 +198,12 @@ private slots:
         QVERIFY(!find(card1, "replay.meaning"));
         card1->tap();
         QTRY_VERIFY(speech_->spoken.contains(QStringLiteral("Je voudrais un café.")));
+        // No empty line to hear: the card says what was said and why, and takes no tap.
+        auto* card2 = find<PmCard>(&page, "replay.fix.2");
+        QVERIFY(card2);
+        QVERIFY(!find(card2, "replay.better"));
+        QCOMPARE(find<PmText>(card2, "replay.why")->text(), QStringLiteral("Look again at « somme »."));
+        QVERIFY(!(card2->focusPolicy() & Qt::TabFocus));
     }
 
     void closingAndTryingAgain() {

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 
 using namespace kit;
@@ -178,21 +179,26 @@ QWidget* replayHeader(const Json& record) {
 }
 
 // One sentence to say better: what was said, struck through; the better sentence, which a
-// tap says; its meaning and why.
+// tap says; its meaning and why. A turn with no better sentence (a slip found that the
+// editor could not mend, with nothing to offer in its place) shows what was said and why.
 PmCard* fixCard(const Json& turn, int index) {
     const QString better = str(field(turn, "better"));
     const QString audio = field(turn, "audio").is_string() ? str(turn["audio"]) : QString();
-    auto* card = new PmCard(nullptr, {.onTap = [better, audio] { pmDetach(speakBetter(better, audio)); }});
+    std::function<void()> say;
+    if (!better.isEmpty()) say = [better, audio] { pmDetach(speakBetter(better, audio)); };
+    auto* card = new PmCard(nullptr, {.onTap = std::move(say)});
     card->setObjectName(QStringLiteral("replay.fix.%1").arg(index));
     card->column()->setSpacing(6);
     auto* said = new StruckText(str(field(turn, "said")), Pm::text(14, {.color = Pm::red, .weight = 600}));
     said->setObjectName(QStringLiteral("replay.said"));
     card->column()->addWidget(said);
-    auto* br = new QHBoxLayout;
-    br->setSpacing(10);
-    br->addWidget(new SpeakerDisc, 0, Qt::AlignTop);
-    br->addWidget(pmText(better, Pm::display(17), QStringLiteral("replay.better")), 1);
-    card->column()->addLayout(br);
+    if (!better.isEmpty()) {
+        auto* br = new QHBoxLayout;
+        br->setSpacing(10);
+        br->addWidget(new SpeakerDisc, 0, Qt::AlignTop);
+        br->addWidget(pmText(better, Pm::display(17), QStringLiteral("replay.better")), 1);
+        card->column()->addLayout(br);
+    }
     const QString meaning = str(field(turn, "meaning"));
     if (!meaning.isEmpty()) {
         auto* mr = new QHBoxLayout;
