@@ -14,6 +14,7 @@
 #include "app/speech/speech_check.h"
 #include "app/ui/kit/pressable.h"
 #include "app/ui/navigator.h"
+#include "tests/support/key_walk.h"
 #include "tests/support/road.h"
 #include "tests/support/screen_keeps.h"
 
@@ -100,10 +101,8 @@ private slots:
     void initTestCase() {
         QVERIFY2(road_.start(), qPrintable(road_.error()));
         shell_ = road_.openShell(1280, 820);
-        QVERIFY(shell_);
+        QVERIFY(keywalk::activate(shell_.get()));
         QVERIFY(shell_->isWide());
-        QApplication::setActiveWindow(shell_.get());
-        QVERIFY(QTest::qWaitForWindowActive(shell_.get()));
     }
     void cleanupTestCase() {
         shell_.reset();

@@ -61,9 +61,7 @@ class TestBasicsKeysRoad : public QObject {
     }
     bool openShell(int width, int height) {
         shell_ = road_.openShell(width, height);
-        if (!shell_) return false;
-        QApplication::setActiveWindow(shell_.get());
-        return QTest::qWaitForWindowActive(shell_.get());
+        return keywalk::activate(shell_.get());
     }
 
     // The basics hub with the keyboard: the wide frame's sidebar row, or Today's link grid.

@@ -121,9 +121,7 @@ private slots:
     void initTestCase() {
         QVERIFY2(road_.start({.speechFinishMs = 20, .microphone = false}), qPrintable(road_.error()));
         shell_ = road_.openShell(1280, 820);
-        QVERIFY(shell_);
-        QApplication::setActiveWindow(shell_.get());
-        QVERIFY(QTest::qWaitForWindowActive(shell_.get()));
+        QVERIFY(keywalk::activate(shell_.get()));
         // The sidebar's "Games", with the keyboard.
         QVERIFY(QTest::qWaitFor([&] { return find(shell_.get(), QStringLiteral("sideTabGames")) != nullptr; }, 10000));
         QVERIFY2(walk_.tabs(shell_.get(), QStringLiteral("sideTabGames")) >= 0, walk_.missed(QStringLiteral("sideTabGames")).constData());

@@ -70,9 +70,7 @@ private slots:
     void practiceByKeyboard() {
         QFETCH(bool, wide);
         shell_ = road_.openShell(wide ? 1280 : 420, wide ? 820 : 880);
-        QVERIFY(shell_);
-        QApplication::setActiveWindow(shell_.get());
-        QVERIFY(QTest::qWaitForWindowActive(shell_.get()));
+        QVERIFY(keywalk::activate(shell_.get()));
         if (wide) {
             auto* row = find<Pressable>(shell_.get(), QStringLiteral("sideLink_notebook"));
             QVERIFY(row && keeps::focus(row));

@@ -33,6 +33,12 @@ QByteArray unringed(const QString& want) {
 
 QByteArray at(const QString& step) { return (step + QStringLiteral(": the focus is on ") + focusName()).toUtf8(); }
 
+bool activate(QWidget* window) {
+    if (!window) return false;
+    QApplication::setActiveWindow(window);
+    return QTest::qWaitForWindowActive(window);
+}
+
 int rings(const QWidget* window) { return int(window->findChildren<QWidget*>(QStringLiteral("pmFocusRing")).size()); }
 
 void frames() {

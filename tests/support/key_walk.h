@@ -30,6 +30,8 @@ QByteArray lost(const QString& want);
 QByteArray unringed(const QString& want);
 // "step: the focus is on …".
 QByteArray at(const QString& step);
+// The window takes the keyboard, as the learner's active window does: false when it never does.
+bool activate(QWidget* window);
 // How many focus rings window holds now.
 int rings(const QWidget* window);
 // The two frames as a test's data: beside the sidebar ("wide"), and the phone's ("narrow").

@@ -51,9 +51,7 @@ private slots:
     void initTestCase() {
         QVERIFY2(road_.start({.speechFinishMs = 20, .microphone = false}), qPrintable(road_.error()));
         shell_ = road_.openShell(1280, 820);
-        QVERIFY(shell_);
-        QApplication::setActiveWindow(shell_.get());
-        QVERIFY(QTest::qWaitForWindowActive(shell_.get()));
+        QVERIFY(keywalk::activate(shell_.get()));
     }
     void cleanupTestCase() {
         shell_.reset();
