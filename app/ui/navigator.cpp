@@ -508,20 +508,20 @@ bool Navigator::keyboardIsBeside() const {
     return from && isBeside(from);
 }
 
-void Navigator::giveBackWhenOnTop(QWidget* page, QWidget* control, Qt::FocusReason reason) {
+void Navigator::giveBackWhenOnTop(QWidget* page, QWidget* control) {
     Navigator* nav = of(page);
     if (!nav || !control) return;
     const QPointer<QWidget> self(page);
     const QPointer<QWidget> to(control);
     auto* watch = new QObject(page);
-    auto settle = [self, nav, watch, to, reason] {
+    auto settle = [self, nav, watch, to] {
         if (!self || !(nav->depth() == 1 || (nav->top() && (nav->top() == self || nav->top()->isAncestorOf(self))))) return;
         QObject::disconnect(watch, nullptr, nullptr, nullptr);
         // After the stack has given the focus where it goes: only a keyboard left nowhere on
         // the page is brought back.
-        QTimer::singleShot(0, watch, [self, watch, to, reason] {
+        QTimer::singleShot(0, watch, [self, watch, to] {
             const QWidget* now = QApplication::focusWidget();
-            if (self && to && to->isVisible() && !(now && now->isVisible() && self->isAncestorOf(now))) to->setFocus(reason);
+            if (self && to && to->isVisible() && !(now && now->isVisible() && self->isAncestorOf(now))) to->setFocus(pmHandReason());
             watch->deleteLater();
         });
     };

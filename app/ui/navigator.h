@@ -124,8 +124,8 @@ public:
     static void giveKeyboardTo(QWidget* within);
     // For a page that opened a route which ends by being replaced (a talk by its replay): once
     // page is on top again and the stack has settled, a keyboard left nowhere on it comes back
-    // to control, with reason.
-    static void giveBackWhenOnTop(QWidget* page, QWidget* control, Qt::FocusReason reason);
+    // to control, with its ring when the learner came back by the keyboard.
+    static void giveBackWhenOnTop(QWidget* page, QWidget* control);
 
     // The route of the innermost sheet open on top (in this stack or one inside its top
     // page), or null.

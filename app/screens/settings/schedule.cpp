@@ -3,7 +3,6 @@
 
 #include "app/base/api.h"
 #include "app/base/async.h"
-#include "app/base/origins.h"
 #include "app/screens/activity/game_frame.h"
 #include "app/screens/settings/time_picker.h"
 #include "app/session/reminders.h"
@@ -28,7 +27,6 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollArea>
-#include <QSettings>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -188,17 +186,6 @@ ScheduleBody::ScheduleBody(const Json& schedule, QWidget* parent) : QWidget(pare
 }
 
 QString ScheduleBody::zoneName() { return Reminders::zone().value_or(QStringLiteral("UTC")); }
-
-QString ScheduleBody::makerSite() {
-    static const QString site = [] {
-        const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Parlemontier"), QStringLiteral("Parlemontier"));
-        const QUrl web(settings.value(QStringLiteral("web")).toString().trimmed());
-        const bool secure = web.scheme() == QLatin1String("https") || (web.scheme() == QLatin1String("http") && isLoopbackHost(web.host()));
-        if (web.isValid() && secure && !web.host().isEmpty()) return web.toString();
-        return QString();
-    }();
-    return site.isEmpty() ? Api::I().base() : site;
-}
 
 QString ScheduleBody::summary(const QList<int>& days, int minutes, const QString& zone) {
     const qsizetype n = days.size();

@@ -61,8 +61,6 @@ public:
     static QString summary(const QList<int>& days, int minutes, const QString& zone);
     // The zone reminders are computed in and the plan is sent with.
     static QString zoneName();
-    // The maker's site named where this device cannot show reminders.
-    static QString makerSite();
 
 private:
     class DayToggle;

@@ -625,7 +625,7 @@ void TownScreen::renderPlaces(QWidget* panel, const std::vector<Json>& places) {
         if (gone->hasFocus()) {
             const int at = col->indexOf(gone);
             heir = tiles.empty() ? nullptr : tiles[size_t(std::clamp<int>(at - 1, 0, int(tiles.size()) - 1))];
-            heirReason = pmFocusRing(gone) ? Qt::TabFocusReason : Qt::OtherFocusReason;
+            heirReason = pmHandReason();
         }
         col->removeWidget(gone);
         delete gone;
@@ -659,11 +659,10 @@ QCoro::Task<void> TownScreen::walkIn(Json place) {
     // The tile the keyboard chose the place on takes it back after the talk.
     QWidget* focused = QApplication::focusWidget();
     const QPointer<QWidget> tile = focused && isAncestorOf(focused) ? focused : nullptr;
-    const Qt::FocusReason reason = tile && pmFocusRing(tile) ? Qt::TabFocusReason : Qt::OtherFocusReason;
     const Json level = co_await nav->sheet(new PlaceSheet(place, startLevel(place)));
     if (!self || level.is_null()) co_return;
     co_await Nav::scene(this, idText(field(place, "id")), int(toInt(level, 1)));
     if (!self) co_return;
     self->reloadSoon();
-    if (tile) Navigator::giveBackWhenOnTop(self, tile, reason);
+    if (tile) Navigator::giveBackWhenOnTop(self, tile);
 }

@@ -277,12 +277,11 @@ void Detective::question(int position) {
     // took the place of the conversation, and the focus went with them.
     QWidget* focused = QApplication::focusWidget();
     const QPointer<QWidget> asked = focused && isAncestorOf(focused) ? focused : nullptr;
-    const Qt::FocusReason reason = asked && pmFocusRing(asked) ? Qt::TabFocusReason : Qt::OtherFocusReason;
-    auto back = [this, asked, reason] {
+    auto back = [this, asked] {
         interviewing_ = false;
         // The talk counts as over once the replay has replaced it: the button takes the
         // keyboard back when this game is the top page again and the stack has settled.
-        if (asked) Navigator::giveBackWhenOnTop(this, asked, reason);
+        if (asked) Navigator::giveBackWhenOnTop(this, asked);
     };
     pmStart(this, Nav::interview(this, interviewRef(*c, suspects[size_t(position)])), back, [this, back](const QString& message) {
         back();

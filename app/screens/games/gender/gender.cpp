@@ -299,11 +299,10 @@ GenderPlay::GenderPlay(std::vector<Json> nouns, std::function<void()> onAgain, Q
 void GenderPlay::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     // The game opens ready to start: Return or Space on "Start" begins the sprint.
-    // A keyboard that brought the learner here (its ring on the page's back arrow) shows
-    // its ring on "Start" too.
+    // A keyboard that brought the learner here shows its ring on "Start" too.
     if (!focusGiven_ && start_ && start_->isVisible()) {
         focusGiven_ = true;
-        start_->setFocus(pmFocusRing(QApplication::focusWidget()) ? Qt::TabFocusReason : Qt::OtherFocusReason);
+        start_->setFocus(pmHandReason());
     }
 }
 
